@@ -1,0 +1,6 @@
+// Resource identifiers of the program.
+#pragma once
+
+#define IDI_VANTREL 1
+#define IDB_BROWSE 2
+#define IDR_MANIFEST 1

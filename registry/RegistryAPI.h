@@ -1,0 +1,84 @@
+// Reading registry values and sub-key lists.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+
+enum class RegRoot { ClassesRoot, LocalMachine, CurrentUser };
+
+// Registry value types the reader understands.
+enum RegType : int { kRegSz = 1, kRegBinary = 3, kRegDword = 4 };
+
+// A value read from the registry: text, bytes or a 32-bit integer.
+struct RegValue {
+    enum class Kind { Text, Bytes, Int };
+    Kind kind = Kind::Text;
+    std::string text;
+    std::vector<unsigned char> bytes;
+    std::int32_t number = 0;
+
+    static RegValue ofText(std::string t) { RegValue v; v.text = std::move(t); return v; }
+    static RegValue ofBytes(std::vector<unsigned char> b) {
+        RegValue v; v.kind = Kind::Bytes; v.bytes = std::move(b); return v;
+    }
+    static RegValue ofInt(std::int32_t n) { RegValue v; v.kind = Kind::Int; v.number = n; return v; }
+    bool operator==(const RegValue& o) const {
+        return kind == o.kind && text == o.text && bytes == o.bytes && number == o.number;
+    }
+};
+
+// Raised for a requested type other than 1, 3 or 4.
+class RegistryError : public std::runtime_error {
+public:
+    RegistryError(int number, const char* text) : std::runtime_error(text), number_(number) {}
+    int number() const { return number_; }
+private:
+    int number_;
+};
+
+inline constexpr int kErrUnsupportedType = 1001;
+inline constexpr const char* kMsgUnsupportedType = "Unsupported value type";
+
+// Buffer sizes of the reader.
+inline constexpr unsigned kStringBufferSize = 1024;
+inline constexpr unsigned kBinaryBufferSize = 4096;
+inline constexpr unsigned kNameBufferSize = 260;
+inline constexpr unsigned kMaxSubKeys = 1000000;
+
+// What the class catalogue and the installer build read through.
+class Registry {
+public:
+    virtual ~Registry() = default;
+    // The value, or the default when the key or value cannot be read.
+    virtual RegValue queryValue(RegRoot root, const std::string& subKey, const std::string& name,
+                                int type, const RegValue& fallback) = 0;
+    // Sub-key names in enumeration order; the empty path lists the root itself.
+    virtual std::vector<std::string> enumSubKeys(RegRoot root, const std::string& subKey) = 0;
+
+    // Shorthand for a type-1 read with "" as the default.
+    std::string queryText(RegRoot root, const std::string& subKey, const std::string& name) {
+        return queryValue(root, subKey, name, kRegSz, RegValue()).text;
+    }
+};
+
+// The Win32 reader (RegOpenKeyExA, RegQueryValueExA, RegEnumKeyA, RegCloseKey).
+RegValue regQueryValue(RegRoot root, const std::string& subKey, const std::string& name, int type,
+                       const RegValue& fallback);
+std::vector<std::string> regEnumSubKeys(RegRoot root, const std::string& subKey);
+
+class WinRegistry : public Registry {
+public:
+    RegValue queryValue(RegRoot root, const std::string& subKey, const std::string& name, int type,
+                        const RegValue& fallback) override {
+        return regQueryValue(root, subKey, name, type, fallback);
+    }
+    std::vector<std::string> enumSubKeys(RegRoot root, const std::string& subKey) override {
+        return regEnumSubKeys(root, subKey);
+    }
+};
+
+}  // namespace vantrel

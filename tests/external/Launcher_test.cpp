@@ -1,0 +1,110 @@
+#include "external/modShell.h"
+
+#include <gtest/gtest.h>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include "tests/support/TestPaths.h"
+
+namespace vantrel {
+namespace {
+
+using test::binaryPath;
+using test::joinPath;
+using test::readFile;
+using test::scratchFolder;
+
+const std::string kRecorder = binaryPath("tests/tools/argrecorder.exe");
+
+// The recorder writes its file itself; a plain start returns before it has.
+std::string waitForRecord(const std::string& path) {
+    for (int i = 0; i < 400; ++i) {
+        if (test::fileExists(path)) {
+            std::string data = readFile(path);
+            if (data.find("arg0=") != std::string::npos) return data;
+        }
+        Sleep(25);
+    }
+    return std::string();
+}
+
+class LauncherTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = scratchFolder("launcher");
+        char cwd[MAX_PATH];
+        GetCurrentDirectoryA(sizeof cwd, cwd);
+        oldCwd_ = cwd;
+        ASSERT_TRUE(SetCurrentDirectoryA(folder_.c_str()));
+    }
+    void TearDown() override { SetCurrentDirectoryA(oldCwd_.c_str()); }
+
+    std::string folder_;
+    std::string oldCwd_;
+    WinLauncher launcher_;
+};
+
+TEST_F(LauncherTest, RunProgramStartsInTheCurrentFolderWithEachWindowStyle) {
+    for (int style : {kStyleNormalFocus, kStyleMinimizedFocus, kStyleNormalNoFocus}) {
+        const std::string out = joinPath(folder_, "style" + std::to_string(style) + ".txt");
+        const std::string cmd = "\"" + kRecorder + "\" \"" + out + "\" /s \"C:\\A Folder\\x.dll\"";
+        EXPECT_NE(launcher_.runProgram(cmd, style), 0u) << style;
+        const std::string record = waitForRecord(out);
+        EXPECT_NE(record.find("show=" + std::to_string(style) + "\r\n"), std::string::npos) << record;
+        EXPECT_NE(record.find("cwd=" + folder_ + "\r\n"), std::string::npos) << record;
+        EXPECT_NE(record.find("arg2=/s\r\narg3=C:\\A Folder\\x.dll\r\n"), std::string::npos) << record;
+    }
+}
+
+TEST_F(LauncherTest, AMissingProgramGivesZeroAndNoWait) {
+    EXPECT_EQ(launcher_.runProgram("\"" + joinPath(folder_, "missing.exe") + "\" /s", 1), 0u);
+    EXPECT_EQ(launcher_.runProgram("", 1), 0u);
+    unsigned long code = 12345;
+    EXPECT_FALSE(launcher_.runAndWait("\"" + joinPath(folder_, "missing.exe") + "\"", 1, code));
+    EXPECT_EQ(code, 12345u);
+}
+
+TEST_F(LauncherTest, RunAndWaitReturnsAfterTheProgramWithItsExitCode) {
+    const std::string out = joinPath(folder_, "wait.txt");
+    for (unsigned long expected : {0ul, 5ul}) {
+        unsigned long code = 99;
+        ASSERT_TRUE(launcher_.runAndWait(
+            "\"" + kRecorder + "\" \"" + out + "\" /exit:" + std::to_string(expected), 4, code));
+        EXPECT_EQ(code, expected);
+        // Waited: the record is complete already.
+        EXPECT_NE(readFile(out).find("show=4"), std::string::npos);
+    }
+}
+
+TEST_F(LauncherTest, SystemToolsAreFoundAtTheirSystemPaths) {
+    const std::string regsvr32 = launcher_.systemFolder() + "\\regsvr32.exe";
+    const std::string regedit = launcher_.windowsFolder() + "\\regedit.exe";
+    EXPECT_TRUE(test::fileExists(regsvr32)) << regsvr32;
+    EXPECT_TRUE(test::fileExists(regedit)) << regedit;
+    EXPECT_EQ(regsvr32CommandLine(launcher_.systemFolder(), "C:\\x\\a.dll"),
+              "\"" + regsvr32 + "\" /s \"C:\\x\\a.dll\"");
+    EXPECT_EQ(regeditCommandLine(launcher_.windowsFolder(), "C:\\x\\Reg-a.reg"),
+              "\"" + regedit + "\" /s \"C:\\x\\Reg-a.reg\"");
+
+    // A planted tool beside the add-in is never the one that runs.
+    test::writeFile(joinPath(folder_, "regsvr32.exe"), readFile(kRecorder));
+    unsigned long code = 99;
+    ASSERT_TRUE(launcher_.runAndWait(regsvr32CommandLine(launcher_.systemFolder(),
+                                                         joinPath(folder_, "missing.dll")),
+                                     4, code));
+    EXPECT_EQ(code, 3u);  // regsvr32: the DLL could not be loaded
+}
+
+TEST_F(LauncherTest, ShellOpenStartsTheAssociatedProgramShown) {
+    const std::string out = joinPath(folder_, "shell.txt");
+    EXPECT_TRUE(modShell::shellOpen(kRecorder.c_str(), "Open", ("\"" + out + "\"").c_str(),
+                                    nullptr, SW_SHOWNORMAL));
+    EXPECT_NE(waitForRecord(out).find("show=1"), std::string::npos);
+
+    EXPECT_FALSE(modShell::shellOpen(joinPath(folder_, "missing.txt").c_str(), "Open", nullptr,
+                                     nullptr, SW_SHOWNORMAL));
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,182 @@
+#include "project/AddinProject.h"
+
+#include <gtest/gtest.h>
+
+namespace vantrel {
+namespace {
+
+struct SplitCase {
+    const char* path;
+    const char* folder;
+    const char* file;
+};
+
+TEST(SplitPath, CutsAtTheLastBackslash) {
+    const SplitCase cases[] = {
+        {"C:\\Dev\\Tools\\Widget.dll", "C:\\Dev\\Tools\\", "Widget.dll"},
+        {"Widget.dll", "", "Widget.dll"},
+        {"", "", ""},
+        {"C:\\", "C:\\", ""},
+        {"\\\\server\\share\\a.dll", "\\\\server\\share\\", "a.dll"},
+        {"C:\\Dev\\\\a.dll", "C:\\Dev\\\\", "a.dll"},
+        {"C:/Dev/a.dll", "", "C:/Dev/a.dll"},
+    };
+    for (const SplitCase& c : cases) {
+        SplitPath s = splitPath(c.path);
+        EXPECT_EQ(s.folder, c.folder) << c.path;
+        EXPECT_EQ(s.file, c.file) << c.path;
+    }
+}
+
+struct DeriveCase {
+    const char* dll;
+    const char* dir;
+    const char* base;
+    const char* reg;
+    const char* unreg;
+    const char* install;
+    const char* uninstall;
+};
+
+TEST(DeriveNames, FillsTheFourNamesFromTheDllPath) {
+    const DeriveCase cases[] = {
+        {"C:\\Dev\\Tools\\Widget.dll", "C:\\Dev\\Tools\\", "Widget", "C:\\Dev\\Tools\\Reg-Widget.reg",
+         "C:\\Dev\\Tools\\UnReg-Widget.reg", "InstWidget.exe", "UninstWidget.exe"},
+        // No folder: the registration files are bare names.
+        {"Widget.dll", "", "Widget", "Reg-Widget.reg", "UnReg-Widget.reg", "InstWidget.exe",
+         "UninstWidget.exe"},
+        // Letter case is kept as typed.
+        {"D:\\x\\MyADDIN.DLL", "D:\\x\\", "MyADDIN", "D:\\x\\Reg-MyADDIN.reg",
+         "D:\\x\\UnReg-MyADDIN.reg", "InstMyADDIN.exe", "UninstMyADDIN.exe"},
+        // The last four characters go, whatever they are.
+        {"C:\\a\\Tool.ocx1", "C:\\a\\", "Tool.", "C:\\a\\Reg-Tool..reg", "C:\\a\\UnReg-Tool..reg",
+         "InstTool..exe", "UninstTool..exe"},
+        {"C:\\a\\.dll", "C:\\a\\", "", "C:\\a\\Reg-.reg", "C:\\a\\UnReg-.reg", "Inst.exe",
+         "Uninst.exe"},
+        // Names shorter than four characters lose only their extension.
+        {"C:\\a\\x.d", "C:\\a\\", "x", "C:\\a\\Reg-x.reg", "C:\\a\\UnReg-x.reg", "Instx.exe",
+         "Uninstx.exe"},
+        {"C:\\a\\abc", "C:\\a\\", "abc", "C:\\a\\Reg-abc.reg", "C:\\a\\UnReg-abc.reg",
+         "Instabc.exe", "Uninstabc.exe"},
+        {"C:\\a\\", "C:\\a\\", "", "C:\\a\\Reg-.reg", "C:\\a\\UnReg-.reg", "Inst.exe", "Uninst.exe"},
+    };
+    for (const DeriveCase& c : cases) {
+        AddinProject p;
+        p.txtAddinDll = c.dll;
+        deriveNames(p);
+        EXPECT_EQ(p.sDllDir, c.dir) << c.dll;
+        EXPECT_EQ(p.sDllBase, c.base) << c.dll;
+        EXPECT_EQ(p.tbRegFileName, c.reg) << c.dll;
+        EXPECT_EQ(p.tbUnRegFileName, c.unreg) << c.dll;
+        EXPECT_EQ(p.txtInstall, c.install) << c.dll;
+        EXPECT_EQ(p.txtUnInstall, c.uninstall) << c.dll;
+    }
+}
+
+TEST(DeriveNames, OverwritesEditedNamesAndIgnoresAnEmptyPath) {
+    AddinProject p;
+    p.txtAddinDll = "C:\\A\\One.dll";
+    deriveNames(p);
+    p.tbRegFileName = "edited.reg";
+    p.txtInstall = "Setup.exe";
+
+    p.txtAddinDll = "C:\\B\\Two.dll";
+    deriveNames(p);
+    EXPECT_EQ(p.tbRegFileName, "C:\\B\\Reg-Two.reg");
+    EXPECT_EQ(p.txtInstall, "InstTwo.exe");
+
+    p.txtAddinDll.clear();
+    deriveNames(p);
+    EXPECT_EQ(p.sDllDir, "C:\\B\\");
+    EXPECT_EQ(p.sDllBase, "Two");
+    EXPECT_EQ(p.tbUnRegFileName, "C:\\B\\UnReg-Two.reg");
+}
+
+TEST(AddinProjectRecord, StartsWithTheWindowsInitialValues) {
+    AddinProject p;
+    EXPECT_EQ(p.txtAddinDll, "MyAddin.dll");
+    EXPECT_EQ(p.txtVerGreaterThan, "5");
+    EXPECT_TRUE(p.chkR6);
+    EXPECT_EQ(p.txtInstallDir, "C:\\Program Files\\Autodesk\\Macros\\MyAddin");
+    EXPECT_EQ(p.txtVersion, "1.0.0");
+    // The initial DLL name derives nothing.
+    for (const std::string* s : {&p.lblClassName, &p.lblClsId, &p.tbxInProcServer, &p.tbMenu,
+                                 &p.txtDescription, &p.txtProductName, &p.txtReadMe,
+                                 &p.txtLicenseFile, &p.txtInstall, &p.txtUnInstall,
+                                 &p.tbRegFileName, &p.tbUnRegFileName, &p.sDllDir, &p.sDllBase})
+        EXPECT_TRUE(s->empty());
+}
+
+AddinProject complete() {
+    AddinProject p;
+    p.txtAddinDll = "C:\\Dev\\Widget.dll";
+    deriveNames(p);
+    p.lblClassName = "Widget.Addin";
+    p.lblClsId = "{11111111-2222-3333-4444-555555555555}";
+    p.tbxInProcServer = "C:\\Dev\\Widget.dll";
+    p.tbMenu = "Widget";
+    p.txtDescription = "Widget tools";
+    p.txtInstallDir = "C:\\Program Files\\Widget";
+    p.txtProductName = "Widget";
+    return p;
+}
+
+const std::string kDefaultDirMessage =
+    "The install directory needs to be something other than:\r\"C:\\Program Files\\Autodesk\\Macros\\MyAddin\"";
+
+TEST(BuildCheck, ApprovesACompleteProject) {
+    EXPECT_FALSE(buildCheck(complete()).has_value());
+}
+
+TEST(BuildCheck, AnswersWithTheFirstFailingRule) {
+    struct Case {
+        const char* what;
+        void (*change)(AddinProject&);
+        std::optional<std::string> expected;
+    };
+    const std::string missing = "Missing inputs, please fill in all values";
+    const Case cases[] = {
+        {"default folder", [](AddinProject& p) { p.txtInstallDir = kDefaultInstallDir; },
+         kDefaultDirMessage},
+        {"default folder wins over missing values",
+         [](AddinProject& p) { p.txtInstallDir = kDefaultInstallDir; p.tbMenu.clear(); p.lblClsId.clear(); },
+         kDefaultDirMessage},
+        {"default folder in other case passes",
+         [](AddinProject& p) { p.txtInstallDir = "c:\\program files\\autodesk\\macros\\myaddin"; },
+         std::nullopt},
+        {"blanks count as content",
+         [](AddinProject& p) { p.tbMenu = " "; p.txtDescription = "   "; }, std::nullopt},
+        {"readme, licence and R6 are not checked",
+         [](AddinProject& p) { p.txtReadMe.clear(); p.txtLicenseFile.clear(); p.chkR6 = false; },
+         std::nullopt},
+        {"empty install folder", [](AddinProject& p) { p.txtInstallDir.clear(); }, missing},
+        {"dll", [](AddinProject& p) { p.txtAddinDll.clear(); }, missing},
+        {"class name", [](AddinProject& p) { p.lblClassName.clear(); }, missing},
+        {"clsid", [](AddinProject& p) { p.lblClsId.clear(); }, missing},
+        {"server", [](AddinProject& p) { p.tbxInProcServer.clear(); }, missing},
+        {"menu", [](AddinProject& p) { p.tbMenu.clear(); }, missing},
+        {"description", [](AddinProject& p) { p.txtDescription.clear(); }, missing},
+        {"version limit", [](AddinProject& p) { p.txtVerGreaterThan.clear(); }, missing},
+        {"product", [](AddinProject& p) { p.txtProductName.clear(); }, missing},
+        {"version", [](AddinProject& p) { p.txtVersion.clear(); }, missing},
+        {"installer", [](AddinProject& p) { p.txtInstall.clear(); }, missing},
+        {"uninstaller", [](AddinProject& p) { p.txtUnInstall.clear(); }, missing},
+        {"reg file", [](AddinProject& p) { p.tbRegFileName.clear(); }, missing},
+        {"unreg file", [](AddinProject& p) { p.tbUnRegFileName.clear(); }, missing},
+    };
+    for (const Case& c : cases) {
+        AddinProject p = complete();
+        c.change(p);
+        EXPECT_EQ(buildCheck(p), c.expected) << c.what;
+    }
+}
+
+TEST(BuildCheck, AFreshRecordWithAnotherFolderLacksInputs) {
+    AddinProject p;
+    EXPECT_EQ(buildCheck(p), kDefaultDirMessage);
+    p.txtInstallDir = "C:\\Elsewhere";
+    EXPECT_EQ(buildCheck(p), std::string("Missing inputs, please fill in all values"));
+}
+
+}  // namespace
+}  // namespace vantrel
