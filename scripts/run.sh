@@ -7,7 +7,7 @@ cd "$root"
 
 bash scripts/install-deps.sh
 
-build="$root/build"
+build="${VANTREL_BUILD_DIR:-$root/build}"
 cmake -G Ninja -S . -B "$build/win" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
       -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build/win" --target vantrel -j "$(nproc)"

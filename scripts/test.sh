@@ -9,7 +9,7 @@ cd "$root"
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
-build="$root/build"
+build="${VANTREL_BUILD_DIR:-$root/build}"
 . scripts/wine-bench.sh
 bench_env "$build/bench"
 trap bench_stop EXIT

@@ -1,0 +1,31 @@
+// Templates beside the program, with built-in defaults, and the placeholder
+// substitution that both generators use.
+#pragma once
+
+#include <string>
+
+#include "project/FileSystem.h"
+#include "project/Prompt.h"
+
+namespace vantrel {
+
+// Loads "<exeFolder>\<fileName>" into currentText, or the default when the
+// file is missing, empty or unreadable (warning the user as the rules say).
+void loadTemplate(FileSystem& files, Prompt& prompt, const std::string& exeFolder,
+                  const std::string& fileName, const std::string& defaultText,
+                  std::string& currentText, bool& warned);
+
+// Replaces every occurrence of search (case-sensitive, never empty), left to
+// right, never rescanning inserted text.
+void substitute(std::string& text, const std::string& search, const std::string& replacement);
+
+// Values inside quoted REGEDIT4 strings: backslash and double quote escaped.
+std::string regedit4Quoted(const std::string& value);
+// Values inside quoted NSIS strings: a double quote becomes $\" ; '$' is kept.
+std::string nsisQuoted(const std::string& value);
+
+// The Inventor add-in category identifiers.
+inline constexpr const char* kInventorR6Category = "{39AD2B5C-7A29-11D6-8E0A-0010B541CAA8}";
+inline constexpr const char* kInventorPreR6Category = "{E357129A-DB40-11D2-B783-0060B0F159EF}";
+
+}  // namespace vantrel

@@ -1,0 +1,33 @@
+// Writes the REGEDIT4 registration and unregistration files of an add-in.
+#pragma once
+
+#include <string>
+
+#include "external/Launcher.h"
+#include "project/AddinProject.h"
+#include "project/FileSystem.h"
+#include "project/Prompt.h"
+
+namespace vantrel {
+
+class modWriteRegFile {
+public:
+    // exeFolder: the folder of the program, where "AddInTemplate.Reg" may lie.
+    modWriteRegFile(FileSystem& files, Prompt& prompt, Launcher& launcher, std::string exeFolder);
+
+    static std::string defaultRegTemplate();
+    void loadRegTemplate();
+    void writeRegFiles(const AddinProject& project, const std::string& regPath,
+                       const std::string& unregPath);
+
+    std::string sRegTemplate;
+    bool bRegWarned = false;
+
+private:
+    FileSystem& files_;
+    Prompt& prompt_;
+    Launcher& launcher_;
+    std::string exeFolder_;
+};
+
+}  // namespace vantrel
