@@ -1,0 +1,68 @@
+#include "external/InstallerBuild.h"
+
+#include <string>
+
+namespace vantrel {
+
+namespace {
+
+constexpr const char* kLaunchTitle = "Launch NSI Script";
+constexpr const char* kNsisKey = "SOFTWARE\\NSIS";
+
+std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+
+}  // namespace
+
+void buildInstaller(const AddinProject& project, InstallerBuildContext& c) {
+    const std::string scriptName = project.sDllBase + ".nsi";
+    const std::string scriptPath = project.sDllDir + scriptName;
+    const std::string installerPath = project.sDllDir + project.txtInstall;
+
+    c.scriptWriter.writeNsiScript(project, scriptName);
+    if (!c.files.fileExists(scriptPath)) {
+        c.prompt.tell("Script Creation Failed");
+        return;
+    }
+    c.prompt.tell("Script Created Successfully");
+
+    if (c.prompt.yes("Do you want to launch the NSI Script Editor?", kLaunchTitle)) {
+        c.shell.open(scriptPath);
+        return;
+    }
+
+    // The script names the DLL and the installer relative to its own folder.
+    // A DLL given without a folder already lies in the current one.
+    if (!project.sDllDir.empty() && !c.files.setCurrentFolder(project.sDllDir)) {
+        c.prompt.tell("The add-in's folder could not be made the current folder:\r\n" +
+                      project.sDllDir);
+        return;
+    }
+
+    const std::string nsisFolder = c.registry.queryText(RegRoot::LocalMachine, kNsisKey, "");
+    if (nsisFolder.empty()) {
+        c.prompt.tell("NSIS does not appear to be installed");
+        return;
+    }
+
+    // Waiting for the compiler makes the check below see this build's result,
+    // never an installer left over from an earlier one.
+    unsigned long exitCode = 0;
+    const std::string commandLine = quoted(nsisFolder + "\\makensis.exe") + " " + quoted(scriptName);
+    if (!c.launcher.runAndWait(commandLine, kStyleNormalFocus, exitCode)) {
+        if (c.prompt.yes("makensis.exe failed to run, do you want to edit the Script?", kLaunchTitle))
+            c.shell.open(scriptPath);
+        return;
+    }
+
+    if (exitCode != 0 || !c.files.fileExists(installerPath)) {
+        if (c.prompt.yes("The installer failed to be created, do you want to edit the Script?",
+                         kLaunchTitle))
+            c.shell.open(scriptPath);
+        return;
+    }
+
+    if (c.prompt.yes("Script Created Successfully, do you want to run it?"))
+        c.launcher.runProgram(quoted(installerPath), kStyleNormalFocus);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,227 @@
+// Create Installer under Wine: the real script writer, the real registry
+// entry of NSIS, and a real compile through the tests' makensis.exe.
+#include "external/InstallerBuild.h"
+
+#include <gtest/gtest.h>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <vector>
+
+#include "external/modShell.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "tests/support/TestPaths.h"
+
+namespace vantrel {
+namespace {
+
+using test::Asked;
+using test::binaryPath;
+using test::joinPath;
+using test::okBox;
+using test::yesNoBox;
+
+const char* const kLaunch = "Launch NSI Script";
+
+// Records what would be opened; the tests have no editor for scripts.
+class RecordingShell : public Shell {
+public:
+    bool open(const std::string& file) override {
+        opened.push_back(file);
+        return true;
+    }
+    std::vector<std::string> opened;
+};
+
+// The real launcher, except that the built installer is not started: it
+// would show its own window. Its command line is recorded instead.
+class InstallerCatchingLauncher : public WinLauncher {
+public:
+    unsigned long runProgram(const std::string& commandLine, int windowStyle) override {
+        started.push_back(commandLine);
+        styles.push_back(windowStyle);
+        return 1;
+    }
+    bool runAndWait(const std::string& commandLine, int windowStyle,
+                    unsigned long& exitCode) override {
+        compilerRuns.push_back(commandLine);
+        return WinLauncher::runAndWait(commandLine, windowStyle, exitCode);
+    }
+    std::vector<std::string> started;
+    std::vector<int> styles;
+    std::vector<std::string> compilerRuns;
+};
+
+// Sets (or removes) HKLM\SOFTWARE\NSIS's default value for one test and
+// puts the previous state back afterwards.
+class NsisEntry {
+public:
+    NsisEntry() { had_ = read(saved_); }
+    ~NsisEntry() {
+        if (had_) set(saved_); else remove();
+    }
+    static void set(const std::string& folder) {
+        HKEY key;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\NSIS", 0, nullptr, 0, KEY_WRITE,
+                                  nullptr, &key, nullptr), ERROR_SUCCESS);
+        RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                       static_cast<DWORD>(folder.size() + 1));
+        RegCloseKey(key);
+    }
+    static void remove() { RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\NSIS"); }
+
+private:
+    static bool read(std::string& value) {
+        char buffer[1024];
+        DWORD size = sizeof buffer;
+        if (RegGetValueA(HKEY_LOCAL_MACHINE, "SOFTWARE\\NSIS", nullptr, RRF_RT_REG_SZ, nullptr,
+                         buffer, &size) != ERROR_SUCCESS)
+            return false;
+        value = buffer;
+        return true;
+    }
+    bool had_ = false;
+    std::string saved_;
+};
+
+std::string currentFolder() {
+    char buffer[MAX_PATH];
+    DWORD n = GetCurrentDirectoryA(sizeof buffer, buffer);
+    return std::string(buffer, n);
+}
+
+class InstallerBuildTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        oldCwd_ = currentFolder();
+        dllDir_ = test::scratchFolder("installer-build");
+        test::writeFile(joinPath(dllDir_, "Widget.dll"),
+                        test::readFile(binaryPath("tests/tools/testaddin.dll")));
+        project_.txtAddinDll = joinPath(dllDir_, "Widget.dll");
+        deriveNames(project_);
+        project_.lblClassName = "Widget.Addin";
+        project_.lblClsId = "{0D1F2E3C-4B5A-4978-8695-A4B3C2D1E0F9}";
+        project_.tbxInProcServer = project_.txtAddinDll;
+        project_.tbMenu = "Widget";
+        project_.txtDescription = "Widget tools";
+        project_.txtInstallDir = "$PROGRAMFILES\\Widget";
+        project_.txtProductName = "Widget";
+        // No template file beside the "program": the built-in one is used,
+        // after its one warning.
+        prompt_.asked.clear();
+    }
+    void TearDown() override { SetCurrentDirectoryA(oldCwd_.c_str()); }
+
+    void build() {
+        InstallerBuildContext context{writer_, files_, registry_, launcher_, shell_, prompt_};
+        buildInstaller(project_, context);
+    }
+    std::string scriptPath() const { return joinPath(dllDir_, "Widget.nsi"); }
+    std::string installerPath() const { return joinPath(dllDir_, "InstWidget.exe"); }
+
+    // The questions after the template warning of the first load.
+    std::vector<Asked> askedAfterWarning() const {
+        std::vector<Asked> rest = prompt_.asked;
+        if (!rest.empty() && rest.front().text.rfind("Not Found or Empty file: ", 0) == 0)
+            rest.erase(rest.begin());
+        return rest;
+    }
+
+    std::string oldCwd_, dllDir_;
+    // Stands for the program's folder; set before the writer is made.
+    std::string exeDir_ = test::scratchFolder("installer-build-exe");
+    AddinProject project_;
+    test::ScriptedPrompt prompt_;
+    StdFileSystem files_;
+    WinRegistry registry_;
+    InstallerCatchingLauncher launcher_;
+    RecordingShell shell_;
+    modWriteNSIscript writer_{files_, prompt_, exeDir_, defaultNsiTemplate};
+    NsisEntry nsis_;
+};
+
+TEST_F(InstallerBuildTest, CompilesARealInstallerAndOffersToRunIt) {
+    NsisEntry::set(binaryPath("tests/tools/nsis"));
+    prompt_.answer({Answer::No, Answer::Yes});
+    build();
+
+    EXPECT_EQ(askedAfterWarning(),
+              (std::vector<Asked>{okBox("Script Created Successfully"),
+                                  yesNoBox("Do you want to launch the NSI Script Editor?", kLaunch),
+                                  yesNoBox("Script Created Successfully, do you want to run it?")}));
+    EXPECT_TRUE(test::fileExists(installerPath()));
+    EXPECT_EQ(currentFolder() + "\\", project_.sDllDir);
+    ASSERT_EQ(launcher_.compilerRuns.size(), 1u);
+    EXPECT_EQ(launcher_.compilerRuns[0],
+              "\"" + binaryPath("tests/tools/nsis") + "\\makensis.exe\" \"Widget.nsi\"");
+    EXPECT_EQ(launcher_.started, std::vector<std::string>{"\"" + installerPath() + "\""});
+    EXPECT_EQ(launcher_.styles, std::vector<int>{1});
+    EXPECT_TRUE(shell_.opened.empty());
+}
+
+TEST_F(InstallerBuildTest, YesToTheEditorOpensTheScriptAndCompilesNothing) {
+    NsisEntry::set(binaryPath("tests/tools/nsis"));
+    prompt_.answer({Answer::Yes});
+    build();
+
+    EXPECT_EQ(askedAfterWarning(),
+              (std::vector<Asked>{okBox("Script Created Successfully"),
+                                  yesNoBox("Do you want to launch the NSI Script Editor?", kLaunch)}));
+    EXPECT_EQ(shell_.opened, std::vector<std::string>{scriptPath()});
+    EXPECT_TRUE(launcher_.compilerRuns.empty());
+    EXPECT_FALSE(test::fileExists(installerPath()));
+}
+
+TEST_F(InstallerBuildTest, WithoutNsisItSaysSoAfterEnteringTheDllFolder) {
+    NsisEntry::remove();
+    prompt_.answer({Answer::No});
+    build();
+
+    EXPECT_EQ(askedAfterWarning().back(), okBox("NSIS does not appear to be installed"));
+    EXPECT_EQ(currentFolder() + "\\", project_.sDllDir);
+    EXPECT_TRUE(launcher_.compilerRuns.empty());
+}
+
+TEST_F(InstallerBuildTest, ACompilerThatCannotStartOffersTheEditor) {
+    NsisEntry::set(joinPath(dllDir_, "no-nsis-here"));
+    prompt_.answer({Answer::No, Answer::Yes});
+    build();
+
+    EXPECT_EQ(askedAfterWarning().back(),
+              yesNoBox("makensis.exe failed to run, do you want to edit the Script?", kLaunch));
+    EXPECT_EQ(shell_.opened, std::vector<std::string>{scriptPath()});
+}
+
+TEST_F(InstallerBuildTest, ABrokenScriptFailsEvenWithAnOldInstallerPresent) {
+    NsisEntry::set(binaryPath("tests/tools/nsis"));
+    test::writeFile(installerPath(), "an installer from an earlier build");
+    test::writeFile(joinPath(exeDir_, "InventorAddinTemplate.nsi"),
+                    "Name \"#NAME\"\r\nThisIsNoNsisCommand\r\n");
+    prompt_.answer({Answer::No, Answer::No});
+    build();
+
+    EXPECT_EQ(prompt_.asked,
+              (std::vector<Asked>{okBox("Script Created Successfully"),
+                                  yesNoBox("Do you want to launch the NSI Script Editor?", kLaunch),
+                                  yesNoBox("The installer failed to be created, do you want to edit the Script?",
+                                           kLaunch)}));
+    EXPECT_TRUE(launcher_.started.empty());
+    EXPECT_TRUE(shell_.opened.empty());
+}
+
+TEST_F(InstallerBuildTest, AScriptThatCannotBeWrittenStopsAtOnce) {
+    NsisEntry::set(binaryPath("tests/tools/nsis"));
+    project_.txtAddinDll = joinPath(dllDir_, "missing-folder\\Widget.dll");
+    deriveNames(project_);
+    build();
+
+    const std::vector<Asked> rest = askedAfterWarning();
+    ASSERT_EQ(rest.size(), 2u);
+    EXPECT_EQ(rest[0], okBox("Failed to open: Widget.nsi"));
+    EXPECT_EQ(rest[1], okBox("Script Creation Failed"));
+    EXPECT_TRUE(launcher_.compilerRuns.empty());
+}
+
+}  // namespace
+}  // namespace vantrel
