@@ -1,0 +1,90 @@
+#include "generators/TemplateStore.h"
+
+#include <cstdint>
+
+namespace vantrel {
+
+namespace {
+
+// The program runs on Windows; the host build of the tests keeps its own
+// separator so that it can read real template files too.
+#ifdef _WIN32
+const char* const kFolderSeparator = "\\";
+#else
+const char* const kFolderSeparator = "/";
+#endif
+
+const char* const kMsgNotFoundOrEmpty = "Not Found or Empty file: ";
+const char* const kMsgUsingDefault = "using built in default";
+const char* const kMsgFailedToOpen = "Failed to open: ";
+const char* const kMsgUsingDefaults = "using built in defaults";
+
+}  // namespace
+
+void loadTemplate(FileSystem& files, Prompt& prompt, const std::string& exeFolder,
+                  const std::string& fileName, const std::string& defaultText,
+                  std::string& currentText, bool& warned) {
+    const std::string path = exeFolder + kFolderSeparator + fileName;
+
+    std::uint64_t length = 0;
+    if (!files.fileLength(path, length) || length == 0) {
+        if (!warned)
+            prompt.tell(kMsgNotFoundOrEmpty + path + "\r\n" + kMsgUsingDefault, kAppTitle,
+                        Icon::Critical);
+        currentText = defaultText;
+        warned = true;
+        return;
+    }
+
+    // A file that cannot be read whole is no better than one that cannot be
+    // opened: fall back rather than produce a template of blanks. This case
+    // leaves the flag alone, so a locked file warns at every load.
+    std::string data;
+    if (!files.readAll(path, data)) {
+        if (!warned)
+            prompt.tell(kMsgFailedToOpen + path + "\r\n" + kMsgUsingDefaults, kAppTitle,
+                        Icon::Critical);
+        currentText = defaultText;
+        return;
+    }
+    currentText.swap(data);
+}
+
+void substitute(std::string& text, const std::string& search, const std::string& replacement) {
+    if (search.empty()) return;
+    std::string::size_type at = text.find(search);
+    if (at == std::string::npos) return;
+
+    std::string result;
+    result.reserve(text.size());
+    std::string::size_type from = 0;
+    for (; at != std::string::npos; at = text.find(search, from)) {
+        result.append(text, from, at - from);
+        result += replacement;
+        from = at + search.size();
+    }
+    result.append(text, from, std::string::npos);
+    text.swap(result);
+}
+
+std::string regedit4Quoted(const std::string& value) {
+    std::string out;
+    out.reserve(value.size());
+    for (char c : value) {
+        if (c == '\\' || c == '"') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string nsisQuoted(const std::string& value) {
+    std::string out;
+    out.reserve(value.size());
+    for (char c : value) {
+        if (c == '"') out += "$\\";
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,101 @@
+#include "generators/modWriteRegFile.h"
+
+#include <utility>
+
+#include "generators/TemplateStore.h"
+
+namespace vantrel {
+
+namespace {
+
+const char* const kRegTemplateFile = "AddInTemplate.Reg";
+
+const char* const kMsgFailedToOpen = "Failed to open: ";
+const char* const kMsgFailedToWrite = "Failed to write: ";
+const char* const kMsgAddToRegistry = "Add to Registry?";
+const char* const kTitleAddToRegistry = "Add to Registry";
+const char* const kMsgRegeditFailed = "regedit failed to execute";
+
+// Says what went wrong with a file; true when it was written.
+bool reportWrite(Prompt& prompt, WriteResult result, const std::string& path) {
+    switch (result) {
+    case WriteResult::Ok:
+        return true;
+    case WriteResult::OpenFailed:
+        prompt.tell(kMsgFailedToOpen + path);
+        return false;
+    case WriteResult::WriteFailed:
+        prompt.tell(kMsgFailedToWrite + path);
+        return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+modWriteRegFile::modWriteRegFile(FileSystem& files, Prompt& prompt, Launcher& launcher,
+                                 std::string exeFolder)
+    : files_(files), prompt_(prompt), launcher_(launcher), exeFolder_(std::move(exeFolder)) {}
+
+std::string modWriteRegFile::defaultRegTemplate() {
+    // Each key line keeps one blank after its bracket.
+    return "REGEDIT4\r\n"
+           "[HKEY_CLASSES_ROOT\\CLSID\\#Clsid] \r\n"
+           "@=\"#MenuName\"\r\n"
+           "[HKEY_CLASSES_ROOT\\CLSID\\#Clsid\\Description] \r\n"
+           "@=\"#Description\"\r\n"
+           "[HKEY_CLASSES_ROOT\\CLSID\\#Clsid\\Implemented Categories\\#INVCLSID] \r\n"
+           "[HKEY_CLASSES_ROOT\\CLSID\\#Clsid\\Required Categories] \r\n"
+           "[HKEY_CLASSES_ROOT\\CLSID\\#Clsid\\Required Categories\\#INVCLSID] \r\n"
+           "[HKEY_CLASSES_ROOT\\CLSID\\#Clsid\\Settings] \r\n"
+           "\"LoadOnStartUp\"=\"1\"\r\n"
+           "\"Type\"=\"Standard\"\r\n"
+           "#SUPTDVER";
+}
+
+void modWriteRegFile::loadRegTemplate() {
+    loadTemplate(files_, prompt_, exeFolder_, kRegTemplateFile, defaultRegTemplate(),
+                 sRegTemplate, bRegWarned);
+}
+
+void modWriteRegFile::writeRegFiles(const AddinProject& project, const std::string& regPath,
+                                    const std::string& unregPath) {
+    loadRegTemplate();
+
+    // Values typed by the user go inside quoted REGEDIT4 strings, where a
+    // bare backslash or quote would make regedit drop the line.
+    const std::string versionLine = "\"SupportedSoftwareVersionGreaterThan\" = \"" +
+                                    regedit4Quoted(project.txtVerGreaterThan) + "\"";
+
+    std::string& text = sRegTemplate;
+    substitute(text, "#Clsid", project.lblClsId);
+    substitute(text, "#MenuName", regedit4Quoted(project.tbMenu));
+    substitute(text, "#Description", regedit4Quoted(project.txtDescription));
+    if (project.chkR6) {
+        substitute(text, "#INVCLSID", kInventorR6Category);
+        substitute(text, "#SUPTDVER", versionLine);
+    } else {
+        substitute(text, "#INVCLSID", kInventorPreR6Category);
+        // Takes the line break before the placeholder with it, so the file
+        // ends with the Type line.
+        substitute(text, "\r\n#SUPTDVER", "");
+    }
+
+    if (!reportWrite(prompt_, files_.writeWhole(regPath, text), regPath)) return;
+
+    if (prompt_.ask(kMsgAddToRegistry, kTitleAddToRegistry, Buttons::YesNo, Icon::None) ==
+        Answer::Yes) {
+        // regedit by its full path: never one that lies in the current folder.
+        const std::string commandLine = regeditCommandLine(launcher_.windowsFolder(), regPath);
+        if (launcher_.runProgram(commandLine, kStyleMinimizedFocus) == 0)
+            prompt_.tell(kMsgRegeditFailed);
+    }
+
+    // "[-KEY]" deletes the key with everything below it.
+    substitute(text, "[", "[-");
+    if (!reportWrite(prompt_, files_.writeWhole(unregPath, text), unregPath)) return;
+
+    loadRegTemplate();
+}
+
+}  // namespace vantrel
