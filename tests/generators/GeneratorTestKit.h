@@ -1,0 +1,64 @@
+// Helpers of the generator tests: byte strings with NULs, and stand-ins for
+// faults the real file system and launcher cannot show on demand.
+#pragma once
+
+#include <cstddef>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "external/Launcher.h"
+#include "project/FileSystem.h"
+
+namespace vantrel::test {
+
+// A string literal with every byte, embedded NULs included.
+template <std::size_t N>
+std::string bytes(const char (&literal)[N]) {
+    return std::string(literal, N - 1);
+}
+
+// The real file system, except for the paths named here: reading them fails
+// as a locked file would, and writing them fails midway (nothing is touched).
+class FaultyFileSystem : public StdFileSystem {
+public:
+    bool readAll(const std::string& path, std::string& data) override {
+        if (unreadable.count(path)) return false;
+        return StdFileSystem::readAll(path, data);
+    }
+    WriteResult writeWhole(const std::string& path, const std::string& data) override {
+        if (unwritable.count(path)) return WriteResult::WriteFailed;
+        return StdFileSystem::writeWhole(path, data);
+    }
+    std::set<std::string> unreadable;
+    std::set<std::string> unwritable;
+};
+
+// Records the programs it is asked to start; starts none.
+class RecordingLauncher : public Launcher {
+public:
+    struct Run {
+        std::string commandLine;
+        int windowStyle;
+        bool operator==(const Run& o) const {
+            return commandLine == o.commandLine && windowStyle == o.windowStyle;
+        }
+    };
+    unsigned long runProgram(const std::string& commandLine, int windowStyle) override {
+        runs.push_back({commandLine, windowStyle});
+        return result;
+    }
+    bool runAndWait(const std::string& commandLine, int windowStyle,
+                    unsigned long& exitCode) override {
+        runs.push_back({commandLine, windowStyle});
+        exitCode = 0;
+        return result != 0;
+    }
+    std::string systemFolder() override { return "C:\\windows\\system32"; }
+    std::string windowsFolder() override { return "C:\\windows"; }
+
+    unsigned long result = 1234;
+    std::vector<Run> runs;
+};
+
+}  // namespace vantrel::test
