@@ -1,0 +1,144 @@
+// The registration files against the real regedit.exe under Wine, and a
+// template file locked against reading.
+#include "generators/modWriteRegFile.h"
+
+#include <gtest/gtest.h>
+
+#include "external/modShell.h"
+#include "generators/TemplateStore.h"
+#include "tests/generators/WinRegistryKit.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "tests/support/TestPaths.h"
+
+namespace vantrel {
+namespace {
+
+using test::Asked;
+using test::joinPath;
+using test::okBox;
+using test::yesNoBox;
+
+// Used by no other test, so the merge can be checked key by key.
+const char* const kClsid = "{5A0C7E21-3B44-4D1E-9C2F-77A1B2C3D4E5}";
+const std::string kClsidKey = std::string("CLSID\\") + kClsid;
+
+// The real launcher, except that a started program is also waited for, so
+// the merge is finished when the writer returns.
+class WaitingLauncher : public WinLauncher {
+public:
+    unsigned long runProgram(const std::string& commandLine, int windowStyle) override {
+        started.push_back(commandLine);
+        unsigned long exitCode = 0;
+        return runAndWait(commandLine, windowStyle, exitCode) ? 1 : 0;
+    }
+    std::vector<std::string> started;
+};
+
+class RegeditMergeTest : public ::testing::Test {
+protected:
+    RegeditMergeTest() {
+        test::deleteTree(HKEY_CLASSES_ROOT, kClsidKey);
+        project_.lblClsId = kClsid;
+        project_.tbMenu = "Widget \"Pro\"";
+        project_.txtDescription = "Adds \"smart\" parts from C:\\Parts\\";
+        project_.txtVerGreaterThan = "5";
+    }
+    ~RegeditMergeTest() override { test::deleteTree(HKEY_CLASSES_ROOT, kClsidKey); }
+
+    void merge(const std::string& file) {
+        unsigned long exitCode = 1;
+        ASSERT_TRUE(launcher_.runAndWait(regeditCommandLine(launcher_.windowsFolder(), file),
+                                         kStyleMinimizedFocus, exitCode));
+    }
+
+    std::string dir_ = test::scratchFolder("regedit-merge");
+    std::string exeDir_ = test::scratchFolder("regedit-merge-exe");
+    std::string regPath_ = joinPath(dir_, "Reg-Widget.reg");
+    std::string unregPath_ = joinPath(dir_, "UnReg-Widget.reg");
+    AddinProject project_;
+    StdFileSystem files_;
+    test::ScriptedPrompt prompt_;
+    WaitingLauncher launcher_;
+    modWriteRegFile writer_{files_, prompt_, launcher_, exeDir_};
+};
+
+TEST_F(RegeditMergeTest, MergePutsExactlyTheAddinEntriesAndUnregRemovesThem) {
+    struct Case {
+        bool r6;
+        std::vector<std::string> expected;
+    };
+    const std::string r6 = kInventorR6Category, pre = kInventorPreR6Category;
+    const Case cases[] = {
+        {true,
+         {"Description", "Description|@=Adds \"smart\" parts from C:\\Parts\\",
+          "Implemented Categories", "Implemented Categories\\" + r6, "Required Categories",
+          "Required Categories\\" + r6, "Settings", "Settings|LoadOnStartUp=1",
+          "Settings|SupportedSoftwareVersionGreaterThan=5", "Settings|Type=Standard",
+          "|@=Widget \"Pro\""}},
+        {false,
+         {"Description", "Description|@=Adds \"smart\" parts from C:\\Parts\\",
+          "Implemented Categories", "Implemented Categories\\" + pre, "Required Categories",
+          "Required Categories\\" + pre, "Settings", "Settings|LoadOnStartUp=1",
+          "Settings|Type=Standard", "|@=Widget \"Pro\""}},
+    };
+    for (const Case& c : cases) {
+        project_.chkR6 = c.r6;
+        prompt_.answer({Answer::No});
+        writer_.writeRegFiles(project_, regPath_, unregPath_);
+        merge(regPath_);
+        EXPECT_EQ(test::listTree(HKEY_CLASSES_ROOT, kClsidKey), c.expected) << "R6 " << c.r6;
+
+        merge(unregPath_);
+        EXPECT_FALSE(test::keyExists(HKEY_CLASSES_ROOT, kClsidKey)) << "R6 " << c.r6;
+    }
+}
+
+TEST_F(RegeditMergeTest, YesMergesThroughRegeditInTheWindowsFolder) {
+    prompt_.answer({Answer::Yes});
+    writer_.writeRegFiles(project_, regPath_, unregPath_);
+    EXPECT_EQ(launcher_.started,
+              std::vector<std::string>{"\"" + launcher_.windowsFolder() + "\\regedit.exe\" /s \"" +
+                                       regPath_ + "\""});
+    EXPECT_EQ(test::listTree(HKEY_CLASSES_ROOT, kClsidKey + "\\Settings"),
+              (std::vector<std::string>{"|LoadOnStartUp=1",
+                                        "|SupportedSoftwareVersionGreaterThan=5",
+                                        "|Type=Standard"}));
+}
+
+// Holds a file open with no sharing, as another program might.
+class LockedFile {
+public:
+    explicit LockedFile(const std::string& path)
+        : handle_(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+    ~LockedFile() {
+        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    }
+    LockedFile(const LockedFile&) = delete;
+    LockedFile& operator=(const LockedFile&) = delete;
+    bool locked() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE handle_;
+};
+
+TEST_F(RegeditMergeTest, LockedTemplateWarnsAtEveryLoadAndTheDefaultIsUsed) {
+    const std::string templatePath = joinPath(exeDir_, "AddInTemplate.Reg");
+    test::writeFile(templatePath, "REGEDIT4\r\n; a user template\r\n");
+    LockedFile lock(templatePath);
+    ASSERT_TRUE(lock.locked());
+
+    prompt_.answer({Answer::No, Answer::No});
+    writer_.writeRegFiles(project_, regPath_, unregPath_);
+    writer_.writeRegFiles(project_, regPath_, unregPath_);
+
+    const Asked warning = okBox("Failed to open: " + templatePath + "\r\nusing built in defaults",
+                                kAppTitle, Icon::Critical);
+    const Asked question = yesNoBox("Add to Registry?", "Add to Registry");
+    EXPECT_EQ(prompt_.asked, (std::vector<Asked>{warning, question, warning, warning, question,
+                                                 warning}));
+    EXPECT_EQ(test::readFile(regPath_).rfind("REGEDIT4\r\n[HKEY_CLASSES_ROOT\\CLSID\\", 0), 0u);
+}
+
+}  // namespace
+}  // namespace vantrel

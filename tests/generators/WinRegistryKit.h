@@ -1,0 +1,72 @@
+// Reading back and removing what the Windows tests put into the registry.
+#pragma once
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace vantrel::test {
+
+// Appends every key below `key` as "sub\key" and every value as
+// "sub\key|name=data" ("@" names the default value; non-text data shows its type).
+inline void listKey(HKEY key, const std::string& prefix, std::vector<std::string>& out) {
+    char name[512];
+    BYTE data[4096];
+    for (DWORD i = 0;; ++i) {
+        DWORD nameLength = sizeof name, dataLength = sizeof data, type = 0;
+        if (RegEnumValueA(key, i, name, &nameLength, nullptr, &type, data, &dataLength) !=
+            ERROR_SUCCESS)
+            break;
+        std::string value;
+        if (type == REG_SZ) {
+            value.assign(reinterpret_cast<const char*>(data), dataLength);
+            while (!value.empty() && value.back() == '\0') value.pop_back();
+        } else {
+            value = "<type " + std::to_string(type) + ">";
+        }
+        out.push_back(prefix + "|" + (nameLength ? std::string(name, nameLength) : "@") + "=" +
+                      value);
+    }
+    for (DWORD i = 0;; ++i) {
+        DWORD nameLength = sizeof name;
+        if (RegEnumKeyExA(key, i, name, &nameLength, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
+            break;
+        const std::string sub(name, nameLength);
+        const std::string path = prefix.empty() ? sub : prefix + "\\" + sub;
+        out.push_back(path);
+        HKEY child;
+        if (RegOpenKeyExA(key, sub.c_str(), 0, KEY_READ, &child) == ERROR_SUCCESS) {
+            listKey(child, path, out);
+            RegCloseKey(child);
+        }
+    }
+}
+
+// The sorted contents of root\path, or nothing when the key is absent.
+inline std::vector<std::string> listTree(HKEY root, const std::string& path) {
+    std::vector<std::string> out;
+    HKEY key;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return out;
+    listKey(key, "", out);
+    RegCloseKey(key);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+inline bool keyExists(HKEY root, const std::string& path) {
+    HKEY key;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+}
+
+inline void deleteTree(HKEY root, const std::string& path) {
+    RegDeleteTreeA(root, path.c_str());
+    RegDeleteKeyA(root, path.c_str());
+}
+
+}  // namespace vantrel::test
