@@ -1,35 +1,52 @@
-// Program start: create the main window and run its messages.
+// Program start: wire the real services into the main window and run its
+// messages until the last window is gone.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#include <commctrl.h>
 
-#include "app/resource.h"
+#include <string>
+
+#include "app/AppLifetime.h"
+#include "app/FileDialog.h"
+#include "app/WinPrompt.h"
+#include "app/frmIVAddin.h"
+#include "external/modShell.h"
+#include "project/AddinProject.h"
+#include "project/FileSystem.h"
+#include "registry/RegistryAPI.h"
 
 namespace {
 
-LRESULT CALLBACK placeholderProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_DESTROY) { PostQuitMessage(0); return 0; }
-    return DefWindowProcA(hwnd, msg, wp, lp);
+std::string exeFolder() {
+    char path[MAX_PATH + 1] = {};
+    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return vantrel::splitPath(std::string(path, n)).folder;
 }
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = placeholderProc;
-    wc.hInstance = instance;
-    wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_VANTREL));
-    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = "VantrelMain";
-    RegisterClassA(&wc);
-    HWND hwnd = CreateWindowExA(0, wc.lpszClassName, "Create NSIS Script for Inventor Add-In",
-                                WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 480, 640,
-                                nullptr, nullptr, instance, nullptr);
-    ShowWindow(hwnd, show);
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-    return 0;
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show) {
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+
+    vantrel::WinPrompt prompt;
+    vantrel::StdFileSystem files;
+    vantrel::WinRegistry registry;
+    vantrel::WinLauncher launcher;
+    vantrel::WinShell shell;
+    vantrel::WinFileDialog fileDialog;
+    vantrel::AppLifetime lifetime;
+
+    // The template files are looked for beside the program, without the
+    // trailing backslash that splitPath leaves.
+    std::string folder = exeFolder();
+    if (!folder.empty()) folder.pop_back();
+
+    vantrel::frmIVAddin* window = vantrel::frmIVAddin::create(
+        {prompt, files, registry, launcher, shell, fileDialog, lifetime, folder});
+    if (!window) return 1;
+    prompt.setOwner(window->hwnd());
+    ShowWindow(window->hwnd(), show);
+    UpdateWindow(window->hwnd());
+    return vantrel::runMessageLoop();
 }

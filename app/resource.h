@@ -2,5 +2,5 @@
 #pragma once
 
 #define IDI_VANTREL 1
-#define IDB_BROWSE 2
+#define IDI_BROWSE 2
 #define IDR_MANIFEST 1

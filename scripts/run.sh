@@ -15,6 +15,11 @@ cmake --build "$build/win" --target vantrel -j "$(nproc)"
 . scripts/wine-bench.sh
 bench_env "$build/run"
 [ -f "$WINEPREFIX/system.reg" ] || bench_prefix
+# Debian's Wine does not pick up its own fonts (package fonts-wine) by itself;
+# without them Tahoma, Marlett and MS Sans Serif fall back to other faces.
+if [ -d /usr/share/wine/fonts ]; then
+  cp -n /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+fi
 
 if [ -n "${DISPLAY:-}" ]; then
   trap 'wineserver -w >/dev/null 2>&1 || true' EXIT
@@ -25,14 +30,38 @@ fi
 
 trap bench_stop EXIT
 bench_display
-shots="$build/screenshots"
+shots="${VANTREL_SHOTS_DIR:-$build/screenshots}"
 mkdir -p "$shots"
 wine "$build/win/vantrel.exe" </dev/null >>"$BENCH_LOG" 2>&1 &
-if ! timeout 60 xdotool search --sync --onlyvisible --name "Create NSIS Script for Inventor Add-In" >/dev/null; then
+
+# Waits for a visible window with exactly this title; prints its X id.
+find_window() {
+  timeout 60 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1
+}
+
+# Saves one window, cropped to its own frame.
+shoot() {
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$2"
+}
+
+main=$(find_window "Create NSIS Script for Inventor Add-In")
+if [ -z "$main" ]; then
   echo "Vantrel's window did not appear; see $BENCH_LOG" >&2
   exit 1
 fi
 sleep 1
-import -window root -crop 1280x1024+0+0 "$shots/vantrel.png"
+shoot "$main" "$shots/main-window.png"
+
+# Help is the menu bar's only entry: F10 selects it and Enter chooses it.
+xdotool windowactivate --sync "$main" >/dev/null 2>&1 || xdotool windowfocus "$main" || true
+xdotool key --delay 200 F10 Return
+about=$(find_window "About Vantrel")
+if [ -z "$about" ]; then
+  echo "The About box did not appear; see $BENCH_LOG" >&2
+  exit 1
+fi
+sleep 1
+shoot "$about" "$shots/about-box.png"
 echo "No display: Vantrel ran on a private Xvfb ($DISPLAY)."
-echo "Screenshot: $shots/vantrel.png"
+echo "Screenshots: $shots/main-window.png $shots/about-box.png"

@@ -1,0 +1,115 @@
+// The main window: the add-in's fields, the three browse buttons, Build
+// Script and Create Installer. It owns the project record and the class
+// catalogue and keeps its fields and the record equal at all times.
+#pragma once
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "app/AppLifetime.h"
+#include "app/FileDialog.h"
+#include "app/frmIVAddinLayout.h"
+#include "external/Launcher.h"
+#include "generators/modWriteNSIscript.h"
+#include "generators/modWriteRegFile.h"
+#include "project/AddinProject.h"
+#include "project/FileSystem.h"
+#include "project/Prompt.h"
+#include "registry/ClassCatalogue.h"
+#include "registry/RegistryAPI.h"
+
+namespace vantrel {
+
+// Everything the window talks to; all of it outlives the window.
+struct WindowServices {
+    Prompt& prompt;
+    FileSystem& files;
+    Registry& registry;
+    Launcher& launcher;
+    Shell& shell;
+    FileDialog& fileDialog;
+    AppLifetime& lifetime;
+    std::string exeFolder;  // where the template files may lie
+};
+
+class frmIVAddin {
+public:
+    // Creates the window, hidden, and lists the registered classes. The
+    // object deletes itself once the window is closed and every handler
+    // that was running at the time has returned.
+    static frmIVAddin* create(const WindowServices& services);
+
+    HWND hwnd() const { return hwnd_; }
+    bool closed() const { return closed_; }
+    const AddinProject& project() const { return project_; }
+    const ClassCatalogue& catalogue() const { return catalogue_; }
+
+    // Windows of the tables' rows by name (nullptr once the window is closed).
+    HWND control(const std::string& name) const;
+    HWND captionLabel(const std::string& name) const;
+    HWND group(const std::string& name) const;
+    HWND numeral(const std::string& group) const;
+    HWND tooltip() const { return tooltip_; }
+
+private:
+    explicit frmIVAddin(const WindowServices& services);
+    ~frmIVAddin();
+    frmIVAddin(const frmIVAddin&) = delete;
+    frmIVAddin& operator=(const frmIVAddin&) = delete;
+
+    static LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+
+    void Form_Load();
+    void createControls();
+    void onCommand(int id, int code);
+    LRESULT controlColour(HDC dc, HWND control, bool& handled);
+
+    void cmdBrowseDll_Click();
+    void txtAddinDll_Change();
+    void chkR6_Click();
+    void cmdReadMe_Click();
+    void cmdLicenseFile_Click();
+    void cmdBuildScript_Click();
+    void cmdMakeExe_Click();
+    void Command5_Click();
+    void mnuHelp_Click();
+    void field_Change(size_t row);
+
+    // The two operations that the class matching calls back.
+    void enableButtons();
+    bool pendingEvents();
+
+    // Shows every record member in its field; the fields' change events are
+    // ignored meanwhile, so showing never writes back.
+    void refreshFields();
+    void enable(const char* name);
+    size_t rowIndex(const char* name) const;
+
+    WindowServices services_;
+    AddinProject project_;
+    ClassCatalogue catalogue_;
+    modWriteRegFile regWriter_;
+    modWriteNSIscript scriptWriter_;
+
+    HWND hwnd_ = nullptr;
+    bool closed_ = false;    // WM_DESTROY seen: the window must not be touched
+    bool gone_ = false;      // WM_NCDESTROY seen: delete once no handler runs
+    int depth_ = 0;          // window procedures running for this window
+    bool refreshing_ = false;
+    bool bAutoFilled_ = false;  // a DLL was chosen: colour the derived fields
+
+    std::vector<HWND> controls_;   // one per control row
+    std::vector<HWND> captions_;   // one per control row, nullptr without a label
+    std::vector<HWND> groups_;     // one per group row
+    std::vector<HWND> numerals_;   // one per group row, nullptr without a numeral
+    HWND tooltip_ = nullptr;
+    HFONT numeralFont_ = nullptr;
+    HICON browseIcon_ = nullptr;
+    HWND lastFocus_ = nullptr;
+};
+
+}  // namespace vantrel
