@@ -12,7 +12,13 @@ jobs=$(nproc)
 build="${VANTREL_BUILD_DIR:-$root/build}"
 . scripts/wine-bench.sh
 bench_env "$build/bench"
-trap bench_stop EXIT
+prefix_pid=
+stop_all() {
+  # A prefix still booting is ended before its server is.
+  if [ -n "$prefix_pid" ]; then kill "$prefix_pid" 2>/dev/null || true; wait "$prefix_pid" 2>/dev/null || true; fi
+  bench_stop
+}
+trap stop_all EXIT
 
 # The prefix boots while the code compiles.
 ( bench_prefix ) &
@@ -28,6 +34,7 @@ echo "== logic tests on the host (address and undefined-behaviour sanitizers)"
 ctest --test-dir "$build/host" -j "$jobs" --output-on-failure
 
 wait "$prefix_pid"
+prefix_pid=
 bench_display
 bench_server
 bench_keeper "$build/win/tests/tools/keeper.exe"

@@ -19,7 +19,11 @@ bench_env() {
 
 # Creates the prefix from scratch; output goes to the log, never to our pipes.
 bench_prefix() {
-  rm -rf "$WINEPREFIX"
+  if [ -d "$WINEPREFIX" ]; then
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
+    rm -rf "$WINEPREFIX"
+  fi
   wineboot -i </dev/null >>"$BENCH_LOG" 2>&1
   # Without a window manager, hiding a managed window waits for a reply that
   # never comes.
