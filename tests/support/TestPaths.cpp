@@ -1,5 +1,7 @@
 #include "tests/support/TestPaths.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -37,7 +39,13 @@ std::string binaryPath(const std::string& relative) {
 }
 
 std::string scratchFolder(const std::string& name) {
-    const std::string folder = binaryPath("scratch/" + name);
+    // Each test gets folders of its own: CTest runs tests side by side.
+    std::string owner = "no-test";
+    if (const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info())
+        owner = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : owner)
+        if (c == '/') c = '_';
+    const std::string folder = binaryPath("scratch/" + owner + "/" + name);
     std::error_code ec;
     fs::remove_all(fs::u8path(folder), ec);
     fs::create_directories(fs::u8path(folder));

@@ -10,8 +10,8 @@ std::string sourcePath(const std::string& relative);  // e.g. "tests/fixtures/x.
 std::string binaryPath(const std::string& relative);  // e.g. "tests/tools/testaddin.dll"
 std::string toNativePath(const std::string& unixPath);
 
-// A fresh, empty folder for one test (under the build tree), ending without
-// a separator. Removed again by the next call with the same name.
+// A fresh, empty folder of the running test (under the build tree), ending
+// without a separator. Emptied again by the next call with the same name.
 std::string scratchFolder(const std::string& name);
 // Joins a folder and a name with the native separator.
 std::string joinPath(const std::string& folder, const std::string& name);
