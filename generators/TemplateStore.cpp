@@ -16,7 +16,6 @@ const char* const kFolderSeparator = "/";
 
 const char* const kMsgNotFoundOrEmpty = "Not Found or Empty file: ";
 const char* const kMsgUsingDefault = "using built in default";
-const char* const kMsgFailedToOpen = "Failed to open: ";
 const char* const kMsgUsingDefaults = "using built in defaults";
 
 }  // namespace
@@ -48,6 +47,20 @@ void loadTemplate(FileSystem& files, Prompt& prompt, const std::string& exeFolde
         return;
     }
     currentText.swap(data);
+}
+
+bool reportWriteResult(Prompt& prompt, WriteResult result, const std::string& shownName) {
+    switch (result) {
+    case WriteResult::Ok:
+        return true;
+    case WriteResult::OpenFailed:
+        prompt.tell(kMsgFailedToOpen + shownName);
+        return false;
+    case WriteResult::WriteFailed:
+        prompt.tell(kMsgFailedToWrite + shownName);
+        return false;
+    }
+    return false;
 }
 
 void substitute(std::string& text, const std::string& search, const std::string& replacement) {

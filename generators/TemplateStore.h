@@ -24,6 +24,14 @@ std::string regedit4Quoted(const std::string& value);
 // Values inside quoted NSIS strings: a double quote becomes $\" ; '$' is kept.
 std::string nsisQuoted(const std::string& value);
 
+// Messages about generated files, shared by both generators.
+inline constexpr const char* kMsgFailedToOpen = "Failed to open: ";
+inline constexpr const char* kMsgFailedToWrite = "Failed to write: ";
+
+// Reports a failed whole-file write, naming the file as shownName (OK box);
+// true when the file was written.
+bool reportWriteResult(Prompt& prompt, WriteResult result, const std::string& shownName);
+
 // The Inventor add-in category identifiers.
 inline constexpr const char* kInventorR6Category = "{39AD2B5C-7A29-11D6-8E0A-0010B541CAA8}";
 inline constexpr const char* kInventorPreR6Category = "{E357129A-DB40-11D2-B783-0060B0F159EF}";

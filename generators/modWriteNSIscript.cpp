@@ -10,9 +10,6 @@ namespace {
 
 const char* const kNsiTemplateFile = "InventorAddinTemplate.nsi";
 
-const char* const kMsgFailedToOpen = "Failed to open: ";
-const char* const kMsgFailedToWrite = "Failed to write: ";
-
 }  // namespace
 
 modWriteNSIscript::modWriteNSIscript(FileSystem& files, Prompt& prompt, std::string exeFolder,
@@ -61,16 +58,8 @@ void modWriteNSIscript::writeNsiScript(const AddinProject& project,
     if (project.txtLicenseFile.empty() || !files_.fileExists(project.txtLicenseFile))
         substitute(text, "!define LIC_FILE", ";!define LIC_FILE");
 
-    switch (files_.writeWhole(dll.folder + scriptName, text)) {
-    case WriteResult::Ok:
-        break;
-    case WriteResult::OpenFailed:
-        prompt_.tell(kMsgFailedToOpen + scriptName);
-        break;
-    case WriteResult::WriteFailed:
-        prompt_.tell(kMsgFailedToWrite + scriptName);
-        break;
-    }
+    // The message names the script alone, without its folder.
+    reportWriteResult(prompt_, files_.writeWhole(dll.folder + scriptName, text), scriptName);
 }
 
 }  // namespace vantrel

@@ -10,26 +10,9 @@ namespace {
 
 const char* const kRegTemplateFile = "AddInTemplate.Reg";
 
-const char* const kMsgFailedToOpen = "Failed to open: ";
-const char* const kMsgFailedToWrite = "Failed to write: ";
 const char* const kMsgAddToRegistry = "Add to Registry?";
 const char* const kTitleAddToRegistry = "Add to Registry";
 const char* const kMsgRegeditFailed = "regedit failed to execute";
-
-// Says what went wrong with a file; true when it was written.
-bool reportWrite(Prompt& prompt, WriteResult result, const std::string& path) {
-    switch (result) {
-    case WriteResult::Ok:
-        return true;
-    case WriteResult::OpenFailed:
-        prompt.tell(kMsgFailedToOpen + path);
-        return false;
-    case WriteResult::WriteFailed:
-        prompt.tell(kMsgFailedToWrite + path);
-        return false;
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -81,7 +64,8 @@ void modWriteRegFile::writeRegFiles(const AddinProject& project, const std::stri
         substitute(text, "\r\n#SUPTDVER", "");
     }
 
-    if (!reportWrite(prompt_, files_.writeWhole(regPath, text), regPath)) return;
+    // Whole or not at all: a failed write leaves an earlier file as it was.
+    if (!reportWriteResult(prompt_, files_.writeWhole(regPath, text), regPath)) return;
 
     if (prompt_.ask(kMsgAddToRegistry, kTitleAddToRegistry, Buttons::YesNo, Icon::None) ==
         Answer::Yes) {
@@ -93,7 +77,7 @@ void modWriteRegFile::writeRegFiles(const AddinProject& project, const std::stri
 
     // "[-KEY]" deletes the key with everything below it.
     substitute(text, "[", "[-");
-    if (!reportWrite(prompt_, files_.writeWhole(unregPath, text), unregPath)) return;
+    if (!reportWriteResult(prompt_, files_.writeWhole(unregPath, text), unregPath)) return;
 
     loadRegTemplate();
 }
