@@ -1,0 +1,146 @@
+#include "tests/app/AppTestKit.h"
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace vantrel::test {
+
+namespace {
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+std::string valueKey(RegRoot root, const std::string& subKey, const std::string& name) {
+    return std::to_string(static_cast<int>(root)) + "|" + lower(subKey) + "|" + lower(name);
+}
+
+struct FindData {
+    std::string title;
+    std::string cls;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK findProc(HWND hwnd, LPARAM lp) {
+    auto* data = reinterpret_cast<FindData*>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid != GetCurrentProcessId() || !IsWindowVisible(hwnd)) return TRUE;
+    char cls[256] = {};
+    GetClassNameA(hwnd, cls, sizeof cls);
+    if (windowText(hwnd) == data->title && data->cls == cls) {
+        data->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+std::string windowText(HWND hwnd) {
+    char buffer[4096] = {};
+    GetWindowTextA(hwnd, buffer, sizeof buffer);
+    return buffer;
+}
+
+RECT placeInParent(HWND child) {
+    RECT r;
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > timeoutMs) return false;
+        handlePendingMessages();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+    return true;
+}
+
+void click(HWND button) { SendMessageA(button, BM_CLICK, 0, 0); }
+
+void type(HWND field, const std::string& text) {
+    SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+std::optional<std::string> RecordingFileDialog::openFile(HWND owner,
+                                                         const FileDialogSettings& settings) {
+    shown.push_back(settings);
+    owners.push_back(owner);
+    if (replies.empty()) {
+        ADD_FAILURE() << "unexpected file dialog: " << settings.title;
+        return std::nullopt;
+    }
+    Reply reply = replies.front();
+    replies.pop_front();
+    if (reply.before) reply.before();
+    return reply.path;
+}
+
+void FakeRegistry::addClass(const std::string& progId, const std::string& clsid,
+                            const std::string& server) {
+    classes_.push_back(progId);
+    values_[valueKey(RegRoot::ClassesRoot, progId + "\\CLSID", "")] = clsid;
+    values_[valueKey(RegRoot::ClassesRoot, "CLSID\\" + clsid + "\\InProcServer32", "")] = server;
+}
+
+RegValue FakeRegistry::queryValue(RegRoot root, const std::string& subKey, const std::string& name,
+                                  int, const RegValue& fallback) {
+    ++queries;
+    auto it = values_.find(valueKey(root, subKey, name));
+    return it == values_.end() ? fallback : RegValue::ofText(it->second);
+}
+
+std::vector<std::string> FakeRegistry::enumSubKeys(RegRoot root, const std::string& subKey) {
+    ++enumerations;
+    if (root == RegRoot::ClassesRoot && subKey.empty()) return classes_;
+    return {};
+}
+
+WindowServices AppBench::services(Registry& registry, Launcher& launcher, FileDialog& fileDialog,
+                                  const std::string& exeFolder) {
+    return WindowServices{prompt, files, registry, launcher, shell, fileDialog, lifetime, exeFolder};
+}
+
+void initControls() {
+    static bool done = false;
+    if (done) return;
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+    done = true;
+}
+
+HWND findOwnWindow(const std::string& title, const std::string& windowClass) {
+    FindData data{title, windowClass};
+    EnumWindows(findProc, reinterpret_cast<LPARAM>(&data));
+    return data.found;
+}
+
+WindowWatcher::WindowWatcher(std::string title, std::string windowClass,
+                             std::function<void(HWND)> action, DWORD timeoutMs)
+    : thread_([this, title, windowClass, action, timeoutMs] {
+          const DWORD start = GetTickCount();
+          while (!stop_ && GetTickCount() - start < timeoutMs) {
+              if (HWND w = findOwnWindow(title, windowClass)) {
+                  found_ = true;
+                  action(w);
+                  return;
+              }
+              Sleep(50);
+          }
+      }) {}
+
+WindowWatcher::~WindowWatcher() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+}
+
+}  // namespace vantrel::test

@@ -1,0 +1,118 @@
+// Helpers for driving the real windows in-process: recording fakes for the
+// seams a test must control, a watcher for windows shown by modal loops, and
+// message pumping with a deadline.
+#pragma once
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/AppLifetime.h"
+#include "app/FileDialog.h"
+#include "app/frmIVAddin.h"
+#include "external/modShell.h"
+#include "project/FileSystem.h"
+#include "registry/RegistryAPI.h"
+#include "tests/support/ScriptedPrompt.h"
+
+namespace vantrel::test {
+
+std::string windowText(HWND hwnd);
+// Client-relative rectangle of a child window.
+RECT placeInParent(HWND child);
+// Pumps this thread's messages until the condition holds or the time is up.
+bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 10000);
+// Clicks a button the way the user does, synchronously.
+void click(HWND button);
+// Types a text into a field (WM_SETTEXT, as a paste would).
+void type(HWND field, const std::string& text);
+
+// Answers each file dialog from a queue and records its settings. An
+// optional action runs before the answer is given.
+class RecordingFileDialog : public FileDialog {
+public:
+    struct Reply {
+        std::optional<std::string> path;
+        std::function<void()> before;
+    };
+    std::optional<std::string> openFile(HWND owner, const FileDialogSettings& settings) override;
+    std::deque<Reply> replies;
+    std::vector<FileDialogSettings> shown;
+    std::vector<HWND> owners;
+};
+
+class RecordingShell : public Shell {
+public:
+    bool open(const std::string& file) override {
+        opened.push_back(file);
+        return true;
+    }
+    std::vector<std::string> opened;
+};
+
+// A registry of a few classes under HKEY_CLASSES_ROOT.
+class FakeRegistry : public Registry {
+public:
+    // Adds ProgID\CLSID and CLSID\{clsid}\InProcServer32.
+    void addClass(const std::string& progId, const std::string& clsid, const std::string& server);
+    RegValue queryValue(RegRoot root, const std::string& subKey, const std::string& name, int type,
+                        const RegValue& fallback) override;
+    std::vector<std::string> enumSubKeys(RegRoot root, const std::string& subKey) override;
+    int enumerations = 0;
+    int queries = 0;
+
+private:
+    std::vector<std::string> classes_;
+    std::map<std::string, std::string> values_;
+};
+
+// Everything a main window needs, real where a test can use the real one.
+struct AppBench {
+    ScriptedPrompt prompt;
+    StdFileSystem files;
+    WinRegistry winRegistry;
+    WinLauncher winLauncher;
+    RecordingShell shell;
+    RecordingFileDialog dialog;
+    bool ended = false;
+    AppLifetime lifetime{[this] { ended = true; }};
+
+    // exeFolder: where the window looks for template files.
+    WindowServices services(Registry& registry, Launcher& launcher, FileDialog& fileDialog,
+                            const std::string& exeFolder);
+    WindowServices services(const std::string& exeFolder) {
+        return services(winRegistry, winLauncher, dialog, exeFolder);
+    }
+};
+
+// Calls InitCommonControlsEx once.
+void initControls();
+
+// Watches, on a thread of its own, for a top-level window of this process
+// with the given title and class, and runs the action on it there.
+class WindowWatcher {
+public:
+    WindowWatcher(std::string title, std::string windowClass, std::function<void(HWND)> action,
+                  DWORD timeoutMs = 30000);
+    ~WindowWatcher();
+    bool found() const { return found_; }
+
+private:
+    std::atomic<bool> found_{false};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Finds a visible top-level window of this process by title and class.
+HWND findOwnWindow(const std::string& title, const std::string& windowClass);
+
+}  // namespace vantrel::test
