@@ -1,0 +1,158 @@
+// Clicks and closes that arrive while the DLL selection or a registration
+// attempt lets the window's waiting events run: the handlers run nested,
+// a closed window is never touched, and the program ends only once the
+// suspended handlers have returned and the About box is closed too.
+#include <gtest/gtest.h>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include "app/frmAbout.h"
+#include "app/frmIVAddin.h"
+#include "tests/app/AppTestKit.h"
+#include "tests/support/TestPaths.h"
+
+namespace vantrel {
+namespace {
+
+// Stands in for regsvr32: records the command line and runs an action
+// (posting the user's clicks) before it reports its end.
+class PostingLauncher : public Launcher {
+public:
+    unsigned long runProgram(const std::string& commandLine, int) override {
+        started.push_back(commandLine);
+        return 1;
+    }
+    bool runAndWait(const std::string& commandLine, int, unsigned long& exitCode) override {
+        started.push_back(commandLine);
+        if (whileRunning) whileRunning();
+        exitCode = 0;
+        return true;
+    }
+    std::string systemFolder() override { return "C:\\windows\\system32"; }
+    std::string windowsFolder() override { return "C:\\windows"; }
+    std::vector<std::string> started;
+    std::function<void()> whileRunning;
+};
+
+class Reentry : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::initControls();
+        registry.addClass("Fake.Widget", "{11111111-2222-3333-4444-555555555555}",
+                          "C:\\Addins\\Widget.dll");
+        window = frmIVAddin::create(
+            bench.services(registry, launcher, bench.dialog, test::scratchFolder("app-reentry")));
+        ASSERT_NE(window, nullptr);
+        main = window->hwnd();
+        ShowWindow(main, SW_SHOWNORMAL);
+        UpdateWindow(main);
+    }
+    void TearDown() override {
+        if (HWND about = frmAbout::current()) DestroyWindow(about);
+        if (IsWindow(main)) DestroyWindow(main);
+    }
+
+    test::AppBench bench;
+    test::FakeRegistry registry;
+    PostingLauncher launcher;
+    frmIVAddin* window = nullptr;  // gone once the window is closed
+    HWND main = nullptr;
+};
+
+TEST_F(Reentry, CloseWhileTheSelectionRepaintsStopsItAndTheAboutBoxStays) {
+    HWND cancel = window->control("Command5");
+    bench.dialog.replies.push_back({std::string("C:\\Addins\\Widget.dll"), [&] {
+        // The user chooses Help and then Cancel before the window has repainted.
+        PostMessageA(main, WM_COMMAND, kMenuHelpId, 0);
+        PostMessageA(cancel, BM_CLICK, 0, 0);
+    }});
+    const int queries = registry.queries;
+    test::click(window->control("cmdBrowseDll"));
+
+    EXPECT_FALSE(IsWindow(main));
+    EXPECT_EQ(registry.queries, queries) << "the class matching ran on a closed window";
+    HWND about = frmAbout::current();
+    ASSERT_NE(about, nullptr);
+    EXPECT_FALSE(bench.ended);
+    EXPECT_EQ(bench.lifetime.openWindows(), 1);
+
+    SendMessageA(about, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(bench.ended);
+    EXPECT_TRUE(bench.prompt.asked.empty());
+}
+
+TEST_F(Reentry, ClicksAndCloseDuringARegistrationAttemptRunNestedAndEndTheProgram) {
+    HWND browse = window->control("cmdBrowseDll");
+    bench.prompt.answer({Answer::Yes});
+    bench.dialog.replies.push_back({std::string("C:\\Addins\\Gadget.dll"), nullptr});
+    bench.dialog.replies.push_back({std::nullopt, nullptr});  // the nested selection
+    launcher.whileRunning = [&] {
+        PostMessageA(browse, BM_CLICK, 0, 0);
+        PostMessageA(main, WM_CLOSE, 0, 0);
+    };
+    const int enumerations = registry.enumerations;
+    test::click(browse);
+
+    EXPECT_EQ(bench.dialog.shown.size(), 2u) << "the click during the attempt did not run";
+    EXPECT_FALSE(IsWindow(main));
+    EXPECT_TRUE(bench.ended);
+    EXPECT_EQ(bench.lifetime.openWindows(), 0);
+    EXPECT_EQ(registry.enumerations, enumerations) << "the class list was read for a closed window";
+    const std::vector<std::string> started = {
+        "\"C:\\windows\\system32\\regsvr32.exe\" /s \"C:\\Addins\\Gadget.dll\""};
+    EXPECT_EQ(launcher.started, started);
+    const std::vector<test::Asked> asked = {
+        test::yesNoBox("DLL not found\r\nDo you want to register the Dll?", "Add to Registry")};
+    EXPECT_EQ(bench.prompt.asked, asked);
+}
+
+TEST_F(Reentry, AttemptThatSurvivesEnablesTheButtonsAndShowsTheRecord) {
+    HWND readMe = window->control("cmdReadMe");
+    bench.prompt.answer({Answer::Yes, Answer::No});
+    bench.dialog.replies.push_back({std::string("C:\\Addins\\Gadget.dll"), nullptr});
+    launcher.whileRunning = [&] {
+        // The user edits a field while the tool runs; the record follows.
+        for (char c : std::string("Gadget")) PostMessageA(window->control("tbMenu"), WM_CHAR, c, 1);
+    };
+    test::click(window->control("cmdBrowseDll"));
+    ASSERT_TRUE(IsWindow(main));
+    EXPECT_TRUE(IsWindowEnabled(readMe));
+    EXPECT_TRUE(IsWindowEnabled(window->control("cmdBuildScript")));
+    EXPECT_EQ(window->project().tbMenu, "Gadget");
+    EXPECT_EQ(test::windowText(window->control("tbRegFileName")), "C:\\Addins\\Reg-Gadget.reg");
+    EXPECT_EQ(bench.prompt.asked.size(), 2u);
+}
+
+void CALLBACK quitStuckLoop(HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(99); }
+
+TEST(ProgramEnd, TheLoopEndsWhenTheMainWindowAndTheAboutBoxAreBothClosed) {
+    test::initControls();
+    test::AppBench bench;
+    AppLifetime lifetime;  // the real one: PostQuitMessage(0)
+    test::FakeRegistry registry;
+    PostingLauncher launcher;
+    WindowServices services{bench.prompt, bench.files, registry, launcher, bench.shell,
+                            bench.dialog, lifetime, test::scratchFolder("app-end")};
+    frmIVAddin* window = frmIVAddin::create(services);
+    ASSERT_NE(window, nullptr);
+    HWND main = window->hwnd();
+    ShowWindow(main, SW_SHOWNORMAL);
+    SendMessageA(main, WM_COMMAND, kMenuHelpId, 0);
+    HWND about = frmAbout::current();
+    ASSERT_NE(about, nullptr);
+
+    PostMessageA(window->control("Command5"), BM_CLICK, 0, 0);
+    PostMessageA(about, WM_COMMAND, IDCANCEL, 0);
+    // A stuck loop ends with 99 instead of hanging the test.
+    const UINT_PTR timer = SetTimer(nullptr, 0, 10000, &quitStuckLoop);
+    const int code = runMessageLoop();
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(IsWindow(main));
+    EXPECT_FALSE(IsWindow(about));
+    EXPECT_EQ(lifetime.openWindows(), 0);
+}
+
+}  // namespace
+}  // namespace vantrel
