@@ -18,8 +18,9 @@ void buildInstaller(const AddinProject& project, InstallerBuildContext& c) {
     const std::string scriptPath = project.sDllDir + scriptName;
     const std::string installerPath = project.sDllDir + project.txtInstall;
 
-    c.scriptWriter.writeNsiScript(project, scriptName);
-    if (!c.files.fileExists(scriptPath)) {
+    // An older script that survived a failed write is not this run's script.
+    const bool written = c.scriptWriter.writeNsiScript(project, scriptName);
+    if (!written || !c.files.fileExists(scriptPath)) {
         c.prompt.tell("Script Creation Failed");
         return;
     }

@@ -25,7 +25,7 @@ void modWriteNSIscript::loadNsiTemplate() {
                  bNsiWarned);
 }
 
-void modWriteNSIscript::writeNsiScript(const AddinProject& project,
+bool modWriteNSIscript::writeNsiScript(const AddinProject& project,
                                        const std::string& scriptName) {
     loadNsiTemplate();
     const SplitPath dll = splitPath(project.txtAddinDll);
@@ -59,7 +59,7 @@ void modWriteNSIscript::writeNsiScript(const AddinProject& project,
         substitute(text, "!define LIC_FILE", ";!define LIC_FILE");
 
     // The message names the script alone, without its folder.
-    reportWriteResult(prompt_, files_.writeWhole(dll.folder + scriptName, text), scriptName);
+    return reportWriteResult(prompt_, files_.writeWhole(dll.folder + scriptName, text), scriptName);
 }
 
 }  // namespace vantrel

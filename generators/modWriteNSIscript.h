@@ -18,7 +18,9 @@ public:
 
     void loadNsiTemplate();
     // Writes the script to the folder part of txtAddinDll followed by scriptName.
-    void writeNsiScript(const AddinProject& project, const std::string& scriptName);
+    // False when it could not be written (the user has been told); a script
+    // from an earlier run may then still lie there.
+    bool writeNsiScript(const AddinProject& project, const std::string& scriptName);
 
     std::string sNsiTemplate;
     bool bNsiWarned = false;

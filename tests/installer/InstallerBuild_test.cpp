@@ -53,6 +53,14 @@ public:
     std::vector<std::string> compilerRuns;
 };
 
+// The disk refuses to finish a write, as when it is full.
+class FailingWrites : public StdFileSystem {
+public:
+    WriteResult writeWhole(const std::string&, const std::string&) override {
+        return WriteResult::WriteFailed;
+    }
+};
+
 // Sets (or removes) HKLM\SOFTWARE\NSIS's default value for one test and
 // puts the previous state back afterwards.
 class NsisEntry {
@@ -220,6 +228,22 @@ TEST_F(InstallerBuildTest, AScriptThatCannotBeWrittenStopsAtOnce) {
     ASSERT_EQ(rest.size(), 2u);
     EXPECT_EQ(rest[0], okBox("Failed to open: Widget.nsi"));
     EXPECT_EQ(rest[1], okBox("Script Creation Failed"));
+    EXPECT_TRUE(launcher_.compilerRuns.empty());
+}
+
+TEST_F(InstallerBuildTest, AnOldScriptIsNotTakenForANewOneThatFailedToWrite) {
+    NsisEntry::set(binaryPath("tests/tools/nsis"));
+    test::writeFile(scriptPath(), "; the script of an earlier run\r\n");
+    FailingWrites failing;
+    modWriteNSIscript writer{failing, prompt_, exeDir_, defaultNsiTemplate};
+    InstallerBuildContext context{writer, files_, registry_, launcher_, shell_, prompt_};
+    buildInstaller(project_, context);
+
+    const std::vector<Asked> rest = askedAfterWarning();
+    ASSERT_EQ(rest.size(), 2u);
+    EXPECT_EQ(rest[0], okBox("Failed to write: Widget.nsi"));
+    EXPECT_EQ(rest[1], okBox("Script Creation Failed"));
+    EXPECT_EQ(test::readFile(scriptPath()), "; the script of an earlier run\r\n");
     EXPECT_TRUE(launcher_.compilerRuns.empty());
 }
 
