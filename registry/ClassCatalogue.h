@@ -12,6 +12,11 @@
 
 namespace vantrel {
 
+inline constexpr const char* kDescrNoClsId = "CLSID not found";
+inline constexpr const char* kMsgDllNotFound = "DLL not found\r\nDo you want to register the Dll?";
+inline constexpr const char* kTitleAddToRegistry = "Add to Registry";
+inline constexpr const char* kMsgRegsvr32Failed = "regsvr32 failed to execute";
+
 class ClassCatalogue {
 public:
     ClassCatalogue(Registry& registry, Launcher& launcher, Prompt& prompt);
@@ -19,11 +24,24 @@ public:
     // Lists HKEY_CLASSES_ROOT's sub-keys, without extensions and the fixed
     // non-class keys, into asClassNames.
     void loadClassNames();
-    // The argument is a class name (ProgID). Sets sClsId and sServerPath.
+    // The argument is a class name (ProgID). Returns "CLSID not found", or
+    // the CLSID line followed by the server line when a server path is
+    // registered (InProcServer32, else LocalServer32). Sets sClsId, and
+    // sServerPath when a CLSID was found.
     std::string findDescrForInProcServer(const std::string& sInProcServer);
+    // Finds the first class whose description contains txtAddinDll in any
+    // letter case (the system locale's rules) and fills lblClassName,
+    // lblClsId and tbxInProcServer. With no match it offers to register the
+    // DLL: regsvr32 runs and is waited for, then the class list is read
+    // again and the match repeated (which may ask again); the buttons are
+    // enabled after every Yes, and a registration that did not start or
+    // ended with a non-zero exit code is reported after its rescan, the
+    // innermost attempt first.
     // enableButtons makes Build Script, readme and licence usable.
-    // pendingEvents lets the window handle its waiting events; it returns
-    // false when the window has been closed meanwhile, and the match stops.
+    // pendingEvents lets the window handle its waiting events, user input
+    // included; it returns false when the window has been closed meanwhile,
+    // and then the match stops at once: no rescan, no further question or
+    // message, no enableButtons, in this attempt or any enclosing one.
     void matchAddinDll(AddinProject& project, const std::function<void()>& enableButtons,
                        const std::function<bool()>& pendingEvents);
 
@@ -32,6 +50,10 @@ public:
     std::string sServerPath;
 
 private:
+    // False when the window was closed during a registration attempt.
+    bool matchOrRegister(AddinProject& project, const std::function<void()>& enableButtons,
+                         const std::function<bool()>& pendingEvents);
+
     Registry& registry_;
     Launcher& launcher_;
     Prompt& prompt_;

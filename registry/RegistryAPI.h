@@ -70,15 +70,13 @@ RegValue regQueryValue(RegRoot root, const std::string& subKey, const std::strin
                        const RegValue& fallback);
 std::vector<std::string> regEnumSubKeys(RegRoot root, const std::string& subKey);
 
+// Defined with the Win32 reader, never inline: the portable code that
+// reads through a Registry must not pull the Win32 functions in.
 class WinRegistry : public Registry {
 public:
     RegValue queryValue(RegRoot root, const std::string& subKey, const std::string& name, int type,
-                        const RegValue& fallback) override {
-        return regQueryValue(root, subKey, name, type, fallback);
-    }
-    std::vector<std::string> enumSubKeys(RegRoot root, const std::string& subKey) override {
-        return regEnumSubKeys(root, subKey);
-    }
+                        const RegValue& fallback) override;
+    std::vector<std::string> enumSubKeys(RegRoot root, const std::string& subKey) override;
 };
 
 }  // namespace vantrel

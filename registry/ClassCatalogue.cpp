@@ -1,0 +1,85 @@
+#include "registry/ClassCatalogue.h"
+
+#include <algorithm>
+
+#include "registry/CaseFold.h"
+
+namespace vantrel {
+
+namespace {
+
+// Keys of HKEY_CLASSES_ROOT that are no class names: file extensions and
+// the fixed keys below, compared case-sensitively.
+bool isClassName(const std::string& name) {
+    if (!name.empty() && name[0] == '.') return false;
+    return name != "*" && name != "CLSID" && name != "AppID" && name != "Component Categories";
+}
+
+}  // namespace
+
+ClassCatalogue::ClassCatalogue(Registry& registry, Launcher& launcher, Prompt& prompt)
+    : registry_(registry), launcher_(launcher), prompt_(prompt) {}
+
+void ClassCatalogue::loadClassNames() {
+    asClassNames = registry_.enumSubKeys(RegRoot::ClassesRoot, "");
+    asClassNames.erase(std::remove_if(asClassNames.begin(), asClassNames.end(),
+                                      [](const std::string& n) { return !isClassName(n); }),
+                       asClassNames.end());
+}
+
+std::string ClassCatalogue::findDescrForInProcServer(const std::string& sInProcServer) {
+    sClsId = registry_.queryText(RegRoot::ClassesRoot, sInProcServer + "\\CLSID", "");
+    if (sClsId.empty()) return kDescrNoClsId;
+
+    const std::string serverKey = "CLSID\\" + sClsId;
+    sServerPath = registry_.queryText(RegRoot::ClassesRoot, serverKey + "\\InProcServer32", "");
+    if (sServerPath.empty())
+        sServerPath = registry_.queryText(RegRoot::ClassesRoot, serverKey + "\\LocalServer32", "");
+
+    std::string descr;
+    descr.reserve(32 + sClsId.size() + sServerPath.size());
+    descr.append("CLSID = ").append(sClsId).append("\r\n");
+    // A LocalServer32 path carries the same label.
+    if (!sServerPath.empty()) descr.append("InProcServer = ").append(sServerPath).append("\r\n");
+    return descr;
+}
+
+void ClassCatalogue::matchAddinDll(AddinProject& project,
+                                   const std::function<void()>& enableButtons,
+                                   const std::function<bool()>& pendingEvents) {
+    matchOrRegister(project, enableButtons, pendingEvents);
+}
+
+bool ClassCatalogue::matchOrRegister(AddinProject& project,
+                                     const std::function<void()>& enableButtons,
+                                     const std::function<bool()>& pendingEvents) {
+    const CaseRules& rules = systemCaseRules();
+    const std::string dll = foldCase(project.txtAddinDll, rules);
+    for (const std::string& name : asClassNames) {
+        if (containsFolded(findDescrForInProcServer(name), dll, rules)) {
+            project.lblClassName = name;
+            project.lblClsId = sClsId;
+            project.tbxInProcServer = sServerPath;
+            enableButtons();
+            return true;
+        }
+    }
+
+    if (!prompt_.yes(kMsgDllNotFound, kTitleAddToRegistry)) return true;
+
+    // The rescan must see what the tool registered, so it waits for the end.
+    unsigned long exitCode = 0;
+    const bool started = launcher_.runAndWait(
+        regsvr32CommandLine(launcher_.systemFolder(), project.txtAddinDll), kStyleNormalNoFocus,
+        exitCode);
+    const bool failed = !started || exitCode != 0;
+
+    if (!pendingEvents()) return false;
+    loadClassNames();
+    if (!matchOrRegister(project, enableButtons, pendingEvents)) return false;
+    enableButtons();
+    if (failed) prompt_.tell(kMsgRegsvr32Failed);
+    return true;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,124 @@
+#include "registry/RegistryAPI.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <cstring>
+#include <utility>
+
+#include "registry/CaseFold.h"
+
+namespace vantrel {
+
+namespace {
+
+// Owns an opened registry key; move-only so it is closed exactly once.
+class OpenKey {
+public:
+    OpenKey() = default;
+    ~OpenKey() { if (key_) RegCloseKey(key_); }
+    OpenKey(OpenKey&& other) noexcept : key_(std::exchange(other.key_, nullptr)) {}
+    OpenKey& operator=(OpenKey&& other) noexcept {
+        if (this != &other) {
+            if (key_) RegCloseKey(key_);
+            key_ = std::exchange(other.key_, nullptr);
+        }
+        return *this;
+    }
+    OpenKey(const OpenKey&) = delete;
+    OpenKey& operator=(const OpenKey&) = delete;
+
+    // Opens for reading; false when the key cannot be opened.
+    bool open(HKEY root, const std::string& subKey) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(root, subKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+        *this = OpenKey(key);
+        return true;
+    }
+    HKEY get() const { return key_; }
+
+private:
+    explicit OpenKey(HKEY key) : key_(key) {}
+    HKEY key_ = nullptr;
+};
+
+HKEY rootKey(RegRoot root) {
+    switch (root) {
+    case RegRoot::ClassesRoot: return HKEY_CLASSES_ROOT;
+    case RegRoot::LocalMachine: return HKEY_LOCAL_MACHINE;
+    case RegRoot::CurrentUser: return HKEY_CURRENT_USER;
+    }
+    return HKEY_CLASSES_ROOT;
+}
+
+// Registry text is in the system code page: every program that reads the
+// real registry matches it by the locale's letter case.
+[[maybe_unused]] const bool kLocaleCaseInstalled = (useSystemCaseRules(localeCaseRules), true);
+
+}  // namespace
+
+RegValue regQueryValue(RegRoot root, const std::string& subKey, const std::string& name, int type,
+                       const RegValue& fallback) {
+    OpenKey key;
+    if (!key.open(rootKey(root), subKey)) return fallback;
+    // The type the registry reports is ignored: the requested one decides.
+    switch (type) {
+    case kRegSz: {
+        char buffer[kStringBufferSize];
+        DWORD size = sizeof buffer;
+        if (RegQueryValueExA(key.get(), name.c_str(), nullptr, nullptr,
+                             reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS)
+            return fallback;
+        // The size counts the terminating zero.
+        return RegValue::ofText(std::string(buffer, size == 0 ? 0 : size - 1));
+    }
+    case kRegBinary: {
+        unsigned char buffer[kBinaryBufferSize];
+        DWORD size = sizeof buffer;
+        if (RegQueryValueExA(key.get(), name.c_str(), nullptr, nullptr, buffer, &size) !=
+            ERROR_SUCCESS)
+            return fallback;
+        return RegValue::ofBytes(std::vector<unsigned char>(buffer, buffer + size));
+    }
+    case kRegDword: {
+        std::int32_t number = 0;
+        DWORD size = sizeof number;
+        if (RegQueryValueExA(key.get(), name.c_str(), nullptr, nullptr,
+                             reinterpret_cast<BYTE*>(&number), &size) != ERROR_SUCCESS)
+            return fallback;
+        return RegValue::ofInt(number);
+    }
+    default:
+        throw RegistryError(kErrUnsupportedType, kMsgUnsupportedType);
+    }
+}
+
+std::vector<std::string> regEnumSubKeys(RegRoot root, const std::string& subKey) {
+    std::vector<std::string> names;
+    // The empty path lists the root handle itself, which is never closed.
+    OpenKey key;
+    HKEY parent = rootKey(root);
+    if (!subKey.empty()) {
+        if (!key.open(parent, subKey)) return names;
+        parent = key.get();
+    }
+    names.reserve(101);
+    char buffer[kNameBufferSize];
+    for (DWORD i = 0; i < kMaxSubKeys; ++i) {
+        if (RegEnumKeyA(parent, i, buffer, kNameBufferSize) != ERROR_SUCCESS) break;
+        const void* end = std::memchr(buffer, '\0', kNameBufferSize);
+        names.emplace_back(buffer, end ? static_cast<const char*>(end) - buffer : kNameBufferSize);
+    }
+    return names;
+}
+
+RegValue WinRegistry::queryValue(RegRoot root, const std::string& subKey, const std::string& name,
+                                 int type, const RegValue& fallback) {
+    return regQueryValue(root, subKey, name, type, fallback);
+}
+
+std::vector<std::string> WinRegistry::enumSubKeys(RegRoot root, const std::string& subKey) {
+    return regEnumSubKeys(root, subKey);
+}
+
+}  // namespace vantrel

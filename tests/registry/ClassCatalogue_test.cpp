@@ -1,0 +1,299 @@
+// The catalogue's algorithm over a small in-memory registry: the filter, the
+// description forms, the match, and the registration offer with its nesting.
+#include "registry/ClassCatalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+
+#include "registry/CaseFold.h"
+#include "tests/support/ScriptedPrompt.h"
+
+namespace vantrel {
+namespace {
+
+using test::Asked;
+using test::okBox;
+using test::yesNoBox;
+
+const Asked kOffer = yesNoBox(kMsgDllNotFound, kTitleAddToRegistry);
+const Asked kFailed = okBox(kMsgRegsvr32Failed);
+
+// Default values of HKEY_CLASSES_ROOT keys, and its sub-key list.
+class FakeRegistry : public Registry {
+public:
+    RegValue queryValue(RegRoot root, const std::string& subKey, const std::string& name, int type,
+                        const RegValue& fallback) override {
+        EXPECT_EQ(root, RegRoot::ClassesRoot);
+        EXPECT_EQ(name, "");
+        EXPECT_EQ(type, kRegSz);
+        auto it = values.find(subKey);
+        return it == values.end() ? fallback : RegValue::ofText(it->second);
+    }
+    std::vector<std::string> enumSubKeys(RegRoot root, const std::string& subKey) override {
+        EXPECT_EQ(root, RegRoot::ClassesRoot);
+        EXPECT_EQ(subKey, "");
+        return rootKeys;
+    }
+    // A class name with its CLSID and the server under the given kind.
+    void addClass(const std::string& name, const std::string& clsid, const std::string& path,
+                  const char* serverKind = "InProcServer32") {
+        rootKeys.push_back(name);
+        values[name + "\\CLSID"] = clsid;
+        if (!path.empty()) values["CLSID\\" + clsid + "\\" + serverKind] = path;
+    }
+    std::vector<std::string> rootKeys;
+    std::map<std::string, std::string> values;
+};
+
+// Every outside effect of a match, in the order it happened.
+using Log = std::vector<std::string>;
+
+// Answers each registration from a script: not started, or the exit code;
+// a registration may add a class to the registry as the real tool would.
+class FakeLauncher : public Launcher {
+public:
+    struct Run {
+        bool started;
+        unsigned long exitCode;
+        std::function<void()> effect;
+    };
+    explicit FakeLauncher(Log& log) : log_(log) {}
+    unsigned long runProgram(const std::string&, int) override {
+        ADD_FAILURE() << "the registration must be waited for";
+        return 0;
+    }
+    bool runAndWait(const std::string& commandLine, int windowStyle,
+                    unsigned long& exitCode) override {
+        log_.push_back("register");
+        commandLines.push_back(commandLine);
+        EXPECT_EQ(windowStyle, kStyleNormalNoFocus);
+        if (runs.empty()) {
+            ADD_FAILURE() << "unexpected registration";
+            return false;
+        }
+        Run run = runs.front();
+        runs.pop_front();
+        if (run.effect) run.effect();
+        exitCode = run.exitCode;
+        return run.started;
+    }
+    std::string systemFolder() override { return "C:\\windows\\system32"; }
+    std::string windowsFolder() override { return "C:\\windows"; }
+
+    std::deque<Run> runs;
+    std::vector<std::string> commandLines;
+
+private:
+    Log& log_;
+};
+
+// A prompt that also writes each question into the shared log.
+class LoggingPrompt : public test::ScriptedPrompt {
+public:
+    explicit LoggingPrompt(Log& log) : log_(log) {}
+    Answer ask(const std::string& text, const std::string& title, Buttons buttons,
+               Icon icon) override {
+        log_.push_back(buttons == Buttons::YesNo ? "ask" : "tell: " + text);
+        return ScriptedPrompt::ask(text, title, buttons, icon);
+    }
+
+private:
+    Log& log_;
+};
+
+class CatalogueTest : public ::testing::Test {
+protected:
+    void match() {
+        catalogue_.loadClassNames();
+        catalogue_.matchAddinDll(
+            project_, [this] { log_.push_back("enable"); },
+            [this] {
+                log_.push_back("events");
+                return windowOpen_;
+            });
+    }
+
+    Log log_;
+    FakeRegistry registry_;
+    FakeLauncher launcher_{log_};
+    LoggingPrompt prompt_{log_};
+    ClassCatalogue catalogue_{registry_, launcher_, prompt_};
+    AddinProject project_;
+    bool windowOpen_ = true;
+};
+
+TEST_F(CatalogueTest, LoadKeepsClassNamesInOrderAndDropsTheOtherKeys) {
+    registry_.rootKeys = {".dll", "*", "A.Class", "CLSID", "AppID", "Component Categories",
+                          "clsid", "appid", "B.Class", ".", "*.x", "Component categories",
+                          "x.y", " CLSID"};
+    catalogue_.loadClassNames();
+    EXPECT_EQ(catalogue_.asClassNames,
+              (std::vector<std::string>{"A.Class", "clsid", "appid", "B.Class", "*.x",
+                                        "Component categories", "x.y", " CLSID"}));
+
+    registry_.rootKeys = {".a", "CLSID"};
+    catalogue_.loadClassNames();
+    EXPECT_TRUE(catalogue_.asClassNames.empty());
+}
+
+TEST_F(CatalogueTest, DescriptionHasThreeFormsAndSetsTheLookupValues) {
+    registry_.addClass("In.Proc", "{1}", "C:\\in.dll");
+    registry_.addClass("Local.Only", "{2}", "C:\\local.exe", "LocalServer32");
+    registry_.addClass("No.Server", "{3}", "");
+    registry_.values["CLSID\\{4}\\InProcServer32"] = "C:\\both-in.dll";
+    registry_.values["CLSID\\{4}\\LocalServer32"] = "C:\\both-local.exe";
+    registry_.addClass("Both", "{4}", "");
+
+    struct Case {
+        const char* name;
+        const char* descr;
+        const char* clsid;
+        const char* server;
+    };
+    // Run in this order: a class without a CLSID keeps the previous server.
+    const Case cases[] = {
+        {"In.Proc", "CLSID = {1}\r\nInProcServer = C:\\in.dll\r\n", "{1}", "C:\\in.dll"},
+        {"Not.There", "CLSID not found", "", "C:\\in.dll"},
+        {"Local.Only", "CLSID = {2}\r\nInProcServer = C:\\local.exe\r\n", "{2}", "C:\\local.exe"},
+        {"Both", "CLSID = {4}\r\nInProcServer = C:\\both-in.dll\r\n", "{4}", "C:\\both-in.dll"},
+        {"No.Server", "CLSID = {3}\r\n", "{3}", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(catalogue_.findDescrForInProcServer(c.name), c.descr) << c.name;
+        EXPECT_EQ(catalogue_.sClsId, c.clsid) << c.name;
+        EXPECT_EQ(catalogue_.sServerPath, c.server) << c.name;
+    }
+}
+
+TEST_F(CatalogueTest, FirstClassContainingThePathInAnyCaseWins) {
+    registry_.addClass("Other", "{0}", "C:\\Other\\other.dll");
+    registry_.addClass("Local", "{1}", "\"C:\\Dev\\SERVER.exe\" /automation", "LocalServer32");
+    registry_.addClass("First", "{2}", "C:\\Dev\\Addin.dll");
+    registry_.addClass("Second", "{3}", "D:\\Copy\\C:\\Dev\\Addin.dll");
+
+    struct Case {
+        const char* dll;
+        const char* className;
+        const char* clsid;
+        const char* server;
+    };
+    const Case cases[] = {
+        {"c:\\dev\\ADDIN.DLL", "First", "{2}", "C:\\Dev\\Addin.dll"},
+        {"C:\\Dev\\server.EXE", "Local", "{1}", "\"C:\\Dev\\SERVER.exe\" /automation"},
+        // The match is containment, so a path inside another path counts.
+        {"Dev\\Addin", "First", "{2}", "C:\\Dev\\Addin.dll"},
+    };
+    for (const Case& c : cases) {
+        project_ = AddinProject();
+        project_.txtAddinDll = c.dll;
+        log_.clear();
+        match();
+        EXPECT_EQ(project_.lblClassName, c.className) << c.dll;
+        EXPECT_EQ(project_.lblClsId, c.clsid) << c.dll;
+        EXPECT_EQ(project_.tbxInProcServer, c.server) << c.dll;
+        EXPECT_EQ(log_, Log{"enable"}) << c.dll;
+    }
+    EXPECT_TRUE(prompt_.asked.empty());
+}
+
+TEST_F(CatalogueTest, NoLeavesTheEarlierMatchAndButtonsAlone) {
+    registry_.addClass("Earlier", "{1}", "C:\\Earlier.dll");
+    project_.txtAddinDll = "C:\\Earlier.dll";
+    match();
+    const AddinProject before = project_;
+
+    project_.txtAddinDll = "C:\\Missing.dll";
+    prompt_.answer({Answer::No});
+    log_.clear();
+    match();
+
+    EXPECT_EQ(log_, Log{"ask"});
+    EXPECT_EQ(prompt_.asked, std::vector<Asked>{kOffer});
+    EXPECT_EQ(project_.lblClassName, before.lblClassName);
+    EXPECT_EQ(project_.lblClsId, before.lblClsId);
+    EXPECT_EQ(project_.tbxInProcServer, before.tbxInProcServer);
+}
+
+TEST_F(CatalogueTest, YesRegistersWaitsRescansAndFindsTheNewClass) {
+    project_.txtAddinDll = "C:\\New Folder\\New.dll";
+    launcher_.runs.push_back(
+        {true, 0, [this] { registry_.addClass("New.Addin", "{9}", "C:\\New Folder\\New.dll"); }});
+    prompt_.answer({Answer::Yes});
+    match();
+
+    EXPECT_EQ(launcher_.commandLines,
+              std::vector<std::string>{
+                  "\"C:\\windows\\system32\\regsvr32.exe\" /s \"C:\\New Folder\\New.dll\""});
+    EXPECT_EQ(log_, (Log{"ask", "register", "events", "enable", "enable"}));
+    EXPECT_EQ(project_.lblClassName, "New.Addin");
+    EXPECT_EQ(project_.lblClsId, "{9}");
+}
+
+TEST_F(CatalogueTest, FailedAttemptsReportAfterTheirRescanInnermostFirst) {
+    project_.txtAddinDll = "C:\\Missing.dll";
+    // Not started; started but failed; succeeded without registering it.
+    launcher_.runs = {{false, 0, nullptr}, {true, 5, nullptr}, {true, 0, nullptr}};
+    prompt_.answer({Answer::Yes, Answer::Yes, Answer::Yes, Answer::No});
+    match();
+
+    const std::string failed = "tell: " + std::string(kMsgRegsvr32Failed);
+    EXPECT_EQ(log_, (Log{"ask", "register", "events",
+                         "ask", "register", "events",
+                         "ask", "register", "events",
+                         "ask",
+                         "enable",
+                         "enable", failed,
+                         "enable", failed}));
+    EXPECT_EQ(prompt_.asked.back(), kFailed);
+    EXPECT_TRUE(project_.lblClassName.empty());
+}
+
+TEST_F(CatalogueTest, AWindowClosedDuringTheEventsStopsEveryAttempt) {
+    project_.txtAddinDll = "C:\\Missing.dll";
+    launcher_.runs = {{false, 0, nullptr}, {false, 0, nullptr}};
+    prompt_.answer({Answer::Yes, Answer::Yes});
+    // The first attempt's events run normally, the second's close the window.
+    int events = 0;
+    catalogue_.loadClassNames();
+    registry_.rootKeys = {"Would.Be.Rescanned"};
+    catalogue_.matchAddinDll(
+        project_, [this] { log_.push_back("enable"); },
+        [&] {
+            log_.push_back("events");
+            return ++events < 2;
+        });
+
+    EXPECT_EQ(log_, (Log{"ask", "register", "events", "ask", "register", "events"}));
+    // The rescan after the first attempt ran; none after the second.
+    EXPECT_EQ(catalogue_.asClassNames, std::vector<std::string>{"Would.Be.Rescanned"});
+}
+
+struct FoldCase {
+    const char* text;
+    const char* needle;
+    bool found;
+};
+
+TEST(CaseFold, AsciiLettersMatchInAnyCaseAndNothingElseDoes) {
+    const FoldCase cases[] = {
+        {"InProcServer = C:\\Dev\\Addin.dll\r\n", "c:\\DEV\\addin.DLL", true},
+        {"abc", "", true},
+        {"", "a", false},
+        {"ab", "abc", false},
+        {"xxAbAb", "ababc", false},
+        {"xxAbAbABC", "ababc", true},
+        {"C:\\PROGRA~1\\Addin.dll", "C:\\Program Files\\Addin.dll", false},
+        // Only A to Z fold; the brackets and signs next to them do not.
+        {"[\\]^_`", "{|}~\x7f@", false},
+        {"\xc9t\xe9", "\xe9T\xe9", false},
+    };
+    const CaseRules& ascii = asciiCaseRules();
+    for (const FoldCase& c : cases)
+        EXPECT_EQ(containsFolded(c.text, foldCase(c.needle, ascii), ascii), c.found)
+            << c.text << " / " << c.needle;
+}
+
+}  // namespace
+}  // namespace vantrel
