@@ -1,0 +1,207 @@
+// The whole road in the real window with real programs: the DLL through the
+// real open-file dialog, registration by regsvr32, the registration files
+// merged by regedit, an installer compiled by NSIS and run silently.
+#include <gtest/gtest.h>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "app/frmIVAddin.h"
+#include "tests/app/AppTestKit.h"
+#include "tests/support/TestPaths.h"
+
+namespace vantrel {
+namespace {
+
+using test::Asked;
+using test::okBox;
+using test::yesNoBox;
+
+constexpr const char* kProgId = "VantrelTest.Addin";
+constexpr const char* kClsid = "{6B1E2C3D-4F50-4A61-9B72-8C93D4E5F607}";
+constexpr const char* kClsidKey = "CLSID\\{6B1E2C3D-4F50-4A61-9B72-8C93D4E5F607}";
+constexpr const char* kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Gizmo";
+constexpr const char* kProductKey = "Software\\Gizmo Product";
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+std::string readText(HKEY root, const std::string& key, const char* name = nullptr) {
+    char buffer[2048] = {};
+    DWORD size = sizeof buffer;
+    if (RegGetValueA(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS)
+        return "<missing>";
+    return buffer;
+}
+
+void setNsisFolder(const std::string* folder) {
+    if (!folder) {
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\NSIS");
+        return;
+    }
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\NSIS", 0, nullptr, 0, KEY_WRITE,
+                              nullptr, &key, nullptr), ERROR_SUCCESS);
+    RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder->c_str()),
+                   static_cast<DWORD>(folder->size() + 1));
+    RegCloseKey(key);
+}
+
+void removeAddinKeys() {
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, kProgId);
+    RegDeleteKeyA(HKEY_CLASSES_ROOT, kProgId);
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, kClsidKey);
+    RegDeleteKeyA(HKEY_CLASSES_ROOT, kClsidKey);
+}
+
+// The first visible edit: the name box (the folder and type lists have none).
+BOOL CALLBACK findNameBox(HWND child, LPARAM lp) {
+    char cls[64] = {};
+    GetClassNameA(child, cls, sizeof cls);
+    if (lstrcmpiA(cls, "Edit") == 0 && IsWindowVisible(child) && !*reinterpret_cast<HWND*>(lp))
+        *reinterpret_cast<HWND*>(lp) = child;
+    return TRUE;
+}
+
+// Types the path into the open-file dialog's name box and presses Open.
+void answerOpenDialog(HWND dialog, const std::string& path) {
+    Sleep(300);  // let the dialog fill itself
+    HWND name = nullptr;
+    EnumChildWindows(dialog, findNameBox, reinterpret_cast<LPARAM>(&name));
+    if (!name) {
+        ADD_FAILURE() << "no file name box in the open-file dialog";
+        PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        return;
+    }
+    SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+}
+
+class Road : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::initControls();
+        char cwd[MAX_PATH] = {};
+        GetCurrentDirectoryA(sizeof cwd, cwd);
+        oldCwd = cwd;
+        char nsis[1024] = {};
+        DWORD size = sizeof nsis;
+        hadNsis = RegGetValueA(HKEY_LOCAL_MACHINE, "SOFTWARE\\NSIS", nullptr, RRF_RT_REG_SZ,
+                               nullptr, nsis, &size) == ERROR_SUCCESS;
+        oldNsis = nsis;
+        const std::string ourNsis = test::binaryPath("tests/tools/nsis");
+        setNsisFolder(&ourNsis);
+        removeAddinKeys();
+
+        folder = test::scratchFolder("app-road");
+        exeFolder = test::scratchFolder("app-road-exe");  // no template files there
+        dll = test::joinPath(folder, "Gizmo.dll");
+        test::writeFile(dll, test::readFile(test::binaryPath("tests/tools/testaddin.dll")));
+        target = test::joinPath(folder, "Target");
+    }
+    void TearDown() override {
+        if (window && IsWindow(main)) test::click(window->control("Command5"));
+        EXPECT_TRUE(test::pumpUntil([&] { return bench.ended; }, 5000));
+        removeAddinKeys();
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallKey);
+        RegDeleteKeyA(HKEY_CURRENT_USER, kProductKey);
+        setNsisFolder(hadNsis ? &oldNsis : nullptr);
+        SetCurrentDirectoryA(oldCwd.c_str());
+    }
+
+    test::AppBench bench;
+    WinFileDialog realDialog;
+    frmIVAddin* window = nullptr;
+    HWND main = nullptr;
+    std::string oldCwd, oldNsis, folder, exeFolder, dll, target;
+    bool hadNsis = false;
+};
+
+TEST_F(Road, FromTheDllToAnInstalledAddin) {
+    window = frmIVAddin::create(
+        bench.services(bench.winRegistry, bench.winLauncher, realDialog, exeFolder));
+    ASSERT_NE(window, nullptr);
+    main = window->hwnd();
+    ShowWindow(main, SW_SHOWNORMAL);
+    UpdateWindow(main);
+    const AddinProject& p = window->project();
+
+    // 1. The DLL, chosen in the real dialog; not registered yet, so the
+    //    window offers regsvr32 and then finds the class.
+    bench.prompt.answer({Answer::Yes});
+    {
+        test::WindowWatcher watcher("Select Inventor Addin Dll", "#32770",
+                                    [&](HWND d) { answerOpenDialog(d, dll); });
+        test::click(window->control("cmdBrowseDll"));
+        ASSERT_TRUE(watcher.found());
+    }
+    EXPECT_EQ(lower(p.txtAddinDll), lower(dll));
+    EXPECT_EQ(test::windowText(window->control("lblClassName")), kProgId);
+    EXPECT_EQ(test::windowText(window->control("lblClsId")), kClsid);
+    EXPECT_EQ(lower(test::windowText(window->control("tbxInProcServer"))), lower(dll));
+    EXPECT_EQ(test::windowText(window->control("txtInstall")), "InstGizmo.exe");
+    EXPECT_EQ(lower(test::windowText(window->control("tbRegFileName"))),
+              lower(test::joinPath(folder, "Reg-Gizmo.reg")));
+    EXPECT_TRUE(IsWindowEnabled(window->control("cmdBuildScript")));
+
+    // 2. The add-in's details.
+    test::type(window->control("tbMenu"), "Gizmo");
+    test::type(window->control("txtDescription"), "Gizmo tools");
+    test::type(window->control("txtInstallDir"), target);
+    test::type(window->control("txtProductName"), "Gizmo Product");
+
+    // 3. Build Script, merged into the registry by regedit.
+    bench.prompt.answer({Answer::Yes});
+    test::click(window->control("cmdBuildScript"));
+    const std::string settings = std::string(kClsidKey) + "\\Settings";
+    EXPECT_TRUE(test::pumpUntil([&] {
+        return readText(HKEY_CLASSES_ROOT, settings, "SupportedSoftwareVersionGreaterThan") == "5";
+    }, 20000)) << "regedit did not merge the registration file";
+    EXPECT_EQ(readText(HKEY_CLASSES_ROOT, std::string(kClsidKey) + "\\Description"), "Gizmo tools");
+    EXPECT_TRUE(test::fileExists(test::joinPath(folder, "UnReg-Gizmo.reg")));
+    EXPECT_TRUE(IsWindowEnabled(window->control("cmdMakeExe")));
+
+    // 4. Create Installer, compiled by NSIS; the test runs it itself, silently.
+    bench.prompt.answer({Answer::No, Answer::No});
+    test::click(window->control("cmdMakeExe"));
+    const std::string installer = test::joinPath(folder, "InstGizmo.exe");
+    ASSERT_TRUE(test::fileExists(installer));
+
+    const std::vector<Asked> expected = {
+        yesNoBox("DLL not found\r\nDo you want to register the Dll?", "Add to Registry"),
+        okBox("Not Found or Empty file: " + exeFolder + "\\AddInTemplate.Reg\r\nusing built in default",
+              "Vantrel", Icon::Critical),
+        yesNoBox("Add to Registry?", "Add to Registry"),
+        okBox("Not Found or Empty file: " + exeFolder +
+                  "\\InventorAddinTemplate.nsi\r\nusing built in default",
+              "Vantrel", Icon::Critical),
+        okBox("Script Created Successfully"),
+        yesNoBox("Do you want to launch the NSI Script Editor?", "Launch NSI Script"),
+        yesNoBox("Script Created Successfully, do you want to run it?"),
+    };
+    EXPECT_EQ(bench.prompt.asked, expected);
+    EXPECT_EQ(bench.prompt.unusedAnswers(), 0u);
+
+    removeAddinKeys();  // what follows must come from the installer
+    unsigned long exitCode = 1;
+    ASSERT_TRUE(bench.winLauncher.runAndWait("\"" + installer + "\" /S", 1, exitCode));
+    EXPECT_EQ(exitCode, 0u);
+    const std::string installedDll = test::joinPath(target, "Gizmo.dll");
+    EXPECT_TRUE(test::fileExists(installedDll));
+    EXPECT_EQ(lower(readText(HKEY_CLASSES_ROOT, std::string(kClsidKey) + "\\InProcServer32")),
+              lower(installedDll));
+    EXPECT_EQ(readText(HKEY_CLASSES_ROOT, kClsidKey), "Gizmo");
+    EXPECT_EQ(readText(HKEY_CLASSES_ROOT, std::string(kClsidKey) + "\\Description"), "Gizmo tools");
+    EXPECT_EQ(readText(HKEY_CLASSES_ROOT, settings, "SupportedSoftwareVersionGreaterThan"), "5..");
+    EXPECT_EQ(readText(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName"), "Gizmo Product");
+}
+
+}  // namespace
+}  // namespace vantrel
