@@ -128,9 +128,7 @@ TEST_F(WindowTest, WindowHasItsCaptionClientSizeFrameAndOneMenuEntry) {
     EXPECT_TRUE(style & WS_THICKFRAME);
     EXPECT_TRUE(style & WS_MINIMIZEBOX);
     EXPECT_TRUE(style & WS_MAXIMIZEBOX);
-    EXPECT_NE(SendMessageA(hwnd, WM_GETICON, ICON_BIG, 0) ? reinterpret_cast<HICON>(1)
-                                                          : reinterpret_cast<HICON>(GetClassLongPtrA(hwnd, GCLP_HICON)),
-              nullptr);
+    EXPECT_NE(GetClassLongPtrA(hwnd, GCLP_HICON), 0u) << "no window icon";
 
     HMENU menu = GetMenu(hwnd);
     ASSERT_NE(menu, nullptr);
@@ -149,15 +147,20 @@ TEST_F(WindowTest, EveryControlMatchesItsRow) {
         HWND c = window->control(row.name);
         ASSERT_NE(c, nullptr);
         expectPlace(c, absoluteControlPlace(row), "place");
-        if (row.initialText) EXPECT_EQ(windowText(c), row.initialText);
-        if (row.kind == ControlKind::Button || row.kind == ControlKind::CheckBox)
+        if (row.initialText) {
+            EXPECT_EQ(windowText(c), row.initialText);
+        }
+        if (row.kind == ControlKind::Button || row.kind == ControlKind::CheckBox) {
             EXPECT_EQ(windowText(c), row.caption);
+        }
         EXPECT_EQ(IsWindowEnabled(c) != FALSE, row.state != StartState::Disabled);
-        if (row.kind == ControlKind::CheckBox)
+        if (row.kind == ControlKind::CheckBox) {
             EXPECT_EQ(SendMessageA(c, BM_GETCHECK, 0, 0), BST_CHECKED);
-        if (row.kind == ControlKind::TextBox)
+        }
+        if (row.kind == ControlKind::TextBox) {
             EXPECT_EQ((GetWindowLongA(c, GWL_STYLE) & ES_READONLY) != 0,
                       (row.look & kLookReadOnly) != 0);
+        }
         if (row.kind == ControlKind::PictureButton) {
             EXPECT_TRUE(GetWindowLongA(c, GWL_STYLE) & BS_ICON);
             EXPECT_NE(SendMessageA(c, BM_GETIMAGE, IMAGE_ICON, 0), 0);
@@ -411,9 +414,12 @@ TEST_F(AboutTest, AboutBoxMatchesItsTable) {
         } else {
             expectPlace(c, row.place, row.name);
         }
-        if (row.kind == AboutKind::RightLabel) EXPECT_TRUE(GetWindowLongA(c, GWL_STYLE) & SS_RIGHT);
-        if (row.kind == AboutKind::Separator)
+        if (row.kind == AboutKind::RightLabel) {
+            EXPECT_TRUE(GetWindowLongA(c, GWL_STYLE) & SS_RIGHT);
+        }
+        if (row.kind == AboutKind::Separator) {
             EXPECT_EQ(GetWindowLongA(c, GWL_STYLE) & SS_TYPEMASK, SS_ETCHEDHORZ);
+        }
     }
     EXPECT_TRUE(GetWindowLongA(frmAbout::control("cmdOK"), GWL_STYLE) & BS_DEFPUSHBUTTON);
 }
