@@ -14,12 +14,7 @@ cmake --build "$build/win" --target vantrel -j "$(nproc)"
 
 . scripts/wine-bench.sh
 bench_env "$build/run"
-[ -f "$WINEPREFIX/system.reg" ] || bench_prefix
-# Debian's Wine does not pick up its own fonts (package fonts-wine) by itself;
-# without them Tahoma, Marlett and MS Sans Serif fall back to other faces.
-if [ -d /usr/share/wine/fonts ]; then
-  cp -n /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
-fi
+[ -f "$WINEPREFIX/system.reg" ] && ls "$WINEPREFIX/drive_c/windows/Fonts/"marlett.ttf >/dev/null 2>&1 || bench_prefix
 
 if [ -n "${DISPLAY:-}" ]; then
   trap 'wineserver -w >/dev/null 2>&1 || true' EXIT

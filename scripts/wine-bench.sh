@@ -25,6 +25,11 @@ bench_prefix() {
     rm -rf "$WINEPREFIX"
   fi
   wineboot -i </dev/null >>"$BENCH_LOG" 2>&1
+  # Debian's Wine does not pick up its own fonts (package fonts-wine) by itself;
+  # without them Tahoma, Marlett and MS Sans Serif fall back to other faces.
+  if [ -d /usr/share/wine/fonts ]; then
+    cp -n /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+  fi
   # Without a window manager, hiding a managed window waits for a reply that
   # never comes.
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >>"$BENCH_LOG" 2>&1
