@@ -28,20 +28,28 @@ void ClassCatalogue::loadClassNames() {
 }
 
 std::string ClassCatalogue::findDescrForInProcServer(const std::string& sInProcServer) {
-    sClsId = registry_.queryText(RegRoot::ClassesRoot, sInProcServer + "\\CLSID", "");
-    if (sClsId.empty()) return kDescrNoClsId;
+    return describe(sInProcServer);
+}
 
-    const std::string serverKey = "CLSID\\" + sClsId;
-    sServerPath = registry_.queryText(RegRoot::ClassesRoot, serverKey + "\\InProcServer32", "");
-    if (sServerPath.empty())
-        sServerPath = registry_.queryText(RegRoot::ClassesRoot, serverKey + "\\LocalServer32", "");
+const std::string& ClassCatalogue::describe(const std::string& className) {
+    // The scan runs over every class: key paths and the description reuse
+    // their buffers instead of allocating anew for each class.
+    keyPath_.assign(className).append("\\CLSID");
+    sClsId = registry_.queryText(RegRoot::ClassesRoot, keyPath_, "");
+    if (sClsId.empty()) return descr_.assign(kDescrNoClsId);
 
-    std::string descr;
-    descr.reserve(32 + sClsId.size() + sServerPath.size());
-    descr.append("CLSID = ").append(sClsId).append("\r\n");
+    keyPath_.assign("CLSID\\").append(sClsId);
+    const std::size_t clsidKeyLength = keyPath_.size();
+    sServerPath = registry_.queryText(RegRoot::ClassesRoot, keyPath_.append("\\InProcServer32"), "");
+    if (sServerPath.empty()) {
+        keyPath_.resize(clsidKeyLength);
+        sServerPath = registry_.queryText(RegRoot::ClassesRoot, keyPath_.append("\\LocalServer32"), "");
+    }
+
+    descr_.assign("CLSID = ").append(sClsId).append("\r\n");
     // A LocalServer32 path carries the same label.
-    if (!sServerPath.empty()) descr.append("InProcServer = ").append(sServerPath).append("\r\n");
-    return descr;
+    if (!sServerPath.empty()) descr_.append("InProcServer = ").append(sServerPath).append("\r\n");
+    return descr_;
 }
 
 void ClassCatalogue::matchAddinDll(AddinProject& project,
@@ -56,7 +64,7 @@ bool ClassCatalogue::matchOrRegister(AddinProject& project,
     const CaseRules& rules = systemCaseRules();
     const std::string dll = foldCase(project.txtAddinDll, rules);
     for (const std::string& name : asClassNames) {
-        if (containsFolded(findDescrForInProcServer(name), dll, rules)) {
+        if (containsFolded(describe(name), dll, rules)) {
             project.lblClassName = name;
             project.lblClsId = sClsId;
             project.tbxInProcServer = sServerPath;

@@ -53,10 +53,14 @@ private:
     // False when the window was closed during a registration attempt.
     bool matchOrRegister(AddinProject& project, const std::function<void()>& enableButtons,
                          const std::function<bool()>& pendingEvents);
+    // findDescrForInProcServer into descr_, valid until the next call.
+    const std::string& describe(const std::string& className);
 
     Registry& registry_;
     Launcher& launcher_;
     Prompt& prompt_;
+    std::string keyPath_;
+    std::string descr_;
 };
 
 }  // namespace vantrel

@@ -1,0 +1,256 @@
+// Times the class scan against its floor: HKEY_CLASSES_ROOT is filled with
+// generated classes, then loadClassNames and a worst-case matchAddinDll (the
+// DLL's class enumerated last) run beside bare loops that make only the
+// registry calls the answer needs. Prints the best of several runs.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "registry/ClassCatalogue.h"
+
+using namespace vantrel;
+
+namespace {
+
+const int kGenerated = 20000;
+const int kRuns = 8;
+// Sorts after every stock class, and the target after every generated one.
+const char* const kPrefix = "ZzVantrelBench.";
+const char* const kTargetClass = "ZzVantrelBench.Target";
+const char* const kTargetClsId = "{7A1B0000-0000-4000-8000-FFFFFFFFFFFF}";
+const char* const kTargetServer = "C:\\BenchServers\\Target\\Addin.dll";
+// The chosen path in other letter case, found only in the target's server.
+const char* const kChosenDll = "c:\\benchservers\\TARGET\\addin.DLL";
+
+[[noreturn]] void fail(const std::string& what) {
+    std::fprintf(stderr, "bench: %s\n", what.c_str());
+    std::exit(1);
+}
+
+std::string className(int i) {
+    char name[40];
+    std::snprintf(name, sizeof name, "%sC%05d", kPrefix, i);
+    return name;
+}
+
+std::string clsidOf(int i) {
+    char clsid[48];
+    std::snprintf(clsid, sizeof clsid, "{7A1B0000-0000-4000-8000-%012d}", i);
+    return clsid;
+}
+
+void setDefault(const std::string& subKey, const std::string& value) {
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, subKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        fail("cannot create HKEY_CLASSES_ROOT\\" + subKey);
+    RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>(value.size() + 1));
+    RegCloseKey(key);
+}
+
+// Most classes have an in-process server; every tenth a local server only,
+// and every tenth no CLSID at all.
+void fill() {
+    for (int i = 0; i < kGenerated; ++i) {
+        const std::string name = className(i);
+        if (i % 10 == 0) {
+            setDefault(name, "Generated class without CLSID");
+            continue;
+        }
+        const std::string clsid = clsidOf(i);
+        setDefault(name + "\\CLSID", clsid);
+        char server[64];
+        if (i % 10 == 1) {
+            std::snprintf(server, sizeof server, "\"C:\\BenchServers\\server%05d.exe\" /automation", i);
+            setDefault("CLSID\\" + clsid + "\\LocalServer32", server);
+        } else {
+            std::snprintf(server, sizeof server, "C:\\BenchServers\\server%05d.dll", i);
+            setDefault("CLSID\\" + clsid + "\\InProcServer32", server);
+        }
+    }
+    setDefault(std::string(kTargetClass) + "\\CLSID", kTargetClsId);
+    setDefault(std::string("CLSID\\") + kTargetClsId + "\\InProcServer32", kTargetServer);
+}
+
+// Leaf keys first: cheaper than deleting each tree by enumeration.
+void removeClass(const std::string& name, const std::string& clsid) {
+    RegDeleteKeyA(HKEY_CLASSES_ROOT, (name + "\\CLSID").c_str());
+    RegDeleteKeyA(HKEY_CLASSES_ROOT, name.c_str());
+    const std::string clsidKey = "CLSID\\" + clsid;
+    RegDeleteKeyA(HKEY_CLASSES_ROOT, (clsidKey + "\\InProcServer32").c_str());
+    RegDeleteKeyA(HKEY_CLASSES_ROOT, (clsidKey + "\\LocalServer32").c_str());
+    RegDeleteKeyA(HKEY_CLASSES_ROOT, clsidKey.c_str());
+}
+
+void removeAll() {
+    for (int i = 0; i < kGenerated; ++i) removeClass(className(i), clsidOf(i));
+    removeClass(kTargetClass, kTargetClsId);
+}
+
+class Timer {
+public:
+    Timer() { QueryPerformanceCounter(&start_); }
+    double ms() const {
+        LARGE_INTEGER now, freq;
+        QueryPerformanceCounter(&now);
+        QueryPerformanceFrequency(&freq);
+        return 1000.0 * static_cast<double>(now.QuadPart - start_.QuadPart) /
+               static_cast<double>(freq.QuadPart);
+    }
+private:
+    LARGE_INTEGER start_;
+};
+
+// The scan must find its class without a word to the user.
+class RefusingPrompt : public Prompt {
+public:
+    Answer ask(const std::string& text, const std::string& title, Buttons, Icon) override {
+        fail("unexpected message box \"" + title + "\": " + text);
+    }
+};
+
+class RefusingLauncher : public Launcher {
+public:
+    unsigned long runProgram(const std::string& line, int) override { fail("started " + line); }
+    bool runAndWait(const std::string& line, int, unsigned long&) override {
+        fail("started " + line);
+    }
+    std::string systemFolder() override { return "C:\\windows\\system32"; }
+    std::string windowsFolder() override { return "C:\\windows"; }
+};
+
+// Floor of loadClassNames: the enumeration alone. Returns the last name.
+std::string floorEnumerate(unsigned& count) {
+    char name[kNameBufferSize];
+    char last[kNameBufferSize] = "";
+    DWORD i = 0;
+    while (RegEnumKeyA(HKEY_CLASSES_ROOT, i, name, kNameBufferSize) == ERROR_SUCCESS) {
+        std::memcpy(last, name, sizeof name);
+        ++i;
+    }
+    count = i;
+    return std::string(last, strnlen(last, sizeof last));
+}
+
+// One default-value read, as the reader makes it: open, query, close.
+bool readDefault(const char* subKey, char* value, DWORD& size) {
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, subKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    size = kStringBufferSize;
+    const bool ok = RegQueryValueExA(key, "", nullptr, nullptr, reinterpret_cast<BYTE*>(value),
+                                     &size) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return ok && size > 1;
+}
+
+// Floor of the worst-case match: every class's CLSID and its server, with
+// the key paths prepared beforehand. Returns how many servers were found.
+unsigned floorReads(const std::vector<std::string>& clsidKeys) {
+    char clsid[kStringBufferSize];
+    char server[kStringBufferSize];
+    char path[kStringBufferSize + 32];
+    unsigned found = 0;
+    for (const std::string& key : clsidKeys) {
+        DWORD size = 0;
+        if (!readDefault(key.c_str(), clsid, size)) continue;
+        const std::size_t n = size - 1;
+        std::memcpy(path, "CLSID\\", 6);
+        std::memcpy(path + 6, clsid, n);
+        std::memcpy(path + 6 + n, "\\InProcServer32", 16);
+        if (!readDefault(path, server, size)) {
+            std::memcpy(path + 6 + n, "\\LocalServer32", 15);
+            if (!readDefault(path, server, size)) continue;
+        }
+        ++found;
+    }
+    return found;
+}
+
+void printRatio(const char* what, double value, double floor) {
+    std::printf("%-44s %9.1f ms\n", what, value);
+    std::printf("%-44s %9.2fx\n", "  ratio to the floor", value / floor);
+}
+
+}  // namespace
+
+int main() {
+    removeAll();
+    Timer fillTimer;
+    fill();
+    std::printf("filled HKEY_CLASSES_ROOT with %d generated classes in %.0f ms\n", kGenerated + 1,
+                fillTimer.ms());
+
+    WinRegistry registry;
+    RefusingLauncher launcher;
+    RefusingPrompt prompt;
+    ClassCatalogue catalogue(registry, launcher, prompt);
+
+    unsigned keys = 0;
+    if (floorEnumerate(keys) != kTargetClass) fail("the target class is not enumerated last");
+    catalogue.loadClassNames();
+    if (catalogue.asClassNames.empty() || catalogue.asClassNames.back() != kTargetClass)
+        fail("the target class is not the last class name");
+    std::vector<std::string> clsidKeys;
+    clsidKeys.reserve(catalogue.asClassNames.size());
+    for (const std::string& name : catalogue.asClassNames) clsidKeys.push_back(name + "\\CLSID");
+
+    double bestEnumFloor = 1e300, bestLoad = 1e300, bestReadFloor = 1e300, bestMatch = 1e300;
+    unsigned servers = 0;
+    const auto enumFloor = [&] {
+        Timer t;
+        floorEnumerate(keys);
+        bestEnumFloor = std::min(bestEnumFloor, t.ms());
+    };
+    const auto load = [&] {
+        Timer t;
+        catalogue.loadClassNames();
+        bestLoad = std::min(bestLoad, t.ms());
+    };
+    const auto readFloor = [&] {
+        Timer t;
+        servers = floorReads(clsidKeys);
+        bestReadFloor = std::min(bestReadFloor, t.ms());
+    };
+    const auto match = [&] {
+        AddinProject project;
+        project.txtAddinDll = kChosenDll;
+        int enabled = 0;
+        Timer t;
+        catalogue.matchAddinDll(project, [&] { ++enabled; }, [] { return true; });
+        bestMatch = std::min(bestMatch, t.ms());
+        if (project.lblClassName != kTargetClass || project.lblClsId != kTargetClsId ||
+            project.tbxInProcServer != kTargetServer || enabled != 1)
+            fail("the match did not find the target class");
+    };
+    // Each pair in both orders, so neither side always runs first.
+    for (int run = 0; run < kRuns; ++run) {
+        if (run % 2 == 0) {
+            enumFloor(); load(); readFloor(); match();
+        } else {
+            load(); enumFloor(); match(); readFloor();
+        }
+    }
+
+    std::printf("HKEY_CLASSES_ROOT keys: %u, class names: %u, with a server: %u\n", keys,
+                static_cast<unsigned>(catalogue.asClassNames.size()), servers);
+    std::printf("best of %d runs\n", kRuns);
+    std::printf("%-44s %9.1f ms\n", "enumeration floor (RegEnumKeyA only)", bestEnumFloor);
+    printRatio("loadClassNames", bestLoad, bestEnumFloor);
+    std::printf("%-44s %9.1f ms\n", "match floor (CLSID and server reads only)", bestReadFloor);
+    printRatio("matchAddinDll, class enumerated last", bestMatch, bestReadFloor);
+
+    Timer removeTimer;
+    removeAll();
+    std::printf("removed the generated classes in %.0f ms\n", removeTimer.ms());
+    unsigned after = 0;
+    if (floorEnumerate(after) == kTargetClass || after + kGenerated + 1 != keys)
+        fail("the generated classes were not all removed");
+    return 0;
+}
