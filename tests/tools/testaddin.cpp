@@ -64,7 +64,7 @@ public:
 
 Factory g_factory;
 
-bool setValue(const std::string& key, const char* name, const std::string& value) {
+[[maybe_unused]] bool setValue(const std::string& key, const char* name, const std::string& value) {
     HKEY h;
     if (RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &h,
                         nullptr) != ERROR_SUCCESS)
