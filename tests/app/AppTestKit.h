@@ -23,6 +23,7 @@
 #include "project/FileSystem.h"
 #include "registry/RegistryAPI.h"
 #include "tests/support/ScriptedPrompt.h"
+#include "tests/support/WinTestKit.h"
 
 namespace vantrel::test {
 
@@ -48,15 +49,6 @@ public:
     std::deque<Reply> replies;
     std::vector<FileDialogSettings> shown;
     std::vector<HWND> owners;
-};
-
-class RecordingShell : public Shell {
-public:
-    bool open(const std::string& file) override {
-        opened.push_back(file);
-        return true;
-    }
-    std::vector<std::string> opened;
 };
 
 // A registry of a few classes under HKEY_CLASSES_ROOT.

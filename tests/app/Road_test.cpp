@@ -40,24 +40,9 @@ std::string readText(HKEY root, const std::string& key, const char* name = nullp
     return buffer;
 }
 
-void setNsisFolder(const std::string* folder) {
-    if (!folder) {
-        RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\NSIS");
-        return;
-    }
-    HKEY key;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\NSIS", 0, nullptr, 0, KEY_WRITE,
-                              nullptr, &key, nullptr), ERROR_SUCCESS);
-    RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder->c_str()),
-                   static_cast<DWORD>(folder->size() + 1));
-    RegCloseKey(key);
-}
-
 void removeAddinKeys() {
-    RegDeleteTreeA(HKEY_CLASSES_ROOT, kProgId);
-    RegDeleteKeyA(HKEY_CLASSES_ROOT, kProgId);
-    RegDeleteTreeA(HKEY_CLASSES_ROOT, kClsidKey);
-    RegDeleteKeyA(HKEY_CLASSES_ROOT, kClsidKey);
+    test::deleteTree(HKEY_CLASSES_ROOT, kProgId);
+    test::deleteTree(HKEY_CLASSES_ROOT, kClsidKey);
 }
 
 // The first visible edit: the name box (the folder and type lists have none).
@@ -91,13 +76,7 @@ protected:
         char cwd[MAX_PATH] = {};
         GetCurrentDirectoryA(sizeof cwd, cwd);
         oldCwd = cwd;
-        char nsis[1024] = {};
-        DWORD size = sizeof nsis;
-        hadNsis = RegGetValueA(HKEY_LOCAL_MACHINE, "SOFTWARE\\NSIS", nullptr, RRF_RT_REG_SZ,
-                               nullptr, nsis, &size) == ERROR_SUCCESS;
-        oldNsis = nsis;
-        const std::string ourNsis = test::binaryPath("tests/tools/nsis");
-        setNsisFolder(&ourNsis);
+        ASSERT_TRUE(test::NsisEntry::set(test::binaryPath("tests/tools/nsis")));
         removeAddinKeys();
 
         folder = test::scratchFolder("app-road");
@@ -112,7 +91,6 @@ protected:
         removeAddinKeys();
         RegDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallKey);
         RegDeleteKeyA(HKEY_CURRENT_USER, kProductKey);
-        setNsisFolder(hadNsis ? &oldNsis : nullptr);
         SetCurrentDirectoryA(oldCwd.c_str());
     }
 
@@ -120,8 +98,8 @@ protected:
     WinFileDialog realDialog;
     frmIVAddin* window = nullptr;
     HWND main = nullptr;
-    std::string oldCwd, oldNsis, folder, exeFolder, dll, target;
-    bool hadNsis = false;
+    test::NsisEntry nsisBefore;  // put back when the test ends
+    std::string oldCwd, folder, exeFolder, dll, target;
 };
 
 TEST_F(Road, FromTheDllToAnInstalledAddin) {

@@ -11,7 +11,7 @@
 
 #include "external/modShell.h"
 #include "generators/TemplateStore.h"
-#include "tests/generators/WinRegistryKit.h"
+#include "tests/support/WinTestKit.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestPaths.h"
 

@@ -12,6 +12,7 @@
 #include "external/modShell.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/WinTestKit.h"
 
 namespace vantrel {
 namespace {
@@ -19,20 +20,11 @@ namespace {
 using test::Asked;
 using test::binaryPath;
 using test::joinPath;
+using test::NsisEntry;
 using test::okBox;
 using test::yesNoBox;
 
 const char* const kLaunch = "Launch NSI Script";
-
-// Records what would be opened; the tests have no editor for scripts.
-class RecordingShell : public Shell {
-public:
-    bool open(const std::string& file) override {
-        opened.push_back(file);
-        return true;
-    }
-    std::vector<std::string> opened;
-};
 
 // The real launcher, except that the built installer is not started: it
 // would show its own window. Its command line is recorded instead.
@@ -59,38 +51,6 @@ public:
     WriteResult writeWhole(const std::string&, const std::string&) override {
         return WriteResult::WriteFailed;
     }
-};
-
-// Sets (or removes) HKLM\SOFTWARE\NSIS's default value for one test and
-// puts the previous state back afterwards.
-class NsisEntry {
-public:
-    NsisEntry() { had_ = read(saved_); }
-    ~NsisEntry() {
-        if (had_) set(saved_); else remove();
-    }
-    static void set(const std::string& folder) {
-        HKEY key;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\NSIS", 0, nullptr, 0, KEY_WRITE,
-                                  nullptr, &key, nullptr), ERROR_SUCCESS);
-        RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
-                       static_cast<DWORD>(folder.size() + 1));
-        RegCloseKey(key);
-    }
-    static void remove() { RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\NSIS"); }
-
-private:
-    static bool read(std::string& value) {
-        char buffer[1024];
-        DWORD size = sizeof buffer;
-        if (RegGetValueA(HKEY_LOCAL_MACHINE, "SOFTWARE\\NSIS", nullptr, RRF_RT_REG_SZ, nullptr,
-                         buffer, &size) != ERROR_SUCCESS)
-            return false;
-        value = buffer;
-        return true;
-    }
-    bool had_ = false;
-    std::string saved_;
 };
 
 std::string currentFolder() {
@@ -144,13 +104,13 @@ protected:
     StdFileSystem files_;
     WinRegistry registry_;
     InstallerCatchingLauncher launcher_;
-    RecordingShell shell_;
+    test::RecordingShell shell_;
     modWriteNSIscript writer_{files_, prompt_, exeDir_, defaultNsiTemplate};
     NsisEntry nsis_;
 };
 
 TEST_F(InstallerBuildTest, CompilesARealInstallerAndOffersToRunIt) {
-    NsisEntry::set(binaryPath("tests/tools/nsis"));
+    ASSERT_TRUE(NsisEntry::set(binaryPath("tests/tools/nsis")));
     prompt_.answer({Answer::No, Answer::Yes});
     build();
 
@@ -169,7 +129,7 @@ TEST_F(InstallerBuildTest, CompilesARealInstallerAndOffersToRunIt) {
 }
 
 TEST_F(InstallerBuildTest, YesToTheEditorOpensTheScriptAndCompilesNothing) {
-    NsisEntry::set(binaryPath("tests/tools/nsis"));
+    ASSERT_TRUE(NsisEntry::set(binaryPath("tests/tools/nsis")));
     prompt_.answer({Answer::Yes});
     build();
 
@@ -192,7 +152,7 @@ TEST_F(InstallerBuildTest, WithoutNsisItSaysSoAfterEnteringTheDllFolder) {
 }
 
 TEST_F(InstallerBuildTest, ACompilerThatCannotStartOffersTheEditor) {
-    NsisEntry::set(joinPath(dllDir_, "no-nsis-here"));
+    ASSERT_TRUE(NsisEntry::set(joinPath(dllDir_, "no-nsis-here")));
     prompt_.answer({Answer::No, Answer::Yes});
     build();
 
@@ -202,7 +162,7 @@ TEST_F(InstallerBuildTest, ACompilerThatCannotStartOffersTheEditor) {
 }
 
 TEST_F(InstallerBuildTest, ABrokenScriptFailsEvenWithAnOldInstallerPresent) {
-    NsisEntry::set(binaryPath("tests/tools/nsis"));
+    ASSERT_TRUE(NsisEntry::set(binaryPath("tests/tools/nsis")));
     test::writeFile(installerPath(), "an installer from an earlier build");
     test::writeFile(joinPath(exeDir_, "InventorAddinTemplate.nsi"),
                     "Name \"#NAME\"\r\nThisIsNoNsisCommand\r\n");
@@ -219,7 +179,7 @@ TEST_F(InstallerBuildTest, ABrokenScriptFailsEvenWithAnOldInstallerPresent) {
 }
 
 TEST_F(InstallerBuildTest, AScriptThatCannotBeWrittenStopsAtOnce) {
-    NsisEntry::set(binaryPath("tests/tools/nsis"));
+    ASSERT_TRUE(NsisEntry::set(binaryPath("tests/tools/nsis")));
     project_.txtAddinDll = joinPath(dllDir_, "missing-folder\\Widget.dll");
     deriveNames(project_);
     build();
@@ -232,7 +192,7 @@ TEST_F(InstallerBuildTest, AScriptThatCannotBeWrittenStopsAtOnce) {
 }
 
 TEST_F(InstallerBuildTest, AnOldScriptIsNotTakenForANewOneThatFailedToWrite) {
-    NsisEntry::set(binaryPath("tests/tools/nsis"));
+    ASSERT_TRUE(NsisEntry::set(binaryPath("tests/tools/nsis")));
     test::writeFile(scriptPath(), "; the script of an earlier run\r\n");
     FailingWrites failing;
     modWriteNSIscript writer{failing, prompt_, exeDir_, defaultNsiTemplate};

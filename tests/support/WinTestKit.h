@@ -1,4 +1,6 @@
-// Reading back and removing what the Windows tests put into the registry.
+// Windows test helpers: reading back and removing what the tests put into
+// the registry, the NSIS entry the tests point at their own makensis.exe,
+// and a shell that records what it was asked to open.
 #pragma once
 
 #define WIN32_LEAN_AND_MEAN
@@ -8,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "external/Launcher.h"
+
 namespace vantrel::test {
+
 
 // Appends every key below `key` as "sub\key" and every value as
 // "sub\key|name=data" ("@" names the default value; non-text data shows its type).
@@ -68,5 +73,52 @@ inline void deleteTree(HKEY root, const std::string& path) {
     RegDeleteTreeA(root, path.c_str());
     RegDeleteKeyA(root, path.c_str());
 }
+
+
+// HKLM\SOFTWARE\NSIS as one test wants it; the earlier state comes back
+// when the object goes.
+class NsisEntry {
+public:
+    NsisEntry() {
+        char buffer[1024];
+        DWORD size = sizeof buffer;
+        had_ = RegGetValueA(HKEY_LOCAL_MACHINE, kKey, nullptr, RRF_RT_REG_SZ, nullptr, buffer,
+                            &size) == ERROR_SUCCESS;
+        if (had_) saved_ = buffer;
+    }
+    ~NsisEntry() {
+        if (had_) set(saved_); else remove();
+    }
+    NsisEntry(const NsisEntry&) = delete;
+    NsisEntry& operator=(const NsisEntry&) = delete;
+
+    static bool set(const std::string& folder) {
+        HKEY key;
+        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                            nullptr) != ERROR_SUCCESS)
+            return false;
+        const LONG r = RegSetValueExA(key, "", 0, REG_SZ,
+                                      reinterpret_cast<const BYTE*>(folder.c_str()),
+                                      static_cast<DWORD>(folder.size() + 1));
+        RegCloseKey(key);
+        return r == ERROR_SUCCESS;
+    }
+    static void remove() { RegDeleteKeyA(HKEY_LOCAL_MACHINE, kKey); }
+
+private:
+    static constexpr const char* kKey = "SOFTWARE\\NSIS";
+    bool had_ = false;
+    std::string saved_;
+};
+
+// There is no editor for scripts here: what would be opened is recorded.
+class RecordingShell : public Shell {
+public:
+    bool open(const std::string& file) override {
+        opened.push_back(file);
+        return true;
+    }
+    std::vector<std::string> opened;
+};
 
 }  // namespace vantrel::test
