@@ -45,6 +45,12 @@ public:
     std::vector<std::string> compilerRuns;
 };
 
+// A folder that cannot be entered (no right to it, or gone meanwhile).
+class NoFolderChange : public StdFileSystem {
+public:
+    bool setCurrentFolder(const std::string&) override { return false; }
+};
+
 // The disk refuses to finish a write, as when it is full.
 class FailingWrites : public StdFileSystem {
 public:
@@ -205,6 +211,19 @@ TEST_F(InstallerBuildTest, AnOldScriptIsNotTakenForANewOneThatFailedToWrite) {
     EXPECT_EQ(rest[1], okBox("Script Creation Failed"));
     EXPECT_EQ(test::readFile(scriptPath()), "; the script of an earlier run\r\n");
     EXPECT_TRUE(launcher_.compilerRuns.empty());
+}
+
+TEST_F(InstallerBuildTest, AFolderThatCannotBeEnteredStopsBeforeCompiling) {
+    ASSERT_TRUE(NsisEntry::set(binaryPath("tests/tools/nsis")));
+    NoFolderChange files;
+    InstallerBuildContext context{writer_, files, registry_, launcher_, shell_, prompt_};
+    prompt_.answer({Answer::No});
+    buildInstaller(project_, context);
+
+    EXPECT_EQ(askedAfterWarning().back(),
+              okBox("The add-in's folder could not be made the current folder:\r\n" + project_.sDllDir));
+    EXPECT_TRUE(launcher_.compilerRuns.empty());
+    EXPECT_EQ(currentFolder(), oldCwd_);
 }
 
 }  // namespace
