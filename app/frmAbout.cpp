@@ -1,5 +1,7 @@
 #include "app/frmAbout.h"
 
+#include <winver.h>
+
 #include "app/resource.h"
 #include "project/Prompt.h"
 
@@ -14,38 +16,25 @@ constexpr int kFirstAboutId = 100;
 frmAbout* g_current = nullptr;
 HWND g_currentHwnd = nullptr;
 
-// The version functions live in version.dll, which the program loads only
-// for this one look-up.
+// The program's own VERSIONINFO resource.
 bool readFileVersion(WORD parts[4]) {
     char path[MAX_PATH + 1] = {};
     if (!GetModuleFileNameA(nullptr, path, MAX_PATH)) return false;
-    HMODULE dll = LoadLibraryA("version.dll");
-    if (!dll) return false;
-    using SizeFn = DWORD(WINAPI*)(LPCSTR, LPDWORD);
-    using InfoFn = BOOL(WINAPI*)(LPCSTR, DWORD, DWORD, LPVOID);
-    using QueryFn = BOOL(WINAPI*)(LPCVOID, LPCSTR, LPVOID*, PUINT);
-    auto size = reinterpret_cast<SizeFn>(reinterpret_cast<void*>(GetProcAddress(dll, "GetFileVersionInfoSizeA")));
-    auto info = reinterpret_cast<InfoFn>(reinterpret_cast<void*>(GetProcAddress(dll, "GetFileVersionInfoA")));
-    auto query = reinterpret_cast<QueryFn>(reinterpret_cast<void*>(GetProcAddress(dll, "VerQueryValueA")));
-    bool ok = false;
     DWORD handle = 0;
-    DWORD n = size && info && query ? size(path, &handle) : 0;
-    if (n) {
-        std::string block(n, '\0');
-        VS_FIXEDFILEINFO* fixed = nullptr;
-        UINT length = 0;
-        if (info(path, 0, n, &block[0]) &&
-            query(block.data(), "\\", reinterpret_cast<LPVOID*>(&fixed), &length) && fixed &&
-            length >= sizeof *fixed) {
-            parts[0] = HIWORD(fixed->dwFileVersionMS);
-            parts[1] = LOWORD(fixed->dwFileVersionMS);
-            parts[2] = HIWORD(fixed->dwFileVersionLS);
-            parts[3] = LOWORD(fixed->dwFileVersionLS);
-            ok = true;
-        }
-    }
-    FreeLibrary(dll);
-    return ok;
+    const DWORD n = GetFileVersionInfoSizeA(path, &handle);
+    if (!n) return false;
+    std::string block(n, '\0');
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    if (!GetFileVersionInfoA(path, 0, n, &block[0]) ||
+        !VerQueryValueA(block.data(), "\\", reinterpret_cast<LPVOID*>(&fixed), &length) ||
+        !fixed || length < sizeof *fixed)
+        return false;
+    parts[0] = HIWORD(fixed->dwFileVersionMS);
+    parts[1] = LOWORD(fixed->dwFileVersionMS);
+    parts[2] = HIWORD(fixed->dwFileVersionLS);
+    parts[3] = LOWORD(fixed->dwFileVersionLS);
+    return true;
 }
 
 void registerClasses(HINSTANCE instance) {
