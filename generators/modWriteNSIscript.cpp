@@ -30,26 +30,35 @@ bool modWriteNSIscript::writeNsiScript(const AddinProject& project,
     loadNsiTemplate();
     const SplitPath dll = splitPath(project.txtAddinDll);
 
+    // Filled in this order, each pass over the result of the one before.
     // Every value lands inside a quoted NSIS string. '$' stays as typed:
     // install folders such as $PROGRAMFILES\Widget rely on it.
+    const std::string docFile = splitPath(project.txtReadMe).file;
+    const std::string categoryId = project.chkR6 ? kInventorR6Category : kInventorPreR6Category;
+    const struct {
+        const char* placeholder;
+        const std::string& value;
+    } fills[] = {
+        {"#NAME", project.txtProductName},
+        {"#PRODUCT", project.txtProductName},
+        {"#VERSION", project.txtVersion},
+        {"#ADDINDLL", dll.file},
+        {"#ADDINNAME", project.tbMenu},
+        {"#IVVERGREATERTHAN", project.txtVerGreaterThan},
+        {"#DESCRIPTION", project.txtDescription},
+        {"#INSTALLEXE", project.txtInstall},
+        {"#UNINSTALLEXE", project.txtUnInstall},
+        {"#CLSID", project.lblClsId},
+        {"#LICENSE", project.txtLicenseFile},
+        {"#INSTDEFDIR", project.txtInstallDir},
+        {"#README", project.txtReadMe},
+        {"#INVCLSID", categoryId},
+        // The readme is copied into the install folder under its own name,
+        // which is what the installer opens and the uninstaller deletes there.
+        {"#DOCFILE", docFile},
+    };
     std::string& text = sNsiTemplate;
-    substitute(text, "#NAME", nsisQuoted(project.txtProductName));
-    substitute(text, "#PRODUCT", nsisQuoted(project.txtProductName));
-    substitute(text, "#VERSION", nsisQuoted(project.txtVersion));
-    substitute(text, "#ADDINDLL", nsisQuoted(dll.file));
-    substitute(text, "#ADDINNAME", nsisQuoted(project.tbMenu));
-    substitute(text, "#IVVERGREATERTHAN", nsisQuoted(project.txtVerGreaterThan));
-    substitute(text, "#DESCRIPTION", nsisQuoted(project.txtDescription));
-    substitute(text, "#INSTALLEXE", nsisQuoted(project.txtInstall));
-    substitute(text, "#UNINSTALLEXE", nsisQuoted(project.txtUnInstall));
-    substitute(text, "#CLSID", nsisQuoted(project.lblClsId));
-    substitute(text, "#LICENSE", nsisQuoted(project.txtLicenseFile));
-    substitute(text, "#INSTDEFDIR", nsisQuoted(project.txtInstallDir));
-    substitute(text, "#README", nsisQuoted(project.txtReadMe));
-    substitute(text, "#INVCLSID", project.chkR6 ? kInventorR6Category : kInventorPreR6Category);
-    // The readme is copied into the install folder under its own name, which
-    // is what the installer opens and the uninstaller deletes there.
-    substitute(text, "#DOCFILE", nsisQuoted(splitPath(project.txtReadMe).file));
+    for (const auto& fill : fills) substitute(text, fill.placeholder, nsisQuoted(fill.value));
 
     // Without the file, the define is commented out and every !ifdef block
     // that uses it drops out of the installer.
