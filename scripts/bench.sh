@@ -13,15 +13,11 @@ case "$build" in /*) ;; *) build="$root/$build" ;; esac
 bench_env "$build/bench-run"
 trap bench_stop EXIT
 
-# The prefix boots while the benchmark compiles.
-( bench_prefix ) &
-prefix_pid=$!
-
-cmake -G Ninja -S . -B "$build/win" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
-      -DCMAKE_BUILD_TYPE=Release >/dev/null
+bench_prefix_start
+bench_configure_win "$build"
 cmake --build "$build/win" -j 2 --target registry_scan_bench
 
-wait "$prefix_pid"
+bench_prefix_wait
 bench_server
 # Wine's helper processes start here, detached, so they never hold our output.
 setsid wine wineboot </dev/null >>"$BENCH_LOG" 2>&1

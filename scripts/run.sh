@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Vantrel and starts it under Wine. Without
-# a display it runs on a private Xvfb and saves a screenshot instead.
+# a display it runs on a private Xvfb and saves screenshots instead.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -8,11 +8,10 @@ cd "$root"
 bash scripts/install-deps.sh
 
 build="${VANTREL_BUILD_DIR:-$root/build}"
-cmake -G Ninja -S . -B "$build/win" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
-      -DCMAKE_BUILD_TYPE=Release >/dev/null
+. scripts/wine-bench.sh
+bench_configure_win "$build"
 cmake --build "$build/win" --target vantrel -j "$(nproc)"
 
-. scripts/wine-bench.sh
 bench_env "$build/run"
 [ -f "$WINEPREFIX/system.reg" ] && ls "$WINEPREFIX/drive_c/windows/Fonts/"marlett.ttf >/dev/null 2>&1 || bench_prefix
 

@@ -12,20 +12,10 @@ jobs=$(nproc)
 build="${VANTREL_BUILD_DIR:-$root/build}"
 . scripts/wine-bench.sh
 bench_env "$build/bench"
-prefix_pid=
-stop_all() {
-  # A prefix still booting is ended before its server is.
-  if [ -n "$prefix_pid" ]; then kill "$prefix_pid" 2>/dev/null || true; wait "$prefix_pid" 2>/dev/null || true; fi
-  bench_stop
-}
-trap stop_all EXIT
+trap bench_stop EXIT
 
-# The prefix boots while the code compiles.
-( bench_prefix ) &
-prefix_pid=$!
-
-cmake -G Ninja -S . -B "$build/win" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
-      -DCMAKE_BUILD_TYPE=Release >/dev/null
+bench_prefix_start
+bench_configure_win "$build"
 cmake -G Ninja -S . -B "$build/host" -DCMAKE_BUILD_TYPE=Debug -DVANTREL_BENCHMARKS=OFF >/dev/null
 cmake --build "$build/win" -j "$jobs"
 cmake --build "$build/host" -j "$jobs"
@@ -33,8 +23,7 @@ cmake --build "$build/host" -j "$jobs"
 echo "== logic tests on the host (address and undefined-behaviour sanitizers)"
 ctest --test-dir "$build/host" -j "$jobs" --output-on-failure
 
-wait "$prefix_pid"
-prefix_pid=
+bench_prefix_wait
 bench_display
 bench_server
 bench_keeper "$build/win/tests/tools/keeper.exe"

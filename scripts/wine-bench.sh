@@ -1,6 +1,6 @@
 # Sourced by the run and test scripts: a private Xvfb and a fresh 32-bit
 # Wine prefix inside the build tree, and their clean shut-down.
-# Usage: bench_env DIR; bench_prefix; bench_display; ...; bench_stop
+# Usage: bench_env DIR; bench_prefix (or bench_prefix_start/_wait); bench_display; ...; bench_stop
 
 bench_env() {
   BENCH_DIR=$(mkdir -p "$1" && cd "$1" && pwd)
@@ -15,6 +15,15 @@ bench_env() {
   BENCH_LOG="$BENCH_DIR/bench.log"
   : > "$BENCH_LOG"
   BENCH_XVFB_PID=
+  BENCH_PREFIX_PID=
+}
+
+# Configures the Windows build tree DIR/win with the cross toolchain.
+bench_configure_win() {
+  local root
+  root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+  cmake -G Ninja -S "$root" -B "$1/win" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
+        -DCMAKE_BUILD_TYPE=Release >/dev/null
 }
 
 # Creates the prefix from scratch; output goes to the log, never to our pipes.
@@ -34,6 +43,18 @@ bench_prefix() {
   # never comes.
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >>"$BENCH_LOG" 2>&1
   wineserver -w
+}
+
+# Boots the prefix in the background (while the code compiles); bench_stop
+# ends it if it is still booting.
+bench_prefix_start() {
+  ( bench_prefix ) &
+  BENCH_PREFIX_PID=$!
+}
+
+bench_prefix_wait() {
+  wait "$BENCH_PREFIX_PID"
+  BENCH_PREFIX_PID=
 }
 
 # Keeps the Wine server alive between test processes; started only after
@@ -70,6 +91,11 @@ bench_keeper() {
 }
 
 bench_stop() {
+  if [ -n "${BENCH_PREFIX_PID:-}" ]; then
+    kill "$BENCH_PREFIX_PID" 2>/dev/null || true
+    wait "$BENCH_PREFIX_PID" 2>/dev/null || true
+    BENCH_PREFIX_PID=
+  fi
   if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
     wineserver -k >/dev/null 2>&1 || true
     wineserver -w >/dev/null 2>&1 || true
