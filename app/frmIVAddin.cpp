@@ -5,6 +5,7 @@
 #include "app/frmAbout.h"
 #include "app/resource.h"
 #include "external/InstallerBuild.h"
+#include "generators/CodePage.h"
 
 namespace vantrel {
 
@@ -55,7 +56,7 @@ bool registerMainClass(HINSTANCE instance, WNDPROC proc) {
 frmIVAddin::frmIVAddin(const WindowServices& s)
     : services_(s),
       catalogue_(s.registry, s.launcher, s.prompt),
-      regWriter_(s.files, s.prompt, s.launcher, s.exeFolder),
+      regWriter_(s.files, s.prompt, s.launcher, s.exeFolder, systemCodePage()),
       scriptWriter_(s.files, s.prompt, s.exeFolder, defaultNsiTemplate) {}
 
 frmIVAddin::~frmIVAddin() {

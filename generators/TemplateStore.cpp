@@ -80,21 +80,29 @@ void substitute(std::string& text, const std::string& search, const std::string&
     text.swap(result);
 }
 
-std::string regedit4Quoted(const std::string& value) {
+std::string regedit4Quoted(const std::string& value, const CodePage& codePage) {
     std::string out;
     out.reserve(value.size());
-    for (char c : value) {
+    for (std::string::size_type i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (codePage.isLeadByte(static_cast<unsigned char>(c)) && i + 1 < value.size()) {
+            // regedit drops a line whose character was split by a backslash.
+            out += c;
+            out += value[++i];
+            continue;
+        }
         if (c == '\\' || c == '"') out += '\\';
         out += c;
     }
     return out;
 }
 
-std::string nsisQuoted(const std::string& value) {
+std::string nsisQuoted(const std::string& value, NsisDollar dollar) {
     std::string out;
     out.reserve(value.size());
     for (char c : value) {
         if (c == '"') out += "$\\";
+        if (c == '$' && dollar == NsisDollar::Escaped) out += '$';
         out += c;
     }
     return out;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "generators/CodePage.h"
 #include "project/FileSystem.h"
 #include "project/Prompt.h"
 
@@ -19,10 +20,19 @@ void loadTemplate(FileSystem& files, Prompt& prompt, const std::string& exeFolde
 // right, never rescanning inserted text.
 void substitute(std::string& text, const std::string& search, const std::string& replacement);
 
-// Values inside quoted REGEDIT4 strings: backslash and double quote escaped.
-std::string regedit4Quoted(const std::string& value);
-// Values inside quoted NSIS strings: a double quote becomes $\" ; '$' is kept.
-std::string nsisQuoted(const std::string& value);
+// Values inside quoted REGEDIT4 strings: a backslash or double quote gets a
+// backslash before it. A double-byte character of codePage is copied whole,
+// whatever its trail byte; so is a lead byte that ends the value.
+std::string regedit4Quoted(const std::string& value, const CodePage& codePage = CodePage());
+
+// What a '$' in a value means to NSIS.
+enum class NsisDollar {
+    Escaped,  // plain text: written as $$ so that it shows as typed
+    Kept,     // NSIS variables such as $PROGRAMFILES, or a path that makensis
+              // opens itself (File, OutFile, LicenseData take '$' as typed)
+};
+// Values inside quoted NSIS strings: a double quote becomes $\" .
+std::string nsisQuoted(const std::string& value, NsisDollar dollar);
 
 // Messages about generated files, shared by both generators.
 inline constexpr const char* kMsgFailedToOpen = "Failed to open: ";

@@ -31,34 +31,43 @@ bool modWriteNSIscript::writeNsiScript(const AddinProject& project,
     const SplitPath dll = splitPath(project.txtAddinDll);
 
     // Filled in this order, each pass over the result of the one before.
-    // Every value lands inside a quoted NSIS string. '$' stays as typed:
-    // install folders such as $PROGRAMFILES\Widget rely on it.
+    // Every value lands inside a quoted NSIS string, where a '$' of plain
+    // text must be doubled or NSIS reads a variable ("Costs $5" would lose
+    // "$5"). It stays as typed in the install folder, meant for variables
+    // such as $PROGRAMFILES, and in the paths makensis opens itself at
+    // compile time (OutFile, LicenseData, File), where $$ would stay $$.
     const std::string docFile = splitPath(project.txtReadMe).file;
     const std::string categoryId = project.chkR6 ? kInventorR6Category : kInventorPreR6Category;
+    const NsisDollar escaped = NsisDollar::Escaped;
+    const NsisDollar kept = NsisDollar::Kept;
     const struct {
         const char* placeholder;
         const std::string& value;
+        NsisDollar dollar;
     } fills[] = {
-        {"#NAME", project.txtProductName},
-        {"#PRODUCT", project.txtProductName},
-        {"#VERSION", project.txtVersion},
-        {"#ADDINDLL", dll.file},
-        {"#ADDINNAME", project.tbMenu},
-        {"#IVVERGREATERTHAN", project.txtVerGreaterThan},
-        {"#DESCRIPTION", project.txtDescription},
-        {"#INSTALLEXE", project.txtInstall},
-        {"#UNINSTALLEXE", project.txtUnInstall},
-        {"#CLSID", project.lblClsId},
-        {"#LICENSE", project.txtLicenseFile},
-        {"#INSTDEFDIR", project.txtInstallDir},
-        {"#README", project.txtReadMe},
-        {"#INVCLSID", categoryId},
+        {"#NAME", project.txtProductName, escaped},
+        {"#PRODUCT", project.txtProductName, escaped},
+        {"#VERSION", project.txtVersion, escaped},
+        // Both a File source and a name in the install folder: doubled, so a
+        // '$' stops makensis instead of registering a wrong name at install.
+        {"#ADDINDLL", dll.file, escaped},
+        {"#ADDINNAME", project.tbMenu, escaped},
+        {"#IVVERGREATERTHAN", project.txtVerGreaterThan, escaped},
+        {"#DESCRIPTION", project.txtDescription, escaped},
+        {"#INSTALLEXE", project.txtInstall, kept},
+        {"#UNINSTALLEXE", project.txtUnInstall, escaped},
+        {"#CLSID", project.lblClsId, escaped},
+        {"#LICENSE", project.txtLicenseFile, kept},
+        {"#INSTDEFDIR", project.txtInstallDir, kept},
+        {"#README", project.txtReadMe, kept},
+        {"#INVCLSID", categoryId, escaped},
         // The readme is copied into the install folder under its own name,
         // which is what the installer opens and the uninstaller deletes there.
-        {"#DOCFILE", docFile},
+        {"#DOCFILE", docFile, escaped},
     };
     std::string& text = sNsiTemplate;
-    for (const auto& fill : fills) substitute(text, fill.placeholder, nsisQuoted(fill.value));
+    for (const auto& fill : fills)
+        substitute(text, fill.placeholder, nsisQuoted(fill.value, fill.dollar));
 
     // Without the file, the define is commented out and every !ifdef block
     // that uses it drops out of the installer.

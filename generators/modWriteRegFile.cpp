@@ -17,8 +17,12 @@ const char* const kMsgRegeditFailed = "regedit failed to execute";
 }  // namespace
 
 modWriteRegFile::modWriteRegFile(FileSystem& files, Prompt& prompt, Launcher& launcher,
-                                 std::string exeFolder)
-    : files_(files), prompt_(prompt), launcher_(launcher), exeFolder_(std::move(exeFolder)) {}
+                                 std::string exeFolder, CodePage codePage)
+    : files_(files),
+      prompt_(prompt),
+      launcher_(launcher),
+      exeFolder_(std::move(exeFolder)),
+      codePage_(codePage) {}
 
 std::string modWriteRegFile::defaultRegTemplate() {
     // Each key line keeps one blank after its bracket.
@@ -48,12 +52,12 @@ void modWriteRegFile::writeRegFiles(const AddinProject& project, const std::stri
     // Values typed by the user go inside quoted REGEDIT4 strings, where a
     // bare backslash or quote would make regedit drop the line.
     const std::string versionLine = "\"SupportedSoftwareVersionGreaterThan\" = \"" +
-                                    regedit4Quoted(project.txtVerGreaterThan) + "\"";
+                                    regedit4Quoted(project.txtVerGreaterThan, codePage_) + "\"";
 
     std::string& text = sRegTemplate;
     substitute(text, "#Clsid", project.lblClsId);
-    substitute(text, "#MenuName", regedit4Quoted(project.tbMenu));
-    substitute(text, "#Description", regedit4Quoted(project.txtDescription));
+    substitute(text, "#MenuName", regedit4Quoted(project.tbMenu, codePage_));
+    substitute(text, "#Description", regedit4Quoted(project.txtDescription, codePage_));
     if (project.chkR6) {
         substitute(text, "#INVCLSID", kInventorR6Category);
         substitute(text, "#SUPTDVER", versionLine);

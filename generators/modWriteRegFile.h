@@ -4,6 +4,7 @@
 #include <string>
 
 #include "external/Launcher.h"
+#include "generators/CodePage.h"
 #include "project/AddinProject.h"
 #include "project/FileSystem.h"
 #include "project/Prompt.h"
@@ -13,7 +14,9 @@ namespace vantrel {
 class modWriteRegFile {
 public:
     // exeFolder: the folder of the program, where "AddInTemplate.Reg" may lie.
-    modWriteRegFile(FileSystem& files, Prompt& prompt, Launcher& launcher, std::string exeFolder);
+    // codePage: the one the values are typed in (on Windows, systemCodePage()).
+    modWriteRegFile(FileSystem& files, Prompt& prompt, Launcher& launcher, std::string exeFolder,
+                    CodePage codePage = CodePage());
 
     static std::string defaultRegTemplate();
     void loadRegTemplate();
@@ -28,6 +31,7 @@ private:
     Prompt& prompt_;
     Launcher& launcher_;
     std::string exeFolder_;
+    CodePage codePage_;
 };
 
 }  // namespace vantrel

@@ -6,6 +6,7 @@
 
 #include "generators/TemplateStore.h"
 #include "tests/generators/GeneratorTestKit.h"
+#include "tests/generators/ShiftJis.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestPaths.h"
 
@@ -142,6 +143,21 @@ TEST_F(RegFileTest, QuotedValuesAreEscapedAndBracketsAlsoTurnIntoDeletions) {
               std::string::npos) << reg;
     const std::string unreg = test::readFile(unregPath_);
     EXPECT_NE(unreg.find("C:\\\\Parts [-beta]"), std::string::npos) << unreg;
+}
+
+TEST_F(RegFileTest, DoubleByteCharactersOfTheGivenCodePageStayWholeInEveryQuotedValue) {
+    // 0x95 0x5C is one Shift-JIS character, its trail byte a backslash.
+    modWriteRegFile shiftJisWriter{files_, prompt_, launcher_, exeDir_, test::shiftJis()};
+    project_.tbMenu = "\x95\x5C";
+    project_.txtDescription = "\x95\x5C\\";
+    project_.txtVerGreaterThan = "\"\x95\x5C";
+    prompt_.answer({Answer::No});
+    shiftJisWriter.writeRegFiles(project_, regPath_, unregPath_);
+    const std::string reg = test::readFile(regPath_);
+    EXPECT_NE(reg.find("\r\n@=\"\x95\x5C\"\r\n"), std::string::npos) << reg;
+    EXPECT_NE(reg.find("\r\n@=\"\x95\x5C\\\\\"\r\n"), std::string::npos) << reg;
+    EXPECT_NE(reg.find("\r\n\"SupportedSoftwareVersionGreaterThan\" = \"\\\"\x95\x5C\""),
+              std::string::npos) << reg;
 }
 
 TEST_F(RegFileTest, UserTemplateBytesAreKeptAndPlaceholdersMatchCaseSensitively) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/generators/GeneratorTestKit.h"
+#include "tests/generators/ShiftJis.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestPaths.h"
 
@@ -54,12 +55,63 @@ TEST(Quoting, EscapesOnlyWhatEachFormatNeeds) {
         {"Widget tools", "Widget tools", "Widget tools"},
         {"Adds \"smart\" parts", "Adds \\\"smart\\\" parts", "Adds $\\\"smart$\\\" parts"},
         {"C:\\Parts\\", "C:\\\\Parts\\\\", "C:\\Parts\\"},
-        {"$PROGRAMFILES\\Widget", "$PROGRAMFILES\\\\Widget", "$PROGRAMFILES\\Widget"},
+        {"$PROGRAMFILES\\Widget", "$PROGRAMFILES\\\\Widget", "$$PROGRAMFILES\\Widget"},
         {"", "", ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(regedit4Quoted(c.value), c.regedit4) << c.value;
-        EXPECT_EQ(nsisQuoted(c.value), c.nsis) << c.value;
+        EXPECT_EQ(nsisQuoted(c.value, NsisDollar::Escaped), c.nsis) << c.value;
+    }
+}
+
+TEST(Quoting, Regedit4NeverSplitsADoubleByteCharacter) {
+    // 0x95 0x5C is one Shift-JIS character whose trail byte is a backslash;
+    // 0xB1 is a single-byte katakana, no lead byte.
+    struct Case {
+        const char* what;
+        const char* value;
+        const char* singleByte;
+        const char* shiftJis;
+    };
+    const Case cases[] = {
+        {"character with a backslash trail byte", "\x95\x5C", "\x95\x5C\x5C", "\x95\x5C"},
+        {"lone backslash and quote around it", "\\\x95\x5C\"", "\\\\\x95\x5C\x5C\\\"",
+         "\\\\\x95\x5C\\\""},
+        {"two in a row, then a backslash", "\x95\x5C\x95\x5C\\", "\x95\\\\\x95\\\\\\\\",
+         "\x95\x5C\x95\x5C\\\\"},
+        {"trail byte that is a lead byte too", "\x81\x81\\", "\x81\x81\\\\",
+         "\x81\x81\\\\"},
+        {"single-byte katakana before a backslash", "\xB1\\", "\xB1\\\\", "\xB1\\\\"},
+        {"lead byte that ends the value", "C:\\\x95", "C:\\\\\x95", "C:\\\\\x95"},
+        {"lead byte alone", "\x95", "\x95", "\x95"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(regedit4Quoted(c.value), c.singleByte);
+        EXPECT_EQ(regedit4Quoted(c.value, CodePage()), c.singleByte);
+        EXPECT_EQ(regedit4Quoted(c.value, test::shiftJis()), c.shiftJis);
+    }
+}
+
+TEST(Quoting, NsisDollarIsDoubledUnlessKeptForVariables) {
+    struct Case {
+        const char* value;
+        const char* escaped;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"Costs $5", "Costs $$5", "Costs $5"},
+        {"$PROGRAMFILES\\Widget", "$$PROGRAMFILES\\Widget", "$PROGRAMFILES\\Widget"},
+        {"a$\"b", "a$$$\\\"b", "a$$\\\"b"},
+        {"a\"$b", "a$\\\"$$b", "a$\\\"$b"},
+        {"\"$\"", "$\\\"$$$\\\"", "$\\\"$$\\\""},
+        {"$$", "$$$$", "$$"},
+        {"$\\\"", "$$\\$\\\"", "$\\$\\\""},
+        {"no dollar", "no dollar", "no dollar"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(nsisQuoted(c.value, NsisDollar::Escaped), c.escaped) << c.value;
+        EXPECT_EQ(nsisQuoted(c.value, NsisDollar::Kept), c.kept) << c.value;
     }
 }
 
