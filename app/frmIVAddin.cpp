@@ -340,6 +340,7 @@ void frmIVAddin::field_Change(size_t i) {
 
 void frmIVAddin::txtAddinDll_Change() {
     deriveNames(project_);
+    project_.dllBits = dllBits(services_.files, project_.txtAddinDll);
     refreshFields();
 }
 

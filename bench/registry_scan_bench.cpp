@@ -122,8 +122,8 @@ public:
     bool runAndWait(const std::string& line, int, unsigned long&) override {
         fail("started " + line);
     }
-    std::string systemFolder() override { return "C:\\windows\\system32"; }
-    std::string windowsFolder() override { return "C:\\windows"; }
+    std::string folder(ToolFolder) override { return "C:\\windows"; }
+    Platform platform() override { return Platform{Bits::X86, Bits::X86}; }
 };
 
 // Floor of loadClassNames: the enumeration alone. Returns the last name.

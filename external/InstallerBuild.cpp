@@ -39,7 +39,9 @@ void buildInstaller(const AddinProject& project, InstallerBuildContext& c) {
         return;
     }
 
-    const std::string nsisFolder = c.registry.queryText(RegRoot::LocalMachine, kNsisKey, "");
+    const Platform platform = c.launcher.platform();
+    const std::string nsisFolder =
+        c.registry.queryText(RegRoot::LocalMachine, kNsisKey, "", nsisView(platform));
     if (nsisFolder.empty()) {
         c.prompt.tell("NSIS does not appear to be installed");
         return;
@@ -48,7 +50,12 @@ void buildInstaller(const AddinProject& project, InstallerBuildContext& c) {
     // Waiting for the compiler makes the check below see this build's result,
     // never an installer left over from an earlier one.
     unsigned long exitCode = 0;
-    const std::string commandLine = quoted(nsisFolder + "\\makensis.exe") + " " + quoted(scriptName);
+    // The installer registers the DLL in its own process, so it is built for
+    // the DLL's machine; the target goes on the command line, the template
+    // stays as it is.
+    const InstallerTarget target = chooseTools(platform, project.dllBits).installer;
+    const std::string commandLine = quoted(nsisFolder + "\\makensis.exe") + " " +
+                                    makensisTargetOption(target) + quoted(scriptName);
     if (!c.launcher.runAndWait(commandLine, kStyleNormalFocus, exitCode)) {
         if (c.prompt.yes("makensis.exe failed to run, do you want to edit the Script?", kLaunchTitle))
             c.shell.open(scriptPath);

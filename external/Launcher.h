@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "external/ToolChoice.h"
+
 namespace vantrel {
 
 // Window styles, numbered as the Windows show commands.
@@ -24,11 +26,11 @@ public:
     // exitCode holds the program's exit code.
     virtual bool runAndWait(const std::string& commandLine, int windowStyle,
                             unsigned long& exitCode) = 0;
-    // The Windows system folder and Windows folder, without a trailing backslash:
-    // system tools are started by their full path, never found through the
-    // current folder.
-    virtual std::string systemFolder() = 0;
-    virtual std::string windowsFolder() = 0;
+    // A folder of system tools, without a trailing backslash: they are
+    // started by their full path, never found through the current folder.
+    virtual std::string folder(ToolFolder which) = 0;
+    // The bitness of this program and of the Windows it runs on.
+    virtual Platform platform() = 0;
 };
 
 // The shell's "open" of a document or web address.

@@ -24,8 +24,8 @@ public:
     unsigned long runProgram(const std::string& commandLine, int windowStyle) override;
     bool runAndWait(const std::string& commandLine, int windowStyle,
                     unsigned long& exitCode) override;
-    std::string systemFolder() override;
-    std::string windowsFolder() override;
+    std::string folder(ToolFolder which) override;
+    Platform platform() override;
 };
 
 // Opens with the verb "Open", no parameters, no folder, in a normal window.

@@ -107,8 +107,31 @@ bool WinLauncher::runAndWait(const std::string& commandLine, int windowStyle,
     return true;
 }
 
-std::string WinLauncher::systemFolder() { return folderFrom(GetSystemDirectoryA); }
-std::string WinLauncher::windowsFolder() { return folderFrom(GetWindowsDirectoryA); }
+std::string WinLauncher::folder(ToolFolder which) {
+    switch (which) {
+    case ToolFolder::System:
+        break;
+    case ToolFolder::SysWow64: {
+        // 32-bit Windows has no WOW64 folder: its system folder is the 32-bit one.
+        const std::string wow64 = folderFrom(GetSystemWow64DirectoryA);
+        if (!wow64.empty()) return wow64;
+        break;
+    }
+    case ToolFolder::Sysnative:
+        // Seen only by 32-bit programs on 64-bit Windows: the real system folder.
+        return folderFrom(GetWindowsDirectoryA) + "\\Sysnative";
+    case ToolFolder::Windows:
+        return folderFrom(GetWindowsDirectoryA);
+    }
+    return folderFrom(GetSystemDirectoryA);
+}
+
+Platform WinLauncher::platform() {
+    const Bits program = sizeof(void*) == 8 ? Bits::X64 : Bits::X86;
+    BOOL wow64 = FALSE;
+    if (program == Bits::X86 && !IsWow64Process(GetCurrentProcess(), &wow64)) wow64 = FALSE;
+    return Platform{program, program == Bits::X64 || wow64 ? Bits::X64 : Bits::X86};
+}
 
 bool WinShell::open(const std::string& file) {
     return modShell::shellOpen(file.c_str(), "Open", nullptr, nullptr, SW_SHOWNORMAL);

@@ -74,7 +74,9 @@ void modWriteRegFile::writeRegFiles(const AddinProject& project, const std::stri
     if (prompt_.ask(kMsgAddToRegistry, kTitleAddToRegistry, Buttons::YesNo, Icon::None) ==
         Answer::Yes) {
         // regedit by its full path: never one that lies in the current folder.
-        const std::string commandLine = regeditCommandLine(launcher_.windowsFolder(), regPath);
+        // The regedit of the DLL's bitness writes the view its class is read from.
+        const ToolFolder regedit = chooseTools(launcher_.platform(), project.dllBits).regedit;
+        const std::string commandLine = regeditCommandLine(launcher_.folder(regedit), regPath);
         if (launcher_.runProgram(commandLine, kStyleMinimizedFocus) == 0)
             prompt_.tell(kMsgRegeditFailed);
     }

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "project/Bitness.h"
+
 namespace vantrel {
 
 // The install folder the window starts with; building is refused until the
@@ -37,6 +39,9 @@ struct AddinProject {
     // Derived from txtAddinDll by deriveNames only.
     std::string sDllDir;   // ends in a backslash, or empty
     std::string sDllBase;  // file name without its extension
+    // The DLL's machine, read from the file when the DLL is chosen: it
+    // decides the registry view, the tools and the installer it gets.
+    Bits dllBits = Bits::Unknown;
 };
 
 struct SplitPath {

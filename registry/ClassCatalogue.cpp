@@ -35,15 +35,18 @@ const std::string& ClassCatalogue::describe(const std::string& className) {
     // The scan runs over every class: key paths and the description reuse
     // their buffers instead of allocating anew for each class.
     keyPath_.assign(className).append("\\CLSID");
-    sClsId = registry_.queryText(RegRoot::ClassesRoot, keyPath_, "");
+    // Class names are shared by both views; CLSID keys are not.
+    sClsId = registry_.queryText(RegRoot::ClassesRoot, keyPath_, "", view_);
     if (sClsId.empty()) return descr_.assign(kDescrNoClsId);
 
     keyPath_.assign("CLSID\\").append(sClsId);
     const std::size_t clsidKeyLength = keyPath_.size();
-    sServerPath = registry_.queryText(RegRoot::ClassesRoot, keyPath_.append("\\InProcServer32"), "");
+    sServerPath =
+        registry_.queryText(RegRoot::ClassesRoot, keyPath_.append("\\InProcServer32"), "", view_);
     if (sServerPath.empty()) {
         keyPath_.resize(clsidKeyLength);
-        sServerPath = registry_.queryText(RegRoot::ClassesRoot, keyPath_.append("\\LocalServer32"), "");
+        sServerPath =
+            registry_.queryText(RegRoot::ClassesRoot, keyPath_.append("\\LocalServer32"), "", view_);
     }
 
     descr_.assign("CLSID = ").append(sClsId).append("\r\n");
@@ -55,7 +58,10 @@ const std::string& ClassCatalogue::describe(const std::string& className) {
 void ClassCatalogue::matchAddinDll(AddinProject& project,
                                    const std::function<void()>& enableButtons,
                                    const std::function<bool()>& pendingEvents) {
+    const ToolChoice tools = chooseTools(launcher_.platform(), project.dllBits);
+    view_ = tools.view;
     matchOrRegister(project, enableButtons, pendingEvents);
+    view_ = RegView::Own;
 }
 
 bool ClassCatalogue::matchOrRegister(AddinProject& project,
@@ -77,8 +83,9 @@ bool ClassCatalogue::matchOrRegister(AddinProject& project,
 
     // The rescan must see what the tool registered, so it waits for the end.
     unsigned long exitCode = 0;
+    const ToolFolder regsvr32 = chooseTools(launcher_.platform(), project.dllBits).regsvr32;
     const bool started = launcher_.runAndWait(
-        regsvr32CommandLine(launcher_.systemFolder(), project.txtAddinDll), kStyleNormalNoFocus,
+        regsvr32CommandLine(launcher_.folder(regsvr32), project.txtAddinDll), kStyleNormalNoFocus,
         exitCode);
     const bool failed = !started || exitCode != 0;
 

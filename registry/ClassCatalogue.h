@@ -30,9 +30,10 @@ public:
     // sServerPath when a CLSID was found.
     std::string findDescrForInProcServer(const std::string& sInProcServer);
     // Finds the first class whose description contains txtAddinDll in any
-    // letter case (the system locale's rules) and fills lblClassName,
+    // letter case (the system locale's rules), reading the CLSIDs and servers
+    // in the registry view of the DLL's bitness, and fills lblClassName,
     // lblClsId and tbxInProcServer. With no match it offers to register the
-    // DLL: regsvr32 runs and is waited for, then the class list is read
+    // DLL: the regsvr32 of the DLL's bitness runs and is waited for, then the class list is read
     // again and the match repeated (which may ask again); the buttons are
     // enabled after every Yes, and a registration that did not start or
     // ended with a non-zero exit code is reported after its rescan, the
@@ -59,6 +60,8 @@ private:
     Registry& registry_;
     Launcher& launcher_;
     Prompt& prompt_;
+    // The registry view of the DLL being matched.
+    RegView view_ = RegView::Own;
     std::string keyPath_;
     std::string descr_;
 };

@@ -10,6 +10,11 @@ namespace vantrel {
 
 enum class RegRoot { ClassesRoot, LocalMachine, CurrentUser };
 
+// The registry view a read looks in on 64-bit Windows: the program's own, or
+// the 32-bit or the 64-bit one whatever the program's bitness. 32-bit Windows
+// has one view and ignores the choice.
+enum class RegView { Own, Bits32, Bits64 };
+
 // Registry value types the reader understands.
 enum RegType : int { kRegSz = 1, kRegBinary = 3, kRegDword = 4 };
 
@@ -55,19 +60,20 @@ public:
     virtual ~Registry() = default;
     // The value, or the default when the key or value cannot be read.
     virtual RegValue queryValue(RegRoot root, const std::string& subKey, const std::string& name,
-                                int type, const RegValue& fallback) = 0;
+                                int type, const RegValue& fallback, RegView view) = 0;
     // Sub-key names in enumeration order; the empty path lists the root itself.
     virtual std::vector<std::string> enumSubKeys(RegRoot root, const std::string& subKey) = 0;
 
     // Shorthand for a type-1 read with "" as the default.
-    std::string queryText(RegRoot root, const std::string& subKey, const std::string& name) {
-        return queryValue(root, subKey, name, kRegSz, RegValue()).text;
+    std::string queryText(RegRoot root, const std::string& subKey, const std::string& name,
+                          RegView view = RegView::Own) {
+        return queryValue(root, subKey, name, kRegSz, RegValue(), view).text;
     }
 };
 
 // The Win32 reader (RegOpenKeyExA, RegQueryValueExA, RegEnumKeyA, RegCloseKey).
 RegValue regQueryValue(RegRoot root, const std::string& subKey, const std::string& name, int type,
-                       const RegValue& fallback);
+                       const RegValue& fallback, RegView view = RegView::Own);
 std::vector<std::string> regEnumSubKeys(RegRoot root, const std::string& subKey);
 
 // Defined with the Win32 reader, never inline: the portable code that
@@ -75,7 +81,7 @@ std::vector<std::string> regEnumSubKeys(RegRoot root, const std::string& subKey)
 class WinRegistry : public Registry {
 public:
     RegValue queryValue(RegRoot root, const std::string& subKey, const std::string& name, int type,
-                        const RegValue& fallback) override;
+                        const RegValue& fallback, RegView view) override;
     std::vector<std::string> enumSubKeys(RegRoot root, const std::string& subKey) override;
 };
 

@@ -12,6 +12,15 @@ namespace vantrel {
 
 namespace {
 
+REGSAM viewFlag(RegView view) {
+    switch (view) {
+    case RegView::Own: return 0;
+    case RegView::Bits32: return KEY_WOW64_32KEY;
+    case RegView::Bits64: return KEY_WOW64_64KEY;
+    }
+    return 0;
+}
+
 // Owns an opened registry key; move-only so it is closed exactly once.
 class OpenKey {
 public:
@@ -29,9 +38,11 @@ public:
     OpenKey& operator=(const OpenKey&) = delete;
 
     // Opens for reading; false when the key cannot be opened.
-    bool open(HKEY root, const std::string& subKey) {
+    bool open(HKEY root, const std::string& subKey, RegView view = RegView::Own) {
         HKEY key = nullptr;
-        if (RegOpenKeyExA(root, subKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+        if (RegOpenKeyExA(root, subKey.c_str(), 0, KEY_READ | viewFlag(view), &key) !=
+            ERROR_SUCCESS)
+            return false;
         *this = OpenKey(key);
         return true;
     }
@@ -58,9 +69,9 @@ HKEY rootKey(RegRoot root) {
 }  // namespace
 
 RegValue regQueryValue(RegRoot root, const std::string& subKey, const std::string& name, int type,
-                       const RegValue& fallback) {
+                       const RegValue& fallback, RegView view) {
     OpenKey key;
-    if (!key.open(rootKey(root), subKey)) return fallback;
+    if (!key.open(rootKey(root), subKey, view)) return fallback;
     // The type the registry reports is ignored: the requested one decides.
     switch (type) {
     case kRegSz: {
@@ -113,8 +124,8 @@ std::vector<std::string> regEnumSubKeys(RegRoot root, const std::string& subKey)
 }
 
 RegValue WinRegistry::queryValue(RegRoot root, const std::string& subKey, const std::string& name,
-                                 int type, const RegValue& fallback) {
-    return regQueryValue(root, subKey, name, type, fallback);
+                                 int type, const RegValue& fallback, RegView view) {
+    return regQueryValue(root, subKey, name, type, fallback, view);
 }
 
 std::vector<std::string> WinRegistry::enumSubKeys(RegRoot root, const std::string& subKey) {

@@ -1,24 +1,44 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Vantrel and starts it under Wine. Without
-# a display it runs on a private Xvfb and saves screenshots instead.
+# Installs what is missing, builds Vantrel and starts it under Wine: the
+# 32-bit vantrel.exe where this machine runs 32-bit code, else the 64-bit
+# vantrel64.exe (VANTREL_ARCH=win64 or win32 chooses). Without a display it
+# runs on a private Xvfb and saves screenshots instead.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+. scripts/wine-bench.sh
+bench_trap_errors
 
+BENCH_STEP="installing the packages (scripts/install-deps.sh)"
 bash scripts/install-deps.sh
 
 build="${VANTREL_BUILD_DIR:-$root/build}"
-. scripts/wine-bench.sh
-bench_configure_win "$build"
-cmake --build "$build/win" --target vantrel -j "$(nproc)"
+arch="${VANTREL_ARCH:-}"
+if [ -z "$arch" ]; then
+  if bench_can_run_win32; then arch=win32; else arch=win64; fi
+fi
+bench_arch "$arch"
+if [ "$arch" = win64 ] && [ -n "${BENCH_WIN32_REASON:-}" ]; then
+  echo "Running the 64-bit $BENCH_EXE: $BENCH_WIN32_REASON"
+else
+  echo "Running the ${arch#win}-bit $BENCH_EXE"
+fi
+BENCH_STEP="building $BENCH_EXE"
+bench_configure_win "$build/$arch"
+cmake --build "$build/$arch" --target vantrel -j "$(nproc)"
+exe="$build/$arch/$BENCH_EXE"
 
-bench_env "$build/run"
-[ -f "$WINEPREFIX/system.reg" ] && ls "$WINEPREFIX/drive_c/windows/Fonts/"marlett.ttf >/dev/null 2>&1 || bench_prefix
+bench_env "$build/run-$arch" "$arch"
+if ! [ -f "$WINEPREFIX/system.reg" ] || ! [ -f "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf" ]; then
+  BENCH_STEP="making the $arch Wine prefix"
+  bench_prefix
+fi
 
 if [ -n "${DISPLAY:-}" ]; then
   trap 'wineserver -w >/dev/null 2>&1 || true' EXIT
   echo "Starting Vantrel on display $DISPLAY"
-  wine "$build/win/vantrel.exe"
+  BENCH_STEP="running $BENCH_EXE"
+  wine "$exe"
   exit 0
 fi
 
@@ -26,11 +46,11 @@ trap bench_stop EXIT
 bench_display
 shots="${VANTREL_SHOTS_DIR:-$build/screenshots}"
 mkdir -p "$shots"
-wine "$build/win/vantrel.exe" </dev/null >>"$BENCH_LOG" 2>&1 &
+wine "$exe" </dev/null >>"$BENCH_LOG" 2>&1 &
 
 # Waits for a visible window with exactly this title; prints its X id.
 find_window() {
-  timeout 60 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1
+  timeout 60 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true
 }
 
 # Saves one window, cropped to its own frame.
@@ -39,23 +59,21 @@ shoot() {
   import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$2"
 }
 
+BENCH_STEP="waiting for Vantrel's window"
 main=$(find_window "Create NSIS Script for Inventor Add-In")
-if [ -z "$main" ]; then
-  echo "Vantrel's window did not appear; see $BENCH_LOG" >&2
-  exit 1
-fi
+[ -n "$main" ]
 sleep 1
+BENCH_STEP="taking the screenshot of the main window"
 shoot "$main" "$shots/main-window.png"
 
 # Help is the menu bar's only entry: F10 selects it and Enter chooses it.
 xdotool windowactivate --sync "$main" >/dev/null 2>&1 || xdotool windowfocus "$main" || true
 xdotool key --delay 200 F10 Return
+BENCH_STEP="waiting for the About box"
 about=$(find_window "About Vantrel")
-if [ -z "$about" ]; then
-  echo "The About box did not appear; see $BENCH_LOG" >&2
-  exit 1
-fi
+[ -n "$about" ]
 sleep 1
+BENCH_STEP="taking the screenshot of the About box"
 shoot "$about" "$shots/about-box.png"
 echo "No display: Vantrel ran on a private Xvfb ($DISPLAY)."
 echo "Screenshots: $shots/main-window.png $shots/about-box.png"

@@ -93,7 +93,7 @@ void FakeRegistry::addClass(const std::string& progId, const std::string& clsid,
 }
 
 RegValue FakeRegistry::queryValue(RegRoot root, const std::string& subKey, const std::string& name,
-                                  int, const RegValue& fallback) {
+                                  int, const RegValue& fallback, RegView) {
     ++queries;
     auto it = values_.find(valueKey(root, subKey, name));
     return it == values_.end() ? fallback : RegValue::ofText(it->second);

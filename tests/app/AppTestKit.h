@@ -57,7 +57,7 @@ public:
     // Adds ProgID\CLSID and CLSID\{clsid}\InProcServer32.
     void addClass(const std::string& progId, const std::string& clsid, const std::string& server);
     RegValue queryValue(RegRoot root, const std::string& subKey, const std::string& name, int type,
-                        const RegValue& fallback) override;
+                        const RegValue& fallback, RegView view) override;
     std::vector<std::string> enumSubKeys(RegRoot root, const std::string& subKey) override;
     int enumerations = 0;
     int queries = 0;

@@ -10,6 +10,7 @@
 #include "app/frmAbout.h"
 #include "app/frmIVAddin.h"
 #include "tests/app/AppTestKit.h"
+#include "tests/support/FakePlatform.h"
 #include "tests/support/TestPaths.h"
 
 namespace vantrel {
@@ -29,8 +30,9 @@ public:
         exitCode = 0;
         return true;
     }
-    std::string systemFolder() override { return "C:\\windows\\system32"; }
-    std::string windowsFolder() override { return "C:\\windows"; }
+    std::string folder(ToolFolder which) override { return test::fakeToolFolder(which); }
+    Platform platform() override { return platformSeen; }
+    Platform platformSeen = test::kPlatform32on32;
     std::vector<std::string> started;
     std::function<void()> whileRunning;
 };

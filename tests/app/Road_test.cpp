@@ -6,6 +6,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <shlobj.h>
+
 #include <algorithm>
 #include <cctype>
 
@@ -32,12 +34,46 @@ std::string lower(std::string s) {
     return s;
 }
 
-std::string readText(HKEY root, const std::string& key, const char* name = nullptr) {
-    char buffer[2048] = {};
-    DWORD size = sizeof buffer;
-    if (RegGetValueA(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS)
+// view: 0 for the test's own, or KEY_WOW64_32KEY / KEY_WOW64_64KEY.
+std::string readText(HKEY root, const std::string& key, const char* name = nullptr,
+                     REGSAM view = 0) {
+    HKEY opened;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ | view, &opened) != ERROR_SUCCESS)
         return "<missing>";
-    return buffer;
+    char buffer[2048] = {};
+    DWORD size = sizeof buffer - 1, type = 0;
+    const LONG r = RegQueryValueExA(opened, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer),
+                                    &size);
+    RegCloseKey(opened);
+    return r == ERROR_SUCCESS && type == REG_SZ ? buffer : "<missing>";
+}
+
+// The test add-in is built for the tests' machine: its keys belong in that
+// machine's registry view, and the other one must stay clean.
+#ifdef _WIN64
+constexpr REGSAM kAddinView = KEY_WOW64_64KEY;
+constexpr REGSAM kOtherView = KEY_WOW64_32KEY;
+#else
+constexpr REGSAM kAddinView = KEY_WOW64_32KEY;
+constexpr REGSAM kOtherView = KEY_WOW64_64KEY;
+#endif
+const std::string kMachineClsidKey = std::string("Software\\Classes\\") + kClsidKey;
+
+// Where the installer of the add-in's machine puts $PROGRAMFILES.
+std::string programFiles() {
+    char path[MAX_PATH] = {};
+    SHGetFolderPathA(nullptr, CSIDL_PROGRAM_FILES, nullptr, 0, path);
+    return path;
+}
+
+// Whether this Windows has two registry views (a 32-bit test on 64-bit Windows).
+bool twoViews() {
+#ifdef _WIN64
+    return true;
+#else
+    BOOL wow64 = FALSE;
+    return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+#endif
 }
 
 void removeAddinKeys() {
@@ -83,7 +119,7 @@ protected:
         exeFolder = test::scratchFolder("app-road-exe");  // no template files there
         dll = test::joinPath(folder, "Gizmo.dll");
         test::writeFile(dll, test::readFile(test::binaryPath("tests/tools/testaddin.dll")));
-        target = test::joinPath(folder, "Target");
+        target = test::joinPath(programFiles(), "Vantrel Road Gizmo");
     }
     void TearDown() override {
         if (window && IsWindow(main)) test::click(window->control("Command5"));
@@ -91,6 +127,10 @@ protected:
         removeAddinKeys();
         RegDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallKey);
         RegDeleteKeyA(HKEY_CURRENT_USER, kProductKey);
+        // What an uninstall that did not run would leave.
+        DeleteFileA(test::joinPath(target, "Gizmo.dll").c_str());
+        DeleteFileA(test::joinPath(target, "UninstGizmo.exe").c_str());
+        RemoveDirectoryA(target.c_str());
         SetCurrentDirectoryA(oldCwd.c_str());
     }
 
@@ -132,7 +172,7 @@ TEST_F(Road, FromTheDllToAnInstalledAddin) {
     // 2. The add-in's details.
     test::type(window->control("tbMenu"), "Gizmo");
     test::type(window->control("txtDescription"), "Gizmo tools");
-    test::type(window->control("txtInstallDir"), target);
+    test::type(window->control("txtInstallDir"), "$PROGRAMFILES\\Vantrel Road Gizmo");
     test::type(window->control("txtProductName"), "Gizmo Product");
 
     // 3. Build Script, merged into the registry by regedit.
@@ -143,6 +183,12 @@ TEST_F(Road, FromTheDllToAnInstalledAddin) {
         return readText(HKEY_CLASSES_ROOT, settings, "SupportedSoftwareVersionGreaterThan") == "5";
     }, 20000)) << "regedit did not merge the registration file";
     EXPECT_EQ(readText(HKEY_CLASSES_ROOT, std::string(kClsidKey) + "\\Description"), "Gizmo tools");
+    // regedit of the add-in's machine: its keys sit in the add-in's view.
+    EXPECT_EQ(readText(HKEY_LOCAL_MACHINE, kMachineClsidKey + "\\Description", nullptr, kAddinView),
+              "Gizmo tools");
+    if (twoViews()) {
+        EXPECT_FALSE(test::keyExists(HKEY_LOCAL_MACHINE, kMachineClsidKey, kOtherView));
+    }
     EXPECT_TRUE(test::fileExists(test::joinPath(folder, "UnReg-Gizmo.reg")));
     EXPECT_TRUE(IsWindowEnabled(window->control("cmdMakeExe")));
 
@@ -179,6 +225,21 @@ TEST_F(Road, FromTheDllToAnInstalledAddin) {
     EXPECT_EQ(readText(HKEY_CLASSES_ROOT, std::string(kClsidKey) + "\\Description"), "Gizmo tools");
     EXPECT_EQ(readText(HKEY_CLASSES_ROOT, settings, "SupportedSoftwareVersionGreaterThan"), "5..");
     EXPECT_EQ(readText(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName"), "Gizmo Product");
+    // An installer of the add-in's machine: where that machine's Inventor looks.
+    EXPECT_EQ(lower(readText(HKEY_LOCAL_MACHINE, kMachineClsidKey + "\\InProcServer32", nullptr,
+                             kAddinView)),
+              lower(installedDll));
+    if (twoViews()) {
+        EXPECT_FALSE(test::keyExists(HKEY_LOCAL_MACHINE, kMachineClsidKey, kOtherView));
+    }
+
+    // 5. The uninstaller takes the files and the class away again.
+    const std::string uninstaller = test::joinPath(target, "UninstGizmo.exe");
+    ASSERT_TRUE(bench.winLauncher.runAndWait("\"" + uninstaller + "\" /S _?=" + target, 1, exitCode));
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_FALSE(test::fileExists(installedDll));
+    EXPECT_FALSE(test::keyExists(HKEY_LOCAL_MACHINE, kMachineClsidKey, kAddinView));
+    EXPECT_FALSE(test::keyExists(HKEY_CLASSES_ROOT, kProgId));
 }
 
 }  // namespace

@@ -78,19 +78,19 @@ TEST_F(LauncherTest, RunAndWaitReturnsAfterTheProgramWithItsExitCode) {
 }
 
 TEST_F(LauncherTest, SystemToolsAreFoundAtTheirSystemPaths) {
-    const std::string regsvr32 = launcher_.systemFolder() + "\\regsvr32.exe";
-    const std::string regedit = launcher_.windowsFolder() + "\\regedit.exe";
+    const std::string regsvr32 = launcher_.folder(ToolFolder::System) + "\\regsvr32.exe";
+    const std::string regedit = launcher_.folder(ToolFolder::Windows) + "\\regedit.exe";
     EXPECT_TRUE(test::fileExists(regsvr32)) << regsvr32;
     EXPECT_TRUE(test::fileExists(regedit)) << regedit;
-    EXPECT_EQ(regsvr32CommandLine(launcher_.systemFolder(), "C:\\x\\a.dll"),
+    EXPECT_EQ(regsvr32CommandLine(launcher_.folder(ToolFolder::System), "C:\\x\\a.dll"),
               "\"" + regsvr32 + "\" /s \"C:\\x\\a.dll\"");
-    EXPECT_EQ(regeditCommandLine(launcher_.windowsFolder(), "C:\\x\\Reg-a.reg"),
+    EXPECT_EQ(regeditCommandLine(launcher_.folder(ToolFolder::Windows), "C:\\x\\Reg-a.reg"),
               "\"" + regedit + "\" /s \"C:\\x\\Reg-a.reg\"");
 
     // A planted tool beside the add-in is never the one that runs.
     test::writeFile(joinPath(folder_, "regsvr32.exe"), readFile(kRecorder));
     unsigned long code = 99;
-    ASSERT_TRUE(launcher_.runAndWait(regsvr32CommandLine(launcher_.systemFolder(),
+    ASSERT_TRUE(launcher_.runAndWait(regsvr32CommandLine(launcher_.folder(ToolFolder::System),
                                                          joinPath(folder_, "missing.dll")),
                                      4, code));
     EXPECT_EQ(code, 3u);  // regsvr32: the DLL could not be loaded

@@ -9,6 +9,7 @@
 
 #include "external/Launcher.h"
 #include "project/FileSystem.h"
+#include "tests/support/FakePlatform.h"
 
 namespace vantrel::test {
 
@@ -54,8 +55,9 @@ public:
         exitCode = 0;
         return result != 0;
     }
-    std::string systemFolder() override { return "C:\\windows\\system32"; }
-    std::string windowsFolder() override { return "C:\\windows"; }
+    std::string folder(ToolFolder which) override { return test::fakeToolFolder(which); }
+    Platform platform() override { return platformSeen; }
+    Platform platformSeen = test::kPlatform32on32;
 
     unsigned long result = 1234;
     std::vector<Run> runs;

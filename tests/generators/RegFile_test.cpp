@@ -118,6 +118,31 @@ TEST_F(RegFileTest, YesStartsRegeditFromTheWindowsFolderMinimized) {
     EXPECT_TRUE(test::fileExists(unregPath_));
 }
 
+// On 64-bit Windows the regedit in the Windows folder is the 64-bit one;
+// a 32-bit add-in's keys must land where its class is read, in the 32-bit view.
+TEST_F(RegFileTest, TheRegeditOfTheDllsBitnessMerges) {
+    const struct {
+        Platform platform;
+        Bits dll;
+        const char* folder;
+    } cases[] = {
+        {{Bits::X64, Bits::X64}, Bits::X86, "C:\\windows\\SysWOW64"},
+        {{Bits::X86, Bits::X64}, Bits::X86, "C:\\windows\\SysWOW64"},
+        {{Bits::X86, Bits::X64}, Bits::X64, "C:\\windows"},
+        {{Bits::X64, Bits::X64}, Bits::Unknown, "C:\\windows"},
+    };
+    for (const auto& c : cases) {
+        launcher_.runs.clear();
+        launcher_.platformSeen = c.platform;
+        project_.dllBits = c.dll;
+        prompt_.answer({Answer::Yes});
+        write();
+        ASSERT_EQ(launcher_.runs.size(), 1u);
+        EXPECT_EQ(launcher_.runs[0].commandLine,
+                  "\"" + std::string(c.folder) + "\\regedit.exe\" /s \"" + regPath_ + "\"");
+    }
+}
+
 TEST_F(RegFileTest, RegeditThatFailsToStartIsReportedAndUnregFileStillWritten) {
     launcher_.result = 0;
     prompt_.answer({Answer::Yes});

@@ -47,7 +47,7 @@ protected:
 
     void merge(const std::string& file) {
         unsigned long exitCode = 1;
-        ASSERT_TRUE(launcher_.runAndWait(regeditCommandLine(launcher_.windowsFolder(), file),
+        ASSERT_TRUE(launcher_.runAndWait(regeditCommandLine(launcher_.folder(ToolFolder::Windows), file),
                                          kStyleMinimizedFocus, exitCode));
     }
 
@@ -97,7 +97,7 @@ TEST_F(RegeditMergeTest, YesMergesThroughRegeditInTheWindowsFolder) {
     prompt_.answer({Answer::Yes});
     writer_.writeRegFiles(project_, regPath_, unregPath_);
     EXPECT_EQ(launcher_.started,
-              std::vector<std::string>{"\"" + launcher_.windowsFolder() + "\\regedit.exe\" /s \"" +
+              std::vector<std::string>{"\"" + launcher_.folder(ToolFolder::Windows) + "\\regedit.exe\" /s \"" +
                                        regPath_ + "\""});
     EXPECT_EQ(test::listTree(HKEY_CLASSES_ROOT, kClsidKey + "\\Settings"),
               (std::vector<std::string>{"|LoadOnStartUp=1",

@@ -74,6 +74,7 @@ protected:
                         test::readFile(binaryPath("tests/tools/testaddin.dll")));
         project_.txtAddinDll = joinPath(dllDir_, "Widget.dll");
         deriveNames(project_);
+        project_.dllBits = dllBits(files_, project_.txtAddinDll);  // as the window does
         project_.lblClassName = "Widget.Addin";
         project_.lblClsId = "{0D1F2E3C-4B5A-4978-8695-A4B3C2D1E0F9}";
         project_.tbxInProcServer = project_.txtAddinDll;
@@ -127,8 +128,15 @@ TEST_F(InstallerBuildTest, CompilesARealInstallerAndOffersToRunIt) {
     EXPECT_TRUE(test::fileExists(installerPath()));
     EXPECT_EQ(currentFolder() + "\\", project_.sDllDir);
     ASSERT_EQ(launcher_.compilerRuns.size(), 1u);
+    // The test add-in is built for the tests' own machine; a 64-bit one gets
+    // a 64-bit installer.
+#ifdef _WIN64
+    const std::string target = "\"/XTarget amd64-unicode\" ";
+#else
+    const std::string target;
+#endif
     EXPECT_EQ(launcher_.compilerRuns[0],
-              "\"" + binaryPath("tests/tools/nsis") + "\\makensis.exe\" \"Widget.nsi\"");
+              "\"" + binaryPath("tests/tools/nsis") + "\\makensis.exe\" " + target + "\"Widget.nsi\"");
     EXPECT_EQ(launcher_.started, std::vector<std::string>{"\"" + installerPath() + "\""});
     EXPECT_EQ(launcher_.styles, std::vector<int>{1});
     EXPECT_TRUE(shell_.opened.empty());

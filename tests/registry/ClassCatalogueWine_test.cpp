@@ -75,7 +75,7 @@ protected:
     }
     unsigned long regsvr32(const char* option, const std::string& dll) {
         unsigned long code = 99;
-        const std::string cmd = "\"" + launcher_.systemFolder() + "\\regsvr32.exe\" /s " +
+        const std::string cmd = "\"" + launcher_.folder(ToolFolder::System) + "\\regsvr32.exe\" /s " +
                                 option + " \"" + dll + "\"";
         EXPECT_TRUE(launcher_.runAndWait(cmd, kStyleNormalNoFocus, code));
         return code;

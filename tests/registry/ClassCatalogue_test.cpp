@@ -6,8 +6,10 @@
 
 #include <deque>
 #include <map>
+#include <set>
 
 #include "registry/CaseFold.h"
+#include "tests/support/FakePlatform.h"
 #include "tests/support/ScriptedPrompt.h"
 
 namespace vantrel {
@@ -24,8 +26,9 @@ const Asked kFailed = okBox(kMsgRegsvr32Failed);
 class FakeRegistry : public Registry {
 public:
     RegValue queryValue(RegRoot root, const std::string& subKey, const std::string& name, int type,
-                        const RegValue& fallback) override {
+                        const RegValue& fallback, RegView view) override {
         EXPECT_EQ(root, RegRoot::ClassesRoot);
+        views.insert(view);
         EXPECT_EQ(name, "");
         EXPECT_EQ(type, kRegSz);
         auto it = values.find(subKey);
@@ -45,6 +48,7 @@ public:
     }
     std::vector<std::string> rootKeys;
     std::map<std::string, std::string> values;
+    std::set<RegView> views;  // every view a value was read in
 };
 
 // Every outside effect of a match, in the order it happened.
@@ -79,8 +83,9 @@ public:
         exitCode = run.exitCode;
         return run.started;
     }
-    std::string systemFolder() override { return "C:\\windows\\system32"; }
-    std::string windowsFolder() override { return "C:\\windows"; }
+    std::string folder(ToolFolder which) override { return test::fakeToolFolder(which); }
+    Platform platform() override { return platformSeen; }
+    Platform platformSeen = test::kPlatform32on32;
 
     std::deque<Run> runs;
     std::vector<std::string> commandLines;
@@ -229,6 +234,41 @@ TEST_F(CatalogueTest, YesRegistersWaitsRescansAndFindsTheNewClass) {
     EXPECT_EQ(log_, (Log{"ask", "register", "events", "enable", "enable"}));
     EXPECT_EQ(project_.lblClassName, "New.Addin");
     EXPECT_EQ(project_.lblClsId, "{9}");
+}
+
+TEST_F(CatalogueTest, TheDllsBitnessPicksTheViewAndTheRegsvr32) {
+    const struct {
+        Platform platform;
+        Bits dll;
+        RegView view;
+        const char* regsvr32;
+    } cases[] = {
+        {{Bits::X86, Bits::X64}, Bits::X64, RegView::Bits64, "C:\\windows\\Sysnative"},
+        {{Bits::X86, Bits::X64}, Bits::X86, RegView::Bits32, "C:\\windows\\SysWOW64"},
+        {{Bits::X64, Bits::X64}, Bits::X86, RegView::Bits32, "C:\\windows\\SysWOW64"},
+        {{Bits::X64, Bits::X64}, Bits::X64, RegView::Bits64, "C:\\windows\\system32"},
+        {{Bits::X64, Bits::X64}, Bits::Unknown, RegView::Own, "C:\\windows\\system32"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.regsvr32);
+        registry_ = FakeRegistry();
+        registry_.addClass("Other.Addin", "{1}", "C:\\Other.dll");
+        launcher_.commandLines.clear();
+        launcher_.platformSeen = c.platform;
+        project_.dllBits = c.dll;
+        project_.txtAddinDll = "C:\\Addins\\Gadget.dll";
+        launcher_.runs.push_back({true, 0, [this] {
+            registry_.addClass("Gadget.Addin", "{2}", "C:\\Addins\\Gadget.dll");
+        }});
+        prompt_.answer({Answer::Yes});
+        match();
+
+        EXPECT_EQ(launcher_.commandLines,
+                  std::vector<std::string>{"\"" + std::string(c.regsvr32) +
+                                           "\\regsvr32.exe\" /s \"C:\\Addins\\Gadget.dll\""});
+        EXPECT_EQ(registry_.views, std::set<RegView>{c.view});
+        EXPECT_EQ(project_.lblClassName, "Gadget.Addin");
+    }
 }
 
 TEST_F(CatalogueTest, FailedAttemptsReportAfterTheirRescanInnermostFirst) {

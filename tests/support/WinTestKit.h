@@ -62,9 +62,10 @@ inline std::vector<std::string> listTree(HKEY root, const std::string& path) {
     return out;
 }
 
-inline bool keyExists(HKEY root, const std::string& path) {
+// view: 0 for the test's own, or KEY_WOW64_32KEY / KEY_WOW64_64KEY.
+inline bool keyExists(HKEY root, const std::string& path, REGSAM view = 0) {
     HKEY key;
-    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS) return false;
     RegCloseKey(key);
     return true;
 }
@@ -75,16 +76,22 @@ inline void deleteTree(HKEY root, const std::string& path) {
 }
 
 
-// HKLM\SOFTWARE\NSIS as one test wants it; the earlier state comes back
-// when the object goes.
+// HKLM\SOFTWARE\NSIS as one test wants it, in the 32-bit view where NSIS's
+// own 32-bit installer writes it; the earlier state comes back when the
+// object goes.
 class NsisEntry {
 public:
     NsisEntry() {
-        char buffer[1024];
-        DWORD size = sizeof buffer;
-        had_ = RegGetValueA(HKEY_LOCAL_MACHINE, kKey, nullptr, RRF_RT_REG_SZ, nullptr, buffer,
-                            &size) == ERROR_SUCCESS;
-        if (had_) saved_ = buffer;
+        HKEY key;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ | KEY_WOW64_32KEY, &key) ==
+            ERROR_SUCCESS) {
+            char buffer[1024];
+            DWORD size = sizeof buffer - 1, type = 0;
+            had_ = RegQueryValueExA(key, "", nullptr, &type, reinterpret_cast<BYTE*>(buffer),
+                                    &size) == ERROR_SUCCESS && type == REG_SZ;
+            if (had_) saved_.assign(buffer, size && buffer[size - 1] == '\0' ? size - 1 : size);
+            RegCloseKey(key);
+        }
     }
     ~NsisEntry() {
         if (had_) set(saved_); else remove();
@@ -94,8 +101,8 @@ public:
 
     static bool set(const std::string& folder) {
         HKEY key;
-        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                            nullptr) != ERROR_SUCCESS)
+        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_WRITE | KEY_WOW64_32KEY,
+                            nullptr, &key, nullptr) != ERROR_SUCCESS)
             return false;
         const LONG r = RegSetValueExA(key, "", 0, REG_SZ,
                                       reinterpret_cast<const BYTE*>(folder.c_str()),
@@ -103,7 +110,7 @@ public:
         RegCloseKey(key);
         return r == ERROR_SUCCESS;
     }
-    static void remove() { RegDeleteKeyA(HKEY_LOCAL_MACHINE, kKey); }
+    static void remove() { RegDeleteKeyExA(HKEY_LOCAL_MACHINE, kKey, KEY_WOW64_32KEY, 0); }
 
 private:
     static constexpr const char* kKey = "SOFTWARE\\NSIS";

@@ -1,0 +1,46 @@
+// Which registry view, registration tool, registry editor and installer
+// machine an add-in gets: the DLL's bitness decides, not the program's.
+#pragma once
+
+#include <string>
+
+#include "project/Bitness.h"
+#include "registry/RegistryAPI.h"
+
+namespace vantrel {
+
+// The bitness of this program and of the Windows it runs on.
+struct Platform {
+    Bits program;
+    Bits windows;
+};
+
+// Folders that hold the system tools. On 64-bit Windows the system folder
+// of a 32-bit program is the WOW64 one; Sysnative reaches the 64-bit one.
+enum class ToolFolder { System, SysWow64, Sysnative, Windows };
+
+// The machine of the installer makensis builds: its default (x86), or x64.
+enum class InstallerTarget { Default, Amd64 };
+
+struct ToolChoice {
+    RegView view;           // where the add-in's class is looked up
+    ToolFolder regsvr32;    // the folder of the regsvr32.exe that registers it
+    ToolFolder regedit;     // the folder of the regedit.exe that merges its .reg file
+    InstallerTarget installer;
+    bool operator==(const ToolChoice& o) const {
+        return view == o.view && regsvr32 == o.regsvr32 && regedit == o.regedit &&
+               installer == o.installer;
+    }
+};
+
+// A DLL of unknown bitness gets the program's own view and tools.
+ToolChoice chooseTools(const Platform& platform, Bits dll);
+
+// NSIS's own installer is 32-bit and writes its key into the 32-bit view.
+RegView nsisView(const Platform& platform);
+
+// makensis's command-line option for the target, with a trailing blank;
+// empty for its default, which every NSIS version understands.
+std::string makensisTargetOption(InstallerTarget target);
+
+}  // namespace vantrel

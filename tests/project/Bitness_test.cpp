@@ -1,0 +1,57 @@
+// The add-in DLL's machine, read from its PE header.
+#include "project/Bitness.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/TestPaths.h"
+
+namespace vantrel {
+namespace {
+
+// A minimal image: "MZ", the PE offset at 0x3C, then "PE\0\0" and Machine.
+std::string image(unsigned machine, unsigned peOffset = 0x80) {
+    std::string bytes(peOffset + 24, '\0');
+    bytes[0] = 'M';
+    bytes[1] = 'Z';
+    for (int i = 0; i < 4; ++i) bytes[0x3C + i] = static_cast<char>((peOffset >> (8 * i)) & 0xFF);
+    bytes.replace(peOffset, 4, std::string("PE\0\0", 4));
+    bytes[peOffset + 4] = static_cast<char>(machine & 0xFF);
+    bytes[peOffset + 5] = static_cast<char>(machine >> 8);
+    return bytes;
+}
+
+TEST(PeMachine, TellsX86FromX64AndRefusesEverythingElse) {
+    std::string badSignature = image(0x8664);
+    badSignature[0x80] = 'N';
+    std::string pastTheEnd = image(0x14C);
+    pastTheEnd[0x3D] = 0x7F;  // the PE offset points far beyond the file
+    const struct {
+        const char* what;
+        std::string bytes;
+        Bits expected;
+    } cases[] = {
+        {"i386", image(0x14C), Bits::X86},
+        {"amd64", image(0x8664), Bits::X64},
+        {"amd64, PE header right after the DOS header", image(0x8664, 0x40), Bits::X64},
+        {"arm64", image(0xAA64), Bits::Unknown},
+        {"not PE", badSignature, Bits::Unknown},
+        {"PE offset past the end", pastTheEnd, Bits::Unknown},
+        {"cut before Machine", image(0x14C).substr(0, 0x85), Bits::Unknown},
+        {"text file", std::string(200, 'x'), Bits::Unknown},
+        {"empty", std::string(), Bits::Unknown},
+    };
+    for (const auto& c : cases) EXPECT_EQ(peMachine(c.bytes), c.expected) << c.what;
+}
+
+TEST(DllBits, ReadsTheFileAndGivesUnknownWhenItCannot) {
+    const std::string folder = test::scratchFolder("bitness");
+    const std::string dll = test::joinPath(folder, "Widget.dll");
+    test::writeFile(dll, image(0x8664));
+    StdFileSystem files;
+    EXPECT_EQ(dllBits(files, dll), Bits::X64);
+    EXPECT_EQ(dllBits(files, test::joinPath(folder, "missing.dll")), Bits::Unknown);
+    EXPECT_EQ(dllBits(files, ""), Bits::Unknown);
+}
+
+}  // namespace
+}  // namespace vantrel
