@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "app/LogWindow.h"
 #include "app/frmAbout.h"
 #include "app/resource.h"
 #include "external/InstallerBuild.h"
@@ -445,8 +446,10 @@ void frmIVAddin::cmdBuildScript_Click() {
 }
 
 void frmIVAddin::cmdMakeExe_Click() {
+    LogWindow logWindow(hwnd_);  // the window it opens outlives this
     InstallerBuildContext context{scriptWriter_,       services_.files,    services_.registry,
-                                  services_.launcher, services_.shell,    services_.prompt};
+                                  services_.launcher, services_.shell,    services_.prompt,
+                                  logWindow};
     buildInstaller(project_, context);
 }
 

@@ -2,12 +2,18 @@
 
 #include <string>
 
+#include "external/CompilerLog.h"
+
 namespace vantrel {
 
 namespace {
 
 constexpr const char* kLaunchTitle = "Launch NSI Script";
 constexpr const char* kNsisKey = "SOFTWARE\\NSIS";
+constexpr const char* kBuildFailed =
+    "The installer failed to be created, do you want to edit the Script?";
+// SW_HIDE: makensis writes to its log, so its console would only flash up.
+constexpr int kStyleHidden = 0;
 
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
@@ -17,6 +23,8 @@ void buildInstaller(const AddinProject& project, InstallerBuildContext& c) {
     const std::string scriptName = project.sDllBase + ".nsi";
     const std::string scriptPath = project.sDllDir + scriptName;
     const std::string installerPath = project.sDllDir + project.txtInstall;
+    const std::string logName = compilerLogName(project.txtInstall);
+    const std::string logPath = project.sDllDir + logName;
 
     // An older script that survived a failed write is not this run's script.
     const bool written = c.scriptWriter.writeNsiScript(project, scriptName);
@@ -54,17 +62,26 @@ void buildInstaller(const AddinProject& project, InstallerBuildContext& c) {
     // the DLL's machine; the target goes on the command line, the template
     // stays as it is.
     const InstallerTarget target = chooseTools(platform, project.dllBits).installer;
+    // makensis takes its log option only before any other.
     const std::string commandLine = quoted(nsisFolder + "\\makensis.exe") + " " +
-                                    makensisTargetOption(target) + quoted(scriptName);
-    if (!c.launcher.runAndWait(commandLine, kStyleNormalFocus, exitCode)) {
+                                    quoted("/O" + logName) + " " + makensisTargetOption(target) +
+                                    quoted(scriptName);
+    // An earlier build's log must not be read as this one's.
+    c.files.writeWhole(logPath, std::string());
+    if (!c.launcher.runAndWait(commandLine, kStyleHidden, exitCode)) {
         if (c.prompt.yes("makensis.exe failed to run, do you want to edit the Script?", kLaunchTitle))
             c.shell.open(scriptPath);
         return;
     }
 
     if (exitCode != 0 || !c.files.fileExists(installerPath)) {
-        if (c.prompt.yes("The installer failed to be created, do you want to edit the Script?",
-                         kLaunchTitle))
+        std::string bytes;
+        const bool logRead = c.files.readAll(logPath, bytes) && !bytes.empty();
+        const std::string log = compilerLogText(bytes);
+        const CompilerError error = firstCompilerError(log);
+        // Shown first and left open: the user reads it while answering.
+        if (logRead) c.logViewer.show(logName + " - makensis log", log, error.line);
+        if (c.prompt.yes(compilerFailureText(kBuildFailed, error, logPath, logRead), kLaunchTitle))
             c.shell.open(scriptPath);
         return;
     }

@@ -1,8 +1,10 @@
 // Create Installer: write the script, then open it for editing or compile
-// it with NSIS, check the installer and offer to run it.
+// it with NSIS, check the installer and offer to run it. A failed compile
+// shows makensis's log, kept beside the script as <installer name>.log.
 #pragma once
 
 #include "external/Launcher.h"
+#include "external/LogViewer.h"
 #include "generators/modWriteNSIscript.h"
 #include "project/AddinProject.h"
 #include "project/FileSystem.h"
@@ -18,6 +20,7 @@ struct InstallerBuildContext {
     Launcher& launcher;
     Shell& shell;
     Prompt& prompt;
+    LogViewer& logViewer;
 };
 
 void buildInstaller(const AddinProject& project, InstallerBuildContext& context);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -51,6 +53,33 @@ public:
     bool setCurrentFolder(const std::string&) override { return false; }
 };
 
+// A compiler that fails at once and writes nothing, as a crashed one would.
+class SilentlyFailingCompiler : public WinLauncher {
+public:
+    bool runAndWait(const std::string&, int, unsigned long& exitCode) override {
+        exitCode = 1;
+        return true;
+    }
+};
+
+// Records what it was asked to show, and how many questions came before.
+class RecordingLogViewer : public LogViewer {
+public:
+    explicit RecordingLogViewer(const test::ScriptedPrompt& prompt) : prompt_(prompt) {}
+    void show(const std::string& title, const std::string& log, std::size_t firstErrorLine) override {
+        shown.push_back({title, log, firstErrorLine, prompt_.asked.size()});
+    }
+    struct Shown {
+        std::string title, log;
+        std::size_t firstErrorLine;
+        std::size_t questionsBefore;
+    };
+    std::vector<Shown> shown;
+
+private:
+    const test::ScriptedPrompt& prompt_;
+};
+
 // The disk refuses to finish a write, as when it is full.
 class FailingWrites : public StdFileSystem {
 public:
@@ -89,11 +118,12 @@ protected:
     void TearDown() override { SetCurrentDirectoryA(oldCwd_.c_str()); }
 
     void build() {
-        InstallerBuildContext context{writer_, files_, registry_, launcher_, shell_, prompt_};
+        InstallerBuildContext context{writer_, files_, registry_, launcher_, shell_, prompt_, viewer_};
         buildInstaller(project_, context);
     }
     std::string scriptPath() const { return joinPath(dllDir_, "Widget.nsi"); }
     std::string installerPath() const { return joinPath(dllDir_, "InstWidget.exe"); }
+    std::string logPath() const { return joinPath(dllDir_, "InstWidget.log"); }
 
     // The questions after the template warning of the first load.
     std::vector<Asked> askedAfterWarning() const {
@@ -112,6 +142,7 @@ protected:
     WinRegistry registry_;
     InstallerCatchingLauncher launcher_;
     test::RecordingShell shell_;
+    RecordingLogViewer viewer_{prompt_};
     modWriteNSIscript writer_{files_, prompt_, exeDir_, defaultNsiTemplate};
     NsisEntry nsis_;
 };
@@ -136,7 +167,11 @@ TEST_F(InstallerBuildTest, CompilesARealInstallerAndOffersToRunIt) {
     const std::string target;
 #endif
     EXPECT_EQ(launcher_.compilerRuns[0],
-              "\"" + binaryPath("tests/tools/nsis") + "\\makensis.exe\" " + target + "\"Widget.nsi\"");
+              "\"" + binaryPath("tests/tools/nsis") + "\\makensis.exe\" \"/OInstWidget.log\" " + target +
+                  "\"Widget.nsi\"");
+    // makensis's log lies beside the script, and a good build shows none.
+    EXPECT_NE(test::readFile(logPath()).find("Output: "), std::string::npos);
+    EXPECT_TRUE(viewer_.shown.empty());
     EXPECT_EQ(launcher_.started, std::vector<std::string>{"\"" + installerPath() + "\""});
     EXPECT_EQ(launcher_.styles, std::vector<int>{1});
     EXPECT_TRUE(shell_.opened.empty());
@@ -175,7 +210,9 @@ TEST_F(InstallerBuildTest, ACompilerThatCannotStartOffersTheEditor) {
     EXPECT_EQ(shell_.opened, std::vector<std::string>{scriptPath()});
 }
 
-TEST_F(InstallerBuildTest, ABrokenScriptFailsEvenWithAnOldInstallerPresent) {
+// A user's template with a bad line: makensis's own words reach the user,
+// in the question and in the log viewer, and its log stays beside the script.
+TEST_F(InstallerBuildTest, ABrokenScriptEndsInMakensissLogEvenWithAnOldInstallerPresent) {
     ASSERT_TRUE(NsisEntry::set(binaryPath("tests/tools/nsis")));
     test::writeFile(installerPath(), "an installer from an earlier build");
     test::writeFile(joinPath(exeDir_, "InventorAddinTemplate.nsi"),
@@ -183,13 +220,46 @@ TEST_F(InstallerBuildTest, ABrokenScriptFailsEvenWithAnOldInstallerPresent) {
     prompt_.answer({Answer::No, Answer::No});
     build();
 
-    EXPECT_EQ(prompt_.asked,
-              (std::vector<Asked>{okBox("Script Created Successfully"),
-                                  yesNoBox("Do you want to launch the NSI Script Editor?", kLaunch),
-                                  yesNoBox("The installer failed to be created, do you want to edit the Script?",
-                                           kLaunch)}));
+    const std::string log = test::readFile(logPath());
+    const std::string what = "Invalid command: \"ThisIsNoNsisCommand\"";
+    const std::size_t whatAt = log.find(what + "\n");
+    ASSERT_NE(whatAt, std::string::npos) << log;
+    const std::size_t whereAt = log.find("Error in script \"", whatAt);
+    ASSERT_NE(whereAt, std::string::npos) << log;
+    const std::string where = log.substr(whereAt, log.find('\n', whereAt) - whereAt);
+    EXPECT_NE(where.find("on line 2 -- aborting creation process"), std::string::npos) << where;
+
+    ASSERT_EQ(prompt_.asked.size(), 3u);
+    EXPECT_EQ(prompt_.asked[2],
+              yesNoBox("The installer failed to be created, do you want to edit the Script?\r\n\r\n"
+                       "makensis says:\r\n" + what + "\r\n" + where + "\r\n\r\n"
+                       "The whole log is in " + logPath(),
+                       kLaunch));
+    ASSERT_EQ(viewer_.shown.size(), 1u);
+    const auto& shown = viewer_.shown[0];
+    EXPECT_EQ(shown.title, "InstWidget.log - makensis log");
+    EXPECT_EQ(shown.log, log);
+    EXPECT_EQ(shown.firstErrorLine,
+              static_cast<std::size_t>(std::count(log.begin(), log.begin() + whatAt, '\n')));
+    EXPECT_EQ(shown.questionsBefore, 2u);  // open while the user answers
     EXPECT_TRUE(launcher_.started.empty());
     EXPECT_TRUE(shell_.opened.empty());
+}
+
+TEST_F(InstallerBuildTest, AnEarlierBuildsLogIsNotTakenForThisOnes) {
+    ASSERT_TRUE(NsisEntry::set(binaryPath("tests/tools/nsis")));
+    test::writeFile(logPath(), "Invalid command: \"FromAnEarlierBuild\"\n");
+    SilentlyFailingCompiler compiler;
+    InstallerBuildContext context{writer_, files_, registry_, compiler, shell_, prompt_, viewer_};
+    prompt_.answer({Answer::No, Answer::Yes});
+    buildInstaller(project_, context);
+
+    EXPECT_EQ(askedAfterWarning().back(),
+              yesNoBox("The installer failed to be created, do you want to edit the Script?\r\n\r\n"
+                       "makensis left no log in " + logPath(),
+                       kLaunch));
+    EXPECT_TRUE(viewer_.shown.empty());
+    EXPECT_EQ(shell_.opened, std::vector<std::string>{scriptPath()});
 }
 
 TEST_F(InstallerBuildTest, AScriptThatCannotBeWrittenStopsAtOnce) {
@@ -210,7 +280,7 @@ TEST_F(InstallerBuildTest, AnOldScriptIsNotTakenForANewOneThatFailedToWrite) {
     test::writeFile(scriptPath(), "; the script of an earlier run\r\n");
     FailingWrites failing;
     modWriteNSIscript writer{failing, prompt_, exeDir_, defaultNsiTemplate};
-    InstallerBuildContext context{writer, files_, registry_, launcher_, shell_, prompt_};
+    InstallerBuildContext context{writer, files_, registry_, launcher_, shell_, prompt_, viewer_};
     buildInstaller(project_, context);
 
     const std::vector<Asked> rest = askedAfterWarning();
@@ -224,7 +294,7 @@ TEST_F(InstallerBuildTest, AnOldScriptIsNotTakenForANewOneThatFailedToWrite) {
 TEST_F(InstallerBuildTest, AFolderThatCannotBeEnteredStopsBeforeCompiling) {
     ASSERT_TRUE(NsisEntry::set(binaryPath("tests/tools/nsis")));
     NoFolderChange files;
-    InstallerBuildContext context{writer_, files, registry_, launcher_, shell_, prompt_};
+    InstallerBuildContext context{writer_, files, registry_, launcher_, shell_, prompt_, viewer_};
     prompt_.answer({Answer::No});
     buildInstaller(project_, context);
 

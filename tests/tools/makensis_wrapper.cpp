@@ -4,7 +4,8 @@
 //
 // Linux makensis takes backslashes but not drive letters, so the paths of
 // files read at compile time (licence, readme, File) are mapped to the
-// prefix's dosdevices folder in a copy of the script beside the original.
+// prefix's dosdevices folder in a copy of the script beside the original,
+// and the log file of /O<path> to its Unix path.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -64,6 +65,14 @@ std::string mapDrives(const std::string& line, const std::string& dosdevices) {
     return out;
 }
 
+// /O<logfile>, but not /OUTPUTCHARSET.
+bool isLogOption(const std::string& option) {
+    if (option.size() < 3 || option[0] != '/' || (option[1] | 0x20) != 'o') return false;
+    std::string upper = option;
+    for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 0x20 : c);
+    return upper.rfind("/OUTPUTCHARSET", 0) != 0;
+}
+
 std::string shellQuote(const std::string& s) {
     std::string q = "'";
     for (char c : s) {
@@ -108,6 +117,8 @@ int main(int argc, char** argv) {
     std::string options;
     for (int i = 1; i < argc - 1; ++i) {
         std::string o = argv[i];
+        // The log file of /O<path> is opened by Linux makensis itself.
+        if (isLogOption(o)) o = "/O" + unixPath(fullPath(o.substr(2)));
         if (!o.empty() && o[0] == '/') o[0] = '-';
         options += " " + shellQuote(o);
     }

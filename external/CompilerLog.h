@@ -1,0 +1,36 @@
+// Reading makensis's log: the text of the file, the line that says what
+// went wrong, and the words the user reads when the build fails.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace vantrel {
+
+// "InstWidget.exe" gives "InstWidget.log": the log is named after the installer.
+std::string compilerLogName(const std::string& installerName);
+
+// The log file's bytes as text: a UTF-8 byte order mark is dropped and a
+// UTF-16 log (Unicode makensis on Windows writes one) is narrowed, characters
+// beyond Latin-1 becoming '?'.
+std::string compilerLogText(const std::string& bytes);
+
+struct CompilerError {
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    std::size_t line = npos;  // of `what`, counted from 0; npos: none found
+    std::string what;         // the first line that says what is wrong
+    std::string where;        // "Error in script "..." on line N ...", when separate
+};
+
+// The first error makensis reports in its log.
+CompilerError firstCompilerError(const std::string& log);
+
+// The text of the failed-build question: the question itself first, then
+// makensis's words and where the whole log is. logRead false: no log came.
+std::string compilerFailureText(const std::string& question, const CompilerError& error,
+                                const std::string& logPath, bool logRead);
+
+// The log with every line ending as CR LF, as an edit control wants it.
+std::string withCrLf(const std::string& text);
+
+}  // namespace vantrel
