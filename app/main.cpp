@@ -8,6 +8,7 @@
 
 #include "app/AppLifetime.h"
 #include "app/FileDialog.h"
+#include "app/WaitWindow.h"
 #include "app/WinPrompt.h"
 #include "app/frmIVAddin.h"
 #include "external/modShell.h"
@@ -33,6 +34,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show) {
     vantrel::StdFileSystem files;
     vantrel::WinRegistry registry;
     vantrel::WinLauncher launcher;
+    vantrel::WaitWindow waitWindow;
+    launcher.setWaitUi(&waitWindow);
     vantrel::WinShell shell;
     vantrel::WinFileDialog fileDialog;
     vantrel::AppLifetime lifetime;
@@ -46,6 +49,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show) {
         {prompt, files, registry, launcher, shell, fileDialog, lifetime, folder});
     if (!window) return 1;
     prompt.setOwner(window->hwnd());
+    waitWindow.setOwner(window->hwnd());
     ShowWindow(window->hwnd(), show);
     UpdateWindow(window->hwnd());
     return vantrel::runMessageLoop();

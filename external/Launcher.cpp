@@ -10,4 +10,15 @@ std::string regeditCommandLine(const std::string& windowsFolder, const std::stri
     return "\"" + windowsFolder + "\\regedit.exe\" /s \"" + regFile + "\"";
 }
 
+std::string declinedMessage(const LaunchOutcome& outcome) {
+    if (outcome.problem != LaunchProblem::Declined) return std::string();
+    return outcome.program +
+           " was not started: administrator permission was declined.\r\nNothing was changed.";
+}
+
+std::string withSystemReason(const std::string& message, const LaunchOutcome& outcome) {
+    if (outcome.problem != LaunchProblem::NotStarted || outcome.systemText.empty()) return message;
+    return message + "\r\n\r\n" + outcome.program + " could not be started: " + outcome.systemText;
+}
+
 }  // namespace vantrel

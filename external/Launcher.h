@@ -15,6 +15,21 @@ enum WindowStyle : int {
     kStyleNormalNoFocus = 4,   // SW_SHOWNOACTIVATE
 };
 
+// Why the last start or wait had no ordinary end.
+enum class LaunchProblem {
+    None,
+    NotStarted,    // the system refused to start it; systemText says why
+    Declined,      // the user declined the administrator permission it asks for
+    Stopped,       // the user stopped waiting and the program was ended
+    WindowClosed,  // the main window was closed during the wait; the program was ended
+};
+
+struct LaunchOutcome {
+    LaunchProblem problem = LaunchProblem::None;
+    std::string program;     // the program's file name, e.g. "regsvr32.exe"
+    std::string systemText;  // the system's own words for NotStarted
+};
+
 class Launcher {
 public:
     virtual ~Launcher() = default;
@@ -23,7 +38,8 @@ public:
     virtual unsigned long runProgram(const std::string& commandLine, int windowStyle) = 0;
     // Starts the command line and waits for the program to end while the
     // program's windows keep painting. False when it did not start; otherwise
-    // exitCode holds the program's exit code.
+    // exitCode holds the program's exit code (non-zero when the wait was
+    // stopped and the program ended by force).
     virtual bool runAndWait(const std::string& commandLine, int windowStyle,
                             unsigned long& exitCode) = 0;
     // A folder of system tools, without a trailing backslash: they are
@@ -31,7 +47,15 @@ public:
     virtual std::string folder(ToolFolder which) = 0;
     // The bitness of this program and of the Windows it runs on.
     virtual Platform platform() = 0;
+    // How the last runProgram or runAndWait ended.
+    virtual LaunchOutcome lastOutcome() const { return LaunchOutcome(); }
 };
+
+// What the user is told when a program did not start: a declined elevation
+// in words of its own, any other refusal as the message followed by the
+// system's reason. Empty for the other outcomes.
+std::string declinedMessage(const LaunchOutcome& outcome);
+std::string withSystemReason(const std::string& message, const LaunchOutcome& outcome);
 
 // The shell's "open" of a document or web address.
 class Shell {

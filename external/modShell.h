@@ -16,16 +16,35 @@ bool shellOpen(const char* file, const char* verb, const char* parameters, const
 
 }  // namespace modShell
 
-// CreateProcessA-based launcher. While waiting it dispatches only paint,
-// posted and sent messages of the calling thread, so windows repaint but no
-// user input runs.
+// Shown while a program is waited for: says so and lets the user stop
+// waiting. It handles the thread's messages meanwhile.
+class WaitUi {
+public:
+    enum class State { Waiting, Stopped, OwnerClosed };
+    virtual ~WaitUi() = default;
+    virtual void begin(const std::string& program) = 0;
+    // Handles the messages waiting in the queue, and says whether to go on.
+    virtual State pump() = 0;
+    virtual void end() = 0;
+};
+
+// Starts programs through ShellExecuteExA, which honours their manifests
+// and asks for elevation where they require it. Without a WaitUi, a wait
+// dispatches only paint, posted and sent messages of the calling thread, so
+// windows repaint but no user input runs.
 class WinLauncher : public Launcher {
 public:
+    void setWaitUi(WaitUi* ui) { waitUi_ = ui; }
     unsigned long runProgram(const std::string& commandLine, int windowStyle) override;
     bool runAndWait(const std::string& commandLine, int windowStyle,
                     unsigned long& exitCode) override;
     std::string folder(ToolFolder which) override;
     Platform platform() override;
+    LaunchOutcome lastOutcome() const override { return outcome_; }
+
+private:
+    WaitUi* waitUi_ = nullptr;
+    LaunchOutcome outcome_;
 };
 
 // Opens with the verb "Open", no parameters, no folder, in a normal window.

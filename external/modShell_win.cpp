@@ -28,23 +28,102 @@ private:
     HANDLE h_;
 };
 
-// Starts the command line; fills the process handle and id on success.
+// A command line is a program, quoted or not, and its parameters.
+struct SplitCommand {
+    std::string program;
+    std::string parameters;
+};
+
+SplitCommand splitCommand(const std::string& commandLine) {
+    SplitCommand split;
+    std::string::size_type end;
+    if (!commandLine.empty() && commandLine[0] == '"') {
+        end = commandLine.find('"', 1);
+        split.program = commandLine.substr(1, end == std::string::npos ? end : end - 1);
+        end = end == std::string::npos ? commandLine.size() : end + 1;
+    } else {
+        end = commandLine.find(' ');
+        split.program = commandLine.substr(0, end);
+        if (end == std::string::npos) end = commandLine.size();
+    }
+    const std::string::size_type from = commandLine.find_first_not_of(' ', end);
+    if (from != std::string::npos) split.parameters = commandLine.substr(from);
+    return split;
+}
+
+std::string fileName(const std::string& path) {
+    const std::string::size_type slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string systemMessage(DWORD error) {
+    char* text = nullptr;
+    const DWORD n = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message = n && text ? std::string(text, n) : std::string();
+    if (text) LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                                message.back() == ' ' || message.back() == '.'))
+        message.pop_back();
+    if (message.empty()) message = "error " + std::to_string(error);
+    return message + ".";
+}
+
+// Starts the command line through the shell, so that a program whose
+// manifest asks for administrator rights gets the elevation prompt instead
+// of ERROR_ELEVATION_REQUIRED. Fills the process handle on success and the
+// outcome on failure.
+bool elevated() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    Handle owned(token);
+    TOKEN_ELEVATION elevation = {};
+    DWORD size = 0;
+    return GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
+           elevation.TokenIsElevated;
+}
+
+// regsvr32 asks for no rights of its own, but registering writes the
+// machine's part of HKEY_CLASSES_ROOT: without administrator rights it
+// fails. It is started with the elevation prompt unless we are elevated.
+bool needsAdministrator(const std::string& program) {
+    return lstrcmpiA(program.c_str(), "regsvr32.exe") == 0 && !elevated();
+}
+
 bool startProcess(const std::string& commandLine, int windowStyle, Handle& process,
-                  DWORD& processId) {
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESHOWWINDOW;
-    si.wShowWindow = static_cast<WORD>(windowStyle);
-    PROCESS_INFORMATION pi = {};
-    // CreateProcessA may write into the command line buffer.
-    std::vector<char> line(commandLine.begin(), commandLine.end());
-    line.push_back('\0');
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                        &pi))
+                  LaunchOutcome& outcome) {
+    const SplitCommand split = splitCommand(commandLine);
+    outcome = LaunchOutcome();
+    outcome.program = fileName(split.program);
+    SHELLEXECUTEINFOA info = {};
+    info.cbSize = sizeof info;
+    // Our own message reports a failure; the shell shows none.
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = needsAdministrator(outcome.program) ? "runas" : nullptr;
+    info.lpFile = split.program.c_str();
+    info.lpParameters = split.parameters.empty() ? nullptr : split.parameters.c_str();
+    info.nShow = windowStyle;
+    bool started = ShellExecuteExA(&info) != FALSE;
+    if (!started && info.lpVerb && GetLastError() != ERROR_CANCELLED) {
+        // A shell without the "runas" verb: start it as it is.
+        info.lpVerb = nullptr;
+        started = ShellExecuteExA(&info) != FALSE;
+    }
+    if (!started) {
+        const DWORD error = GetLastError();
+        outcome.problem =
+            error == ERROR_CANCELLED ? LaunchProblem::Declined : LaunchProblem::NotStarted;
+        outcome.systemText = systemMessage(error);
         return false;
-    Handle thread(pi.hThread);
-    process = Handle(pi.hProcess);
-    processId = pi.dwProcessId;
+    }
+    if (!info.hProcess) {
+        // Handed to a running program that we cannot wait for.
+        outcome.problem = LaunchProblem::NotStarted;
+        outcome.systemText = "no process was started.";
+        return false;
+    }
+    process = Handle(info.hProcess);
     return true;
 }
 
@@ -84,26 +163,45 @@ bool shellOpen(const char* file, const char* verb, const char* parameters, const
 
 unsigned long WinLauncher::runProgram(const std::string& commandLine, int windowStyle) {
     Handle process;
-    DWORD id = 0;
-    if (!startProcess(commandLine, windowStyle, process, id)) return 0;
-    return id;
+    if (!startProcess(commandLine, windowStyle, process, outcome_)) return 0;
+    const DWORD id = GetProcessId(process.get());
+    return id ? id : 1;
 }
 
 bool WinLauncher::runAndWait(const std::string& commandLine, int windowStyle,
                              unsigned long& exitCode) {
     Handle process;
-    DWORD id = 0;
-    if (!startProcess(commandLine, windowStyle, process, id)) return false;
+    if (!startProcess(commandLine, windowStyle, process, outcome_)) return false;
     HANDLE h = process.get();
+    if (waitUi_) waitUi_->begin(outcome_.program);
     for (;;) {
-        DWORD r = MsgWaitForMultipleObjects(1, &h, FALSE, INFINITE, QS_PAINT | QS_POSTMESSAGE | QS_SENDMESSAGE);
+        const DWORD wake = waitUi_ ? QS_ALLINPUT : QS_PAINT | QS_POSTMESSAGE | QS_SENDMESSAGE;
+        // The wait window wants a turn now and then, messages or not.
+        const DWORD r = MsgWaitForMultipleObjects(1, &h, FALSE, waitUi_ ? 100 : INFINITE, wake);
         if (r == WAIT_OBJECT_0) break;
-        if (r == WAIT_FAILED) return false;
-        pumpWithoutInput();
+        if (r == WAIT_FAILED) {
+            if (waitUi_) waitUi_->end();
+            return false;
+        }
+        if (!waitUi_) {
+            pumpWithoutInput();
+            continue;
+        }
+        const WaitUi::State state = waitUi_->pump();
+        if (state == WaitUi::State::Waiting) continue;
+        // Stopping the wait ends the program: a half-done registration or
+        // build must not go on behind the user's back.
+        outcome_.problem = state == WaitUi::State::Stopped ? LaunchProblem::Stopped
+                                                           : LaunchProblem::WindowClosed;
+        TerminateProcess(h, ERROR_CANCELLED);
+        WaitForSingleObject(h, 5000);
+        break;
     }
+    if (waitUi_) waitUi_->end();
     DWORD code = 0;
     if (!GetExitCodeProcess(h, &code)) return false;
-    exitCode = code;
+    // A program ended by force never reports success.
+    exitCode = outcome_.problem == LaunchProblem::None || code != 0 ? code : ERROR_CANCELLED;
     return true;
 }
 

@@ -77,8 +77,12 @@ void modWriteRegFile::writeRegFiles(const AddinProject& project, const std::stri
         // The regedit of the DLL's bitness writes the view its class is read from.
         const ToolFolder regedit = chooseTools(launcher_.platform(), project.dllBits).regedit;
         const std::string commandLine = regeditCommandLine(launcher_.folder(regedit), regPath);
-        if (launcher_.runProgram(commandLine, kStyleMinimizedFocus) == 0)
-            prompt_.tell(kMsgRegeditFailed);
+        if (launcher_.runProgram(commandLine, kStyleMinimizedFocus) == 0) {
+            const LaunchOutcome outcome = launcher_.lastOutcome();
+            prompt_.tell(outcome.problem == LaunchProblem::Declined
+                             ? declinedMessage(outcome)
+                             : withSystemReason(kMsgRegeditFailed, outcome));
+        }
     }
 
     // "[-KEY]" deletes the key with everything below it.

@@ -87,13 +87,19 @@ bool ClassCatalogue::matchOrRegister(AddinProject& project,
     const bool started = launcher_.runAndWait(
         regsvr32CommandLine(launcher_.folder(regsvr32), project.txtAddinDll), kStyleNormalNoFocus,
         exitCode);
+    const LaunchOutcome outcome = launcher_.lastOutcome();
+    if (outcome.problem == LaunchProblem::Declined) {
+        // Nothing was registered and nothing else is tried.
+        prompt_.tell(declinedMessage(outcome));
+        return true;
+    }
     const bool failed = !started || exitCode != 0;
 
     if (!pendingEvents()) return false;
     loadClassNames();
     if (!matchOrRegister(project, enableButtons, pendingEvents)) return false;
     enableButtons();
-    if (failed) prompt_.tell(kMsgRegsvr32Failed);
+    if (failed) prompt_.tell(withSystemReason(kMsgRegsvr32Failed, outcome));
     return true;
 }
 

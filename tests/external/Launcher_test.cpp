@@ -5,6 +5,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <vector>
+
 #include "tests/support/TestPaths.h"
 
 namespace vantrel {
@@ -63,6 +65,60 @@ TEST_F(LauncherTest, AMissingProgramGivesZeroAndNoWait) {
     unsigned long code = 12345;
     EXPECT_FALSE(launcher_.runAndWait("\"" + joinPath(folder_, "missing.exe") + "\"", 1, code));
     EXPECT_EQ(code, 12345u);
+
+    // The refusal names the program and carries the system's own words.
+    const LaunchOutcome outcome = launcher_.lastOutcome();
+    EXPECT_EQ(outcome.problem, LaunchProblem::NotStarted);
+    EXPECT_EQ(outcome.program, "missing.exe");
+    EXPECT_FALSE(outcome.systemText.empty());
+    EXPECT_EQ(withSystemReason("regsvr32 failed to execute", outcome),
+              "regsvr32 failed to execute\r\n\r\nmissing.exe could not be started: " +
+                  outcome.systemText);
+
+    // A success clears what the failure left.
+    ASSERT_TRUE(launcher_.runAndWait("\"" + kRecorder + "\" \"" + joinPath(folder_, "ok.txt") + "\"",
+                                     1, code));
+    EXPECT_EQ(launcher_.lastOutcome().problem, LaunchProblem::None);
+    EXPECT_EQ(launcher_.lastOutcome().program, "argrecorder.exe");
+}
+
+// Stops the wait at its third turn, as a user or a closing window would.
+class StoppingWaitUi : public WaitUi {
+public:
+    explicit StoppingWaitUi(State answer) : answer_(answer) {}
+    void begin(const std::string& program) override { begun.push_back(program); }
+    State pump() override { return ++turns >= 3 ? answer_ : State::Waiting; }
+    void end() override { ++ended; }
+    std::vector<std::string> begun;
+    int turns = 0;
+    int ended = 0;
+
+private:
+    State answer_;
+};
+
+TEST_F(LauncherTest, AStoppedWaitEndsTheProgramAndCountsAsAFailure) {
+    const struct {
+        WaitUi::State answer;
+        LaunchProblem problem;
+    } cases[] = {{WaitUi::State::Stopped, LaunchProblem::Stopped},
+                 {WaitUi::State::OwnerClosed, LaunchProblem::WindowClosed}};
+    for (const auto& c : cases) {
+        StoppingWaitUi ui(c.answer);
+        launcher_.setWaitUi(&ui);
+        const std::string out = joinPath(folder_, "sleeper.txt");
+        const DWORD before = GetTickCount();
+        unsigned long code = 0;
+        // Asks for success after a minute: only the stop can end it sooner.
+        ASSERT_TRUE(launcher_.runAndWait(
+            "\"" + kRecorder + "\" \"" + out + "\" /sleep:60000 /exit:0", 4, code));
+        EXPECT_LT(GetTickCount() - before, 30000u);
+        EXPECT_NE(code, 0u);  // never taken for a success
+        EXPECT_EQ(launcher_.lastOutcome().problem, c.problem);
+        EXPECT_EQ(ui.begun, std::vector<std::string>{"argrecorder.exe"});
+        EXPECT_EQ(ui.ended, 1);
+        launcher_.setWaitUi(nullptr);
+    }
 }
 
 TEST_F(LauncherTest, RunAndWaitReturnsAfterTheProgramWithItsExitCode) {

@@ -58,6 +58,8 @@ public:
     std::string folder(ToolFolder which) override { return test::fakeToolFolder(which); }
     Platform platform() override { return platformSeen; }
     Platform platformSeen = test::kPlatform32on32;
+    LaunchOutcome lastOutcome() const override { return outcome; }
+    LaunchOutcome outcome;  // what the next failed start is said to be
 
     unsigned long result = 1234;
     std::vector<Run> runs;

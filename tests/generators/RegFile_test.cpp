@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "generators/TemplateStore.h"
 #include "tests/generators/GeneratorTestKit.h"
 #include "tests/generators/ShiftJis.h"
@@ -144,14 +146,31 @@ TEST_F(RegFileTest, TheRegeditOfTheDllsBitnessMerges) {
 }
 
 TEST_F(RegFileTest, RegeditThatFailsToStartIsReportedAndUnregFileStillWritten) {
-    launcher_.result = 0;
-    prompt_.answer({Answer::Yes});
-    write();
-    EXPECT_EQ(askedAfterWarning(),
-              (std::vector<Asked>{yesNoBox("Add to Registry?", "Add to Registry"),
-                                  okBox("regedit failed to execute")}));
-    EXPECT_EQ(launcher_.runs.size(), 1u);
-    EXPECT_TRUE(test::fileExists(unregPath_));
+    const struct {
+        LaunchOutcome outcome;
+        const char* told;
+    } cases[] = {
+        {{}, "regedit failed to execute"},
+        {{LaunchProblem::NotStarted, "regedit.exe", "File not found."},
+         "regedit failed to execute\r\n\r\nregedit.exe could not be started: File not found."},
+        {{LaunchProblem::Declined, "regedit.exe", "The operation was canceled by the user."},
+         "regedit.exe was not started: administrator permission was declined.\r\n"
+         "Nothing was changed."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        launcher_.result = 0;
+        launcher_.runs.clear();
+        launcher_.outcome = c.outcome;
+        prompt_.asked.clear();
+        std::remove(unregPath_.c_str());
+        prompt_.answer({Answer::Yes});
+        write();
+        EXPECT_EQ(askedAfterWarning(),
+                  (std::vector<Asked>{yesNoBox("Add to Registry?", "Add to Registry"), okBox(c.told)}));
+        EXPECT_EQ(launcher_.runs.size(), 1u);
+        EXPECT_TRUE(test::fileExists(unregPath_));
+    }
 }
 
 TEST_F(RegFileTest, QuotedValuesAreEscapedAndBracketsAlsoTurnIntoDeletions) {

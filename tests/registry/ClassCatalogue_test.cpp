@@ -62,6 +62,7 @@ public:
         bool started;
         unsigned long exitCode;
         std::function<void()> effect;
+        LaunchOutcome outcome = {};
     };
     explicit FakeLauncher(Log& log) : log_(log) {}
     unsigned long runProgram(const std::string&, int) override {
@@ -80,12 +81,15 @@ public:
         Run run = runs.front();
         runs.pop_front();
         if (run.effect) run.effect();
+        outcome = run.outcome;
         exitCode = run.exitCode;
         return run.started;
     }
     std::string folder(ToolFolder which) override { return test::fakeToolFolder(which); }
     Platform platform() override { return platformSeen; }
     Platform platformSeen = test::kPlatform32on32;
+    LaunchOutcome lastOutcome() const override { return outcome; }
+    LaunchOutcome outcome;  // what the next failed start is said to be
 
     std::deque<Run> runs;
     std::vector<std::string> commandLines;
@@ -287,6 +291,26 @@ TEST_F(CatalogueTest, FailedAttemptsReportAfterTheirRescanInnermostFirst) {
                          "enable", failed,
                          "enable", failed}));
     EXPECT_EQ(prompt_.asked.back(), kFailed);
+    EXPECT_TRUE(project_.lblClassName.empty());
+}
+
+TEST_F(CatalogueTest, ARefusedStartSaysWhyAndADeclinedElevationStopsAtOnce) {
+    project_.txtAddinDll = "C:\\Missing.dll";
+    launcher_.runs = {
+        {false, 0, nullptr, {LaunchProblem::NotStarted, "regsvr32.exe", "File not found."}},
+        {false, 0, nullptr, {LaunchProblem::Declined, "regsvr32.exe", "Canceled."}}};
+    prompt_.answer({Answer::Yes, Answer::Yes});
+    match();
+
+    // The declined attempt stops at once: no rescan and no further question;
+    // the attempt around it still reports its own refusal, with the reason.
+    const std::string declined =
+        "tell: regsvr32.exe was not started: administrator permission was declined.\r\n"
+        "Nothing was changed.";
+    const std::string refused = "tell: regsvr32 failed to execute\r\n\r\n"
+                                "regsvr32.exe could not be started: File not found.";
+    EXPECT_EQ(log_, (Log{"ask", "register", "events", "ask", "register", declined, "enable",
+                         refused}));
     EXPECT_TRUE(project_.lblClassName.empty());
 }
 
