@@ -68,8 +68,18 @@ void buildInstaller(const AddinProject& project, InstallerBuildContext& c) {
                                     quoted(scriptName);
     // An earlier build's log must not be read as this one's.
     c.files.writeWhole(logPath, std::string());
-    if (!c.launcher.runAndWait(commandLine, kStyleHidden, exitCode)) {
-        if (c.prompt.yes("makensis.exe failed to run, do you want to edit the Script?", kLaunchTitle))
+    const bool ran = c.launcher.runAndWait(commandLine, kStyleHidden, exitCode);
+    const LaunchOutcome outcome = c.launcher.lastOutcome();
+    // The window is gone: nothing more is asked or shown.
+    if (outcome.problem == LaunchProblem::WindowClosed) return;
+    if (outcome.problem == LaunchProblem::Declined) {
+        c.prompt.tell(declinedMessage(outcome));
+        return;
+    }
+    if (!ran) {
+        if (c.prompt.yes(withSystemReason("makensis.exe failed to run, do you want to edit the Script?",
+                                          outcome),
+                         kLaunchTitle))
             c.shell.open(scriptPath);
         return;
     }
@@ -86,8 +96,15 @@ void buildInstaller(const AddinProject& project, InstallerBuildContext& c) {
         return;
     }
 
-    if (c.prompt.yes("Script Created Successfully, do you want to run it?"))
-        c.launcher.runProgram(quoted(installerPath), kStyleNormalFocus);
+    if (c.prompt.yes("Script Created Successfully, do you want to run it?") &&
+        c.launcher.runProgram(quoted(installerPath), kStyleNormalFocus) == 0) {
+        // NSIS 3 installers ask for administrator rights: a declined prompt
+        // or a refusal must not pass in silence.
+        const LaunchOutcome started = c.launcher.lastOutcome();
+        c.prompt.tell(started.problem == LaunchProblem::Declined
+                          ? declinedMessage(started)
+                          : withSystemReason("The installer could not be started.", started));
+    }
 }
 
 }  // namespace vantrel

@@ -9,6 +9,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <optional>
 #include <vector>
 
 #include "external/modShell.h"
@@ -35,16 +36,29 @@ public:
     unsigned long runProgram(const std::string& commandLine, int windowStyle) override {
         started.push_back(commandLine);
         styles.push_back(windowStyle);
-        return 1;
+        faked_ = refuseInstaller;
+        return refuseInstaller ? 0 : 1;
     }
     bool runAndWait(const std::string& commandLine, int windowStyle,
                     unsigned long& exitCode) override {
         compilerRuns.push_back(commandLine);
-        return WinLauncher::runAndWait(commandLine, windowStyle, exitCode);
+        faked_ = compilerEnd;
+        if (!compilerEnd) return WinLauncher::runAndWait(commandLine, windowStyle, exitCode);
+        // Elevation declined: never started. Window closed: ended by force.
+        exitCode = ERROR_CANCELLED;
+        return compilerEnd->problem == LaunchProblem::WindowClosed;
     }
+    LaunchOutcome lastOutcome() const override {
+        return faked_ ? *faked_ : WinLauncher::lastOutcome();
+    }
+    // Outcomes no machine here can produce on demand.
+    std::optional<LaunchOutcome> compilerEnd, refuseInstaller;
     std::vector<std::string> started;
     std::vector<int> styles;
     std::vector<std::string> compilerRuns;
+
+private:
+    std::optional<LaunchOutcome> faked_;
 };
 
 // A folder that cannot be entered (no right to it, or gone meanwhile).
@@ -177,6 +191,47 @@ TEST_F(InstallerBuildTest, CompilesARealInstallerAndOffersToRunIt) {
     EXPECT_TRUE(shell_.opened.empty());
 }
 
+TEST_F(InstallerBuildTest, DeclinedElevationIsToldAndAClosedWindowHearsNothing) {
+    const std::string declined = " was not started: administrator permission was declined.\r\n"
+                                 "Nothing was changed.";
+    const LaunchOutcome compilerDeclined{LaunchProblem::Declined, "makensis.exe", "Canceled."};
+    const LaunchOutcome windowClosed{LaunchProblem::WindowClosed, "makensis.exe", ""};
+    const LaunchOutcome installerDeclined{LaunchProblem::Declined, "InstWidget.exe", "Canceled."};
+    const LaunchOutcome installerMissing{LaunchProblem::NotStarted, "InstWidget.exe",
+                                         "File not found."};
+    const struct {
+        const char* what;
+        std::optional<LaunchOutcome> compiler, installer;
+        std::vector<Asked> after;  // what follows the editor question
+    } cases[] = {
+        {"compiler declined", compilerDeclined, std::nullopt, {okBox("makensis.exe" + declined)}},
+        {"window closed while compiling", windowClosed, std::nullopt, {}},
+        {"installer declined", std::nullopt, installerDeclined,
+         {yesNoBox("Script Created Successfully, do you want to run it?"),
+          okBox("InstWidget.exe" + declined)}},
+        {"installer refused", std::nullopt, installerMissing,
+         {yesNoBox("Script Created Successfully, do you want to run it?"),
+          okBox("The installer could not be started.\r\n\r\n"
+                "InstWidget.exe could not be started: File not found.")}},
+    };
+    ASSERT_TRUE(NsisEntry::set(binaryPath("tests/tools/nsis")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        launcher_.compilerEnd = c.compiler;
+        launcher_.refuseInstaller = c.installer;
+        prompt_.asked.clear();
+        if (c.installer) prompt_.answer({Answer::No, Answer::Yes}); else prompt_.answer({Answer::No});
+        build();
+        EXPECT_EQ(prompt_.unusedAnswers(), 0u);
+        std::vector<Asked> expected = {okBox("Script Created Successfully"),
+                                       yesNoBox("Do you want to launch the NSI Script Editor?",
+                                                kLaunch)};
+        expected.insert(expected.end(), c.after.begin(), c.after.end());
+        EXPECT_EQ(askedAfterWarning(), expected);
+        EXPECT_TRUE(shell_.opened.empty());
+    }
+}
+
 TEST_F(InstallerBuildTest, YesToTheEditorOpensTheScriptAndCompilesNothing) {
     ASSERT_TRUE(NsisEntry::set(binaryPath("tests/tools/nsis")));
     prompt_.answer({Answer::Yes});
@@ -205,8 +260,14 @@ TEST_F(InstallerBuildTest, ACompilerThatCannotStartOffersTheEditor) {
     prompt_.answer({Answer::No, Answer::Yes});
     build();
 
-    EXPECT_EQ(askedAfterWarning().back(),
-              yesNoBox("makensis.exe failed to run, do you want to edit the Script?", kLaunch));
+    // The question first, then the system's own reason.
+    const Asked asked = askedAfterWarning().back();
+    EXPECT_EQ(asked.title, kLaunch);
+    EXPECT_EQ(asked.buttons, Buttons::YesNo);
+    EXPECT_EQ(asked.text.rfind("makensis.exe failed to run, do you want to edit the Script?\r\n\r\n"
+                               "makensis.exe could not be started: ", 0),
+              0u)
+        << asked.text;
     EXPECT_EQ(shell_.opened, std::vector<std::string>{scriptPath()});
 }
 
