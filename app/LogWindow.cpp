@@ -45,6 +45,19 @@ void layout(HWND hwnd, const LogState& s) {
     MoveWindow(s.copyAll, client.right - 2 * (m + bw), buttonTop, bw, bh, TRUE);
 }
 
+int visibleLines(HWND edit) {
+    HDC dc = GetDC(edit);
+    if (!dc) return 0;
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(edit, WM_GETFONT, 0, 0)));
+    TEXTMETRICA metrics = {};
+    GetTextMetricsA(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(edit, dc);
+    RECT r;
+    SendMessageA(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
+    return metrics.tmHeight > 0 ? (r.bottom - r.top) / metrics.tmHeight : 0;
+}
+
 std::string editText(HWND edit) {
     const int n = GetWindowTextLengthA(edit);
     std::string text(static_cast<size_t>(n) + 1, '\0');
@@ -182,6 +195,10 @@ void LogWindow::show(const std::string& title, const std::string& log,
         // The caret at the line's start, so a long line shows from its beginning.
         SendMessageA(s->edit, EM_SETSEL, start + length, start);
         SendMessageA(s->edit, EM_SCROLLCARET, 0, 0);
+        // Mid-window, so the lines that say where (just below) show too.
+        const LRESULT first = SendMessageA(s->edit, EM_GETFIRSTVISIBLELINE, 0, 0);
+        const LRESULT wanted = static_cast<LRESULT>(firstErrorLine) - visibleLines(s->edit) / 2;
+        SendMessageA(s->edit, EM_LINESCROLL, 0, (wanted > 0 ? wanted : 0) - first);
     } else {
         // No error line: the end of the log, where makensis stopped.
         const LRESULT end = GetWindowTextLengthA(s->edit);

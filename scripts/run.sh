@@ -2,7 +2,8 @@
 # Installs what is missing, builds Vantrel and starts it under Wine: the
 # 32-bit vantrel.exe where this machine runs 32-bit code, else the 64-bit
 # vantrel64.exe (VANTREL_ARCH=win64 or win32 chooses). Without a display it
-# runs on a private Xvfb and saves screenshots instead.
+# runs on a private Xvfb and saves screenshots instead (the main window, the
+# About box and the log window of a failed build).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -42,6 +43,8 @@ if [ -n "${DISPLAY:-}" ]; then
   exit 0
 fi
 
+BENCH_STEP="building the log window's screenshot program"
+cmake --build "$build/$arch" --target logwindow_shot -j "$(nproc)"
 trap bench_stop EXIT
 bench_display
 shots="${VANTREL_SHOTS_DIR:-$build/screenshots}"
@@ -75,5 +78,17 @@ about=$(find_window "About Vantrel")
 sleep 1
 BENCH_STEP="taking the screenshot of the About box"
 shoot "$about" "$shots/about-box.png"
+
+# The log window as a failed Create Installer shows it, with a real makensis log.
+BENCH_STEP="opening the log window"
+wine "$build/$arch/tests/tools/logwindow_shot.exe" \
+  "$(winepath -w "$root/tests/external/fixtures/makensis/verbose-invalid-command.log")" \
+  </dev/null >>"$BENCH_LOG" 2>&1 &
+BENCH_STEP="waiting for the log window"
+logwin=$(find_window "InstWidget.log - makensis log")
+[ -n "$logwin" ]
+sleep 1
+BENCH_STEP="taking the screenshot of the log window"
+shoot "$logwin" "$shots/log-window.png"
 echo "No display: Vantrel ran on a private Xvfb ($DISPLAY)."
-echo "Screenshots: $shots/main-window.png $shots/about-box.png"
+echo "Screenshots: $shots/main-window.png $shots/about-box.png $shots/log-window.png"

@@ -71,7 +71,7 @@ TEST_F(LogWindowTest, ShowsTheLogReadOnlyWithTheErrorLineSelectedAndInView) {
     EXPECT_TRUE(GetWindowLongA(edit, GWL_STYLE) & WS_VSCROLL);
     EXPECT_EQ(selected(), kErrorText);
 
-    // The selected line is between the first and the last visible ones.
+    // The selected line is between the first and the last visible ones...
     const LRESULT first = SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0);
     RECT client;
     GetClientRect(edit, &client);
@@ -79,7 +79,8 @@ TEST_F(LogWindowTest, ShowsTheLogReadOnlyWithTheErrorLineSelectedAndInView) {
     const LRESULT last = HIWORD(lastChar);
     EXPECT_GT(first, 0);
     EXPECT_LE(first, static_cast<LRESULT>(kErrorLine));
-    EXPECT_GE(last, static_cast<LRESULT>(kErrorLine));
+    // ...and so is the line after it, which says where.
+    EXPECT_GE(last, static_cast<LRESULT>(kErrorLine + 1));
 
     EXPECT_EQ(test::windowText(item(kLogCopyAllId)), "Copy All");
     EXPECT_EQ(test::windowText(item(kLogCloseId)), "Close");
