@@ -341,7 +341,9 @@ void frmIVAddin::field_Change(size_t i) {
 
 void frmIVAddin::txtAddinDll_Change() {
     deriveNames(project_);
-    project_.dllBits = dllBits(services_.files, project_.txtAddinDll);
+    const PeInfo dll = dllInfo(services_.files, project_.txtAddinDll);
+    project_.dllBits = addinBits(dll, services_.launcher.platform().windows);
+    project_.dllIsDotNet = dll.dotNet;
     refreshFields();
 }
 

@@ -42,6 +42,8 @@ struct AddinProject {
     // The DLL's machine, read from the file when the DLL is chosen: it
     // decides the registry view, the tools and the installer it gets.
     Bits dllBits = Bits::Unknown;
+    // Whether the DLL is a .NET assembly (registered by RegAsm, not regsvr32).
+    bool dllIsDotNet = false;
 };
 
 struct SplitPath {

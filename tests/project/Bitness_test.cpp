@@ -43,6 +43,36 @@ TEST(PeMachine, TellsX86FromX64AndRefusesEverythingElse) {
     for (const auto& c : cases) EXPECT_EQ(peMachine(c.bytes), c.expected) << c.what;
 }
 
+// Real assemblies built by mcs for each platform, and a native DLL image.
+TEST(ReadPe, TellsDotNetAssembliesAndTheirPlatformFromNativeDlls) {
+    StdFileSystem files;
+    const auto fixture = [](const char* platform) {
+        return test::binaryPath(std::string("tests/dotnet/DotNetAddin-") + platform + ".dll");
+    };
+    const struct {
+        const char* what;
+        PeInfo info;
+        Bits on64, on32;  // the bitness it runs as on 64-bit and on 32-bit Windows
+    } cases[] = {
+        {"anycpu", dllInfo(files, fixture("anycpu")), Bits::X64, Bits::X86},
+        {"x86", dllInfo(files, fixture("x86")), Bits::X86, Bits::X86},
+        {"x64", dllInfo(files, fixture("x64")), Bits::X64, Bits::X64},
+        {"native x64", readPe(image(0x8664)), Bits::X64, Bits::X64},
+        {"native x86", readPe(image(0x14C)), Bits::X86, Bits::X86},
+        {"not PE", readPe("text"), Bits::Unknown, Bits::Unknown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = c.what;
+        EXPECT_EQ(c.info.dotNet, name.rfind("native", 0) != 0 && name != "not PE");
+        EXPECT_EQ(addinBits(c.info, Bits::X64), c.on64);
+        EXPECT_EQ(addinBits(c.info, Bits::X86), c.on32);
+    }
+    EXPECT_TRUE(cases[0].info.ilOnly);
+    EXPECT_FALSE(cases[0].info.requires32Bit);
+    EXPECT_TRUE(cases[1].info.requires32Bit);
+}
+
 TEST(DllBits, ReadsTheFileAndGivesUnknownWhenItCannot) {
     const std::string folder = test::scratchFolder("bitness");
     const std::string dll = test::joinPath(folder, "Widget.dll");
