@@ -10,6 +10,10 @@ std::string regeditCommandLine(const std::string& windowsFolder, const std::stri
     return "\"" + windowsFolder + "\\regedit.exe\" /s \"" + regFile + "\"";
 }
 
+std::string regasmCommandLine(const std::string& frameworkFolder, const std::string& dllPath) {
+    return "\"" + frameworkFolder + "\\RegAsm.exe\" /codebase \"" + dllPath + "\"";
+}
+
 std::string declinedMessage(const LaunchOutcome& outcome) {
     if (outcome.problem != LaunchProblem::Declined) return std::string();
     return outcome.program +

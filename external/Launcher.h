@@ -67,5 +67,6 @@ public:
 // Command lines of the system tools (paths quoted).
 std::string regsvr32CommandLine(const std::string& systemFolder, const std::string& dllPath);
 std::string regeditCommandLine(const std::string& windowsFolder, const std::string& regFile);
+std::string regasmCommandLine(const std::string& frameworkFolder, const std::string& dllPath);
 
 }  // namespace vantrel

@@ -25,6 +25,10 @@ ToolChoice chooseTools(const Platform& platform, Bits dll) {
     return choice;
 }
 
+ToolFolder regasmFolder(Bits dll) {
+    return dll == Bits::X64 ? ToolFolder::DotNet64 : ToolFolder::DotNet32;
+}
+
 RegView nsisView(const Platform& platform) {
     return platform.program == Bits::X64 ? RegView::Bits32 : RegView::Own;
 }

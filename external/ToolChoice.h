@@ -17,7 +17,8 @@ struct Platform {
 
 // Folders that hold the system tools. On 64-bit Windows the system folder
 // of a 32-bit program is the WOW64 one; Sysnative reaches the 64-bit one.
-enum class ToolFolder { System, SysWow64, Sysnative, Windows };
+// DotNet32 and DotNet64 are the .NET Framework 4 folders that hold RegAsm.
+enum class ToolFolder { System, SysWow64, Sysnative, Windows, DotNet32, DotNet64 };
 
 // The machine of the installer makensis builds: its default (x86), or x64.
 enum class InstallerTarget { Default, Amd64 };
@@ -35,6 +36,10 @@ struct ToolChoice {
 
 // A DLL of unknown bitness gets the program's own view and tools.
 ToolChoice chooseTools(const Platform& platform, Bits dll);
+
+// The RegAsm that registers a .NET add-in of this bitness for the programs
+// that load it as such (RegAsm writes its own view).
+ToolFolder regasmFolder(Bits dll);
 
 // NSIS's own installer is 32-bit and writes its key into the 32-bit view.
 RegView nsisView(const Platform& platform);

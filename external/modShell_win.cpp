@@ -84,11 +84,13 @@ bool elevated() {
            elevation.TokenIsElevated;
 }
 
-// regsvr32 asks for no rights of its own, but registering writes the
+// regsvr32 and RegAsm ask for no rights of their own, but registering writes the
 // machine's part of HKEY_CLASSES_ROOT: without administrator rights it
 // fails. It is started with the elevation prompt unless we are elevated.
 bool needsAdministrator(const std::string& program) {
-    return lstrcmpiA(program.c_str(), "regsvr32.exe") == 0 && !elevated();
+    return (lstrcmpiA(program.c_str(), "regsvr32.exe") == 0 ||
+            lstrcmpiA(program.c_str(), "RegAsm.exe") == 0) &&
+           !elevated();
 }
 
 bool startProcess(const std::string& commandLine, int windowStyle, Handle& process,
@@ -220,6 +222,18 @@ std::string WinLauncher::folder(ToolFolder which) {
         return folderFrom(GetWindowsDirectoryA) + "\\Sysnative";
     case ToolFolder::Windows:
         return folderFrom(GetWindowsDirectoryA);
+    case ToolFolder::DotNet32:
+    case ToolFolder::DotNet64: {
+        // Empty when that framework is not installed.
+        const std::string folder = folderFrom(GetWindowsDirectoryA) +
+                                   (which == ToolFolder::DotNet64 ? "\\Microsoft.NET\\Framework64"
+                                                                  : "\\Microsoft.NET\\Framework") +
+                                   "\\v4.0.30319";
+        const DWORD attributes = GetFileAttributesA((folder + "\\RegAsm.exe").c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)
+                   ? folder
+                   : std::string();
+    }
     }
     return folderFrom(GetSystemDirectoryA);
 }

@@ -16,6 +16,14 @@ inline constexpr const char* kDescrNoClsId = "CLSID not found";
 inline constexpr const char* kMsgDllNotFound = "DLL not found\r\nDo you want to register the Dll?";
 inline constexpr const char* kTitleAddToRegistry = "Add to Registry";
 inline constexpr const char* kMsgRegsvr32Failed = "regsvr32 failed to execute";
+inline constexpr const char* kMsgRegAsmFailed = "RegAsm failed to execute";
+inline constexpr const char* kMsgNoDotNetFramework =
+    "The .NET Framework 4 was not found, so RegAsm cannot register this .NET add-in.\r\n"
+    "Nothing was run.";
+
+// The Windows path of a file URL as RegAsm writes it into CodeBase
+// ("file:///C:/My%20Addin/A.dll" gives C:\My Addin\A.dll); any other text as it is.
+std::string codeBasePath(const std::string& url);
 
 class ClassCatalogue {
 public:
@@ -26,14 +34,16 @@ public:
     void loadClassNames();
     // The argument is a class name (ProgID). Returns "CLSID not found", or
     // the CLSID line followed by the server line when a server path is
-    // registered (InProcServer32, else LocalServer32). Sets sClsId, and
+    // registered (InProcServer32, else LocalServer32; for a .NET class,
+    // whose server is mscoree.dll, the assembly that CodeBase names). Sets sClsId, and
     // sServerPath when a CLSID was found.
     std::string findDescrForInProcServer(const std::string& sInProcServer);
     // Finds the first class whose description contains txtAddinDll in any
     // letter case (the system locale's rules), reading the CLSIDs and servers
     // in the registry view of the DLL's bitness, and fills lblClassName,
     // lblClsId and tbxInProcServer. With no match it offers to register the
-    // DLL: the regsvr32 of the DLL's bitness runs and is waited for, then the class list is read
+    // DLL: the regsvr32 of the DLL's bitness (RegAsm /codebase for a .NET
+    // assembly) runs and is waited for, then the class list is read
     // again and the match repeated (which may ask again); the buttons are
     // enabled after every Yes, and a registration that did not start or
     // ended with a non-zero exit code is reported after its rescan, the

@@ -7,6 +7,7 @@
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#include <shlobj.h>
 
 #include "external/modShell.h"
 #include "registry/CaseFold.h"
@@ -179,6 +180,71 @@ TEST_F(CatalogueWineTest, LettersBeyondAsciiFoldByTheLocale) {
     match("c:\\caf\xe9\\\xe4STHETIK\\ADDIN.dll");
     EXPECT_EQ(project_.lblClassName, "VantrelRegTest.Accent");
     EXPECT_TRUE(prompt_.asked.empty());
+}
+
+const char* const kDotNetClsid = "{7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9}";
+const char* const kDotNetProgId = "VantrelTest.DotNetAddin";
+
+// The RegAsm of the tests' own bitness, played by a recording stand-in that
+// writes what RegAsm writes; the framework folder is put back as it was.
+class RegAsmStandIn {
+public:
+    RegAsmStandIn() {
+        char windows[MAX_PATH] = {};
+        GetWindowsDirectoryA(windows, MAX_PATH);
+#ifdef _WIN64
+        folder_ = std::string(windows) + "\\Microsoft.NET\\Framework64\\v4.0.30319";
+#else
+        folder_ = std::string(windows) + "\\Microsoft.NET\\Framework\\v4.0.30319";
+#endif
+        had_ = test::fileExists(folder_ + "\\RegAsm.exe");
+        if (had_) return;  // a real framework: leave it alone
+        SHCreateDirectoryExA(nullptr, folder_.c_str(), nullptr);
+        test::writeFile(folder_ + "\\RegAsm.exe",
+                        test::readFile(binaryPath("tests/tools/regasm_standin.exe")));
+    }
+    ~RegAsmStandIn() {
+        if (had_) return;
+        DeleteFileA((folder_ + "\\RegAsm.exe").c_str());
+        DeleteFileA(args().c_str());
+    }
+    bool real() const { return had_; }
+    std::string args() const { return folder_ + "\\RegAsm.args"; }
+    const std::string& folder() const { return folder_; }
+
+private:
+    std::string folder_;
+    bool had_ = false;
+};
+
+void removeDotNetClass() {
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, kDotNetProgId);
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, (std::string("CLSID\\") + kDotNetClsid).c_str());
+}
+
+// The .NET fixture, unregistered: the offer runs RegAsm /codebase with the
+// DLL's full path, and the rescan finds the class by its CodeBase.
+TEST_F(CatalogueWineTest, ADotNetAddinIsRegisteredByRegAsmAndFoundByItsCodeBase) {
+    removeDotNetClass();
+    RegAsmStandIn regasm;
+    if (regasm.real()) GTEST_SKIP() << "a real .NET Framework is installed";
+    const std::string dll = joinPath(test::scratchFolder("dotnet addin"), "Dot Net Addin.dll");
+    test::writeFile(dll, test::readFile(binaryPath("tests/dotnet/DotNetAddin-anycpu.dll")));
+    StdFileSystem files;
+    const PeInfo info = dllInfo(files, dll);
+    project_.dllIsDotNet = info.dotNet;
+    project_.dllBits = addinBits(info, launcher_.platform().windows);
+    ASSERT_TRUE(project_.dllIsDotNet);
+
+    catalogue_.loadClassNames();
+    prompt_.answer({Answer::Yes});
+    match(dll);
+
+    EXPECT_EQ(test::readFile(regasm.args()),
+              "\"" + regasm.folder() + "\\RegAsm.exe\" /codebase \"" + dll + "\"");
+    EXPECT_EQ(prompt_.asked, std::vector<Asked>{kOffer});
+    expectMatch(kDotNetProgId, kDotNetClsid, dll);
+    removeDotNetClass();
 }
 
 }  // namespace

@@ -29,9 +29,9 @@ public:
                         const RegValue& fallback, RegView view) override {
         EXPECT_EQ(root, RegRoot::ClassesRoot);
         views.insert(view);
-        EXPECT_EQ(name, "");
         EXPECT_EQ(type, kRegSz);
-        auto it = values.find(subKey);
+        // Default values by key path; named ones as "key|name".
+        auto it = values.find(name.empty() ? subKey : subKey + "|" + name);
         return it == values.end() ? fallback : RegValue::ofText(it->second);
     }
     std::vector<std::string> enumSubKeys(RegRoot root, const std::string& subKey) override {
@@ -85,11 +85,15 @@ public:
         exitCode = run.exitCode;
         return run.started;
     }
-    std::string folder(ToolFolder which) override { return test::fakeToolFolder(which); }
+    std::string folder(ToolFolder which) override {
+        const bool dotNet = which == ToolFolder::DotNet32 || which == ToolFolder::DotNet64;
+        return dotNet && !frameworkInstalled ? std::string() : test::fakeToolFolder(which);
+    }
     Platform platform() override { return platformSeen; }
     Platform platformSeen = test::kPlatform32on32;
     LaunchOutcome lastOutcome() const override { return outcome; }
     LaunchOutcome outcome;  // what the next failed start is said to be
+    bool frameworkInstalled = true;
 
     std::deque<Run> runs;
     std::vector<std::string> commandLines;
@@ -272,6 +276,84 @@ TEST_F(CatalogueTest, TheDllsBitnessPicksTheViewAndTheRegsvr32) {
                                            "\\regsvr32.exe\" /s \"C:\\Addins\\Gadget.dll\""});
         EXPECT_EQ(registry_.views, std::set<RegView>{c.view});
         EXPECT_EQ(project_.lblClassName, "Gadget.Addin");
+    }
+}
+
+TEST(CodeBasePath, TurnsRegAsmsFileUrlsIntoWindowsPaths) {
+    const struct {
+        const char* url;
+        const char* path;
+    } cases[] = {
+        {"file:///C:/Dev/My%20Addin/bin/MyAddin.dll", "C:\\Dev\\My Addin\\bin\\MyAddin.dll"},
+        {"FILE:///c:/a%2Bb/%e9t%C3%A9.dll", "c:\\a+b\\\xe9t\xc3\xa9.dll"},
+        {"file://server/share/Addin.dll", "\\\\server\\share\\Addin.dll"},
+        {"file:///C:/100%/x%4.dll", "C:\\100%\\x%4.dll"},  // no escape: kept as it is
+        {"C:\\Plain\\Path.dll", "C:\\Plain\\Path.dll"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(codeBasePath(c.url), c.path) << c.url;
+}
+
+// RegAsm /codebase: the server is the runtime's loader, the assembly is in CodeBase.
+TEST_F(CatalogueTest, ADotNetClassIsFoundByItsCodeBase) {
+    const std::string clsid = "{7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9}";
+    registry_.addClass("Other.Net", "{1}", "C:\\Windows\\System32\\mscoree.dll");
+    registry_.values["CLSID\\{1}\\InProcServer32|CodeBase"] = "file:///C:/Other/Other.dll";
+    registry_.addClass("NoCodeBase.Net", "{2}", "mscoree.dll");
+    registry_.addClass("VantrelTest.DotNetAddin", clsid, "mscoree.dll");
+    registry_.values["CLSID\\" + clsid + "\\InProcServer32|CodeBase"] =
+        "file:///C:/Dev/My%20Addin/DotNetAddin.dll";
+    registry_.addClass("Later.Net", "{3}", "C:\\Dev\\My Addin\\DotNetAddin.dll");
+    project_.txtAddinDll = "c:\\dev\\my addin\\DotNetAddin.dll";
+    match();
+
+    EXPECT_EQ(log_, Log{"enable"});
+    EXPECT_EQ(project_.lblClassName, "VantrelTest.DotNetAddin");
+    EXPECT_EQ(project_.lblClsId, clsid);
+    EXPECT_EQ(project_.tbxInProcServer, "C:\\Dev\\My Addin\\DotNetAddin.dll");
+    EXPECT_EQ(catalogue_.findDescrForInProcServer("NoCodeBase.Net"),
+              "CLSID = {2}\r\nInProcServer = mscoree.dll\r\n");
+}
+
+TEST_F(CatalogueTest, ADotNetAddinIsRegisteredByTheRegAsmOfItsBitness) {
+    const struct {
+        Bits dll;
+        bool framework;
+        unsigned long exitCode;
+        std::vector<std::string> commandLines;
+        Log log;
+    } cases[] = {
+        {Bits::X64, true, 0,
+         {"\"C:\\windows\\Microsoft.NET\\Framework64\\v4.0.30319\\RegAsm.exe\" /codebase "
+          "\"C:\\Net\\Addin.dll\""},
+         {"ask", "register", "events", "enable", "enable"}},
+        {Bits::X86, true, 100,
+         {"\"C:\\windows\\Microsoft.NET\\Framework\\v4.0.30319\\RegAsm.exe\" /codebase "
+          "\"C:\\Net\\Addin.dll\""},
+         {"ask", "register", "events", "ask", "enable", "tell: RegAsm failed to execute"}},
+        {Bits::X64, false, 0, {}, {"ask", std::string("tell: ") + kMsgNoDotNetFramework}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commandLines.empty() ? "no framework" : c.commandLines[0]);
+        registry_ = FakeRegistry();
+        log_.clear();
+        launcher_.commandLines.clear();
+        launcher_.frameworkInstalled = c.framework;
+        project_.txtAddinDll = "C:\\Net\\Addin.dll";
+        project_.dllIsDotNet = true;
+        project_.dllBits = c.dll;
+        if (c.framework) {
+            launcher_.runs.push_back({true, c.exitCode, [this, &c] {
+                if (c.exitCode != 0) return;
+                registry_.addClass("Net.Addin", "{5}", "mscoree.dll");
+                registry_.values["CLSID\\{5}\\InProcServer32|CodeBase"] = "file:///C:/Net/Addin.dll";
+            }});
+        }
+        prompt_.answer(c.framework && c.exitCode ? std::initializer_list<Answer>{Answer::Yes, Answer::No}
+                                                 : std::initializer_list<Answer>{Answer::Yes});
+        match();
+        EXPECT_EQ(launcher_.commandLines, c.commandLines);
+        EXPECT_EQ(log_, c.log);
     }
 }
 

@@ -13,6 +13,8 @@ inline std::string fakeToolFolder(ToolFolder which) {
     case ToolFolder::SysWow64: return "C:\\windows\\SysWOW64";
     case ToolFolder::Sysnative: return "C:\\windows\\Sysnative";
     case ToolFolder::Windows: return "C:\\windows";
+    case ToolFolder::DotNet32: return "C:\\windows\\Microsoft.NET\\Framework\\v4.0.30319";
+    case ToolFolder::DotNet64: return "C:\\windows\\Microsoft.NET\\Framework64\\v4.0.30319";
     }
     return std::string();
 }
