@@ -45,18 +45,23 @@ std::string clsidOf(int i) {
     return clsid;
 }
 
-void setDefault(const std::string& subKey, const std::string& value) {
+void setValue(const std::string& subKey, const char* name, const std::string& value) {
     HKEY key;
     if (RegCreateKeyExA(HKEY_CLASSES_ROOT, subKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
                         nullptr) != ERROR_SUCCESS)
         fail("cannot create HKEY_CLASSES_ROOT\\" + subKey);
-    RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                    static_cast<DWORD>(value.size() + 1));
     RegCloseKey(key);
 }
 
+void setDefault(const std::string& subKey, const std::string& value) {
+    setValue(subKey, "", value);
+}
+
 // Most classes have an in-process server; every tenth a local server only,
-// and every tenth no CLSID at all.
+// every tenth is a .NET class (mscoree.dll with its assembly in CodeBase),
+// and every tenth has no CLSID at all.
 void fill() {
     for (int i = 0; i < kGenerated; ++i) {
         const std::string name = className(i);
@@ -70,6 +75,10 @@ void fill() {
         if (i % 10 == 1) {
             std::snprintf(server, sizeof server, "\"C:\\BenchServers\\server%05d.exe\" /automation", i);
             setDefault("CLSID\\" + clsid + "\\LocalServer32", server);
+        } else if (i % 10 == 2) {
+            setDefault("CLSID\\" + clsid + "\\InProcServer32", "mscoree.dll");
+            std::snprintf(server, sizeof server, "file:///C:/BenchServers/assembly%05d.dll", i);
+            setValue("CLSID\\" + clsid + "\\InProcServer32", "CodeBase", server);
         } else {
             std::snprintf(server, sizeof server, "C:\\BenchServers\\server%05d.dll", i);
             setDefault("CLSID\\" + clsid + "\\InProcServer32", server);
@@ -139,12 +148,12 @@ std::string floorEnumerate(unsigned& count) {
     return std::string(last, strnlen(last, sizeof last));
 }
 
-// One default-value read, as the reader makes it: open, query, close.
-bool readDefault(const char* subKey, char* value, DWORD& size) {
+// One value read, as the reader makes it: open, query, close.
+bool readDefault(const char* subKey, char* value, DWORD& size, const char* name = "") {
     HKEY key;
     if (RegOpenKeyExA(HKEY_CLASSES_ROOT, subKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
     size = kStringBufferSize;
-    const bool ok = RegQueryValueExA(key, "", nullptr, nullptr, reinterpret_cast<BYTE*>(value),
+    const bool ok = RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(value),
                                      &size) == ERROR_SUCCESS;
     RegCloseKey(key);
     return ok && size > 1;
@@ -167,6 +176,9 @@ unsigned floorReads(const std::vector<std::string>& clsidKeys) {
         if (!readDefault(path, server, size)) {
             std::memcpy(path + 6 + n, "\\LocalServer32", 15);
             if (!readDefault(path, server, size)) continue;
+        } else if (std::strcmp(server, "mscoree.dll") == 0) {
+            // A .NET class: its assembly is named in CodeBase.
+            readDefault(path, server, size, "CodeBase");
         }
         ++found;
     }
