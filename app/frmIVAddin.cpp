@@ -58,7 +58,8 @@ frmIVAddin::frmIVAddin(const WindowServices& s)
     : services_(s),
       catalogue_(s.registry, s.launcher, s.prompt),
       regWriter_(s.files, s.prompt, s.launcher, s.exeFolder, systemCodePage()),
-      scriptWriter_(s.files, s.prompt, s.exeFolder, defaultNsiTemplate) {}
+      scriptWriter_(s.files, s.prompt, s.exeFolder, defaultNsiTemplate, defaultNetNsiTemplate),
+      manifestWriter_(s.files, s.prompt, s.exeFolder, systemAnsiToUtf8) {}
 
 frmIVAddin::~frmIVAddin() {
     if (numeralFont_) DeleteObject(numeralFont_);
@@ -443,6 +444,8 @@ void frmIVAddin::cmdBuildScript_Click() {
         return;
     }
     regWriter_.writeRegFiles(project_, project_.tbRegFileName, project_.tbUnRegFileName);
+    // .NET add-ins only: Inventor can load them from a manifest, unregistered.
+    manifestWriter_.writeAddinManifest(project_);
     // Also when the files could not be written: the installer needs only the record.
     enable("cmdMakeExe");
 }

@@ -13,6 +13,7 @@
 #include "app/FileDialog.h"
 #include "app/frmIVAddinLayout.h"
 #include "external/Launcher.h"
+#include "generators/modWriteAddinManifest.h"
 #include "generators/modWriteNSIscript.h"
 #include "generators/modWriteRegFile.h"
 #include "project/AddinProject.h"
@@ -94,6 +95,7 @@ private:
     ClassCatalogue catalogue_;
     modWriteRegFile regWriter_;
     modWriteNSIscript scriptWriter_;
+    modWriteAddinManifest manifestWriter_;
 
     HWND hwnd_ = nullptr;
     bool closed_ = false;    // WM_DESTROY seen: the window must not be touched

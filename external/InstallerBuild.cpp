@@ -27,7 +27,10 @@ void buildInstaller(const AddinProject& project, InstallerBuildContext& c) {
     const std::string logPath = project.sDllDir + logName;
 
     // An older script that survived a failed write is not this run's script.
-    const bool written = c.scriptWriter.writeNsiScript(project, scriptName);
+    // A .NET add-in is installed beside its manifest, unregistered.
+    const NsiTemplate kind =
+        project.dllIsDotNet ? NsiTemplate::RegistryFree : NsiTemplate::Registered;
+    const bool written = c.scriptWriter.writeNsiScript(project, scriptName, kind);
     if (!written || !c.files.fileExists(scriptPath)) {
         c.prompt.tell("Script Creation Failed");
         return;

@@ -5,8 +5,10 @@
 
 namespace vantrel {
 
-std::string defaultNsiTemplate() {
-    HRSRC found = FindResourceExA(nullptr, "NSITEXT", MAKEINTRESOURCEA(103),
+namespace {
+
+std::string nsiTextResource(int id) {
+    HRSRC found = FindResourceExA(nullptr, "NSITEXT", MAKEINTRESOURCEA(id),
                                   MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
     if (!found) return std::string();
     HGLOBAL loaded = LoadResource(nullptr, found);
@@ -16,5 +18,11 @@ std::string defaultNsiTemplate() {
     // Raw bytes, no conversion: the template is ANSI text with CRLF already.
     return std::string(static_cast<const char*>(bytes), size);
 }
+
+}  // namespace
+
+std::string defaultNsiTemplate() { return nsiTextResource(103); }
+
+std::string defaultNetNsiTemplate() { return nsiTextResource(104); }
 
 }  // namespace vantrel

@@ -3,31 +3,41 @@
 #include <utility>
 
 #include "generators/TemplateStore.h"
+#include "generators/modWriteAddinManifest.h"
 
 namespace vantrel {
 
 namespace {
 
 const char* const kNsiTemplateFile = "InventorAddinTemplate.nsi";
+const char* const kNetNsiTemplateFile = "InventorAddinNetTemplate.nsi";
 
 }  // namespace
 
 modWriteNSIscript::modWriteNSIscript(FileSystem& files, Prompt& prompt, std::string exeFolder,
-                                     std::function<std::string()> defaultTemplate)
+                                     std::function<std::string()> defaultTemplate,
+                                     std::function<std::string()> defaultRegistryFreeTemplate)
     : files_(files),
       prompt_(prompt),
       exeFolder_(std::move(exeFolder)),
-      defaultTemplate_(std::move(defaultTemplate)) {}
+      defaultTemplate_(std::move(defaultTemplate)),
+      defaultRegistryFreeTemplate_(std::move(defaultRegistryFreeTemplate)) {}
 
-void modWriteNSIscript::loadNsiTemplate() {
+void modWriteNSIscript::loadNsiTemplate(NsiTemplate which) {
+    if (which == NsiTemplate::RegistryFree) {
+        loadTemplate(files_, prompt_, exeFolder_, kNetNsiTemplateFile,
+                     defaultRegistryFreeTemplate_ ? defaultRegistryFreeTemplate_() : std::string(),
+                     sNsiTemplate, bNetNsiWarned);
+        return;
+    }
     loadTemplate(files_, prompt_, exeFolder_, kNsiTemplateFile,
                  defaultTemplate_ ? defaultTemplate_() : std::string(), sNsiTemplate,
                  bNsiWarned);
 }
 
-bool modWriteNSIscript::writeNsiScript(const AddinProject& project,
-                                       const std::string& scriptName) {
-    loadNsiTemplate();
+bool modWriteNSIscript::writeNsiScript(const AddinProject& project, const std::string& scriptName,
+                                       NsiTemplate which) {
+    loadNsiTemplate(which);
     const SplitPath dll = splitPath(project.txtAddinDll);
 
     // Filled in this order, each pass over the result of the one before.
@@ -37,6 +47,7 @@ bool modWriteNSIscript::writeNsiScript(const AddinProject& project,
     // such as $PROGRAMFILES, and in the paths makensis opens itself at
     // compile time (OutFile, LicenseData, File), where $$ would stay $$.
     const std::string docFile = splitPath(project.txtReadMe).file;
+    const std::string manifest = addinManifestName(project);
     const std::string categoryId = project.chkR6 ? kInventorR6Category : kInventorPreR6Category;
     const NsisDollar escaped = NsisDollar::Escaped;
     const NsisDollar kept = NsisDollar::Kept;
@@ -64,6 +75,8 @@ bool modWriteNSIscript::writeNsiScript(const AddinProject& project,
         // The readme is copied into the install folder under its own name,
         // which is what the installer opens and the uninstaller deletes there.
         {"#DOCFILE", docFile, escaped},
+        // The .NET add-in's manifest beside the DLL, a File source as the DLL is.
+        {"#ADDINMANIFEST", manifest, escaped},
     };
     std::string& text = sNsiTemplate;
     for (const auto& fill : fills)

@@ -10,30 +10,43 @@
 
 namespace vantrel {
 
+// Which installer the script builds: one that registers the add-in's COM
+// class, or one that installs a .NET add-in beside its manifest in a folder
+// that Inventor scans, for all users or just the one installing.
+enum class NsiTemplate { Registered, RegistryFree };
+
 class modWriteNSIscript {
 public:
-    // defaultTemplate gives the built-in template (on Windows, defaultNsiTemplate).
+    // defaultTemplate gives the built-in template (on Windows,
+    // defaultNsiTemplate), defaultRegistryFreeTemplate the registry-free one
+    // (defaultNetNsiTemplate).
     modWriteNSIscript(FileSystem& files, Prompt& prompt, std::string exeFolder,
-                      std::function<std::string()> defaultTemplate);
+                      std::function<std::string()> defaultTemplate,
+                      std::function<std::string()> defaultRegistryFreeTemplate = {});
 
-    void loadNsiTemplate();
+    void loadNsiTemplate(NsiTemplate which = NsiTemplate::Registered);
     // Writes the script to the folder part of txtAddinDll followed by scriptName.
     // False when it could not be written (the user has been told); a script
     // from an earlier run may then still lie there.
-    bool writeNsiScript(const AddinProject& project, const std::string& scriptName);
+    bool writeNsiScript(const AddinProject& project, const std::string& scriptName,
+                        NsiTemplate which = NsiTemplate::Registered);
 
     std::string sNsiTemplate;
     bool bNsiWarned = false;
+    bool bNetNsiWarned = false;  // the registry-free template's own warning
 
 private:
     FileSystem& files_;
     Prompt& prompt_;
     std::string exeFolder_;
     std::function<std::string()> defaultTemplate_;
+    std::function<std::string()> defaultRegistryFreeTemplate_;
 };
 
 // The built-in template: resource "NSITEXT" 103, language 1033, of the running
 // executable, byte for byte (Windows only).
 std::string defaultNsiTemplate();
+// The registry-free one: resource "NSITEXT" 104.
+std::string defaultNetNsiTemplate();
 
 }  // namespace vantrel

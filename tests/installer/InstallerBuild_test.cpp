@@ -157,7 +157,7 @@ protected:
     InstallerCatchingLauncher launcher_;
     test::RecordingShell shell_;
     RecordingLogViewer viewer_{prompt_};
-    modWriteNSIscript writer_{files_, prompt_, exeDir_, defaultNsiTemplate};
+    modWriteNSIscript writer_{files_, prompt_, exeDir_, defaultNsiTemplate, defaultNetNsiTemplate};
     NsisEntry nsis_;
 };
 
@@ -189,6 +189,29 @@ TEST_F(InstallerBuildTest, CompilesARealInstallerAndOffersToRunIt) {
     EXPECT_EQ(launcher_.started, std::vector<std::string>{"\"" + installerPath() + "\""});
     EXPECT_EQ(launcher_.styles, std::vector<int>{1});
     EXPECT_TRUE(shell_.opened.empty());
+}
+
+// A .NET add-in gets the registry-free installer, packed with the manifest
+// that Build Script wrote beside the DLL.
+TEST_F(InstallerBuildTest, ADotNetAddinGetsTheRegistryFreeInstaller) {
+    ASSERT_TRUE(NsisEntry::set(binaryPath("tests/tools/nsis")));
+    test::writeFile(project_.txtAddinDll,
+                    test::readFile(binaryPath("tests/dotnet/DotNetAddin-anycpu.dll")));
+    project_.dllIsDotNet = true;
+    test::writeFile(joinPath(dllDir_, "Autodesk.Widget.Inventor.addin"), "<Addin/>\r\n");
+    prompt_.answer({Answer::No, Answer::No});
+    build();
+
+    EXPECT_EQ(askedAfterWarning(),
+              (std::vector<Asked>{okBox("Script Created Successfully"),
+                                  yesNoBox("Do you want to launch the NSI Script Editor?", kLaunch),
+                                  yesNoBox("Script Created Successfully, do you want to run it?")}));
+    EXPECT_TRUE(test::fileExists(installerPath()));
+    const std::string script = test::readFile(scriptPath());
+    EXPECT_NE(script.find("\r\n!define ADDIN_MANIFEST \"Autodesk.Widget.Inventor.addin\""),
+              std::string::npos);
+    EXPECT_NE(script.find("\r\n!include MultiUser.nsh\r\n"), std::string::npos);
+    EXPECT_EQ(script.find("RegDLL"), std::string::npos);
 }
 
 TEST_F(InstallerBuildTest, DeclinedElevationIsToldAndAClosedWindowHearsNothing) {

@@ -1,0 +1,94 @@
+#include "generators/modWriteAddinManifest.h"
+
+#include <utility>
+
+#include "generators/TemplateStore.h"
+
+namespace vantrel {
+
+namespace {
+
+const char* const kManifestTemplateFile = "InventorAddinTemplate.addin";
+
+}  // namespace
+
+std::string addinManifestName(const AddinProject& project) {
+    return "Autodesk." + project.sDllBase + ".Inventor.addin";
+}
+
+std::string xmlEscaped(const std::string& value) {
+    std::string out;
+    out.reserve(value.size());
+    for (const char c : value) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+modWriteAddinManifest::modWriteAddinManifest(FileSystem& files, Prompt& prompt,
+                                             std::string exeFolder, AnsiToUtf8 toUtf8)
+    : files_(files), prompt_(prompt), exeFolder_(std::move(exeFolder)), toUtf8_(std::move(toUtf8)) {}
+
+std::string modWriteAddinManifest::defaultManifestTemplate() {
+    // The version is the one before the oldest Inventor that loads the
+    // add-in, with ".." after it, as the registration writes it.
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+           "<Addin Type=\"Standard\">\r\n"
+           "  <ClassId>#CLSID</ClassId>\r\n"
+           "  <ClientId>#CLSID</ClientId>\r\n"
+           "  <DisplayName>#ADDINNAME</DisplayName>\r\n"
+           "  <Description>#DESCRIPTION</Description>\r\n"
+           "  <Assembly>#ADDINDLL</Assembly>\r\n"
+           "  <LoadOnStartUp>1</LoadOnStartUp>\r\n"
+           "  <UserUnloadable>1</UserUnloadable>\r\n"
+           "  <Hidden>0</Hidden>\r\n"
+           "  <SupportedSoftwareVersionGreaterThan>#IVVERGREATERTHAN..</SupportedSoftwareVersionGreaterThan>\r\n"
+           "  <DataVersion>1</DataVersion>\r\n"
+           "  <UserInterfaceVersion>1</UserInterfaceVersion>\r\n"
+           "</Addin>\r\n";
+}
+
+void modWriteAddinManifest::loadManifestTemplate() {
+    loadTemplate(files_, prompt_, exeFolder_, kManifestTemplateFile, defaultManifestTemplate(),
+                 sManifestTemplate, bManifestWarned);
+}
+
+bool modWriteAddinManifest::writeAddinManifest(const AddinProject& project) {
+    if (!project.dllIsDotNet) return false;
+    loadManifestTemplate();
+
+    // The installer script's placeholders, and the registration template's
+    // for the same values, so either template's text can be reused. The
+    // template is UTF-8 already, as the file it becomes; only the values
+    // come from the ANSI fields. Escaped after the conversion, where no
+    // byte of a character can look like '<' or '&'.
+    const std::string dllFile = splitPath(project.txtAddinDll).file;
+    const struct {
+        const char* placeholder;
+        const std::string& value;
+    } fills[] = {
+        {"#CLSID", project.lblClsId},
+        {"#Clsid", project.lblClsId},
+        {"#ADDINNAME", project.tbMenu},
+        {"#MenuName", project.tbMenu},
+        {"#DESCRIPTION", project.txtDescription},
+        {"#Description", project.txtDescription},
+        {"#ADDINDLL", dllFile},
+        {"#IVVERGREATERTHAN", project.txtVerGreaterThan},
+    };
+    std::string& text = sManifestTemplate;
+    for (const auto& fill : fills)
+        substitute(text, fill.placeholder, xmlEscaped(toUtf8_ ? toUtf8_(fill.value) : fill.value));
+
+    const std::string path = project.sDllDir + addinManifestName(project);
+    return reportWriteResult(prompt_, files_.writeWhole(path, text), path);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,46 @@
+// Writes the registry-free add-in manifest of a .NET add-in beside its DLL:
+// Inventor loads an add-in it finds described in an .addin file in one of
+// the folders it scans, without any registration.
+#pragma once
+
+#include <string>
+
+#include "generators/Utf8.h"
+#include "project/AddinProject.h"
+#include "project/FileSystem.h"
+#include "project/Prompt.h"
+
+namespace vantrel {
+
+// "Autodesk.<DLL base name>.Inventor.addin", the name Inventor looks for.
+std::string addinManifestName(const AddinProject& project);
+
+class modWriteAddinManifest {
+public:
+    // exeFolder: the folder of the program, where "InventorAddinTemplate.addin"
+    // may lie. toUtf8: from the code page the values are typed in (on
+    // Windows, systemAnsiToUtf8).
+    modWriteAddinManifest(FileSystem& files, Prompt& prompt, std::string exeFolder,
+                          AnsiToUtf8 toUtf8);
+
+    static std::string defaultManifestTemplate();
+    void loadManifestTemplate();
+    // Writes sDllDir + addinManifestName for a .NET add-in. A native COM DLL
+    // cannot be loaded without registration, so it gets none. True when a
+    // manifest was written; a failed write has been told.
+    bool writeAddinManifest(const AddinProject& project);
+
+    std::string sManifestTemplate;
+    bool bManifestWarned = false;
+
+private:
+    FileSystem& files_;
+    Prompt& prompt_;
+    std::string exeFolder_;
+    AnsiToUtf8 toUtf8_;
+};
+
+// Text for XML character data and attribute values: & < > " ' as entities.
+std::string xmlEscaped(const std::string& value);
+
+}  // namespace vantrel

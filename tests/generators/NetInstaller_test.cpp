@@ -1,0 +1,227 @@
+// The registry-free installer of a .NET add-in: compiled by the real NSIS
+// compiler, run silently under Wine for each scope with a real assembly and
+// its manifest, then removed through its Programs and Features entry.
+#include "generators/modWriteNSIscript.h"
+
+#include <gtest/gtest.h>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <tlhelp32.h>
+
+#include <filesystem>
+#include <set>
+
+#include "external/modShell.h"
+#include "generators/modWriteAddinManifest.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "tests/support/TestPaths.h"
+#include "tests/support/WinTestKit.h"
+
+namespace vantrel {
+namespace {
+
+using test::joinPath;
+
+TEST(DefaultNetNsiTemplate, IsTheResourceFileByteForByte) {
+    EXPECT_EQ(defaultNetNsiTemplate(),
+              test::readFile(test::sourcePath("resources/InventorAddinNetTemplate.nsi")));
+}
+
+// Windows' own conversion against the table the host tests use.
+TEST(AddinManifestUtf8, TheSystemConversionAgreesWithWindows1252) {
+    if (GetACP() != 1252) GTEST_SKIP() << "the system code page is " << GetACP();
+    std::string every;
+    for (int b = 1; b < 256; ++b) every += static_cast<char>(b);
+    EXPECT_EQ(systemAnsiToUtf8(every), windows1252ToUtf8(every));
+    EXPECT_EQ(systemAnsiToUtf8(""), "");
+}
+
+std::string environment(const char* name) {
+    char buffer[MAX_PATH] = {};
+    const DWORD n = GetEnvironmentVariableA(name, buffer, sizeof buffer);
+    return std::string(buffer, n < sizeof buffer ? n : 0);
+}
+
+std::string registryText(HKEY root, const std::string& key, const char* name) {
+    char buffer[1024] = {};
+    DWORD size = sizeof buffer;
+    if (RegGetValueA(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, buffer, &size) !=
+        ERROR_SUCCESS)
+        return std::string();
+    return buffer;
+}
+
+// The one process `parent` started, if it started exactly one.
+DWORD onlyChildOf(DWORD parent) {
+    std::vector<DWORD> children;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return 0;
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+        if (entry.th32ParentProcessID == parent) children.push_back(entry.th32ProcessID);
+    CloseHandle(snapshot);
+    return children.size() == 1 ? children[0] : 0;
+}
+
+// Runs a command line to its end and gives its exit code. An uninstaller
+// runs on from a copy of itself: that copy is followed, and its exit code
+// counts. Whatever still runs after a minute (a question a silent run
+// should not ask) is ended with 99.
+DWORD runToTheEnd(const std::string& commandLine) {
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    std::vector<char> buffer(commandLine.begin(), commandLine.end());
+    buffer.push_back('\0');
+    if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return 98;
+    CloseHandle(process.hThread);
+    HANDLE running = process.hProcess;
+    DWORD id = process.dwProcessId;
+    DWORD exitCode = 99;
+    while (running) {
+        if (WaitForSingleObject(running, 60000) == WAIT_TIMEOUT) {
+            TerminateProcess(running, 99);
+            WaitForSingleObject(running, 10000);
+        }
+        GetExitCodeProcess(running, &exitCode);
+        CloseHandle(running);
+        id = onlyChildOf(id);
+        running = id ? OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE,
+                                   FALSE, id)
+                     : nullptr;
+    }
+    return exitCode;
+}
+
+std::set<std::string> filesIn(const std::string& folder) {
+    std::set<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// The two places Inventor scans for add-ins that the installer offers.
+struct Scope {
+    const char* option;  // on the installer's command line
+    HKEY root;           // of its Programs and Features entry
+    std::string addins;  // the folder the add-in's own folder goes into
+};
+
+const char* const kClsid = "{7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9}";
+const std::string kUninstallKey =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\NetWidget";
+
+class NetInstallerTest : public ::testing::Test {
+protected:
+    NetInstallerTest() {
+        clean();
+        test::writeFile(dll_, test::readFile(test::binaryPath("tests/dotnet/DotNetAddin-anycpu.dll")));
+        test::writeFile(readme_, "Read me.\r\n");
+        project_.txtAddinDll = dll_;
+        deriveNames(project_);
+        project_.dllIsDotNet = true;
+        project_.dllBits = addinBits(dllInfo(files_, dll_), launcher_.platform().windows);
+        project_.lblClassName = "VantrelTest.DotNetAddin";
+        project_.lblClsId = kClsid;
+        project_.tbMenu = "Net Widget";
+        project_.txtDescription = "Adds \"smart\" parts";
+        project_.txtVerGreaterThan = "16";
+        project_.txtProductName = "VantrelNet Widget";
+        project_.txtVersion = "2.1";
+        project_.txtReadMe = readme_;
+    }
+    ~NetInstallerTest() override { clean(); }
+
+    void clean() {
+        for (const Scope& scope : scopes_) {
+            std::error_code ignored;
+            std::filesystem::remove_all(addinFolder(scope), ignored);
+            test::deleteTree(scope.root, kUninstallKey);
+        }
+    }
+    static std::string addinFolder(const Scope& scope) { return scope.addins + "\\NetWidget"; }
+
+    // Build Script's manifest and Create Installer's script, compiled for the
+    // add-in's machine as Create Installer does; the compiler's exit code.
+    unsigned long writeAndCompile() {
+        EXPECT_TRUE(manifestWriter_.writeAddinManifest(project_));
+        EXPECT_TRUE(scriptWriter_.writeNsiScript(project_, "NetWidget.nsi", NsiTemplate::RegistryFree));
+        target_ = chooseTools(launcher_.platform(), project_.dllBits).installer;
+        unsigned long exitCode = 99;
+        const std::string commandLine = "\"" + test::binaryPath("tests/tools/nsis") +
+                                        "\\makensis.exe\" " + makensisTargetOption(target_) +
+                                        "\"" + joinPath(dllDir_, "NetWidget.nsi") + "\"";
+        EXPECT_TRUE(launcher_.runAndWait(commandLine, kStyleMinimizedFocus, exitCode));
+        return exitCode;
+    }
+
+    const Scope scopes_[2] = {
+        {"/CurrentUser", HKEY_CURRENT_USER, environment("APPDATA") + "\\Autodesk\\ApplicationPlugins"},
+        {"/AllUsers", HKEY_LOCAL_MACHINE, environment("ALLUSERSPROFILE") + "\\Autodesk\\Inventor Addins"},
+    };
+    std::string dllDir_ = test::scratchFolder("net-installer");
+    std::string exeDir_ = test::scratchFolder("net-installer-exe");
+    std::string dll_ = joinPath(dllDir_, "NetWidget.dll");
+    std::string readme_ = joinPath(dllDir_, "Read Me.txt");
+    std::string manifest_ = joinPath(dllDir_, "Autodesk.NetWidget.Inventor.addin");
+    std::string installer_ = joinPath(dllDir_, "InstNetWidget.exe");
+    InstallerTarget target_ = InstallerTarget::Default;
+    AddinProject project_;
+    StdFileSystem files_;
+    test::ScriptedPrompt prompt_;
+    WinLauncher launcher_;
+    modWriteAddinManifest manifestWriter_{files_, prompt_, exeDir_, systemAnsiToUtf8};
+    modWriteNSIscript scriptWriter_{files_, prompt_, exeDir_, defaultNsiTemplate,
+                                    defaultNetNsiTemplate};
+};
+
+TEST_F(NetInstallerTest, InstallsForEitherScopeAndItsEntryRemovesExactlyThat) {
+    ASSERT_EQ(writeAndCompile(), 0u);
+    // An any-CPU assembly runs as 64-bit code in 64-bit Inventor.
+#ifdef _WIN64
+    EXPECT_EQ(target_, InstallerTarget::Amd64);
+#endif
+    const std::vector<std::string> classBefore =
+        test::listTree(HKEY_CLASSES_ROOT, std::string("CLSID\\") + kClsid);
+
+    for (const Scope& scope : scopes_) {
+        SCOPED_TRACE(scope.option);
+        const Scope& other = &scope == &scopes_[0] ? scopes_[1] : scopes_[0];
+        const std::string folder = addinFolder(scope);
+
+        EXPECT_EQ(runToTheEnd("\"" + installer_ + "\" /S " + scope.option), 0u);
+        EXPECT_EQ(filesIn(folder),
+                  (std::set<std::string>{"Autodesk.NetWidget.Inventor.addin", "NetWidget.dll",
+                                         "Read Me.txt", "UninstNetWidget.exe"}));
+        EXPECT_EQ(test::readFile(joinPath(folder, "NetWidget.dll")), test::readFile(dll_));
+        EXPECT_EQ(test::readFile(joinPath(folder, "Autodesk.NetWidget.Inventor.addin")),
+                  test::readFile(manifest_));
+        const std::string uninstallString =
+            "\"" + folder + "\\UninstNetWidget.exe\" " + scope.option;
+        EXPECT_EQ(test::listTree(scope.root, kUninstallKey),
+                  (std::vector<std::string>{"|DisplayName=VantrelNet Widget",
+                                            "|DisplayVersion=2.1",
+                                            "|UninstallString=" + uninstallString}));
+        // Nothing for the other scope, and nothing registered.
+        EXPECT_FALSE(test::keyExists(other.root, kUninstallKey));
+        EXPECT_TRUE(filesIn(addinFolder(other)).empty());
+        EXPECT_EQ(test::listTree(HKEY_CLASSES_ROOT, std::string("CLSID\\") + kClsid), classBefore);
+
+        // As Programs and Features runs it, unattended.
+        const std::string entry = registryText(scope.root, kUninstallKey, "UninstallString");
+        ASSERT_EQ(entry, uninstallString);
+        EXPECT_EQ(runToTheEnd(entry + " /S"), 0u);
+        EXPECT_EQ(GetFileAttributesA(folder.c_str()), INVALID_FILE_ATTRIBUTES);
+        EXPECT_FALSE(test::keyExists(scope.root, kUninstallKey));
+        EXPECT_TRUE(test::fileExists(dll_));  // the source stays where it was
+    }
+}
+
+}  // namespace
+}  // namespace vantrel
