@@ -94,7 +94,13 @@ SectionEnd
 
 ;----------------------
 Section "Registry" SetReg
+  ClearErrors
   RegDLL "$INSTDIR\${ADDIN_DLL}"
+  IfErrors 0 Registered
+    MessageBox MB_OK|MB_ICONSTOP "The add-in could not be registered:$\r$\n$INSTDIR\${ADDIN_DLL}" /SD IDOK
+    SetErrorLevel 3
+    Abort
+  Registered:
   Sleep 1000
   WriteRegStr HKCR "CLSID\${ADDIN_CLSID}" "" "${ADDIN_NAME}"
   WriteRegStr HKCR "CLSID\${ADDIN_CLSID}\Description" "" "${DESCRIPTION}"
@@ -108,7 +114,7 @@ SectionEnd
 ;----------------------
 Section "View Help" ViewHelp
 !ifdef VIEW_DOC
-  MessageBox MB_YESNO|MB_ICONQUESTION "Would you like View the Documentation?" IDNO NoDoc
+  MessageBox MB_YESNO|MB_ICONQUESTION "Would you like View the Documentation?" /SD IDNO IDNO NoDoc
      ExecShell "open" "$INSTDIR\#DOCFILE"
   NoDoc:
 !endif
@@ -125,6 +131,7 @@ SectiOnEnd
 Section "Uninstall"
   ;ADD YOUR OWN STUFF HERE!
   UnRegDll "$INSTDIR\${ADDIN_DLL}"
+  DeleteRegKey HKCR "CLSID\${ADDIN_CLSID}"
   Sleep 1000
   Delete "$INSTDIR\${ADDIN_DLL}"
   Delete "$INSTDIR\${UNINST_EXE}"
@@ -134,6 +141,7 @@ Section "Uninstall"
   !endif
   RMDir "$INSTDIR"
 
+  DeleteRegValue HKCU "Software\${PRODUCT}" ""
   DeleteRegKey /ifempty HKCU "Software\${PRODUCT}"
   DeleteRegKey HKLM "Software\Microsoft\Windows\CurrentVersion\Uninstall\${ADDIN_NAME}"
 SectionEnd
