@@ -19,27 +19,34 @@ std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
 }  // namespace
 
-void buildInstaller(const AddinProject& project, InstallerBuildContext& c) {
+bool writeInstallerScript(const AddinProject& project, InstallerBuildContext& c) {
+    const std::string scriptName = project.sDllBase + ".nsi";
+    // An older script that survived a failed write is not this run's script.
+    // A .NET add-in is installed beside its manifest, unregistered.
+    const NsiTemplate kind =
+        project.dllIsDotNet ? NsiTemplate::RegistryFree : NsiTemplate::Registered;
+    const bool written = c.scriptWriter.writeNsiScript(project, scriptName, kind);
+    if (!written || !c.files.fileExists(project.sDllDir + scriptName)) {
+        c.prompt.tell("Script Creation Failed");
+        return false;
+    }
+    c.prompt.tell("Script Created Successfully");
+    return true;
+}
+
+InstallerBuildEnd buildInstaller(const AddinProject& project, InstallerBuildContext& c) {
+    using End = InstallerBuildEnd;
     const std::string scriptName = project.sDllBase + ".nsi";
     const std::string scriptPath = project.sDllDir + scriptName;
     const std::string installerPath = project.sDllDir + project.txtInstall;
     const std::string logName = compilerLogName(project.txtInstall);
     const std::string logPath = project.sDllDir + logName;
 
-    // An older script that survived a failed write is not this run's script.
-    // A .NET add-in is installed beside its manifest, unregistered.
-    const NsiTemplate kind =
-        project.dllIsDotNet ? NsiTemplate::RegistryFree : NsiTemplate::Registered;
-    const bool written = c.scriptWriter.writeNsiScript(project, scriptName, kind);
-    if (!written || !c.files.fileExists(scriptPath)) {
-        c.prompt.tell("Script Creation Failed");
-        return;
-    }
-    c.prompt.tell("Script Created Successfully");
+    if (!writeInstallerScript(project, c)) return End::ScriptFailed;
 
     if (c.prompt.yes("Do you want to launch the NSI Script Editor?", kLaunchTitle)) {
         c.shell.open(scriptPath);
-        return;
+        return End::EditorOpened;
     }
 
     // The script names the DLL and the installer relative to its own folder.
@@ -47,7 +54,7 @@ void buildInstaller(const AddinProject& project, InstallerBuildContext& c) {
     if (!project.sDllDir.empty() && !c.files.setCurrentFolder(project.sDllDir)) {
         c.prompt.tell("The add-in's folder could not be made the current folder:\r\n" +
                       project.sDllDir);
-        return;
+        return End::FolderFailed;
     }
 
     const Platform platform = c.launcher.platform();
@@ -55,7 +62,7 @@ void buildInstaller(const AddinProject& project, InstallerBuildContext& c) {
         c.registry.queryText(RegRoot::LocalMachine, kNsisKey, "", nsisView(platform));
     if (nsisFolder.empty()) {
         c.prompt.tell("NSIS does not appear to be installed");
-        return;
+        return End::NoCompiler;
     }
 
     // Waiting for the compiler makes the check below see this build's result,
@@ -74,17 +81,17 @@ void buildInstaller(const AddinProject& project, InstallerBuildContext& c) {
     const bool ran = c.launcher.runAndWait(commandLine, kStyleHidden, exitCode);
     const LaunchOutcome outcome = c.launcher.lastOutcome();
     // The window is gone: nothing more is asked or shown.
-    if (outcome.problem == LaunchProblem::WindowClosed) return;
+    if (outcome.problem == LaunchProblem::WindowClosed) return End::CompilerNotRun;
     if (outcome.problem == LaunchProblem::Declined) {
         c.prompt.tell(declinedMessage(outcome));
-        return;
+        return End::CompilerNotRun;
     }
     if (!ran) {
         if (c.prompt.yes(withSystemReason("makensis.exe failed to run, do you want to edit the Script?",
                                           outcome),
                          kLaunchTitle))
             c.shell.open(scriptPath);
-        return;
+        return End::CompilerNotRun;
     }
 
     if (exitCode != 0 || !c.files.fileExists(installerPath)) {
@@ -96,7 +103,7 @@ void buildInstaller(const AddinProject& project, InstallerBuildContext& c) {
         if (logRead) c.logViewer.show(logName + " - makensis log", log, error.line);
         if (c.prompt.yes(compilerFailureText(kBuildFailed, error, logPath, logRead), kLaunchTitle))
             c.shell.open(scriptPath);
-        return;
+        return End::CompileFailed;
     }
 
     if (c.prompt.yes("Script Created Successfully, do you want to run it?") &&
@@ -108,6 +115,7 @@ void buildInstaller(const AddinProject& project, InstallerBuildContext& c) {
                           ? declinedMessage(started)
                           : withSystemReason("The installer could not be started.", started));
     }
+    return End::Built;
 }
 
 }  // namespace vantrel

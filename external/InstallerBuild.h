@@ -23,6 +23,21 @@ struct InstallerBuildContext {
     LogViewer& logViewer;
 };
 
-void buildInstaller(const AddinProject& project, InstallerBuildContext& context);
+// How Create Installer ended, for a caller with no window to read it from.
+enum class InstallerBuildEnd {
+    Built,           // the installer lies beside the script
+    ScriptFailed,    // the script could not be written
+    EditorOpened,    // the script went to the editor instead of the compiler
+    FolderFailed,    // the DLL's folder could not be made the current one
+    NoCompiler,      // NSIS is not recorded in the registry
+    CompilerNotRun,  // makensis was not started, declined, or the window closed
+    CompileFailed,   // makensis failed or left no installer
+};
+
+InstallerBuildEnd buildInstaller(const AddinProject& project, InstallerBuildContext& context);
+
+// The first half of Create Installer: writes <DLL name>.nsi beside the DLL and
+// says so. True when this run's script lies there.
+bool writeInstallerScript(const AddinProject& project, InstallerBuildContext& context);
 
 }  // namespace vantrel

@@ -1,0 +1,212 @@
+#include "console/ConsoleOptions.h"
+
+#include <map>
+
+namespace vantrel {
+
+namespace {
+
+using Setter = void (*)(ConsoleOptions&, const std::string&);
+
+struct Option {
+    const char* name;
+    const char* meta;  // the value's placeholder; nullptr for an option without one
+    const char* help;
+    Setter set;
+    // Options that set the same thing share a slot, so that they cannot
+    // contradict each other.
+    const char* slot = nullptr;
+    bool path = false;  // a file path, made absolute
+};
+
+struct Section {
+    const char* title;
+    std::vector<Option> options;
+};
+
+const std::vector<Section>& sections() {
+    static const std::vector<Section> table = {
+        {"The add-in and its files",
+         {
+             {"--dll", "PATH", "the add-in DLL (required)",
+              [](ConsoleOptions& o, const std::string& v) { o.project.txtAddinDll = v; },
+              nullptr, true},
+             {"--reg-file", "PATH", "registration file (Reg-<name>.reg beside the DLL)",
+              [](ConsoleOptions& o, const std::string& v) { o.project.tbRegFileName = v; },
+              nullptr, true},
+             {"--unreg-file", "PATH", "unregistration file (UnReg-<name>.reg beside the DLL)",
+              [](ConsoleOptions& o, const std::string& v) { o.project.tbUnRegFileName = v; },
+              nullptr, true},
+             {"--menu", "TEXT", "the add-in's name in Inventor's Add-In Manager",
+              [](ConsoleOptions& o, const std::string& v) { o.project.tbMenu = v; }},
+             {"--description", "TEXT", "its description there",
+              [](ConsoleOptions& o, const std::string& v) { o.project.txtDescription = v; }},
+             {"--inventor-version", "N", "the Inventor version it needs is above N (5)",
+              [](ConsoleOptions& o, const std::string& v) { o.project.txtVerGreaterThan = v; }},
+             {"--r6", nullptr, "the R6-and-later add-in category (the default)",
+              [](ConsoleOptions& o, const std::string&) { o.project.chkR6 = true; }, "r6"},
+             {"--no-r6", nullptr, "the category of earlier versions",
+              [](ConsoleOptions& o, const std::string&) { o.project.chkR6 = false; }, "r6"},
+         }},
+        {"The installer",
+         {
+             {"--install-dir", "DIR",
+              "default install folder (required; NSIS variables such as $PROGRAMFILES work)",
+              [](ConsoleOptions& o, const std::string& v) { o.project.txtInstallDir = v; }},
+             {"--product", "NAME", "product name",
+              [](ConsoleOptions& o, const std::string& v) { o.project.txtProductName = v; }},
+             {"--product-version", "VERSION", "product version (1.0.0)",
+              [](ConsoleOptions& o, const std::string& v) { o.project.txtVersion = v; }},
+             {"--readme", "PATH", "readme file, copied and shown by the installer",
+              [](ConsoleOptions& o, const std::string& v) { o.project.txtReadMe = v; }, nullptr,
+              true},
+             {"--licence", "PATH", "licence file the installer shows (also --license)",
+              [](ConsoleOptions& o, const std::string& v) { o.project.txtLicenseFile = v; },
+              "licence", true},
+             {"--license", "PATH", nullptr,
+              [](ConsoleOptions& o, const std::string& v) { o.project.txtLicenseFile = v; },
+              "licence", true},
+             {"--installer", "NAME", "installer's file name, beside the DLL (Inst<name>.exe)",
+              [](ConsoleOptions& o, const std::string& v) { o.project.txtInstall = v; }},
+             {"--uninstaller", "NAME", "uninstaller's file name (Uninst<name>.exe)",
+              [](ConsoleOptions& o, const std::string& v) { o.project.txtUnInstall = v; }},
+         }},
+        {"What to do (none of these: --write-reg and --compile)",
+         {
+             {"--write-reg", nullptr, "write the registration and unregistration files",
+              [](ConsoleOptions& o, const std::string&) { o.writeReg = true; }},
+             {"--write-script", nullptr, "write the NSIS script <name>.nsi beside the DLL",
+              [](ConsoleOptions& o, const std::string&) { o.writeScript = true; }},
+             {"--compile", nullptr, "write the script and compile the installer with makensis",
+              [](ConsoleOptions& o, const std::string&) { o.compile = true; }},
+         }},
+        {"The window's questions (never asked; the answer is no unless given)",
+         {
+             {"--register", nullptr, "register the DLL with regsvr32 when its class is not found",
+              [](ConsoleOptions& o, const std::string&) { o.registerDll = true; }},
+             {"--merge", nullptr,
+              "merge the registration file into the registry with regedit, and wait for it",
+              [](ConsoleOptions& o, const std::string&) { o.merge = true; }},
+         }},
+    };
+    return table;
+}
+
+const Option* findOption(const std::string& name) {
+    for (const Section& section : sections())
+        for (const Option& option : section.options)
+            if (name == option.name) return &option;
+    return nullptr;
+}
+
+bool isHelp(const std::string& arg) { return arg == "--help" || arg == "-h" || arg == "/?"; }
+
+ParsedCommandLine failure(std::string error) {
+    ParsedCommandLine parsed;
+    parsed.error = std::move(error);
+    return parsed;
+}
+
+}  // namespace
+
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& args,
+                                   const std::function<std::string(const std::string&)>& fullPath) {
+    // Asking for help or the version is never a usage error.
+    ParsedCommandLine parsed;
+    for (const std::string& arg : args)
+        if (isHelp(arg)) parsed.options.request = ConsoleRequest::Help;
+    if (parsed.options.request == ConsoleRequest::Run)
+        for (const std::string& arg : args)
+            if (arg == "--version") parsed.options.request = ConsoleRequest::Version;
+    if (parsed.options.request != ConsoleRequest::Run) {
+        parsed.ok = true;
+        return parsed;
+    }
+
+    ConsoleOptions& options = parsed.options;
+    std::map<std::string, std::string> seen;  // slot -> the option that filled it
+    // The derived names are written over the defaults once the DLL is known.
+    std::vector<std::pair<const Option*, std::string>> given;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg.rfind("--", 0) != 0) return failure("unexpected argument \"" + arg + "\"");
+        const std::string::size_type equals = arg.find('=');
+        const std::string name = arg.substr(0, equals);
+        const Option* option = findOption(name);
+        if (!option) return failure("unknown option " + name);
+
+        std::string value;
+        if (!option->meta) {
+            if (equals != std::string::npos) return failure(name + " takes no value");
+        } else if (equals != std::string::npos) {
+            value = arg.substr(equals + 1);
+        } else {
+            // A forgotten value must not swallow the next option; a value
+            // that starts with "--" goes after an equals sign.
+            if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0)
+                return failure(name + " needs a value");
+            value = args[++i];
+        }
+
+        const std::string slot = option->slot ? option->slot : option->name;
+        const auto earlier = seen.find(slot);
+        if (earlier != seen.end())
+            return failure(earlier->second == name ? name + " is given twice"
+                                                   : name + " contradicts " + earlier->second);
+        seen[slot] = name;
+        given.emplace_back(option, value);
+    }
+
+    for (const auto& [option, value] : given)
+        if (std::string(option->name) == "--dll") {
+            if (value.empty()) return failure("--dll needs a value");
+            option->set(options, fullPath(value));
+        }
+    if (seen.find("--dll") == seen.end()) return failure("--dll is required");
+    deriveNames(options.project);
+    for (const auto& [option, value] : given)
+        if (std::string(option->name) != "--dll")
+            option->set(options, option->path && !value.empty() ? fullPath(value) : value);
+
+    if (!options.writeReg && !options.writeScript && !options.compile)
+        options.writeReg = options.compile = true;
+    parsed.ok = true;
+    return parsed;
+}
+
+std::string usageLine(const std::string& program) {
+    return "usage: " + program + " --dll PATH --menu TEXT --description TEXT --install-dir DIR "
+           "--product NAME [options]";
+}
+
+std::string helpText(const std::string& program) {
+    std::string text = usageLine(program) + "\n\n" +
+                       "Writes the registration files and builds the NSIS installer of an Inventor\n"
+                       "add-in, as the Vantrel window does, without a window or a question.\n"
+                       "Messages go to standard error, progress to standard output. Relative paths\n"
+                       "are taken from the current folder.\n";
+    for (const Section& section : sections()) {
+        text += "\n" + std::string(section.title) + ":\n";
+        for (const Option& option : section.options) {
+            if (!option.help) continue;
+            std::string left = std::string("  ") + option.name;
+            if (option.meta) left += std::string(" ") + option.meta;
+            left.resize(left.size() < 26 ? 26 : left.size() + 1, ' ');
+            text += left + option.help + "\n";
+        }
+    }
+    text += "\nOther:\n"
+            "  --help                  this text\n"
+            "  --version               the program's version\n"
+            "\nExit codes:\n"
+            "  0  success\n"
+            "  1  the build check failed (the window's message is printed)\n"
+            "  2  wrong usage: unknown option, missing value, no --dll\n"
+            "  3  the DLL's class was not found in the registry\n"
+            "  4  a file could not be read or written (its path and the system's reason)\n"
+            "  5  a tool failed: regsvr32, regedit or makensis (its name and exit code;\n"
+            "     for makensis its log, kept as <installer name>.log beside the script)\n";
+    return text;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,239 @@
+#include "console/ConsoleRun.h"
+
+#include "external/CompilerLog.h"
+#include "external/InstallerBuild.h"
+#include "generators/modWriteAddinManifest.h"
+#include "generators/modWriteNSIscript.h"
+#include "generators/modWriteRegFile.h"
+#include "project/Bitness.h"
+#include "registry/ClassCatalogue.h"
+
+namespace vantrel {
+
+namespace {
+
+// The file name of a command line's program, quoted or not.
+std::string programName(const std::string& commandLine) {
+    std::string program;
+    if (!commandLine.empty() && commandLine[0] == '"')
+        program = commandLine.substr(1, commandLine.find('"', 1) - 1);
+    else
+        program = commandLine.substr(0, commandLine.find(' '));
+    const std::string::size_type slash = program.find_last_of("\\/");
+    return slash == std::string::npos ? program : program.substr(slash + 1);
+}
+
+// Every question is answered No, so there is never a script to open.
+class NoEditor : public Shell {
+public:
+    bool open(const std::string&) override { return false; }
+};
+
+}  // namespace
+
+std::string plainLines(const std::string& text) {
+    std::string plain;
+    plain.reserve(text.size());
+    for (std::string::size_type i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            plain += text[i];
+            continue;
+        }
+        plain += '\n';
+        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
+    return plain;
+}
+
+Answer ConsolePrompt::ask(const std::string& text, const std::string&, Buttons buttons, Icon) {
+    err_ << plainLines(text) << "\n";
+    if (buttons == Buttons::Ok) return Answer::Ok;
+    const bool yes = next_;
+    next_ = false;
+    err_ << (yes ? "-> Yes" : "-> No") << "\n";
+    return yes ? Answer::Yes : Answer::No;
+}
+
+WriteResult RecordingFiles::writeWhole(const std::string& path, const std::string& data) {
+    const WriteResult result = inner_.writeWhole(path, data);
+    if (result == WriteResult::Ok)
+        written.push_back(path);
+    else
+        failures.push_back({"cannot write " + path, systemError_()});
+    return result;
+}
+
+bool RecordingFiles::setCurrentFolder(const std::string& folder) {
+    if (inner_.setCurrentFolder(folder)) return true;
+    failures.push_back({"cannot make " + folder + " the current folder", systemError_()});
+    return false;
+}
+
+bool WaitingLauncher::runAndWait(const std::string& commandLine, int windowStyle,
+                                 unsigned long& exitCode) {
+    Run run;
+    run.started = inner_.runAndWait(commandLine, windowStyle, exitCode);
+    run.exitCode = run.started ? exitCode : 0;
+    run.outcome = inner_.lastOutcome();
+    run.program = run.outcome.program.empty() ? programName(commandLine) : run.outcome.program;
+    runs.push_back(run);
+    return run.started;
+}
+
+unsigned long WaitingLauncher::runProgram(const std::string& commandLine, int windowStyle) {
+    unsigned long exitCode = 0;
+    return runAndWait(commandLine, windowStyle, exitCode) ? 1 : 0;
+}
+
+void PrintedLog::show(const std::string& title, const std::string& log, std::size_t) {
+    const std::string text = plainLines(log);
+    err_ << title << ":\n" << text;
+    if (!text.empty() && text.back() != '\n') err_ << "\n";
+}
+
+int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
+    ConsolePrompt prompt(s.err);
+    RecordingFiles files(s.files, s.systemError);
+    WaitingLauncher launcher(s.launcher);
+    PrintedLog logViewer(s.err);
+    NoEditor shell;
+    AddinProject project = options.project;
+    const std::string me = s.program + ": ";
+
+    const auto fileFailure = [&](const RecordingFiles::Failure& failure) {
+        s.err << me << failure.what << ": " << failure.reason << "\n";
+        return kExitFile;
+    };
+    const auto toolFailure = [&](const WaitingLauncher::Run& run) {
+        if (run.started)
+            s.err << me << run.program << " failed with exit code " << run.exitCode << "\n";
+        else if (run.outcome.problem == LaunchProblem::Declined)
+            s.err << me << run.program << " was not started: administrator permission was declined\n";
+        else
+            s.err << me << run.program << " was not started"
+                  << (run.outcome.systemText.empty() ? "" : ": " + run.outcome.systemText) << "\n";
+        return kExitTool;
+    };
+    // The first failed run of a step, from the run numbered `from` on.
+    const auto failedRun = [&](std::size_t from) -> const WaitingLauncher::Run* {
+        for (std::size_t i = from; i < launcher.runs.size(); ++i)
+            if (launcher.runs[i].failed()) return &launcher.runs[i];
+        return nullptr;
+    };
+
+    // The DLL and the documents the installer takes must be readable; the
+    // window would build an installer without a missing readme or licence.
+    for (const std::string* path : {&project.txtAddinDll, &project.txtReadMe, &project.txtLicenseFile}) {
+        std::string bytes;
+        if (!path->empty() && !files.readAll(*path, bytes))
+            return fileFailure({"cannot read " + *path, s.systemError()});
+    }
+
+    // As the window does when the DLL is chosen: its machine picks the
+    // registry view, the tools and the installer's target.
+    const PeInfo dll = dllInfo(files, project.txtAddinDll);
+    project.dllBits = addinBits(dll, launcher.platform().windows);
+    project.dllIsDotNet = dll.dotNet;
+
+    // The values are checked before anything is registered: only the
+    // class, still to be found, may be missing.
+    AddinProject withClass = project;
+    for (std::string* found : {&withClass.lblClassName, &withClass.lblClsId, &withClass.tbxInProcServer})
+        if (found->empty()) *found = "?";
+    if (const auto message = buildCheck(withClass)) {
+        prompt.tell(*message);
+        return kExitBuildCheck;
+    }
+
+    ClassCatalogue catalogue(s.registry, launcher, prompt);
+    catalogue.loadClassNames();
+    prompt.answerNext(options.registerDll);
+    catalogue.matchAddinDll(project, [] {}, [] { return true; });
+    if (const auto* run = failedRun(0)) return toolFailure(*run);
+    for (const auto& run : launcher.runs)
+        s.out << "Registered " << project.txtAddinDll << " with " << run.program << "\n";
+    if (project.lblClsId.empty()) {
+        s.err << me << "no registered class is served by " << project.txtAddinDll
+              << (options.registerDll ? "" : " (--register registers it)") << "\n";
+        return kExitNoClass;
+    }
+    s.out << "Class " << project.lblClassName << " " << project.lblClsId << " served by "
+          << project.tbxInProcServer << "\n";
+
+    if (const auto message = buildCheck(project)) {
+        prompt.tell(*message);
+        return kExitBuildCheck;
+    }
+
+    if (options.writeReg) {
+        modWriteRegFile writer(files, prompt, launcher, s.exeFolder, s.codePage);
+        modWriteAddinManifest manifestWriter(files, prompt, s.exeFolder, s.toUtf8);
+        const std::size_t runsBefore = launcher.runs.size();
+        const std::size_t writtenBefore = files.written.size();
+        prompt.answerNext(options.merge);
+        writer.writeRegFiles(project, project.tbRegFileName, project.tbUnRegFileName);
+        // As Build Script does: a .NET add-in also gets the manifest that
+        // Inventor loads it from unregistered; a native one gets none.
+        manifestWriter.writeAddinManifest(project);
+        for (std::size_t i = writtenBefore; i < files.written.size(); ++i)
+            s.out << "Wrote " << files.written[i] << "\n";
+        if (!files.failures.empty()) return fileFailure(files.failures.front());
+        if (const auto* run = failedRun(runsBefore)) return toolFailure(*run);
+        for (std::size_t i = runsBefore; i < launcher.runs.size(); ++i)
+            s.out << "Merged " << project.tbRegFileName << " with " << launcher.runs[i].program
+                  << "\n";
+    }
+
+    if (!options.writeScript && !options.compile) return kExitOk;
+    modWriteNSIscript scriptWriter(files, prompt, s.exeFolder, s.defaultNsiTemplate,
+                                   s.defaultNetNsiTemplate);
+    InstallerBuildContext context{scriptWriter, files, s.registry, launcher, shell, prompt, logViewer};
+    const std::string scriptPath = project.sDllDir + project.sDllBase + ".nsi";
+    const auto scriptFailure = [&] {
+        return fileFailure(files.failures.empty()
+                               ? RecordingFiles::Failure{"cannot write " + scriptPath, "it is not there"}
+                               : files.failures.back());
+    };
+    if (!options.compile) {
+        if (!writeInstallerScript(project, context)) return scriptFailure();
+        s.out << "Wrote " << scriptPath << "\n";
+        return kExitOk;
+    }
+
+    const std::size_t runsBefore = launcher.runs.size();
+    prompt.answerNext(false);
+    const InstallerBuildEnd end = buildInstaller(project, context);
+    if (end == InstallerBuildEnd::ScriptFailed) return scriptFailure();
+    s.out << "Wrote " << scriptPath << "\n";
+    const std::string installerPath = project.sDllDir + project.txtInstall;
+    const std::string logPath = project.sDllDir + compilerLogName(project.txtInstall);
+    switch (end) {
+    case InstallerBuildEnd::Built:
+        s.out << "Built " << installerPath << " (makensis's log: " << logPath << ")\n";
+        return kExitOk;
+    case InstallerBuildEnd::FolderFailed:
+        return fileFailure(files.failures.back());
+    case InstallerBuildEnd::NoCompiler:
+        s.err << me << "makensis.exe was not found: NSIS is not recorded under "
+                       "HKEY_LOCAL_MACHINE\\SOFTWARE\\NSIS\n";
+        return kExitTool;
+    case InstallerBuildEnd::CompileFailed: {
+        const WaitingLauncher::Run& run = launcher.runs.back();
+        if (run.exitCode != 0)
+            s.err << me << run.program << " failed with exit code " << run.exitCode;
+        else
+            s.err << me << run.program << " wrote no " << installerPath;
+        s.err << "; its log is " << logPath << "\n";
+        return kExitTool;
+    }
+    case InstallerBuildEnd::CompilerNotRun:
+        if (launcher.runs.size() > runsBefore) return toolFailure(launcher.runs.back());
+        return kExitTool;
+    case InstallerBuildEnd::ScriptFailed:
+    case InstallerBuildEnd::EditorOpened:
+        break;
+    }
+    return kExitOk;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,123 @@
+// The console program's road: the same class matching, build check,
+// generators and installer build as the window, with the window's
+// questions answered from the command line and its messages printed.
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "console/ConsoleOptions.h"
+#include "external/Launcher.h"
+#include "external/LogViewer.h"
+#include "generators/CodePage.h"
+#include "generators/Utf8.h"
+#include "project/FileSystem.h"
+#include "project/Prompt.h"
+#include "registry/RegistryAPI.h"
+
+namespace vantrel {
+
+// Prints every message box's text to the error stream, line ends made
+// plain, and answers Yes/No questions as it was told before the step.
+class ConsolePrompt : public Prompt {
+public:
+    explicit ConsolePrompt(std::ostream& err) : err_(err) {}
+    // The next question is answered so; every one after it No, so a
+    // question asked again (registering once more) cannot loop.
+    void answerNext(bool yes) { next_ = yes; }
+    Answer ask(const std::string& text, const std::string& title, Buttons buttons,
+               Icon icon) override;
+
+private:
+    std::ostream& err_;
+    bool next_ = false;
+};
+
+// The file system, remembering the writes that failed and the system's
+// words for each.
+class RecordingFiles : public FileSystem {
+public:
+    struct Failure {
+        std::string what;  // e.g. "cannot write C:\\a\\Reg-A.reg"
+        std::string reason;
+    };
+    RecordingFiles(FileSystem& inner, std::function<std::string()> systemError)
+        : inner_(inner), systemError_(std::move(systemError)) {}
+    bool fileLength(const std::string& path, std::uint64_t& length) override {
+        return inner_.fileLength(path, length);
+    }
+    bool readAll(const std::string& path, std::string& data) override {
+        return inner_.readAll(path, data);
+    }
+    bool fileExists(const std::string& path) override { return inner_.fileExists(path); }
+    WriteResult writeWhole(const std::string& path, const std::string& data) override;
+    bool setCurrentFolder(const std::string& folder) override;
+
+    std::vector<Failure> failures;
+    std::vector<std::string> written;
+
+private:
+    FileSystem& inner_;
+    std::function<std::string()> systemError_;
+};
+
+// Waits for every program it starts, so that its exit code is known
+// (the window starts regedit without waiting), and records each run.
+class WaitingLauncher : public Launcher {
+public:
+    struct Run {
+        std::string program;  // e.g. "regsvr32.exe"
+        bool started = false;
+        unsigned long exitCode = 0;
+        LaunchOutcome outcome;
+        bool failed() const { return !started || exitCode != 0; }
+    };
+    explicit WaitingLauncher(Launcher& inner) : inner_(inner) {}
+    unsigned long runProgram(const std::string& commandLine, int windowStyle) override;
+    bool runAndWait(const std::string& commandLine, int windowStyle,
+                    unsigned long& exitCode) override;
+    std::string folder(ToolFolder which) override { return inner_.folder(which); }
+    Platform platform() override { return inner_.platform(); }
+    LaunchOutcome lastOutcome() const override { return inner_.lastOutcome(); }
+
+    std::vector<Run> runs;
+
+private:
+    Launcher& inner_;
+};
+
+// Prints makensis's log to the error stream.
+class PrintedLog : public LogViewer {
+public:
+    explicit PrintedLog(std::ostream& err) : err_(err) {}
+    void show(const std::string& title, const std::string& log, std::size_t firstErrorLine) override;
+
+private:
+    std::ostream& err_;
+};
+
+struct ConsoleServices {
+    FileSystem& files;
+    Registry& registry;
+    Launcher& launcher;
+    std::ostream& out;  // progress
+    std::ostream& err;  // the window's messages and the reasons of a failure
+    std::string program;    // the name the error lines start with
+    std::string exeFolder;  // where template files may lie
+    CodePage codePage;
+    std::function<std::string()> defaultNsiTemplate;
+    // The system's words for the file call that failed last.
+    std::function<std::string()> systemError;
+    std::function<std::string()> defaultNetNsiTemplate;  // the registry-free one
+    AnsiToUtf8 toUtf8;  // for the .NET add-in's manifest
+};
+
+// Runs the steps the options ask for and returns the exit code.
+int runConsole(const ConsoleOptions& options, ConsoleServices& services);
+
+// Message text as a console shows it: CR LF and lone CR become LF.
+std::string plainLines(const std::string& text);
+
+}  // namespace vantrel

@@ -1,0 +1,433 @@
+// The real console program under Wine, started as a build server starts
+// it: the real registry, regsvr32, regedit and NSIS; its output read back
+// from the files its standard output and error went to.
+#include <gtest/gtest.h>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "external/Launcher.h"
+#include "external/modShell.h"
+#include "generators/CodePage.h"
+#include "generators/modWriteNSIscript.h"
+#include "generators/modWriteRegFile.h"
+#include "project/Bitness.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "tests/support/TestPaths.h"
+#include "tests/support/WinTestKit.h"
+
+namespace vantrel {
+namespace {
+
+constexpr const char* kProgId = "VantrelTest.Addin";
+constexpr const char* kClsid = "{6B1E2C3D-4F50-4A61-9B72-8C93D4E5F607}";
+constexpr const char* kClsidKey = "CLSID\\{6B1E2C3D-4F50-4A61-9B72-8C93D4E5F607}";
+constexpr const char* kBadProgId = "VantrelTest.BadAddin";
+constexpr const char* kBadClsidKey = "CLSID\\{6B1E2C3D-4F50-4A61-9B72-8C93D4E5F608}";
+
+const std::string kProgram = std::string(VANTRELC_EXE).substr(0, std::string(VANTRELC_EXE).size() - 4);
+
+std::string consoleExe() { return test::binaryPath(VANTRELC_EXE); }
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+// Paths with characters of the ANSI code page that the C++ library's paths would mangle.
+bool exists(const std::string& path) {
+    const DWORD a = GetFileAttributesA(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string systemText(DWORD error) {
+    char* text = nullptr;
+    const DWORD n = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message = n && text ? std::string(text, n) : std::string();
+    if (text) LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
+        message.pop_back();
+    return message;
+}
+
+std::string versionString(const std::string& exe, const char* name) {
+    DWORD handle = 0;
+    const DWORD n = GetFileVersionInfoSizeA(exe.c_str(), &handle);
+    std::string block(n, '\0');
+    if (!n || !GetFileVersionInfoA(exe.c_str(), 0, n, &block[0])) return "<none>";
+    void* value = nullptr;
+    UINT length = 0;
+    if (std::string(name) == "\\") {
+        if (!VerQueryValueA(block.data(), "\\", &value, &length)) return "<none>";
+        const auto* fixed = static_cast<VS_FIXEDFILEINFO*>(value);
+        return std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
+               std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+               std::to_string(HIWORD(fixed->dwFileVersionLS));
+    }
+    const std::string key = std::string("\\StringFileInfo\\040904E4\\") + name;
+    if (!VerQueryValueA(block.data(), key.c_str(), &value, &length) || !length) return "<none>";
+    return static_cast<const char*>(value);
+}
+
+// One argument as the C library splits a command line: in quotes, a quote
+// escaped, the backslashes before a quote doubled.
+std::string quoteArg(const std::string& arg) {
+    std::string out = "\"";
+    std::size_t backslashes = 0;
+    for (char c : arg) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(backslashes * 2, '\\');
+    return out + "\"";
+}
+
+std::string plain(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
+struct Ran {
+    DWORD code = 0xFFFFFFFF;
+    std::string out, err;
+};
+
+using Args = std::vector<std::string>;
+
+Args operator+(Args a, const Args& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+void removeKeys() {
+    test::deleteTree(HKEY_CLASSES_ROOT, kProgId);
+    test::deleteTree(HKEY_CLASSES_ROOT, kClsidKey);
+    test::deleteTree(HKEY_CLASSES_ROOT, kBadProgId);
+    test::deleteTree(HKEY_CLASSES_ROOT, kBadClsidKey);
+}
+
+#ifdef _WIN64
+constexpr REGSAM kAddinView = KEY_WOW64_64KEY;
+constexpr Bits kAddinBits = Bits::X64;
+#else
+constexpr REGSAM kAddinView = KEY_WOW64_32KEY;
+constexpr Bits kAddinBits = Bits::X86;
+#endif
+
+std::string readText(HKEY root, const std::string& key, const char* name, REGSAM view = 0) {
+    HKEY opened;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ | view, &opened) != ERROR_SUCCESS)
+        return "<missing>";
+    char buffer[1024] = {};
+    DWORD size = sizeof buffer - 1, type = 0;
+    const LONG r = RegQueryValueExA(opened, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+    RegCloseKey(opened);
+    return r == ERROR_SUCCESS && type == REG_SZ ? buffer : "<missing>";
+}
+
+class ConsoleExe : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(test::NsisEntry::set(test::binaryPath("tests/tools/nsis")));
+        removeKeys();
+        io = test::scratchFolder("io");
+        // A blank in every path. (The tests' makensis cannot compile in a
+        // folder with characters beyond ASCII; the files are written there below.)
+        useFolder(test::scratchFolder("road") + "\\Add-in road");
+        exeFolder = splitPath(consoleExe()).folder;
+        exeFolder.pop_back();
+    }
+    void TearDown() override { removeKeys(); }
+
+    // A new folder holding the test add-in as Gizmo.dll.
+    void useFolder(const std::string& path) {
+        folder = path;
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+        dll = folder + "\\Gizmo.dll";
+        ASSERT_TRUE(CopyFileA(test::binaryPath("tests/tools/testaddin.dll").c_str(), dll.c_str(), FALSE));
+    }
+
+    // Runs the console program with its output going to files, in `cwd` if given.
+    Ran run(const Args& args, const std::string& exe = consoleExe(), const std::string& cwd = "") {
+        Ran ran;
+        SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+        // Files of their own for each run: the console's host may hold the
+        // last run's a moment longer.
+        const std::string number = std::to_string(++runs_);
+        const std::string outPath = io + "\\out" + number + ".txt";
+        const std::string errPath = io + "\\err" + number + ".txt";
+        const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+        HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, share, &inherit, CREATE_ALWAYS, 0, nullptr);
+        HANDLE err = CreateFileA(errPath.c_str(), GENERIC_WRITE, share, &inherit, CREATE_ALWAYS, 0, nullptr);
+        EXPECT_NE(out, INVALID_HANDLE_VALUE);
+        EXPECT_NE(err, INVALID_HANDLE_VALUE);
+        HANDLE in = CreateFileA("NUL", GENERIC_READ, 0, &inherit, OPEN_EXISTING, 0, nullptr);
+        std::string commandLine = quoteArg(exe);
+        for (const std::string& a : args) commandLine += " " + quoteArg(a);
+        STARTUPINFOA si = {};
+        si.cb = sizeof si;
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdInput = in;
+        si.hStdOutput = out;
+        si.hStdError = err;
+        PROCESS_INFORMATION pi = {};
+        const BOOL started = CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE,
+                                            CREATE_NO_WINDOW, nullptr,
+                                            cwd.empty() ? nullptr : cwd.c_str(), &si, &pi);
+        CloseHandle(out);
+        CloseHandle(err);
+        CloseHandle(in);
+        if (!started) {
+            ADD_FAILURE() << "cannot start " << commandLine;
+            return ran;
+        }
+        EXPECT_EQ(WaitForSingleObject(pi.hProcess, 180000), WAIT_OBJECT_0) << commandLine;
+        GetExitCodeProcess(pi.hProcess, &ran.code);
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+        ran.out = plain(test::readFile(outPath));
+        ran.err = plain(test::readFile(errPath));
+        return ran;
+    }
+
+    // The values the build check wants.
+    Args values() const {
+        return {"--menu", "Gizmo", "--description", "Gizmo tools", "--install-dir",
+                "$PROGRAMFILES\\Vantrel Console Gizmo", "--product", "Gizmo Product"};
+    }
+    std::string at(const std::string& name) const { return folder + "\\" + name; }
+
+    test::NsisEntry nsisBefore;  // put back when the test ends
+    std::string io, folder, dll, exeFolder;
+    int runs_ = 0;
+};
+
+TEST_F(ConsoleExe, FromTheDllToACompiledInstaller) {
+    const Ran ran = run(Args{"--dll", dll} + values() + Args{"--register", "--merge"});
+    EXPECT_EQ(ran.code, 0u) << ran.err;
+
+    // The window's messages in its words, each question with its answer.
+    EXPECT_EQ(ran.err,
+              "DLL not found\nDo you want to register the Dll?\n-> Yes\n"
+              "Not Found or Empty file: " + exeFolder + "\\AddInTemplate.Reg\nusing built in default\n"
+              "Add to Registry?\n-> Yes\n"
+              "Not Found or Empty file: " + exeFolder +
+                  "\\InventorAddinTemplate.nsi\nusing built in default\n"
+              "Script Created Successfully\n"
+              "Do you want to launch the NSI Script Editor?\n-> No\n"
+              "Script Created Successfully, do you want to run it?\n-> No\n");
+    EXPECT_EQ(lower(ran.out),
+              lower("Registered " + dll + " with regsvr32.exe\n"
+                    "Class " + kProgId + " " + kClsid + " served by " + dll + "\n"
+                    "Wrote " + at("Reg-Gizmo.reg") + "\n"
+                    "Wrote " + at("UnReg-Gizmo.reg") + "\n"
+                    "Merged " + at("Reg-Gizmo.reg") + " with regedit.exe\n"
+                    "Wrote " + at("Gizmo.nsi") + "\n"
+                    "Built " + at("InstGizmo.exe") + " (makensis's log: " + at("InstGizmo.log") + ")\n"));
+
+    // regedit was waited for: its keys are there when the program ends, in
+    // the view of the DLL's machine, and the installer is built for it too.
+    EXPECT_EQ(readText(HKEY_CLASSES_ROOT, std::string(kClsidKey) + "\\Settings",
+                       "SupportedSoftwareVersionGreaterThan"), "5");
+    EXPECT_EQ(readText(HKEY_LOCAL_MACHINE, std::string("Software\\Classes\\") + kClsidKey + "\\Description",
+                       nullptr, kAddinView), "Gizmo tools");
+    ASSERT_TRUE(exists(at("InstGizmo.exe")));
+    EXPECT_EQ(peMachine(test::readFile(at("InstGizmo.exe"))), kAddinBits);
+}
+
+// One table of values for both front ends: the console program writes
+// them, the window's generators write them in-process, byte for byte alike.
+TEST_F(ConsoleExe, WritesTheFilesTheWindowWrites) {
+    const struct Row {
+        const char* name;
+        std::string menu, description, inventorVersion;
+        bool r6;
+        std::string installDir, product, version;
+        bool documents;        // a readme and a licence
+        std::string installer;  // empty: derived
+        bool relative;          // DLL and readme given relative to the current folder
+    } rows[] = {
+        {"plain", "Gizmo", "Gizmo tools", "5", true, "$PROGRAMFILES\\Gizmo", "Gizmo Product", "1.0.0",
+         false, "", false},
+        {"quotes, backslashes, dollars, ANSI, relative paths", "Giz \"mo\" \xE9",
+         "Costs $5 \\ more \\", "11", false, "$PROGRAMFILES\\G\xE9 \"x\"", "P$ \"x\"", "2.1", true,
+         "Setup Gizmo.exe", true},
+    };
+    // A blank and a character of the ANSI code page in every path.
+    useFolder(test::scratchFolder("ansi") + "\\Add-in \xE9t\xE9");
+    const std::string windowFolder = test::scratchFolder("window");
+    test::writeFile(at("Read Me.txt"), "read me\r\n");
+    test::writeFile(at("Licence.txt"), "licence\r\n");
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Args args = {"--dll", row.relative ? "Gizmo.dll" : dll,
+                     "--menu", row.menu, "--description", row.description,
+                     "--inventor-version", row.inventorVersion, row.r6 ? "--r6" : "--no-r6",
+                     "--install-dir", row.installDir, "--product", row.product,
+                     "--product-version", row.version, "--register", "--write-reg", "--write-script"};
+        if (row.documents)
+            args = args + Args{"--readme", row.relative ? "Read Me.txt" : at("Read Me.txt"),
+                               "--licence", at("Licence.txt")};
+        if (!row.installer.empty()) args = args + Args{"--installer", row.installer};
+        const Ran ran = run(args, consoleExe(), row.relative ? folder : "");
+        ASSERT_EQ(ran.code, 0u) << ran.err;
+
+        // The window, with the same values and the class the console found.
+        AddinProject p;
+        p.txtAddinDll = windowFolder + "\\Gizmo.dll";
+        deriveNames(p);
+        p.lblClassName = kProgId;
+        p.lblClsId = kClsid;
+        p.tbxInProcServer = dll;
+        p.tbMenu = row.menu;
+        p.txtDescription = row.description;
+        p.txtVerGreaterThan = row.inventorVersion;
+        p.chkR6 = row.r6;
+        p.txtInstallDir = row.installDir;
+        p.txtProductName = row.product;
+        p.txtVersion = row.version;
+        if (row.documents) {
+            p.txtReadMe = at("Read Me.txt");
+            p.txtLicenseFile = at("Licence.txt");
+        }
+        if (!row.installer.empty()) p.txtInstall = row.installer;
+        test::ScriptedPrompt prompt;
+        prompt.answer({Answer::No});  // no merge
+        StdFileSystem files;
+        WinLauncher launcher;
+        const std::string noTemplates = test::scratchFolder("no-templates");
+        modWriteRegFile regWriter(files, prompt, launcher, noTemplates, systemCodePage());
+        regWriter.writeRegFiles(p, p.tbRegFileName, p.tbUnRegFileName);
+        modWriteNSIscript scriptWriter(files, prompt, noTemplates, defaultNsiTemplate);
+        ASSERT_TRUE(scriptWriter.writeNsiScript(p, "Gizmo.nsi"));
+
+        EXPECT_EQ(test::readFile(at("Reg-Gizmo.reg")), test::readFile(p.tbRegFileName));
+        EXPECT_EQ(test::readFile(at("UnReg-Gizmo.reg")), test::readFile(p.tbUnRegFileName));
+        const std::string script = test::readFile(at("Gizmo.nsi"));
+        EXPECT_EQ(script, test::readFile(windowFolder + "\\Gizmo.nsi"));
+        if (row.documents) {
+            EXPECT_NE(script.find(at("Read Me.txt")), std::string::npos);
+        }
+    }
+}
+
+TEST_F(ConsoleExe, EachFailureHasItsExitCodeAndMessage) {
+    // A copy of the program beside a template that makensis refuses.
+    const std::string brokenFolder = test::scratchFolder("broken-template");
+    const std::string brokenExe = brokenFolder + "\\" + VANTRELC_EXE;
+    ASSERT_TRUE(CopyFileA(consoleExe().c_str(), brokenExe.c_str(), FALSE));
+    test::writeFile(brokenFolder + "\\InventorAddinTemplate.nsi",
+                    "Name \"#NAME\"\r\nOutFile \"#INSTALLEXE\"\r\nThisIsNoNsisCommand\r\n"
+                    "Section\r\nSectionEnd\r\n");
+    const std::string badDll = at("Bad.dll");
+    ASSERT_TRUE(CopyFileA(test::binaryPath("tests/tools/badaddin.dll").c_str(), badDll.c_str(), FALSE));
+    const std::string noFolderReg = at("No Folder\\Reg.reg");
+    const std::string noFolderUnreg = at("No Folder\\UnReg.reg");
+    const std::string me = kProgram + ": ";
+    const Args base = Args{"--dll", dll} + values();
+
+    const struct Case {
+        const char* name;
+        Args args;
+        DWORD code;
+        std::vector<std::string> said;       // each found in standard error
+        std::vector<std::string> written;    // files that must be there, whole
+        std::function<void()> before;
+        std::string exe;
+    } cases[] = {
+        {"unknown option", Args{"--dll", dll, "--bogus"}, 2,
+         {me + "unknown option --bogus\nusage: " + kProgram + " --dll PATH "}, {}, nullptr, ""},
+        {"default install folder", Args{"--dll", dll, "--menu", "Gizmo", "--register"}, 1,
+         {"The install directory needs to be something other than:\n"
+          "\"C:\\Program Files\\Autodesk\\Macros\\MyAddin\"\n"}, {}, nullptr, ""},
+        {"missing menu name", Args{"--dll", dll, "--install-dir", "C:\\G", "--register"}, 1,
+         {"Missing inputs, please fill in all values\n"}, {}, nullptr, ""},
+        {"class not registered", base, 3,
+         {"DLL not found\nDo you want to register the Dll?\n-> No\n",
+          me + "no registered class is served by " + dll + " (--register registers it)\n"},
+         {}, nullptr, ""},
+        {"no DLL", Args{"--dll", at("None.dll")} + values(), 4,
+         {me + "cannot read " + at("None.dll") + ": " + systemText(ERROR_FILE_NOT_FOUND) + "\n"},
+         {}, nullptr, ""},
+        {"no readme", base + Args{"--readme", at("None.txt")}, 4,
+         {me + "cannot read " + at("None.txt") + ": " + systemText(ERROR_FILE_NOT_FOUND) + "\n"},
+         {}, nullptr, ""},
+        {"registration file in no folder", base + Args{"--register", "--reg-file", noFolderReg}, 4,
+         {"Failed to open: " + noFolderReg + "\n",
+          me + "cannot write " + noFolderReg + ": " + systemText(ERROR_PATH_NOT_FOUND) + "\n"},
+         {}, nullptr, ""},
+        {"unregistration file in no folder", base + Args{"--register", "--unreg-file", noFolderUnreg},
+         4,
+         {"Failed to open: " + noFolderUnreg + "\n",
+          me + "cannot write " + noFolderUnreg + ": " + systemText(ERROR_PATH_NOT_FOUND) + "\n"},
+         {at("Reg-Gizmo.reg")}, nullptr, ""},
+        {"regsvr32 fails", Args{"--dll", badDll} + values() + Args{"--register"}, 5,
+         {"regsvr32 failed to execute\n", me + "regsvr32.exe failed with exit code "}, {}, nullptr,
+         ""},
+        {"no NSIS", base + Args{"--register", "--compile"}, 5,
+         {"NSIS does not appear to be installed\n",
+          me + "makensis.exe was not found: NSIS is not recorded under "
+               "HKEY_LOCAL_MACHINE\\SOFTWARE\\NSIS\n"},
+         {at("Gizmo.nsi")}, [] { test::NsisEntry::remove(); }, ""},
+        {"makensis fails", base + Args{"--register", "--compile"}, 5,
+         {"InstGizmo.log - makensis log:\n", "Invalid command: \"ThisIsNoNsisCommand\"",
+          "The installer failed to be created, do you want to edit the Script?\n\nmakensis says:\n",
+          me + "makensis.exe failed with exit code ",
+          "; its log is " + at("InstGizmo.log") + "\n"},
+         {at("Gizmo.nsi"), at("InstGizmo.log")}, nullptr, brokenExe},
+    };
+    const std::string everyFile[] = {at("Reg-Gizmo.reg"), at("UnReg-Gizmo.reg"), noFolderReg, noFolderUnreg,
+                                     at("Gizmo.nsi"), at("InstGizmo.exe"), at("InstGizmo.log")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        removeKeys();
+        for (const std::string& f : everyFile) DeleteFileA(f.c_str());
+        ASSERT_TRUE(test::NsisEntry::set(test::binaryPath("tests/tools/nsis")));
+        if (c.before) c.before();
+        const Ran ran = run(c.args, c.exe.empty() ? consoleExe() : c.exe);
+        EXPECT_EQ(ran.code, c.code) << ran.err;
+        for (const std::string& words : c.said)
+            EXPECT_NE(ran.err.find(words), std::string::npos) << "missing: " << words << "\nin:\n" << ran.err;
+        for (const std::string& f : everyFile) {
+            const bool wanted = std::find(c.written.begin(), c.written.end(), f) != c.written.end();
+            EXPECT_EQ(exists(f), wanted) << f;
+        }
+        // A refusal before the class is looked up registers nothing.
+        if (c.code == 1 || c.code == 2) {
+            EXPECT_FALSE(test::keyExists(HKEY_CLASSES_ROOT, kClsidKey));
+        }
+    }
+}
+
+TEST_F(ConsoleExe, HelpAndVersionComeFromTheProgram) {
+    const Ran version = run({"--version"});
+    EXPECT_EQ(version.code, 0u);
+    EXPECT_EQ(version.out, kProgram + " " + versionString(consoleExe(), "\\") + "\n");
+    // One version for both front ends, and a name of its own.
+    EXPECT_EQ(versionString(consoleExe(), "\\"), versionString(test::binaryPath(VANTREL_EXE), "\\"));
+    EXPECT_EQ(versionString(consoleExe(), "OriginalFilename"), VANTRELC_EXE);
+
+    const Ran help = run({"--help"});
+    EXPECT_EQ(help.code, 0u);
+    EXPECT_EQ(help.out.rfind("usage: " + kProgram + " --dll PATH", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("\n  5  a tool failed"), std::string::npos) << help.out;
+    EXPECT_EQ(help.err, "");
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,159 @@
+// The console program's command line: good ones give the window's record
+// with the derived names, bad ones one line that says what is wrong.
+#include "console/ConsoleOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace vantrel {
+namespace {
+
+using Args = std::vector<std::string>;
+
+// Relative paths as the program resolves them, from a known folder.
+std::string fromWork(const std::string& path) {
+    return path.find(':') == std::string::npos ? "C:\\work\\" + path : path;
+}
+
+ParsedCommandLine parse(const Args& args) { return parseCommandLine(args, fromWork); }
+
+TEST(ConsoleOptions, OnlyTheDllGivesTheWindowsDefaultsAndTheWholeRoad) {
+    const ParsedCommandLine parsed = parse({"--dll", "C:\\Add ins\\Gizmo.dll"});
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    const ConsoleOptions& o = parsed.options;
+    const AddinProject& p = o.project;
+    EXPECT_EQ(o.request, ConsoleRequest::Run);
+    EXPECT_EQ(p.txtAddinDll, "C:\\Add ins\\Gizmo.dll");
+    EXPECT_EQ(p.tbRegFileName, "C:\\Add ins\\Reg-Gizmo.reg");
+    EXPECT_EQ(p.tbUnRegFileName, "C:\\Add ins\\UnReg-Gizmo.reg");
+    EXPECT_EQ(p.txtInstall, "InstGizmo.exe");
+    EXPECT_EQ(p.txtUnInstall, "UninstGizmo.exe");
+    const AddinProject window;  // the fields the window starts with
+    EXPECT_EQ(p.txtInstallDir, window.txtInstallDir);
+    EXPECT_EQ(p.txtVerGreaterThan, window.txtVerGreaterThan);
+    EXPECT_EQ(p.txtVersion, window.txtVersion);
+    EXPECT_EQ(p.chkR6, window.chkR6);
+    EXPECT_TRUE(o.writeReg);
+    EXPECT_FALSE(o.writeScript);
+    EXPECT_TRUE(o.compile);
+    EXPECT_FALSE(o.registerDll);
+    EXPECT_FALSE(o.merge);
+}
+
+TEST(ConsoleOptions, EveryValueReachesItsField) {
+    const ParsedCommandLine parsed = parse({
+        "--dll", "D:\\b\\Gizmo.dll", "--reg-file", "D:\\r\\In.reg", "--unreg-file=D:\\r\\Out.reg",
+        "--menu", "Gizmo \"Pro\"", "--description=--fast tools", "--inventor-version", "11",
+        "--no-r6", "--install-dir", "$PROGRAMFILES\\Gizmo", "--product", "Gizmo \xE9",
+        "--product-version", "2.3.4", "--readme", "docs\\Readme.txt", "--license", "D:\\L.txt",
+        "--installer", "Setup Gizmo.exe", "--uninstaller", "Remove.exe", "--register", "--merge",
+        "--write-script"});
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    const ConsoleOptions& o = parsed.options;
+    const AddinProject& p = o.project;
+    EXPECT_EQ(p.tbRegFileName, "D:\\r\\In.reg");
+    EXPECT_EQ(p.tbUnRegFileName, "D:\\r\\Out.reg");
+    EXPECT_EQ(p.tbMenu, "Gizmo \"Pro\"");
+    EXPECT_EQ(p.txtDescription, "--fast tools");
+    EXPECT_EQ(p.txtVerGreaterThan, "11");
+    EXPECT_FALSE(p.chkR6);
+    EXPECT_EQ(p.txtInstallDir, "$PROGRAMFILES\\Gizmo");  // a folder on the target, kept as given
+    EXPECT_EQ(p.txtProductName, "Gizmo \xE9");
+    EXPECT_EQ(p.txtVersion, "2.3.4");
+    EXPECT_EQ(p.txtReadMe, "C:\\work\\docs\\Readme.txt");
+    EXPECT_EQ(p.txtLicenseFile, "D:\\L.txt");
+    EXPECT_EQ(p.txtInstall, "Setup Gizmo.exe");  // a name beside the DLL, kept as given
+    EXPECT_EQ(p.txtUnInstall, "Remove.exe");
+    EXPECT_TRUE(o.registerDll);
+    EXPECT_TRUE(o.merge);
+    EXPECT_FALSE(o.writeReg);
+    EXPECT_TRUE(o.writeScript);
+    EXPECT_FALSE(o.compile);
+}
+
+TEST(ConsoleOptions, ARelativeDllDerivesItsNamesFromTheCurrentFolder) {
+    const ParsedCommandLine parsed = parse({"--dll", "Gizmo.dll", "--reg-file", "out\\R.reg"});
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    EXPECT_EQ(parsed.options.project.txtAddinDll, "C:\\work\\Gizmo.dll");
+    EXPECT_EQ(parsed.options.project.sDllDir, "C:\\work\\");
+    EXPECT_EQ(parsed.options.project.tbRegFileName, "C:\\work\\out\\R.reg");
+    EXPECT_EQ(parsed.options.project.tbUnRegFileName, "C:\\work\\UnReg-Gizmo.reg");
+}
+
+TEST(ConsoleOptions, HelpAndVersionWinOverEverythingElse) {
+    const struct {
+        Args args;
+        ConsoleRequest request;
+    } cases[] = {
+        {{"--help"}, ConsoleRequest::Help},
+        {{"--bogus", "-h"}, ConsoleRequest::Help},
+        {{"/?"}, ConsoleRequest::Help},
+        {{"--version", "--help"}, ConsoleRequest::Help},
+        {{"--version"}, ConsoleRequest::Version},
+        {{"--dll", "--version"}, ConsoleRequest::Version},
+    };
+    for (const auto& c : cases) {
+        const ParsedCommandLine parsed = parse(c.args);
+        EXPECT_TRUE(parsed.ok) << c.args.front();
+        EXPECT_EQ(parsed.options.request, c.request) << c.args.front();
+    }
+}
+
+TEST(ConsoleOptions, ABadCommandLineSaysWhatIsWrong) {
+    const struct {
+        Args args;
+        const char* error;
+    } cases[] = {
+        {{}, "--dll is required"},
+        {{"--menu", "Gizmo"}, "--dll is required"},
+        {{"--dll"}, "--dll needs a value"},
+        {{"--dll="}, "--dll needs a value"},
+        {{"--dll", "--menu", "Gizmo"}, "--dll needs a value"},
+        {{"--dll", "a.dll", "--menu"}, "--menu needs a value"},
+        {{"--dll", "a.dll", "--bogus"}, "unknown option --bogus"},
+        {{"--dll", "a.dll", "--Menu", "x"}, "unknown option --Menu"},
+        {{"--dll", "a.dll", "b.dll"}, "unexpected argument \"b.dll\""},
+        {{"-dll", "a.dll"}, "unexpected argument \"-dll\""},
+        {{"--dll", "a.dll", "--merge=yes"}, "--merge takes no value"},
+        {{"--dll", "a.dll", "--menu", "x", "--menu=y"}, "--menu is given twice"},
+        {{"--dll", "a.dll", "--dll", "b.dll"}, "--dll is given twice"},
+        {{"--dll", "a.dll", "--r6", "--no-r6"}, "--no-r6 contradicts --r6"},
+        {{"--dll", "a.dll", "--licence", "a", "--license", "b"}, "--license contradicts --licence"},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args) shown += a + " ";
+        const ParsedCommandLine parsed = parse(c.args);
+        EXPECT_FALSE(parsed.ok) << shown;
+        EXPECT_EQ(parsed.error, c.error) << shown;
+    }
+}
+
+// The help cannot name an option the parser refuses, nor leave out a value.
+TEST(ConsoleOptions, EveryOptionInTheHelpIsAccepted) {
+    std::istringstream help(helpText("vantrelc"));
+    std::string line;
+    int options = 0;
+    while (std::getline(help, line)) {
+        if (line.rfind("  --", 0) != 0) continue;
+        std::istringstream words(line);
+        std::string name, meta;
+        words >> name >> meta;
+        if (name == "--help" || name == "--version" || name == "--dll") continue;
+        // A value's placeholder is in capitals; a flag's help starts in lower case.
+        const bool takesValue =
+            !meta.empty() && meta.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos;
+        Args args = {"--dll", "C:\\a\\Gizmo.dll", name};
+        if (takesValue) args.push_back("x");
+        const ParsedCommandLine parsed = parse(args);
+        EXPECT_TRUE(parsed.ok) << line << ": " << parsed.error;
+        ++options;
+    }
+    EXPECT_GE(options, 18);
+    for (const char* code : {"  0  ", "  1  ", "  2  ", "  3  ", "  4  ", "  5  "})
+        EXPECT_NE(helpText("vantrelc").find(code), std::string::npos) << code;
+}
+
+}  // namespace
+}  // namespace vantrel

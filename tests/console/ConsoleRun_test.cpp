@@ -1,0 +1,128 @@
+// The console program's run with stand-ins, for the faults the real tools
+// cannot show on demand: a regedit that fails, and a registration that
+// succeeds yet leaves the DLL's class missing.
+#include "console/ConsoleRun.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "tests/support/FakePlatform.h"
+
+namespace vantrel {
+namespace {
+
+class MemoryFiles : public FileSystem {
+public:
+    bool fileLength(const std::string& path, std::uint64_t& length) override {
+        const auto f = files.find(path);
+        if (f == files.end()) return false;
+        length = f->second.size();
+        return true;
+    }
+    bool readAll(const std::string& path, std::string& data) override {
+        const auto f = files.find(path);
+        if (f == files.end()) return false;
+        data = f->second;
+        return true;
+    }
+    bool fileExists(const std::string& path) override { return files.count(path) != 0; }
+    WriteResult writeWhole(const std::string& path, const std::string& data) override {
+        files[path] = data;
+        return WriteResult::Ok;
+    }
+    bool setCurrentFolder(const std::string&) override { return true; }
+    std::map<std::string, std::string> files;
+};
+
+class ClassRegistry : public Registry {
+public:
+    RegValue queryValue(RegRoot, const std::string& subKey, const std::string& name, int,
+                        const RegValue& fallback, RegView) override {
+        const auto v = values.find(subKey + "|" + name);
+        return v == values.end() ? fallback : RegValue::ofText(v->second);
+    }
+    std::vector<std::string> enumSubKeys(RegRoot, const std::string&) override { return classes; }
+    void add(const std::string& progId, const std::string& clsid, const std::string& server) {
+        classes.push_back(progId);
+        values[progId + "\\CLSID|"] = clsid;
+        values["CLSID\\" + clsid + "\\InProcServer32|"] = server;
+    }
+    std::vector<std::string> classes;
+    std::map<std::string, std::string> values;
+};
+
+// Ends each program with the exit code given for it; 0 otherwise.
+class ToolsWithExitCodes : public Launcher {
+public:
+    unsigned long runProgram(const std::string& commandLine, int) override {
+        ADD_FAILURE() << "started without waiting: " << commandLine;
+        return 0;
+    }
+    bool runAndWait(const std::string& commandLine, int, unsigned long& exitCode) override {
+        ran.push_back(commandLine);
+        exitCode = 0;
+        for (const auto& [program, code] : exitCodes)
+            if (commandLine.find(program) != std::string::npos) exitCode = code;
+        return true;
+    }
+    std::string folder(ToolFolder which) override { return test::fakeToolFolder(which); }
+    Platform platform() override { return test::kPlatform32on32; }
+    std::map<std::string, unsigned long> exitCodes;
+    std::vector<std::string> ran;
+};
+
+class ConsoleRun : public ::testing::Test {
+protected:
+    int run(const std::vector<std::string>& extra) {
+        std::vector<std::string> args = {"--dll", kDll, "--menu", "Gizmo", "--description", "Tools",
+                                         "--install-dir", "C:\\G", "--product", "Gizmo",
+                                         "--write-reg"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const ParsedCommandLine parsed = parseCommandLine(args);
+        EXPECT_TRUE(parsed.ok) << parsed.error;
+        ConsoleServices services{files, registry, tools, out, err, "vantrelc", "C:\\exe",
+                                 CodePage(), [] { return std::string(); },
+                                 [] { return std::string("no reason"); },
+                                 [] { return std::string(); }, windows1252ToUtf8};
+        return runConsole(parsed.options, services);
+    }
+
+    const std::string kDll = "C:\\a\\Gizmo.dll";
+    MemoryFiles files;
+    ClassRegistry registry;
+    ToolsWithExitCodes tools;
+    std::ostringstream out, err;
+
+    void SetUp() override { files.files[kDll] = "MZ"; }
+};
+
+TEST_F(ConsoleRun, AMergeThatRegeditFailsIsAToolFailure) {
+    registry.add("Gizmo.Addin", "{1}", kDll);
+    tools.exitCodes["regedit.exe"] = 1;
+    EXPECT_EQ(run({"--merge"}), kExitTool);
+    ASSERT_EQ(tools.ran.size(), 1u);
+    EXPECT_NE(tools.ran[0].find("regedit.exe\" /s \"C:\\a\\Reg-Gizmo.reg\""), std::string::npos);
+    EXPECT_NE(err.str().find("Add to Registry?\n-> Yes\n"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("vantrelc: regedit.exe failed with exit code 1\n"), std::string::npos)
+        << err.str();
+    // Both files are written whole all the same, as the window writes them.
+    EXPECT_TRUE(files.fileExists("C:\\a\\Reg-Gizmo.reg"));
+    EXPECT_TRUE(files.fileExists("C:\\a\\UnReg-Gizmo.reg"));
+    EXPECT_EQ(out.str().find("Merged"), std::string::npos) << out.str();
+}
+
+TEST_F(ConsoleRun, ARegistrationThatFindsNoClassIsTriedOnce) {
+    EXPECT_EQ(run({"--register"}), kExitNoClass);
+    EXPECT_EQ(tools.ran.size(), 1u);  // the question comes again, answered No
+    EXPECT_NE(err.str().find("Do you want to register the Dll?\n-> Yes\n"), std::string::npos);
+    EXPECT_NE(err.str().find("Do you want to register the Dll?\n-> No\n"), std::string::npos);
+    EXPECT_NE(err.str().find("vantrelc: no registered class is served by C:\\a\\Gizmo.dll\n"),
+              std::string::npos)
+        << err.str();
+    EXPECT_FALSE(files.fileExists("C:\\a\\Reg-Gizmo.reg"));
+}
+
+}  // namespace
+}  // namespace vantrel
