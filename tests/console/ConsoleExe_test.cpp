@@ -414,6 +414,33 @@ TEST_F(ConsoleExe, EachFailureHasItsExitCodeAndMessage) {
     }
 }
 
+// A .NET add-in registered as RegAsm registers it (the tests' stand-in
+// writes RegAsm's entries): it gets its manifest and the registry-free
+// installer, as in the window.
+TEST_F(ConsoleExe, ADotNetAddinGetsItsManifestAndARegistryFreeInstaller) {
+    const std::string netClsidKey = "CLSID\\{7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9}";
+    const auto removeNet = [&] {
+        test::deleteTree(HKEY_CLASSES_ROOT, "VantrelTest.DotNetAddin");
+        test::deleteTree(HKEY_CLASSES_ROOT, netClsidKey);
+    };
+    removeNet();
+    const std::string netDll = at("Gizmo Net.dll");
+    ASSERT_TRUE(CopyFileA(test::binaryPath("tests/dotnet/DotNetAddin-anycpu.dll").c_str(),
+                          netDll.c_str(), FALSE));
+    const Ran regasm = run(Args{"/codebase", netDll}, test::binaryPath("tests/tools/regasm_standin.exe"));
+    ASSERT_EQ(regasm.code, 0u);
+
+    const Ran ran = run(Args{"--dll", netDll} + values());
+    EXPECT_EQ(ran.code, 0u) << ran.err;
+    const std::string manifest = test::readFile(at("Autodesk.Gizmo Net.Inventor.addin"));
+    EXPECT_NE(manifest.find("<ClassId>{7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9}</ClassId>"),
+              std::string::npos) << manifest;
+    EXPECT_NE(manifest.find("<Assembly>Gizmo Net.dll</Assembly>"), std::string::npos) << manifest;
+    EXPECT_NE(test::readFile(at("Gizmo Net.nsi")).find("MultiUser"), std::string::npos);
+    EXPECT_TRUE(exists(at("InstGizmo Net.exe"))) << ran.err;
+    removeNet();
+}
+
 TEST_F(ConsoleExe, HelpAndVersionComeFromTheProgram) {
     const Ran version = run({"--version"});
     EXPECT_EQ(version.code, 0u);
