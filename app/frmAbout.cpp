@@ -1,5 +1,7 @@
 #include "app/frmAbout.h"
 
+#include "external/ProgramInfo.h"
+
 #include <winver.h>
 
 #include "app/resource.h"
@@ -15,27 +17,6 @@ constexpr int kFirstAboutId = 100;
 
 frmAbout* g_current = nullptr;
 HWND g_currentHwnd = nullptr;
-
-// The program's own VERSIONINFO resource.
-bool readFileVersion(WORD parts[4]) {
-    char path[MAX_PATH + 1] = {};
-    if (!GetModuleFileNameA(nullptr, path, MAX_PATH)) return false;
-    DWORD handle = 0;
-    const DWORD n = GetFileVersionInfoSizeA(path, &handle);
-    if (!n) return false;
-    std::string block(n, '\0');
-    VS_FIXEDFILEINFO* fixed = nullptr;
-    UINT length = 0;
-    if (!GetFileVersionInfoA(path, 0, n, &block[0]) ||
-        !VerQueryValueA(block.data(), "\\", reinterpret_cast<LPVOID*>(&fixed), &length) ||
-        !fixed || length < sizeof *fixed)
-        return false;
-    parts[0] = HIWORD(fixed->dwFileVersionMS);
-    parts[1] = LOWORD(fixed->dwFileVersionMS);
-    parts[2] = HIWORD(fixed->dwFileVersionLS);
-    parts[3] = LOWORD(fixed->dwFileVersionLS);
-    return true;
-}
 
 void registerClasses(HINSTANCE instance) {
     WNDCLASSA wc = {};
@@ -75,10 +56,8 @@ const std::vector<AboutRow>& aboutRows() {
 }
 
 std::string versionLine() {
-    WORD v[4] = {};
-    if (!readFileVersion(v)) return "Version";
-    return "Version " + std::to_string(v[0]) + "." + std::to_string(v[1]) + "." +
-           std::to_string(v[2]);
+    const std::string version = programVersion();
+    return version.empty() ? "Version" : "Version " + version;
 }
 
 HWND frmAbout::current() { return g_currentHwnd; }

@@ -11,6 +11,7 @@
 #include "app/WaitWindow.h"
 #include "app/WinPrompt.h"
 #include "app/frmIVAddin.h"
+#include "external/ProgramInfo.h"
 #include "external/modShell.h"
 #include "project/AddinProject.h"
 #include "project/FileSystem.h"
@@ -18,11 +19,7 @@
 
 namespace {
 
-std::string exeFolder() {
-    char path[MAX_PATH + 1] = {};
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return vantrel::splitPath(std::string(path, n)).folder;
-}
+std::string exeFolder() { return vantrel::splitPath(vantrel::programPath()).folder; }
 
 }  // namespace
 

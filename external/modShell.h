@@ -7,6 +7,10 @@
 #include "external/Launcher.h"
 
 namespace vantrel {
+// The system's own words for an error code, without the line break at
+// their end; "error N" when the system has none.
+std::string systemErrorText(unsigned long error);
+
 namespace modShell {
 
 // ShellExecuteA with no owner window; true when the shell's result is above 32.
