@@ -81,22 +81,22 @@ const std::string& ClassCatalogue::describe(const std::string& className) {
     // their buffers instead of allocating anew for each class.
     keyPath_.assign(className).append("\\CLSID");
     // Class names are shared by both views; CLSID keys are not.
-    sClsId = registry_.queryText(RegRoot::ClassesRoot, keyPath_, "", view_);
+    sClsId = registry_.queryText(RegRoot::ClassesRoot, keyPath_, "", tools_.view);
     if (sClsId.empty()) return descr_.assign(kDescrNoClsId);
 
     keyPath_.assign("CLSID\\").append(sClsId);
     const std::size_t clsidKeyLength = keyPath_.size();
     sServerPath =
-        registry_.queryText(RegRoot::ClassesRoot, keyPath_.append("\\InProcServer32"), "", view_);
+        registry_.queryText(RegRoot::ClassesRoot, keyPath_.append("\\InProcServer32"), "", tools_.view);
     if (isDotNetLoader(sServerPath)) {
         // RegAsm /codebase names the assembly itself beside the runtime's loader.
         const std::string codeBase =
-            registry_.queryText(RegRoot::ClassesRoot, keyPath_, "CodeBase", view_);
+            registry_.queryText(RegRoot::ClassesRoot, keyPath_, "CodeBase", tools_.view);
         if (!codeBase.empty()) sServerPath = codeBasePath(codeBase);
     } else if (sServerPath.empty()) {
         keyPath_.resize(clsidKeyLength);
         sServerPath =
-            registry_.queryText(RegRoot::ClassesRoot, keyPath_.append("\\LocalServer32"), "", view_);
+            registry_.queryText(RegRoot::ClassesRoot, keyPath_.append("\\LocalServer32"), "", tools_.view);
     }
 
     descr_.assign("CLSID = ").append(sClsId).append("\r\n");
@@ -108,10 +108,9 @@ const std::string& ClassCatalogue::describe(const std::string& className) {
 void ClassCatalogue::matchAddinDll(AddinProject& project,
                                    const std::function<void()>& enableButtons,
                                    const std::function<bool()>& pendingEvents) {
-    const ToolChoice tools = chooseTools(launcher_.platform(), project.dllBits);
-    view_ = tools.view;
+    tools_ = chooseTools(launcher_.platform(), project.dllBits);
     matchOrRegister(project, enableButtons, pendingEvents);
-    view_ = RegView::Own;
+    tools_ = kOwnTools;
 }
 
 bool ClassCatalogue::matchOrRegister(AddinProject& project,
@@ -144,8 +143,7 @@ bool ClassCatalogue::matchOrRegister(AddinProject& project,
         }
         commandLine = regasmCommandLine(framework, project.txtAddinDll);
     } else {
-        const ToolFolder regsvr32 = chooseTools(launcher_.platform(), project.dllBits).regsvr32;
-        commandLine = regsvr32CommandLine(launcher_.folder(regsvr32), project.txtAddinDll);
+        commandLine = regsvr32CommandLine(launcher_.folder(tools_.regsvr32), project.txtAddinDll);
     }
     const bool started = launcher_.runAndWait(commandLine, kStyleNormalNoFocus, exitCode);
     const LaunchOutcome outcome = launcher_.lastOutcome();

@@ -70,8 +70,11 @@ private:
     Registry& registry_;
     Launcher& launcher_;
     Prompt& prompt_;
-    // The registry view of the DLL being matched.
-    RegView view_ = RegView::Own;
+    // The program's own view and tools, for a DLL of unknown bitness.
+    static constexpr ToolChoice kOwnTools{RegView::Own, ToolFolder::System, ToolFolder::Windows,
+                                          InstallerTarget::Default};
+    // The registry view and registration tool of the DLL being matched.
+    ToolChoice tools_ = kOwnTools;
     std::string keyPath_;
     std::string descr_;
 };
