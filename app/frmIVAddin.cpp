@@ -56,7 +56,7 @@ bool registerMainClass(HINSTANCE instance, WNDPROC proc) {
 
 frmIVAddin::frmIVAddin(const WindowServices& s)
     : services_(s),
-      catalogue_(s.registry, s.launcher, s.prompt),
+      catalogue_(s.registry, s.launcher, s.prompt, s.caseRules),
       regWriter_(s.files, s.prompt, s.launcher, s.exeFolder, systemCodePage()),
       scriptWriter_(s.files, s.prompt, s.exeFolder, defaultNsiTemplate, defaultNetNsiTemplate),
       manifestWriter_(s.files, s.prompt, s.exeFolder, systemAnsiToUtf8) {}
@@ -145,6 +145,18 @@ LRESULT frmIVAddin::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (handled) return brush;
         break;
     }
+    case kMsgStartClassTable:
+        if (!closed_ && classTable_) classTable_->start();
+        return 0;
+    case kMsgClassTableReady:
+        // Its arrival ends the wait of a pick; the pick reads the table itself.
+        return 0;
+    case WM_SETCURSOR:
+        if (looking_ && LOWORD(lp) == HTCLIENT) {
+            SetCursor(LoadCursorA(nullptr, IDC_APPSTARTING));
+            return TRUE;
+        }
+        break;
     case WM_ACTIVATE:
         if (LOWORD(wp) == WA_INACTIVE) {
             HWND focus = GetFocus();
@@ -157,6 +169,8 @@ LRESULT frmIVAddin::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DESTROY:
         // From here on the handlers that are still running leave the window alone.
         closed_ = true;
+        // Promptly: the worker checks between two registry reads.
+        if (classTable_) classTable_->stop();
         removeDialogWindow(hwnd);
         hwnd_ = nullptr;
         controls_.assign(controls_.size(), nullptr);
@@ -174,7 +188,18 @@ void frmIVAddin::Form_Load() {
     createControls();
     refreshFields();
     addDialogWindow(hwnd_);
-    catalogue_.loadClassNames();
+
+    // The classes are read on a worker once the window is up, so neither the
+    // window nor the pick waits for them. The worker only posts.
+    HWND hwnd = hwnd_;
+    classTable_ = std::make_unique<ClassPrefetch>(
+        services_.registry, services_.classesWatch, classViews(services_.launcher.platform()),
+        [hwnd] { PostMessageA(hwnd, kMsgClassTableReady, 0, 0); });
+    catalogue_.usePrefetch(classTable_.get(),
+                           TableWait{[this] { return waitForEvents(); },
+                                     [this](bool looking) { lookingForClass(looking); }});
+    // Handled once the loop runs, after the window has been shown and painted.
+    PostMessageA(hwnd_, kMsgStartClassTable, 0, 0);
 }
 
 void frmIVAddin::createControls() {
@@ -354,7 +379,8 @@ void frmIVAddin::refreshFields() {
     const auto& rows = controlRows();
     for (size_t i = 0; i < rows.size(); ++i) {
         if (!rows[i].member) continue;
-        const std::string& value = project_.*rows[i].member;
+        const bool note = looking_ && rows[i].member == &AddinProject::lblClassName;
+        const std::string& value = note ? std::string(kLookingForClass) : project_.*rows[i].member;
         if (windowText(controls_[i]) != value) SetWindowTextA(controls_[i], value.c_str());
     }
     SendMessageA(control("chkR6"), BM_SETCHECK, project_.chkR6 ? BST_CHECKED : BST_UNCHECKED, 0);
@@ -380,6 +406,24 @@ bool frmIVAddin::pendingEvents() {
     handlePendingMessages();
     refreshFields();
     return !closed_;
+}
+
+bool frmIVAddin::waitForEvents() {
+    // Input is handled as it comes; the table's notice ends the wait at once.
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+    return pendingEvents();
+}
+
+void frmIVAddin::lookingForClass(bool looking) {
+    looking_ = looking;
+    refreshFields();
+    if (closed_) return;
+    // The cursor changes where it is, not only at its next move.
+    POINT cursor;
+    if (!GetCursorPos(&cursor)) return;
+    HWND under = WindowFromPoint(cursor);
+    if (under == hwnd_ || IsChild(hwnd_, under))
+        SetCursor(LoadCursorA(nullptr, looking ? IDC_APPSTARTING : IDC_ARROW));
 }
 
 void frmIVAddin::cmdBrowseDll_Click() {

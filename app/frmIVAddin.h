@@ -6,6 +6,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,20 @@
 #include "project/AddinProject.h"
 #include "project/FileSystem.h"
 #include "project/Prompt.h"
+#include "registry/CaseFold.h"
 #include "registry/ClassCatalogue.h"
+#include "registry/ClassPrefetch.h"
 #include "registry/RegistryAPI.h"
 
 namespace vantrel {
+
+// Shown in the class name's field while a pick waits for the class table.
+inline constexpr const char* kLookingForClass = "Looking for the add-in's class...";
+
+// The window's own messages: the class table's worker is started once the
+// window has been shown, and posts the second when its table is complete.
+inline constexpr UINT kMsgStartClassTable = WM_APP + 1;
+inline constexpr UINT kMsgClassTableReady = WM_APP + 2;
 
 // Everything the window talks to; all of it outlives the window.
 struct WindowServices {
@@ -34,6 +45,8 @@ struct WindowServices {
     FileDialog& fileDialog;
     AppLifetime& lifetime;
     std::string exeFolder;  // where the template files may lie
+    RegistryWatch& classesWatch;  // tells the class table when to read again
+    const CaseRules& caseRules;   // how paths are compared
 };
 
 class frmIVAddin {
@@ -80,9 +93,11 @@ private:
     void mnuHelp_Click();
     void field_Change(size_t row);
 
-    // The two operations that the class matching calls back.
+    // The operations that the class matching calls back.
     void enableButtons();
     bool pendingEvents();
+    bool waitForEvents();
+    void lookingForClass(bool looking);
 
     // Shows every record member in its field; the fields' change events are
     // ignored meanwhile, so showing never writes back.
@@ -96,6 +111,7 @@ private:
     modWriteRegFile regWriter_;
     modWriteNSIscript scriptWriter_;
     modWriteAddinManifest manifestWriter_;
+    std::unique_ptr<ClassPrefetch> classTable_;
 
     HWND hwnd_ = nullptr;
     bool closed_ = false;    // WM_DESTROY seen: the window must not be touched
@@ -103,6 +119,7 @@ private:
     int depth_ = 0;          // window procedures running for this window
     bool refreshing_ = false;
     bool bAutoFilled_ = false;  // a DLL was chosen: colour the derived fields
+    bool looking_ = false;      // a pick waits for the class table
 
     std::vector<HWND> controls_;   // one per control row
     std::vector<HWND> captions_;   // one per control row, nullptr without a label

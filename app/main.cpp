@@ -15,6 +15,7 @@
 #include "external/modShell.h"
 #include "project/AddinProject.h"
 #include "project/FileSystem.h"
+#include "registry/CaseFold.h"
 #include "registry/RegistryAPI.h"
 
 namespace {
@@ -36,6 +37,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show) {
     vantrel::WinShell shell;
     vantrel::WinFileDialog fileDialog;
     vantrel::AppLifetime lifetime;
+    const auto classesWatch = vantrel::makeClassesWatch();
 
     // The template files are looked for beside the program, without the
     // trailing backslash that splitPath leaves.
@@ -43,7 +45,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show) {
     if (!folder.empty()) folder.pop_back();
 
     vantrel::frmIVAddin* window = vantrel::frmIVAddin::create(
-        {prompt, files, registry, launcher, shell, fileDialog, lifetime, folder});
+        {prompt, files, registry, launcher, shell, fileDialog, lifetime, folder, *classesWatch,
+         vantrel::localeCaseRules()});
     if (!window) return 1;
     prompt.setOwner(window->hwnd());
     waitWindow.setOwner(window->hwnd());

@@ -1,9 +1,12 @@
 // Times the class scan against its floor: HKEY_CLASSES_ROOT is filled with
 // generated classes, then loadClassNames and a worst-case matchAddinDll (the
 // DLL's class enumerated last) run beside bare loops that make only the
-// registry calls the answer needs. Prints the best of several runs.
+// registry calls the answer needs; the same match answered from the table
+// read ahead; and the main window's start with and without the classes.
+// Prints the best of several runs.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#include <commctrl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,7 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "app/AppLifetime.h"
+#include "app/FileDialog.h"
+#include "app/WinPrompt.h"
+#include "app/frmIVAddin.h"
+#include "external/modShell.h"
+#include "project/FileSystem.h"
+#include "registry/CaseFold.h"
 #include "registry/ClassCatalogue.h"
+#include "registry/ClassPrefetch.h"
 
 using namespace vantrel;
 
@@ -185,15 +196,63 @@ unsigned floorReads(const std::vector<std::string>& clsidKeys) {
     return found;
 }
 
-void printRatio(const char* what, double value, double floor) {
+void printRatio(const char* what, double value, double floor,
+                const char* ratio = "  ratio to the floor") {
     std::printf("%-44s %9.1f ms\n", what, value);
-    std::printf("%-44s %9.2fx\n", "  ratio to the floor", value / floor);
+    std::printf("%-44s %9.2fx\n", ratio, value / floor);
+}
+
+// From creating the main window to its being shown, painted and idle, as at
+// program start. classNamesFirst reads the class names on the window's
+// thread before it is shown. The window is closed again afterwards.
+double showWindow(bool classNamesFirst) {
+    WinPrompt prompt;
+    StdFileSystem files;
+    WinRegistry registry;
+    WinLauncher launcher;
+    WinShell shell;
+    WinFileDialog fileDialog;
+    AppLifetime lifetime([] {});
+    const auto watch = makeClassesWatch();
+    Timer t;
+    frmIVAddin* window = frmIVAddin::create({prompt, files, registry, launcher, shell, fileDialog,
+                                             lifetime, "", *watch, localeCaseRules()});
+    if (!window) fail("the main window could not be created");
+    if (classNamesFirst) readClassNames(registry);
+    HWND hwnd = window->hwnd();
+    ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+    UpdateWindow(hwnd);
+    handlePendingMessages();
+    const double ms = t.ms();
+    DestroyWindow(hwnd);
+    handlePendingMessages();
+    return ms;
+}
+
+struct WindowTimes {
+    double worker = 1e300;      // the class names read on the worker
+    double windowFirst = 1e300; // the class names read before the window shows
+};
+
+void timeWindow(WindowTimes& best, int runs) {
+    for (int run = 0; run < runs; ++run) {
+        const bool first = run % 2 == 0;
+        const double a = showWindow(first);
+        const double b = showWindow(!first);
+        best.worker = std::min(best.worker, first ? b : a);
+        best.windowFirst = std::min(best.windowFirst, first ? a : b);
+    }
 }
 
 }  // namespace
 
 int main() {
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
     removeAll();
+    WindowTimes emptyRegistry;
+    showWindow(false);  // the first window pays for loading the controls
+    timeWindow(emptyRegistry, kRuns);
     Timer fillTimer;
     fill();
     std::printf("filled HKEY_CLASSES_ROOT with %d generated classes in %.0f ms\n", kGenerated + 1,
@@ -202,7 +261,8 @@ int main() {
     WinRegistry registry;
     RefusingLauncher launcher;
     RefusingPrompt prompt;
-    ClassCatalogue catalogue(registry, launcher, prompt);
+    ClassCatalogue catalogue(registry, launcher, prompt, localeCaseRules());
+    ClassCatalogue prefetched(registry, launcher, prompt, localeCaseRules());
 
     unsigned keys = 0;
     if (floorEnumerate(keys) != kTargetClass) fail("the target class is not enumerated last");
@@ -250,6 +310,32 @@ int main() {
         }
     }
 
+    // The table read ahead, as the window starts it; the match answers from
+    // it once it is complete.
+    const auto watch = makeClassesWatch();
+    Timer tableTimer;
+    ClassPrefetch table(registry, *watch, classViews(launcher.platform()), nullptr);
+    table.start();
+    while (!table.ready(RegView::Own)) table.waitForTable(100);
+    const double tableMs = tableTimer.ms();
+    prefetched.usePrefetch(&table, {});
+    double bestPrefetched = 1e300;
+    for (int run = 0; run < kRuns; ++run) {
+        AddinProject project;
+        project.txtAddinDll = kChosenDll;
+        int enabled = 0;
+        Timer t;
+        prefetched.matchAddinDll(project, [&] { ++enabled; }, [] { return true; });
+        bestPrefetched = std::min(bestPrefetched, t.ms());
+        if (project.lblClassName != kTargetClass || project.lblClsId != kTargetClsId ||
+            project.tbxInProcServer != kTargetServer || enabled != 1)
+            fail("the prefetched match did not find the target class");
+    }
+    table.stop();
+
+    WindowTimes filled;
+    timeWindow(filled, kRuns);
+
     std::printf("HKEY_CLASSES_ROOT keys: %u, class names: %u, with a server: %u\n", keys,
                 static_cast<unsigned>(catalogue.asClassNames.size()), servers);
     std::printf("best of %d runs\n", kRuns);
@@ -257,6 +343,8 @@ int main() {
     printRatio("loadClassNames", bestLoad, bestEnumFloor);
     std::printf("%-44s %9.1f ms\n", "match floor (CLSID and server reads only)", bestReadFloor);
     printRatio("matchAddinDll, class enumerated last", bestMatch, bestReadFloor);
+    std::printf("%-44s %9.1f ms\n", "class table read on the worker", tableMs);
+    printRatio("prefetched match, class enumerated last", bestPrefetched, bestReadFloor);
 
     Timer removeTimer;
     removeAll();
@@ -264,5 +352,13 @@ int main() {
     unsigned after = 0;
     if (floorEnumerate(after) == kTargetClass || after + kGenerated + 1 != keys)
         fail("the generated classes were not all removed");
+
+    timeWindow(emptyRegistry, kRuns);
+    // The stock registry stands for an empty one: it has no generated classes.
+    std::printf("%-44s %9.1f ms\n", "window shown, stock registry", emptyRegistry.worker);
+    printRatio("window shown, classes read after it", filled.worker, emptyRegistry.worker,
+               "  ratio to the stock registry");
+    printRatio("window shown, class names read before it", filled.windowFirst,
+               emptyRegistry.worker, "  ratio to the stock registry");
     return 0;
 }

@@ -145,7 +145,7 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
         return kExitBuildCheck;
     }
 
-    ClassCatalogue catalogue(s.registry, launcher, prompt);
+    ClassCatalogue catalogue(s.registry, launcher, prompt, s.caseRules);
     catalogue.loadClassNames();
     prompt.answerNext(options.registerDll);
     catalogue.matchAddinDll(project, [] {}, [] { return true; });

@@ -15,6 +15,7 @@
 #include "generators/Utf8.h"
 #include "project/FileSystem.h"
 #include "project/Prompt.h"
+#include "registry/CaseFold.h"
 #include "registry/RegistryAPI.h"
 
 namespace vantrel {
@@ -112,6 +113,7 @@ struct ConsoleServices {
     std::function<std::string()> systemError;
     std::function<std::string()> defaultNetNsiTemplate;  // the registry-free one
     AnsiToUtf8 toUtf8;  // for the .NET add-in's manifest
+    const CaseRules& caseRules;  // how the DLL's path is compared with the servers
 };
 
 // Runs the steps the options ask for and returns the exit code.

@@ -17,6 +17,7 @@
 #include "generators/Utf8.h"
 #include "generators/modWriteNSIscript.h"
 #include "project/FileSystem.h"
+#include "registry/CaseFold.h"
 #include "registry/RegistryAPI.h"
 
 namespace {
@@ -91,7 +92,8 @@ int main(int argc, char** argv) {
                                       vantrel::defaultNsiTemplate,
                                       systemError,
                                       vantrel::defaultNetNsiTemplate,
-                                      vantrel::systemAnsiToUtf8};
+                                      vantrel::systemAnsiToUtf8,
+                                      vantrel::localeCaseRules()};
     const int code = vantrel::runConsole(parsed.options, services);
     std::cout.flush();
     std::cerr.flush();

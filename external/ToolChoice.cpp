@@ -29,6 +29,18 @@ ToolFolder regasmFolder(Bits dll) {
     return dll == Bits::X64 ? ToolFolder::DotNet64 : ToolFolder::DotNet32;
 }
 
+RegView concreteView(RegView view, const Platform& platform) {
+    if (platform.windows != Bits::X64) return RegView::Own;
+    if (view != RegView::Own) return view;
+    return platform.program == Bits::X64 ? RegView::Bits64 : RegView::Bits32;
+}
+
+std::vector<RegView> classViews(const Platform& platform) {
+    if (platform.windows != Bits::X64) return {RegView::Own};
+    const RegView own = concreteView(RegView::Own, platform);
+    return {own, own == RegView::Bits64 ? RegView::Bits32 : RegView::Bits64};
+}
+
 RegView nsisView(const Platform& platform) {
     return platform.program == Bits::X64 ? RegView::Bits32 : RegView::Own;
 }

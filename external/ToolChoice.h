@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "project/Bitness.h"
 #include "registry/RegistryAPI.h"
@@ -40,6 +41,13 @@ ToolChoice chooseTools(const Platform& platform, Bits dll);
 // The RegAsm that registers a .NET add-in of this bitness for the programs
 // that load it as such (RegAsm writes its own view).
 ToolFolder regasmFolder(Bits dll);
+
+// The view a read in `view` lands in: one of the two on 64-bit Windows,
+// the only one (Own) on 32-bit Windows.
+RegView concreteView(RegView view, const Platform& platform);
+
+// The views a DLL's class can be looked up in, the program's own first.
+std::vector<RegView> classViews(const Platform& platform);
 
 // NSIS's own installer is 32-bit and writes its key into the 32-bit view.
 RegView nsisView(const Platform& platform);

@@ -11,18 +11,12 @@ CaseRules makeAsciiRules() {
     return rules;
 }
 
-const CaseRules& (*g_source)() = asciiCaseRules;
-
 }  // namespace
 
 const CaseRules& asciiCaseRules() {
     static const CaseRules rules = makeAsciiRules();
     return rules;
 }
-
-const CaseRules& systemCaseRules() { return g_source(); }
-
-void useSystemCaseRules(const CaseRules& (*source)()) { g_source = source; }
 
 std::string foldCase(std::string_view text, const CaseRules& rules) {
     std::string folded(text.size(), '\0');

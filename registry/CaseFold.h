@@ -18,10 +18,6 @@ const CaseRules& asciiCaseRules();
 // The rules of the Windows locale (CharUpperBuffA); Windows builds only.
 const CaseRules& localeCaseRules();
 
-// The rules used for matching: ASCII until a platform installs its own.
-const CaseRules& systemCaseRules();
-void useSystemCaseRules(const CaseRules& (*source)());
-
 std::string foldCase(std::string_view text, const CaseRules& rules);
 // Whether text contains the needle in any letter case; the needle must
 // already be folded with the same rules, so it is folded once per search

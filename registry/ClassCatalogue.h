@@ -8,11 +8,13 @@
 #include "external/Launcher.h"
 #include "project/AddinProject.h"
 #include "project/Prompt.h"
+#include "registry/CaseFold.h"
+#include "registry/ClassDescription.h"
+#include "registry/ClassPrefetch.h"
 #include "registry/RegistryAPI.h"
 
 namespace vantrel {
 
-inline constexpr const char* kDescrNoClsId = "CLSID not found";
 inline constexpr const char* kMsgDllNotFound = "DLL not found\r\nDo you want to register the Dll?";
 inline constexpr const char* kTitleAddToRegistry = "Add to Registry";
 inline constexpr const char* kMsgRegsvr32Failed = "regsvr32 failed to execute";
@@ -21,33 +23,39 @@ inline constexpr const char* kMsgNoDotNetFramework =
     "The .NET Framework 4 was not found, so RegAsm cannot register this .NET add-in.\r\n"
     "Nothing was run.";
 
-// The Windows path of a file URL as RegAsm writes it into CodeBase
-// ("file:///C:/My%20Addin/A.dll" gives C:\My Addin\A.dll); any other text as it is.
-std::string codeBasePath(const std::string& url);
+// How a match waits for a table that is still being read.
+struct TableWait {
+    // Waits a moment for events (the table's notice among them), handles
+    // them, and returns false once the window has been closed.
+    std::function<bool()> waitForEvents;
+    // Shows (true) and ends (false) the "looking for the class" state.
+    std::function<void(bool)> looking;
+};
 
 class ClassCatalogue {
 public:
-    ClassCatalogue(Registry& registry, Launcher& launcher, Prompt& prompt);
+    // rules: the letter case that paths are compared in.
+    ClassCatalogue(Registry& registry, Launcher& launcher, Prompt& prompt, const CaseRules& rules);
 
     // Lists HKEY_CLASSES_ROOT's sub-keys, without extensions and the fixed
     // non-class keys, into asClassNames.
     void loadClassNames();
-    // The argument is a class name (ProgID). Returns "CLSID not found", or
-    // the CLSID line followed by the server line when a server path is
-    // registered (InProcServer32, else LocalServer32; for a .NET class,
-    // whose server is mscoree.dll, the assembly that CodeBase names). Sets sClsId, and
-    // sServerPath when a CLSID was found.
+    // The argument is a class name (ProgID). Returns its description (see
+    // ClassDescriber). Sets sClsId, and sServerPath when a CLSID was found.
     std::string findDescrForInProcServer(const std::string& sInProcServer);
+    // Matches from this table, read ahead on its worker, instead of reading
+    // every class when the DLL is picked. The answer is the same: the table
+    // never answers stale, and a hit is read again before it is shown.
+    void usePrefetch(ClassPrefetch* prefetch, TableWait wait);
     // Finds the first class whose description contains txtAddinDll in any
-    // letter case (the system locale's rules), reading the CLSIDs and servers
-    // in the registry view of the DLL's bitness, and fills lblClassName,
-    // lblClsId and tbxInProcServer. With no match it offers to register the
-    // DLL: the regsvr32 of the DLL's bitness (RegAsm /codebase for a .NET
-    // assembly) runs and is waited for, then the class list is read
-    // again and the match repeated (which may ask again); the buttons are
-    // enabled after every Yes, and a registration that did not start or
-    // ended with a non-zero exit code is reported after its rescan, the
-    // innermost attempt first.
+    // letter case, reading the CLSIDs and servers in the registry view of
+    // the DLL's bitness, and fills lblClassName, lblClsId and tbxInProcServer.
+    // With no match it offers to register the DLL: the regsvr32 of the DLL's
+    // bitness (RegAsm /codebase for a .NET assembly) runs and is waited for,
+    // then the class list is read again and the match repeated (which may
+    // ask again); the buttons are enabled after every Yes, and a
+    // registration that did not start or ended with a non-zero exit code is
+    // reported after its rescan, the innermost attempt first.
     // enableButtons makes Build Script, readme and licence usable.
     // pendingEvents lets the window handle its waiting events, user input
     // included; it returns false when the window has been closed meanwhile,
@@ -61,22 +69,32 @@ public:
     std::string sServerPath;
 
 private:
+    enum class Lookup { Found, None, Closed };
+
     // False when the window was closed during a registration attempt.
     bool matchOrRegister(AddinProject& project, const std::function<void()>& enableButtons,
                          const std::function<bool()>& pendingEvents);
-    // findDescrForInProcServer into descr_, valid until the next call.
-    const std::string& describe(const std::string& className);
+    Lookup lookUp(AddinProject& project, const std::function<bool()>& pendingEvents);
+    Lookup scan(AddinProject& project, const std::string& foldedDll);
+    Lookup fromTable(AddinProject& project, const std::string& foldedDll,
+                     const std::function<bool()>& pendingEvents);
+    // Fills the project's class fields when the class's live description
+    // contains the DLL.
+    bool take(AddinProject& project, const std::string& name, const std::string& foldedDll);
 
     Registry& registry_;
     Launcher& launcher_;
     Prompt& prompt_;
+    const CaseRules& rules_;
+    ClassPrefetch* prefetch_ = nullptr;
+    TableWait wait_;
     // The program's own view and tools, for a DLL of unknown bitness.
     static constexpr ToolChoice kOwnTools{RegView::Own, ToolFolder::System, ToolFolder::Windows,
                                           InstallerTarget::Default};
     // The registry view and registration tool of the DLL being matched.
     ToolChoice tools_ = kOwnTools;
-    std::string keyPath_;
-    std::string descr_;
+    Platform platform_{Bits::X86, Bits::X86};
+    ClassDescriber describer_;
 };
 
 }  // namespace vantrel

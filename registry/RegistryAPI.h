@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -70,6 +71,26 @@ public:
         return queryValue(root, subKey, name, kRegSz, RegValue(), view).text;
     }
 };
+
+// Tells whether anything under HKEY_CLASSES_ROOT changed: a table read
+// from the registry must not answer once the registry says otherwise.
+// One thread uses it, except wake().
+class RegistryWatch {
+public:
+    virtual ~RegistryWatch() = default;
+    // Forgets what was seen and watches again, every sub-key included.
+    virtual void arm() = 0;
+    // Whether something changed since arm(); never blocks.
+    virtual bool changed() = 0;
+    // Blocks until something changes or wake() is called.
+    virtual void wait() = 0;
+    // Ends a wait() on another thread, or the next one.
+    virtual void wake() = 0;
+};
+
+// Watches the keys behind HKEY_CLASSES_ROOT (the machine's and the user's
+// Software\Classes, both views) with RegNotifyChangeKeyValue.
+std::unique_ptr<RegistryWatch> makeClassesWatch();
 
 // The Win32 reader (RegOpenKeyExA, RegQueryValueExA, RegEnumKeyA, RegCloseKey).
 RegValue regQueryValue(RegRoot root, const std::string& subKey, const std::string& name, int type,

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <utility>
 
-#include "registry/CaseFold.h"
 
 namespace vantrel {
 
@@ -61,10 +60,6 @@ HKEY rootKey(RegRoot root) {
     }
     return HKEY_CLASSES_ROOT;
 }
-
-// Registry text is in the system code page: every program that reads the
-// real registry matches it by the locale's letter case.
-[[maybe_unused]] const bool kLocaleCaseInstalled = (useSystemCaseRules(localeCaseRules), true);
 
 }  // namespace
 

@@ -85,6 +85,12 @@ std::optional<std::string> RecordingFileDialog::openFile(HWND owner,
     return reply.path;
 }
 
+bool FakeRegistry::onOwnThread() {
+    if (GetCurrentThreadId() == thread_) return true;
+    ++workerReads;
+    return false;
+}
+
 void FakeRegistry::addClass(const std::string& progId, const std::string& clsid,
                             const std::string& server) {
     classes_.push_back(progId);
@@ -94,20 +100,21 @@ void FakeRegistry::addClass(const std::string& progId, const std::string& clsid,
 
 RegValue FakeRegistry::queryValue(RegRoot root, const std::string& subKey, const std::string& name,
                                   int, const RegValue& fallback, RegView) {
-    ++queries;
+    if (onOwnThread()) ++queries;
     auto it = values_.find(valueKey(root, subKey, name));
     return it == values_.end() ? fallback : RegValue::ofText(it->second);
 }
 
 std::vector<std::string> FakeRegistry::enumSubKeys(RegRoot root, const std::string& subKey) {
-    ++enumerations;
+    if (onOwnThread()) ++enumerations;
     if (root == RegRoot::ClassesRoot && subKey.empty()) return classes_;
     return {};
 }
 
 WindowServices AppBench::services(Registry& registry, Launcher& launcher, FileDialog& fileDialog,
                                   const std::string& exeFolder) {
-    return WindowServices{prompt, files, registry, launcher, shell, fileDialog, lifetime, exeFolder};
+    return WindowServices{prompt,    files,    registry,  launcher,      shell,
+                          fileDialog, lifetime, exeFolder, *classesWatch, localeCaseRules()};
 }
 
 void initControls() {

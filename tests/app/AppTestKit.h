@@ -59,10 +59,16 @@ public:
     RegValue queryValue(RegRoot root, const std::string& subKey, const std::string& name, int type,
                         const RegValue& fallback, RegView view) override;
     std::vector<std::string> enumSubKeys(RegRoot root, const std::string& subKey) override;
+    // Reads made on the thread that made the registry, the window's; the
+    // class table's worker reads on its own thread, counted apart.
     int enumerations = 0;
     int queries = 0;
+    std::atomic<int> workerReads{0};
 
 private:
+    // False (and counted as the worker's) on any other thread.
+    bool onOwnThread();
+    const DWORD thread_ = GetCurrentThreadId();
     std::vector<std::string> classes_;
     std::map<std::string, std::string> values_;
 };
@@ -77,6 +83,7 @@ struct AppBench {
     RecordingFileDialog dialog;
     bool ended = false;
     AppLifetime lifetime{[this] { ended = true; }};
+    std::unique_ptr<RegistryWatch> classesWatch = makeClassesWatch();
 
     // exeFolder: where the window looks for template files.
     WindowServices services(Registry& registry, Launcher& launcher, FileDialog& fileDialog,

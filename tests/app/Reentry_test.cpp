@@ -1,5 +1,6 @@
-// Clicks and closes that arrive while the DLL selection or a registration
-// attempt lets the window's waiting events run: the handlers run nested,
+// Clicks and closes that arrive while the DLL selection, the wait for the
+// class table or a registration attempt lets the window's waiting events
+// run: the handlers run nested,
 // a closed window is never touched, and the program ends only once the
 // suspended handlers have returned and the About box is closed too.
 #include <gtest/gtest.h>
@@ -126,6 +127,82 @@ TEST_F(Reentry, AttemptThatSurvivesEnablesTheButtonsAndShowsTheRecord) {
     EXPECT_EQ(bench.prompt.asked.size(), 2u);
 }
 
+// Holds the class table's worker at its first read until the test lets it go.
+class GatedRegistry : public test::FakeRegistry {
+public:
+    GatedRegistry() : gate_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+    ~GatedRegistry() override { CloseHandle(gate_); }
+    std::vector<std::string> enumSubKeys(RegRoot root, const std::string& subKey) override {
+        if (GetCurrentThreadId() != owner_) WaitForSingleObject(gate_, 30000);
+        return FakeRegistry::enumSubKeys(root, subKey);
+    }
+    void open() { SetEvent(gate_); }
+
+private:
+    const DWORD owner_ = GetCurrentThreadId();
+    HANDLE gate_;
+};
+
+// What the test saw while the pick waited, from a timer on the window's thread.
+struct WhileWaiting {
+    static WhileWaiting* current;
+    std::string classField;
+    bool close = false;
+    frmIVAddin* window = nullptr;
+    GatedRegistry* registry = nullptr;
+    static void CALLBACK tick(HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);
+        WhileWaiting& w = *current;
+        w.classField = test::windowText(w.window->control("lblClassName"));
+        if (w.close) PostMessageA(w.window->hwnd(), WM_CLOSE, 0, 0);
+        w.registry->open();
+    }
+};
+WhileWaiting* WhileWaiting::current = nullptr;
+
+class ClassTableWait : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ClassTableWait, APickBeforeTheTableIsReadSaysItIsLookingAndKeepsTheWindowAnswering) {
+    const bool closeMeanwhile = GetParam();
+    test::initControls();
+    test::AppBench bench;
+    GatedRegistry registry;
+    registry.addClass("Fake.Widget", "{11111111-2222-3333-4444-555555555555}",
+                      "C:\\Addins\\Widget.dll");
+    PostingLauncher launcher;
+    frmIVAddin* window = frmIVAddin::create(
+        bench.services(registry, launcher, bench.dialog, test::scratchFolder("app-table")));
+    ASSERT_NE(window, nullptr);
+    HWND main = window->hwnd();
+    ShowWindow(main, SW_SHOWNORMAL);
+    UpdateWindow(main);
+
+    WhileWaiting seen;
+    seen.close = closeMeanwhile;
+    seen.window = window;
+    seen.registry = &registry;
+    WhileWaiting::current = &seen;
+    bench.dialog.replies.push_back({std::string("C:\\Addins\\Widget.dll"), [&] {
+        // Fires only while the pick lets the window's events run.
+        SetTimer(nullptr, 0, 300, &WhileWaiting::tick);
+    }});
+    test::click(window->control("cmdBrowseDll"));
+
+    EXPECT_EQ(seen.classField, kLookingForClass);
+    EXPECT_TRUE(bench.prompt.asked.empty());
+    if (closeMeanwhile) {
+        EXPECT_FALSE(IsWindow(main));
+        EXPECT_TRUE(bench.ended);
+        return;
+    }
+    EXPECT_EQ(test::windowText(window->control("lblClassName")), "Fake.Widget");
+    EXPECT_EQ(window->project().lblClsId, "{11111111-2222-3333-4444-555555555555}");
+    EXPECT_TRUE(IsWindowEnabled(window->control("cmdBuildScript")));
+    DestroyWindow(main);
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenOrClosed, ClassTableWait, ::testing::Bool());
+
 void CALLBACK quitStuckLoop(HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(99); }
 
 TEST(ProgramEnd, TheLoopEndsWhenTheMainWindowAndTheAboutBoxAreBothClosed) {
@@ -135,7 +212,8 @@ TEST(ProgramEnd, TheLoopEndsWhenTheMainWindowAndTheAboutBoxAreBothClosed) {
     test::FakeRegistry registry;
     PostingLauncher launcher;
     WindowServices services{bench.prompt, bench.files, registry, launcher, bench.shell,
-                            bench.dialog, lifetime, test::scratchFolder("app-end")};
+                            bench.dialog, lifetime, test::scratchFolder("app-end"),
+                            *bench.classesWatch, localeCaseRules()};
     frmIVAddin* window = frmIVAddin::create(services);
     ASSERT_NE(window, nullptr);
     HWND main = window->hwnd();

@@ -85,7 +85,8 @@ protected:
         ConsoleServices services{files, registry, tools, out, err, "vantrelc", "C:\\exe",
                                  CodePage(), [] { return std::string(); },
                                  [] { return std::string("no reason"); },
-                                 [] { return std::string(); }, windows1252ToUtf8};
+                                 [] { return std::string(); }, windows1252ToUtf8,
+                                 asciiCaseRules()};
         return runConsole(parsed.options, services);
     }
 

@@ -89,8 +89,8 @@ protected:
     void expectMatch(const char* className, const char* clsid, const std::string& server) {
         EXPECT_EQ(project_.lblClassName, className);
         EXPECT_EQ(project_.lblClsId, clsid);
-        EXPECT_EQ(foldCase(project_.tbxInProcServer, systemCaseRules()),
-                  foldCase(server, systemCaseRules()));
+        EXPECT_EQ(foldCase(project_.tbxInProcServer, localeCaseRules()),
+                  foldCase(server, localeCaseRules()));
     }
 
     std::string folder_;
@@ -98,7 +98,7 @@ protected:
     WinRegistry registry_;
     WinLauncher launcher_;
     test::ScriptedPrompt prompt_;
-    ClassCatalogue catalogue_{registry_, launcher_, prompt_};
+    ClassCatalogue catalogue_{registry_, launcher_, prompt_, localeCaseRules()};
     AddinProject project_;
     int enabled_ = 0;
     int events_ = 0;
@@ -119,6 +119,36 @@ TEST_F(CatalogueWineTest, FindsARegisteredAddinInAnyLetterCase) {
     }
     EXPECT_TRUE(prompt_.asked.empty());
     EXPECT_EQ(enabled_, 2);
+}
+
+TEST_F(CatalogueWineTest, TheTableReadAheadSeesEveryChangeAfterIt) {
+    const auto watch = makeClassesWatch();
+    ClassPrefetch table(registry_, *watch, classViews(launcher_.platform()), nullptr);
+    table.start();
+    catalogue_.usePrefetch(&table, {});
+    const std::string later = "C:\\VantrelRegTest\\Later.dll";
+    prompt_.answer({Answer::No, Answer::No});
+    match(later);
+    ASSERT_EQ(prompt_.asked, std::vector<Asked>{kOffer});
+
+    // Written behind the table's back: only the registry's own notice tells it.
+    writeClass(1, "InProcServer32", later);
+    match(later);
+    expectMatch("VantrelRegTest.Short", kOwnClasses[1][1], later);
+
+    removeOwnClasses();
+    project_ = AddinProject();
+    match(later);
+    EXPECT_EQ(prompt_.asked.size(), 2u);
+    EXPECT_EQ(project_.lblClassName, "");
+
+    // The real regsvr32 registers; the rescan answers from the table read again.
+    const std::string dll = copyAddin("testaddin.dll", "Prefetched.dll");
+    regsvr32("/u", dll);
+    prompt_.answer({Answer::Yes});
+    match(dll);
+    expectMatch("VantrelTest.Addin", kGoodClsId, dll);
+    EXPECT_EQ(prompt_.asked.size(), 3u);
 }
 
 TEST_F(CatalogueWineTest, YesRegistersWithRegsvr32AndTheRescanFindsTheAddin) {
@@ -172,8 +202,6 @@ TEST_F(CatalogueWineTest, MatchesALocalServerAndMissesAShortPathWithNoChangingNo
 }
 
 TEST_F(CatalogueWineTest, LettersBeyondAsciiFoldByTheLocale) {
-    // The real reader installs the locale's rules for everyone who matches.
-    EXPECT_EQ(&systemCaseRules(), &localeCaseRules());
     if (GetACP() != 1252) GTEST_SKIP() << "code page " << GetACP();
     writeClass(2, "InProcServer32", "C:\\Caf\xc9\\\xc4sthetik\\Addin.dll");
     catalogue_.loadClassNames();

@@ -132,7 +132,7 @@ protected:
     FakeRegistry registry_;
     FakeLauncher launcher_{log_};
     LoggingPrompt prompt_{log_};
-    ClassCatalogue catalogue_{registry_, launcher_, prompt_};
+    ClassCatalogue catalogue_{registry_, launcher_, prompt_, asciiCaseRules()};
     AddinProject project_;
     bool windowOpen_ = true;
 };

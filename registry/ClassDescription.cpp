@@ -1,0 +1,99 @@
+#include "registry/ClassDescription.h"
+
+#include <algorithm>
+
+namespace vantrel {
+
+namespace {
+
+// The .NET runtime's loader: the server of every class that RegAsm registers.
+bool isDotNetLoader(const std::string& server) {
+    static const char kLoader[] = "mscoree.dll";
+    const std::size_t n = sizeof kLoader - 1;
+    if (server.size() < n) return false;
+    if (server.size() > n && server[server.size() - n - 1] != '\\') return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = server[server.size() - n + i];
+        if ((c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c) != kLoader[i]) return false;
+    }
+    return true;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// File extensions and these fixed keys are no class names, compared
+// case-sensitively.
+bool isClassName(const std::string& name) {
+    if (!name.empty() && name[0] == '.') return false;
+    return name != "*" && name != "CLSID" && name != "AppID" && name != "Component Categories";
+}
+
+}  // namespace
+
+std::vector<std::string> readClassNames(Registry& registry) {
+    std::vector<std::string> names = registry.enumSubKeys(RegRoot::ClassesRoot, "");
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [](const std::string& n) { return !isClassName(n); }),
+                names.end());
+    return names;
+}
+
+std::string codeBasePath(const std::string& url) {
+    static const char kScheme[] = "file:";
+    const std::size_t n = sizeof kScheme - 1;
+    if (url.size() < n) return url;
+    for (std::size_t i = 0; i < n; ++i)
+        if ((url[i] | 0x20) != kScheme[i]) return url;
+    std::string rest = url.substr(n);
+    // file:///C:/x is a local path; file://server/share/x a network one.
+    if (rest.rfind("///", 0) == 0) rest.erase(0, 3);
+    else if (rest.rfind("//", 0) == 0) rest.replace(0, 2, "\\\\");
+    std::string path;
+    path.reserve(rest.size());
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        const char c = rest[i];
+        if (c == '%' && i + 2 < rest.size() && hexDigit(rest[i + 1]) >= 0 &&
+            hexDigit(rest[i + 2]) >= 0) {
+            path += static_cast<char>(hexDigit(rest[i + 1]) * 16 + hexDigit(rest[i + 2]));
+            i += 2;
+        } else {
+            path += c == '/' ? '\\' : c;
+        }
+    }
+    return path;
+}
+
+const std::string& ClassDescriber::describe(const std::string& className, RegView view) {
+    keyPath_.assign(className).append("\\CLSID");
+    // Class names are shared by both views; CLSID keys are not.
+    clsid_ = registry_.queryText(RegRoot::ClassesRoot, keyPath_, "", view);
+    if (clsid_.empty()) {
+        server_.clear();
+        return descr_.assign(kDescrNoClsId);
+    }
+
+    keyPath_.assign("CLSID\\").append(clsid_);
+    const std::size_t clsidKeyLength = keyPath_.size();
+    server_ = registry_.queryText(RegRoot::ClassesRoot, keyPath_.append("\\InProcServer32"), "", view);
+    if (isDotNetLoader(server_)) {
+        // RegAsm /codebase names the assembly itself beside the runtime's loader.
+        const std::string codeBase =
+            registry_.queryText(RegRoot::ClassesRoot, keyPath_, "CodeBase", view);
+        if (!codeBase.empty()) server_ = codeBasePath(codeBase);
+    } else if (server_.empty()) {
+        keyPath_.resize(clsidKeyLength);
+        server_ = registry_.queryText(RegRoot::ClassesRoot, keyPath_.append("\\LocalServer32"), "", view);
+    }
+
+    descr_.assign("CLSID = ").append(clsid_).append("\r\n");
+    // A LocalServer32 path carries the same label.
+    if (!server_.empty()) descr_.append("InProcServer = ").append(server_).append("\r\n");
+    return descr_;
+}
+
+}  // namespace vantrel

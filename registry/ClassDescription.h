@@ -1,0 +1,45 @@
+// What the class match compares: each class name under HKEY_CLASSES_ROOT,
+// and the description of its CLSID and server read from the registry.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "registry/RegistryAPI.h"
+
+namespace vantrel {
+
+inline constexpr const char* kDescrNoClsId = "CLSID not found";
+
+// HKEY_CLASSES_ROOT's sub-keys in enumeration order, without file
+// extensions and the fixed keys that are no class names.
+std::vector<std::string> readClassNames(Registry& registry);
+
+// The Windows path of a file URL as RegAsm writes it into CodeBase
+// ("file:///C:/My%20Addin/A.dll" gives C:\My Addin\A.dll); any other text as it is.
+std::string codeBasePath(const std::string& url);
+
+// Reads one class at a time; key paths and texts reuse their buffers,
+// because a scan describes every class there is.
+class ClassDescriber {
+public:
+    explicit ClassDescriber(Registry& registry) : registry_(registry) {}
+
+    // "CLSID not found", or the CLSID line followed by the server line when
+    // a server path is registered (InProcServer32, else LocalServer32; for a
+    // .NET class, whose server is mscoree.dll, the assembly that CodeBase
+    // names). Valid until the next call.
+    const std::string& describe(const std::string& className, RegView view);
+    // What the last describe read: empty when it found no CLSID or no server.
+    const std::string& clsid() const { return clsid_; }
+    const std::string& server() const { return server_; }
+
+private:
+    Registry& registry_;
+    std::string keyPath_;
+    std::string clsid_;
+    std::string server_;
+    std::string descr_;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,363 @@
+// The class table read ahead on a worker: a pick answers from it exactly
+// as the live scan does, never from a stale table, and the worker stops
+// promptly and only ever calls back from its own thread.
+#include "registry/ClassPrefetch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "registry/CaseFold.h"
+#include "registry/ClassCatalogue.h"
+#include "tests/support/FakePlatform.h"
+#include "tests/support/ScriptedPrompt.h"
+
+namespace vantrel {
+namespace {
+
+using test::Asked;
+
+const Asked kOffer = test::yesNoBox(kMsgDllNotFound, kTitleAddToRegistry);
+constexpr Platform k64on64{Bits::X64, Bits::X64};
+
+// A watch that the test, or the registry below, signals by hand.
+class FakeWatch : public RegistryWatch {
+public:
+    void arm() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        changed_ = false;
+        woken_ = false;
+    }
+    bool changed() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return changed_;
+    }
+    void wait() override {
+        std::unique_lock<std::mutex> lock(mutex_);
+        cv_.wait(lock, [this] { return changed_ || woken_; });
+        woken_ = false;
+    }
+    void wake() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        woken_ = true;
+        cv_.notify_all();
+    }
+    void signal() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        changed_ = true;
+        cv_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool changed_ = false;
+    bool woken_ = false;
+};
+
+// HKEY_CLASSES_ROOT with a 32-bit and a 64-bit view of the CLSID keys,
+// read from any thread. Writes tell the watch unless told not to.
+class ViewRegistry : public Registry {
+public:
+    ViewRegistry(FakeWatch& watch, Platform platform) : watch_(watch), platform_(platform) {}
+
+    RegValue queryValue(RegRoot, const std::string& subKey, const std::string& name, int,
+                        const RegValue& fallback, RegView view) override {
+        if (delay_.count()) std::this_thread::sleep_for(delay_);
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++reads;
+        const std::string key = name.empty() ? subKey : subKey + "|" + name;
+        // Class names are shared by both views; their CLSID keys are not.
+        auto it = values_.find(isShared(subKey) ? key : viewName(view) + key);
+        return it == values_.end() ? fallback : RegValue::ofText(it->second);
+    }
+    std::vector<std::string> enumSubKeys(RegRoot, const std::string&) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return names_;
+    }
+
+    // A class in one view ("32" or "64"; both when empty); an empty CLSID
+    // gives a name without one. serverKind: InProcServer32 or LocalServer32.
+    void add(const std::string& name, const std::string& clsid, const std::string& server,
+             const std::string& views = "", const char* serverKind = "InProcServer32",
+             bool tell = true) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (std::find(names_.begin(), names_.end(), name) == names_.end()) names_.push_back(name);
+            if (!clsid.empty()) values_[name + "\\CLSID"] = clsid;
+            for (const std::string v : {"32", "64"}) {
+                if (!views.empty() && views != v) continue;
+                if (!server.empty()) values_[v + "CLSID\\" + clsid + "\\" + serverKind] = server;
+            }
+        }
+        if (tell) watch_.signal();
+    }
+    void setValue(const std::string& key, const std::string& value, bool tell = true) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (const std::string v : {"32", "64"}) values_[v + key] = value;
+        }
+        if (tell) watch_.signal();
+    }
+    void remove(const std::string& name, bool tell = true) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            names_.erase(std::find(names_.begin(), names_.end(), name));
+            values_.erase(name + "\\CLSID");
+        }
+        if (tell) watch_.signal();
+    }
+    void slowDown(std::chrono::microseconds delay) { delay_ = delay; }
+
+    std::atomic<int> reads{0};
+
+private:
+    static bool isShared(const std::string& key) { return key.rfind("CLSID\\", 0) != 0; }
+    std::string viewName(RegView view) const {
+        const RegView v = concreteView(view, platform_);
+        return v == RegView::Bits64 || (v == RegView::Own && platform_.program == Bits::X64) ? "64"
+                                                                                           : "32";
+    }
+
+    FakeWatch& watch_;
+    const Platform platform_;
+    std::mutex mutex_;
+    std::vector<std::string> names_;
+    std::map<std::string, std::string> values_;
+    std::chrono::microseconds delay_{0};
+};
+
+// Registration does what a test says; nothing else is started.
+class ScriptedLauncher : public Launcher {
+public:
+    explicit ScriptedLauncher(Platform platform) : platform_(platform) {}
+    unsigned long runProgram(const std::string&, int) override { return 0; }
+    bool runAndWait(const std::string&, int, unsigned long& exitCode) override {
+        ++registrations;
+        if (effect) effect();
+        exitCode = 0;
+        return true;
+    }
+    std::string folder(ToolFolder which) override { return test::fakeToolFolder(which); }
+    Platform platform() override { return platform_; }
+    std::function<void()> effect;
+    int registrations = 0;
+
+private:
+    Platform platform_;
+};
+
+// What a pick ends with: the fields it filled and everything it asked.
+struct Outcome {
+    std::string className, clsid, server;
+    std::vector<Asked> asked;
+    int enabled = 0;
+    bool operator==(const Outcome& o) const {
+        return className == o.className && clsid == o.clsid && server == o.server &&
+               asked == o.asked && enabled == o.enabled;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const Outcome& o) {
+    return os << "{" << o.className << ", " << o.clsid << ", " << o.server << ", "
+              << o.asked.size() << " asked, enabled " << o.enabled << "}";
+}
+
+// One registry, a live catalogue and one that answers from the table.
+class PrefetchTest : public ::testing::Test {
+protected:
+    explicit PrefetchTest(Platform platform = k64on64)
+        : platform_(platform), registry_(watch_, platform), launcher_(platform) {}
+
+    ClassPrefetch& table() {
+        if (!table_) {
+            table_ = std::make_unique<ClassPrefetch>(registry_, watch_, classViews(platform_),
+                                                     [this] { ++notices_; });
+            table_->start();
+        }
+        return *table_;
+    }
+    // A pick of the DLL, answering No to the registration offer.
+    Outcome pick(const std::string& dll, Bits bits, bool prefetched, TableWait wait = {}) {
+        test::ScriptedPrompt prompt;
+        prompt.answer({Answer::No});
+        ClassCatalogue catalogue(registry_, launcher_, prompt, asciiCaseRules());
+        if (prefetched) catalogue.usePrefetch(&table(), std::move(wait));
+        else catalogue.loadClassNames();
+        AddinProject project;
+        project.txtAddinDll = dll;
+        project.dllBits = bits;
+        Outcome outcome;
+        catalogue.matchAddinDll(project, [&] { ++outcome.enabled; }, [] { return true; });
+        outcome.className = project.lblClassName;
+        outcome.clsid = project.lblClsId;
+        outcome.server = project.tbxInProcServer;
+        outcome.asked = prompt.asked;
+        return outcome;
+    }
+    void expectSameAsLive(const std::string& dll, Bits bits = Bits::Unknown) {
+        const Outcome live = pick(dll, bits, false);
+        EXPECT_EQ(pick(dll, bits, true), live) << dll;
+    }
+
+    const Platform platform_;
+    FakeWatch watch_;
+    ViewRegistry registry_;
+    ScriptedLauncher launcher_;
+    std::atomic<int> notices_{0};
+    std::unique_ptr<ClassPrefetch> table_;
+};
+
+TEST_F(PrefetchTest, APickAnswersAsTheLiveScanOverEveryKindOfRegistry) {
+    registry_.add("No.Clsid", "", "");
+    registry_.add("Other", "{0}", "C:\\Other\\other.dll");
+    registry_.add("Local", "{1}", "\"C:\\Dev\\SERVER.exe\" /automation", "", "LocalServer32");
+    registry_.add("First", "{2}", "C:\\Dev\\Addin.dll");
+    registry_.add("Second", "{3}", "D:\\Copy\\C:\\Dev\\Addin.dll");
+    registry_.add("Net", "{4}", "mscoree.dll");
+    registry_.setValue("CLSID\\{4}\\InProcServer32|CodeBase", "file:///C:/Net%20Addin/Net.dll");
+    registry_.add("Only32", "{5}", "C:\\Bits\\Only32.dll", "32");
+    registry_.add("Only64", "{6}", "C:\\Bits\\Only64.dll", "64");
+    registry_.add("No.Server", "{7}", "");
+
+    struct Case {
+        const char* dll;
+        Bits bits;
+    };
+    const Case cases[] = {
+        {"c:\\dev\\ADDIN.DLL", Bits::Unknown},       // letter case; the first of two wins
+        {"Dev\\Addin", Bits::X64},                   // containment
+        {"C:\\Dev\\server.EXE", Bits::Unknown},      // a local server
+        {"C:\\NET ADDIN\\Net.dll", Bits::X64},       // a .NET class's CodeBase
+        {"C:\\Bits\\Only32.dll", Bits::X86},         // in the DLL's view only
+        {"C:\\Bits\\Only32.dll", Bits::X64},         // not in the DLL's view
+        {"C:\\Bits\\Only64.dll", Bits::X64},
+        {"C:\\Bits\\Only64.dll", Bits::X86},
+        {"C:\\Nowhere\\Gone.dll", Bits::Unknown},    // in neither view
+        {"CLSID", Bits::Unknown},                    // every description says it
+    };
+    for (const Case& c : cases) expectSameAsLive(c.dll, c.bits);
+    EXPECT_EQ(pick("C:\\Bits\\Only32.dll", Bits::X86, true).className, "Only32");
+    EXPECT_EQ(pick("C:\\Nowhere\\Gone.dll", Bits::X64, true).asked, std::vector<Asked>{kOffer});
+}
+
+class PrefetchOn32BitWindows : public PrefetchTest {
+protected:
+    PrefetchOn32BitWindows() : PrefetchTest(test::kPlatform32on32) {}
+};
+
+TEST_F(PrefetchOn32BitWindows, OneViewServesEveryBitness) {
+    registry_.add("A", "{1}", "C:\\A\\a.dll");
+    for (Bits bits : {Bits::Unknown, Bits::X86, Bits::X64}) expectSameAsLive("c:\\a\\A.DLL", bits);
+}
+
+TEST_F(PrefetchTest, AClassAddedOrRemovedAfterTheTableWasReadIsSeenByTheNextPick) {
+    registry_.add("Before", "{1}", "C:\\Before.dll");
+    EXPECT_EQ(pick("C:\\Later.dll", Bits::X64, true).asked, std::vector<Asked>{kOffer});
+
+    registry_.add("Later", "{2}", "C:\\Later.dll");
+    EXPECT_EQ(pick("C:\\Later.dll", Bits::X64, true).className, "Later");
+
+    registry_.remove("Later");
+    EXPECT_EQ(pick("C:\\Later.dll", Bits::X64, true).asked, std::vector<Asked>{kOffer});
+}
+
+TEST_F(PrefetchTest, AHitIsReadAgainSoAChangeTheWatchMissedIsNotShown) {
+    registry_.add("Moved", "{1}", "C:\\Old\\Addin.dll");
+    registry_.add("Later", "{2}", "C:\\Other\\Addin.dll");
+    ASSERT_EQ(pick("C:\\Old\\Addin.dll", Bits::X64, true).className, "Moved");
+
+    // The table still says C:\Old; the registry no longer does.
+    registry_.setValue("CLSID\\{1}\\InProcServer32", "C:\\New\\Addin.dll", false);
+    registry_.setValue("CLSID\\{2}\\InProcServer32", "C:\\Old\\Addin.dll", false);
+    const Outcome outcome = pick("C:\\Old\\Addin.dll", Bits::X64, true);
+    EXPECT_EQ(outcome.className, "Later");
+    EXPECT_EQ(outcome.server, "C:\\Old\\Addin.dll");
+}
+
+TEST_F(PrefetchTest, TheRescanAfterARegistrationReadsTheTableAgain) {
+    registry_.add("Before", "{1}", "C:\\Before.dll");
+    // Registered behind the watch's back: the rescan must not depend on it.
+    launcher_.effect = [this] { registry_.add("Fresh", "{2}", "C:\\Fresh.dll", "", "InProcServer32", false); };
+    test::ScriptedPrompt prompt;
+    prompt.answer({Answer::Yes});
+    ClassCatalogue catalogue(registry_, launcher_, prompt, asciiCaseRules());
+    catalogue.usePrefetch(&table(), {});
+    AddinProject project;
+    project.txtAddinDll = "C:\\Fresh.dll";
+    int enabled = 0;
+    catalogue.matchAddinDll(project, [&] { ++enabled; }, [] { return true; });
+    EXPECT_EQ(project.lblClassName, "Fresh");
+    EXPECT_EQ(project.lblClsId, "{2}");
+    EXPECT_EQ(launcher_.registrations, 1);
+    EXPECT_EQ(enabled, 2);  // after the match and after the Yes
+}
+
+TEST_F(PrefetchTest, APickWaitsForTheTableWithTheWindowAnsweringAndSaysSo) {
+    for (int i = 0; i < 200; ++i)
+        registry_.add("Class" + std::to_string(i), "{" + std::to_string(i) + "}",
+                      "C:\\S\\" + std::to_string(i) + ".dll");
+    registry_.slowDown(std::chrono::microseconds(200));
+    std::vector<bool> looking;
+    int waits = 0;
+    const Outcome outcome = pick("C:\\S\\199.dll", Bits::X64, true,
+                                 TableWait{[&] {
+                                               ++waits;
+                                               table().waitForTable(20);
+                                               return true;
+                                           },
+                                           [&](bool on) { looking.push_back(on); }});
+    EXPECT_EQ(outcome.className, "Class199");
+    EXPECT_GT(waits, 0);
+    EXPECT_EQ(looking, (std::vector<bool>{true, false}));
+}
+
+TEST_F(PrefetchTest, AWindowClosedWhileThePickWaitsEndsThePickAndAsksNothing) {
+    for (int i = 0; i < 100; ++i) registry_.add("Class" + std::to_string(i), "{1}", "C:\\x.dll");
+    registry_.slowDown(std::chrono::milliseconds(2));
+    std::vector<bool> looking;
+    const Outcome outcome = pick("C:\\Nowhere.dll", Bits::X64, true,
+                                 TableWait{[] { return false; },
+                                           [&](bool on) { looking.push_back(on); }});
+    EXPECT_EQ(outcome, Outcome{});
+    EXPECT_EQ(looking, (std::vector<bool>{true, false}));
+}
+
+TEST_F(PrefetchTest, StoppingDuringTheReadEndsTheWorkerBeforeTheTableIsDone) {
+    const int classes = 2000;
+    for (int i = 0; i < classes; ++i) registry_.add("C" + std::to_string(i), "{1}", "C:\\x.dll");
+    registry_.slowDown(std::chrono::milliseconds(1));
+    table();
+    while (registry_.reads == 0) std::this_thread::yield();
+    table().stop();
+    const int readsAtStop = registry_.reads;
+    EXPECT_LT(readsAtStop, classes);
+    EXPECT_EQ(notices_, 0);
+    EXPECT_FALSE(table().ready(RegView::Bits64));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(registry_.reads, readsAtStop) << "the worker went on reading";
+}
+
+TEST_F(PrefetchTest, TheWorkerCallsBackOnlyFromItsOwnThread) {
+    registry_.add("A", "{1}", "C:\\a.dll");
+    std::mutex mutex;
+    std::vector<std::thread::id> callers;
+    ClassPrefetch prefetch(registry_, watch_, classViews(platform_), [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        callers.push_back(std::this_thread::get_id());
+    });
+    prefetch.start();
+    while (!prefetch.ready(RegView::Bits32)) prefetch.waitForTable(10);
+    prefetch.stop();
+    ASSERT_EQ(callers.size(), 2u);  // one notice per view
+    for (const auto& id : callers) EXPECT_NE(id, std::this_thread::get_id());
+}
+
+}  // namespace
+}  // namespace vantrel
