@@ -145,7 +145,9 @@ LRESULT frmIVAddin::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (handled) return brush;
         break;
     }
-    case kMsgStartClassTable:
+    case WM_TIMER:
+        if (wp != kStartClassTableTimer) break;
+        KillTimer(hwnd, kStartClassTableTimer);
         if (!closed_ && classTable_) classTable_->start();
         return 0;
     case kMsgClassTableReady:
@@ -164,7 +166,7 @@ LRESULT frmIVAddin::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         }
         break;
     case WM_SETFOCUS:
-        SetFocus(lastFocus_ && IsWindow(lastFocus_) ? lastFocus_ : control("cmdBrowseDll"));
+        SetFocus(lastFocus_ && IsWindow(lastFocus_) ? lastFocus_ : actionControl(Action::BrowseDll));
         return 0;
     case WM_DESTROY:
         // From here on the handlers that are still running leave the window alone.
@@ -173,10 +175,8 @@ LRESULT frmIVAddin::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (classTable_) classTable_->stop();
         removeDialogWindow(hwnd);
         hwnd_ = nullptr;
-        controls_.assign(controls_.size(), nullptr);
-        captions_.assign(captions_.size(), nullptr);
-        groups_.assign(groups_.size(), nullptr);
-        numerals_.assign(numerals_.size(), nullptr);
+        controls_.assign(controls_.size(), ControlWindows());
+        groups_.assign(groups_.size(), GroupWindows());
         tooltip_ = nullptr;
         lastFocus_ = nullptr;
         return 0;
@@ -198,8 +198,8 @@ void frmIVAddin::Form_Load() {
     catalogue_.usePrefetch(classTable_.get(),
                            TableWait{[this] { return waitForEvents(); },
                                      [this](bool looking) { lookingForClass(looking); }});
-    // Handled once the loop runs, after the window has been shown and painted.
-    PostMessageA(hwnd_, kMsgStartClassTable, 0, 0);
+    // Timers fire when the queue is empty: after the window has been shown and painted.
+    SetTimer(hwnd_, kStartClassTableTimer, kStartClassTableDelayMs, nullptr);
 }
 
 void frmIVAddin::createControls() {
@@ -215,13 +215,14 @@ void frmIVAddin::createControls() {
 
     // Frames first, so the controls inside them lie above them.
     for (const GroupRow& g : groupRows()) {
-        groups_.push_back(createChild(hwnd_, "BUTTON", g.caption, BS_GROUPBOX, 0,
-                                      twipsToRect(absoluteGroupPlace(g), dpi), -1, font));
-        HWND numeral = nullptr;
+        GroupWindows windows;
+        windows.frame = createChild(hwnd_, "BUTTON", g.caption, BS_GROUPBOX, 0,
+                                    twipsToRect(absoluteGroupPlace(g), dpi), -1, font);
         if (g.numeral)
-            numeral = createChild(hwnd_, "STATIC", g.numeral, SS_CENTER | SS_NOPREFIX, 0,
-                                  twipsToRect(absoluteNumeralPlace(g), dpi), -1, numeralFont_);
-        numerals_.push_back(numeral);
+            windows.numeral = createChild(hwnd_, "STATIC", g.numeral, SS_CENTER | SS_NOPREFIX, 0,
+                                          twipsToRect(absoluteNumeralPlace(g), dpi), -1,
+                                          numeralFont_);
+        groups_.push_back(windows);
     }
 
     tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
@@ -237,15 +238,14 @@ void frmIVAddin::createControls() {
         const RECT place = twipsToRect(absoluteControlPlace(row), dpi);
         const int id = kFirstControlId + static_cast<int>(i);
 
-        HWND caption = nullptr;
+        ControlWindows windows;
         if (row.captionPlace == CaptionPlace::Left || row.captionPlace == CaptionPlace::Above) {
             const DWORD align = row.captionPlace == CaptionPlace::Left
                                     ? SS_RIGHT | SS_CENTERIMAGE
                                     : SS_LEFT;
-            caption = createChild(hwnd_, "STATIC", row.caption, align | SS_NOPREFIX, 0,
-                                  twipsToRect(captionPlace(row), dpi), -1, font);
+            windows.caption = createChild(hwnd_, "STATIC", row.caption, align | SS_NOPREFIX, 0,
+                                          twipsToRect(captionPlace(row), dpi), -1, font);
         }
-        captions_.push_back(caption);
 
         HWND c = nullptr;
         switch (row.kind) {
@@ -275,8 +275,9 @@ void frmIVAddin::createControls() {
                             font);
             break;
         }
-        if (row.state == StartState::Disabled) EnableWindow(c, FALSE);
-        controls_.push_back(c);
+        if (row.enabledFrom != EnabledFrom::Start) EnableWindow(c, FALSE);
+        windows.control = c;
+        controls_.push_back(windows);
 
         TOOLINFOA tool = {};
         tool.cbSize = sizeof tool;
@@ -288,41 +289,48 @@ void frmIVAddin::createControls() {
     }
 }
 
-size_t frmIVAddin::rowIndex(const char* name) const {
+size_t frmIVAddin::rowIndex(const std::string& name) const {
     const auto& rows = controlRows();
     for (size_t i = 0; i < rows.size(); ++i)
-        if (std::string(rows[i].name) == name) return i;
+        if (name == rows[i].name) return i;
     return rows.size();
 }
 
+HWND frmIVAddin::actionControl(Action action) const {
+    const auto& rows = controlRows();
+    for (size_t i = 0; i < rows.size() && i < controls_.size(); ++i)
+        if (rows[i].action == action) return controls_[i].control;
+    return nullptr;
+}
+
 HWND frmIVAddin::control(const std::string& name) const {
-    const size_t i = rowIndex(name.c_str());
-    return i < controls_.size() ? controls_[i] : nullptr;
+    const size_t i = rowIndex(name);
+    return i < controls_.size() ? controls_[i].control : nullptr;
 }
 
 HWND frmIVAddin::captionLabel(const std::string& name) const {
-    const size_t i = rowIndex(name.c_str());
-    return i < captions_.size() ? captions_[i] : nullptr;
+    const size_t i = rowIndex(name);
+    return i < controls_.size() ? controls_[i].caption : nullptr;
 }
 
 HWND frmIVAddin::group(const std::string& name) const {
     const auto& rows = groupRows();
     for (size_t i = 0; i < rows.size() && i < groups_.size(); ++i)
-        if (name == rows[i].name) return groups_[i];
+        if (name == rows[i].name) return groups_[i].frame;
     return nullptr;
 }
 
 HWND frmIVAddin::numeral(const std::string& name) const {
     const auto& rows = groupRows();
-    for (size_t i = 0; i < rows.size() && i < numerals_.size(); ++i)
-        if (name == rows[i].name) return numerals_[i];
+    for (size_t i = 0; i < rows.size() && i < groups_.size(); ++i)
+        if (name == rows[i].name) return groups_[i].numeral;
     return nullptr;
 }
 
 LRESULT frmIVAddin::controlColour(HDC dc, HWND c, bool& handled) {
     const auto& rows = controlRows();
     for (size_t i = 0; i < controls_.size(); ++i) {
-        if (controls_[i] != c) continue;
+        if (controls_[i].control != c) continue;
         const unsigned look = rows[i].look;
         int background = -1;
         if ((look & kLookInfoBack) || ((look & kLookAutoFilled) && bAutoFilled_))
@@ -342,27 +350,32 @@ void frmIVAddin::onCommand(int id, int code) {
     const auto& rows = controlRows();
     if (id < kFirstControlId || id >= kFirstControlId + static_cast<int>(rows.size())) return;
     const size_t i = static_cast<size_t>(id - kFirstControlId);
-    const std::string name = rows[i].name;
-    if (rows[i].kind == ControlKind::TextBox) {
+    const ControlRow& row = rows[i];
+    if (row.kind == ControlKind::TextBox) {
         if (code == EN_CHANGE) field_Change(i);
         return;
     }
     if (code != BN_CLICKED) return;
-    if (name == "cmdBrowseDll") cmdBrowseDll_Click();
-    else if (name == "chkR6") chkR6_Click();
-    else if (name == "cmdReadMe") cmdReadMe_Click();
-    else if (name == "cmdLicenseFile") cmdLicenseFile_Click();
-    else if (name == "cmdBuildScript") cmdBuildScript_Click();
-    else if (name == "cmdMakeExe") cmdMakeExe_Click();
-    else if (name == "Command5") Command5_Click();
+    switch (row.action) {
+    case Action::BrowseDll: cmdBrowseDll_Click(*row.dialog); break;
+    case Action::BrowseFile: browseFile_Click(*row.dialog); break;
+    case Action::CheckChanged:
+        project_.*row.flag = SendMessageA(controls_[i].control, BM_GETCHECK, 0, 0) == BST_CHECKED;
+        break;
+    case Action::BuildScript: cmdBuildScript_Click(); break;
+    case Action::CreateInstaller: cmdMakeExe_Click(); break;
+    case Action::Cancel: Command5_Click(); break;
+    case Action::None:
+    case Action::DllPathChanged: break;
+    }
 }
 
 void frmIVAddin::field_Change(size_t i) {
     if (refreshing_ || closed_) return;
     const ControlRow& row = controlRows()[i];
     if (!row.member) return;
-    project_.*row.member = windowText(controls_[i]);
-    if (std::string(row.name) == "txtAddinDll") txtAddinDll_Change();
+    project_.*row.member = windowText(controls_[i].control);
+    if (row.action == Action::DllPathChanged) txtAddinDll_Change();
 }
 
 void frmIVAddin::txtAddinDll_Change() {
@@ -378,25 +391,27 @@ void frmIVAddin::refreshFields() {
     refreshing_ = true;
     const auto& rows = controlRows();
     for (size_t i = 0; i < rows.size(); ++i) {
+        HWND c = controls_[i].control;
+        if (rows[i].flag)
+            SendMessageA(c, BM_SETCHECK, project_.*rows[i].flag ? BST_CHECKED : BST_UNCHECKED, 0);
         if (!rows[i].member) continue;
         const bool note = looking_ && rows[i].member == &AddinProject::lblClassName;
         const std::string& value = note ? std::string(kLookingForClass) : project_.*rows[i].member;
-        if (windowText(controls_[i]) != value) SetWindowTextA(controls_[i], value.c_str());
+        if (windowText(c) != value) SetWindowTextA(c, value.c_str());
     }
-    SendMessageA(control("chkR6"), BM_SETCHECK, project_.chkR6 ? BST_CHECKED : BST_UNCHECKED, 0);
     refreshing_ = false;
 }
 
-void frmIVAddin::enable(const char* name) {
+void frmIVAddin::enableFrom(EnabledFrom stage) {
     if (closed_) return;
-    EnableWindow(control(name), TRUE);
+    const auto& rows = controlRows();
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].enabledFrom == stage) EnableWindow(controls_[i].control, TRUE);
 }
 
 void frmIVAddin::enableButtons() {
     refreshFields();
-    enable("cmdBuildScript");
-    enable("cmdLicenseFile");
-    enable("cmdReadMe");
+    enableFrom(EnabledFrom::ClassLookedUp);
 }
 
 bool frmIVAddin::pendingEvents() {
@@ -426,19 +441,13 @@ void frmIVAddin::lookingForClass(bool looking) {
         SetCursor(LoadCursorA(nullptr, looking ? IDC_APPSTARTING : IDC_ARROW));
 }
 
-void frmIVAddin::cmdBrowseDll_Click() {
-    FileDialogSettings dll;
-    dll.title = "Select Inventor Addin Dll";
-    dll.filter = kDllFilter;
-    dll.filterIndex = 0;
-    dll.defaultExt = "dll";
-    dll.flags = kOfnHideReadOnly;
-    const auto chosen = services_.fileDialog.openFile(hwnd_, dll);
+void frmIVAddin::cmdBrowseDll_Click(const BrowseDialog& dialog) {
+    const auto chosen = services_.fileDialog.openFile(hwnd_, dialogSettings(dialog, project_));
     // A cancelled dialog leaves everything as it was.
     if (!chosen || closed_) return;
 
     // Choosing the same DLL again derives the names again too.
-    project_.txtAddinDll = *chosen;
+    project_.*dialog.target = *chosen;
     txtAddinDll_Change();
     if (project_.txtAddinDll.empty()) return;
 
@@ -449,36 +458,10 @@ void frmIVAddin::cmdBrowseDll_Click() {
     refreshFields();
 }
 
-void frmIVAddin::chkR6_Click() {
-    project_.chkR6 = SendMessageA(control("chkR6"), BM_GETCHECK, 0, 0) == BST_CHECKED;
-}
-
-void frmIVAddin::cmdReadMe_Click() {
-    FileDialogSettings readMe;
-    readMe.title = "Select Read Me File";
-    readMe.filter = kDocFilter;
-    readMe.filterIndex = 0;
-    readMe.flags = kOfnHideReadOnly | kOfnFileMustExist;
-    readMe.fileName = "Readme.txt";
-    readMe.initialFolder = project_.sDllDir;
-    const auto chosen = services_.fileDialog.openFile(hwnd_, readMe);
+void frmIVAddin::browseFile_Click(const BrowseDialog& dialog) {
+    const auto chosen = services_.fileDialog.openFile(hwnd_, dialogSettings(dialog, project_));
     if (!chosen || chosen->empty() || closed_) return;
-    project_.txtReadMe = *chosen;
-    refreshFields();
-}
-
-void frmIVAddin::cmdLicenseFile_Click() {
-    FileDialogSettings licence;
-    licence.title = "Select License File";
-    licence.filter = kTextFilter;
-    licence.filterIndex = 0;
-    licence.defaultExt = "txt";
-    licence.flags = kOfnHideReadOnly | kOfnFileMustExist;
-    licence.fileName = "License.txt";
-    licence.initialFolder = kNsisLicenseFolder;
-    const auto chosen = services_.fileDialog.openFile(hwnd_, licence);
-    if (!chosen || chosen->empty() || closed_) return;
-    project_.txtLicenseFile = *chosen;
+    project_.*dialog.target = *chosen;
     refreshFields();
 }
 
@@ -491,7 +474,7 @@ void frmIVAddin::cmdBuildScript_Click() {
     // .NET add-ins only: Inventor can load them from a manifest, unregistered.
     manifestWriter_.writeAddinManifest(project_);
     // Also when the files could not be written: the installer needs only the record.
-    enable("cmdMakeExe");
+    enableFrom(EnabledFrom::ScriptBuilt);
 }
 
 void frmIVAddin::cmdMakeExe_Click() {

@@ -30,10 +30,12 @@ namespace vantrel {
 // Shown in the class name's field while a pick waits for the class table.
 inline constexpr const char* kLookingForClass = "Looking for the add-in's class...";
 
-// The window's own messages: the class table's worker is started once the
-// window has been shown, and posts the second when its table is complete.
-inline constexpr UINT kMsgStartClassTable = WM_APP + 1;
-inline constexpr UINT kMsgClassTableReady = WM_APP + 2;
+// The class table's worker starts by this timer, which fires only once the
+// shown window has nothing else to do, and posts the message when its table
+// is complete.
+inline constexpr UINT_PTR kStartClassTableTimer = 1;
+inline constexpr UINT kStartClassTableDelayMs = 50;
+inline constexpr UINT kMsgClassTableReady = WM_APP + 1;
 
 // Everything the window talks to; all of it outlives the window.
 struct WindowServices {
@@ -82,11 +84,10 @@ private:
     void onCommand(int id, int code);
     LRESULT controlColour(HDC dc, HWND control, bool& handled);
 
-    void cmdBrowseDll_Click();
+    void cmdBrowseDll_Click(const BrowseDialog& dialog);
     void txtAddinDll_Change();
-    void chkR6_Click();
-    void cmdReadMe_Click();
-    void cmdLicenseFile_Click();
+    // cmdReadMe and cmdLicenseFile.
+    void browseFile_Click(const BrowseDialog& dialog);
     void cmdBuildScript_Click();
     void cmdMakeExe_Click();
     void Command5_Click();
@@ -102,8 +103,10 @@ private:
     // Shows every record member in its field; the fields' change events are
     // ignored meanwhile, so showing never writes back.
     void refreshFields();
-    void enable(const char* name);
-    size_t rowIndex(const char* name) const;
+    // Enables the controls that become usable at this stage.
+    void enableFrom(EnabledFrom stage);
+    size_t rowIndex(const std::string& name) const;
+    HWND actionControl(Action action) const;
 
     WindowServices services_;
     AddinProject project_;
@@ -121,10 +124,16 @@ private:
     bool bAutoFilled_ = false;  // a DLL was chosen: colour the derived fields
     bool looking_ = false;      // a pick waits for the class table
 
-    std::vector<HWND> controls_;   // one per control row
-    std::vector<HWND> captions_;   // one per control row, nullptr without a label
-    std::vector<HWND> groups_;     // one per group row
-    std::vector<HWND> numerals_;   // one per group row, nullptr without a numeral
+    struct ControlWindows {
+        HWND control = nullptr;
+        HWND caption = nullptr;  // its label, if it has one
+    };
+    struct GroupWindows {
+        HWND frame = nullptr;
+        HWND numeral = nullptr;  // its step numeral, if it has one
+    };
+    std::vector<ControlWindows> controls_;  // one per control row
+    std::vector<GroupWindows> groups_;      // one per group row
     HWND tooltip_ = nullptr;
     HFONT numeralFont_ = nullptr;
     HICON browseIcon_ = nullptr;

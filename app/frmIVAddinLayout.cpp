@@ -17,6 +17,15 @@ constexpr const char* kFraRegFiles = "fraRegFiles";
 
 constexpr const char* kBrowseTip = "Browse to Source Template";
 
+const BrowseDialog kDllDialog{"Select Inventor Addin Dll", kDllFilter, "dll", kOfnHideReadOnly,
+                              "", DialogFolder::Default, &AddinProject::txtAddinDll};
+const BrowseDialog kReadMeDialog{"Select Read Me File", kDocFilter, "",
+                                 kOfnHideReadOnly | kOfnFileMustExist, "Readme.txt",
+                                 DialogFolder::DllFolder, &AddinProject::txtReadMe};
+const BrowseDialog kLicenceDialog{"Select License File", kTextFilter, "txt",
+                                  kOfnHideReadOnly | kOfnFileMustExist, "License.txt",
+                                  DialogFolder::NsisLicences, &AddinProject::txtLicenseFile};
+
 // Room between a caption label and its field, and between a numeral and a label.
 constexpr int kCaptionGap = 60;
 constexpr int kCaptionMargin = 120;
@@ -44,77 +53,90 @@ const std::vector<GroupRow>& groupRows() {
 const std::vector<ControlRow>& controlRows() {
     using K = ControlKind;
     using C = CaptionPlace;
-    using S = StartState;
+    using E = EnabledFrom;
+    using A = Action;
+    using P = AddinProject;
     static const std::vector<ControlRow> rows = {
-        {"lblClassName", K::DisplayLabel, kLookInfoBack, kFraDll, "Class Name", C::Left, "",
-         S::Enabled, "Class Name as Found in the Registry", {1320, 300, 4950, 300},
-         &AddinProject::lblClassName},
-        {"lblClsId", K::DisplayLabel, kLookInfoBack, kFraDll, "CLSID", C::Left, "", S::Enabled,
-         "Class ID as Found in the Registry", {1320, 660, 4950, 300}, &AddinProject::lblClsId},
+        {"lblClassName", K::DisplayLabel, kLookInfoBack, kFraDll, "Class Name", C::Left, E::Start,
+         "Class Name as Found in the Registry", {1320, 300, 4950, 300}, &P::lblClassName},
+        {"lblClsId", K::DisplayLabel, kLookInfoBack, kFraDll, "CLSID", C::Left, E::Start,
+         "Class ID as Found in the Registry", {1320, 660, 4950, 300}, &P::lblClsId},
         {"tbxInProcServer", K::TextBox, kLookInfoBack | kLookNoBorder | kLookReadOnly, kFraDll,
-         "InProcServer", C::Left, "", S::Enabled,
+         "InProcServer", C::Left, E::Start,
          "Should be the same as your Dll, as found in registry", {1320, 1020, 4950, 300},
-         &AddinProject::tbxInProcServer},
-        {"txtAddinDll", K::TextBox, kLookReadOnly | kLookAutoFilled, kFraSelectDll, nullptr, C::None,
-         "MyAddin.dll", S::Enabled, "Your Addin File", {120, 240, 5595, 350},
-         &AddinProject::txtAddinDll},
-        {"cmdBrowseDll", K::PictureButton, kLookPlain, kFraSelectDll, nullptr, C::None, nullptr,
-         S::Enabled, kBrowseTip, {5760, 240, 435, 375}, nullptr},
-        {"tbMenu", K::TextBox, kLookPlain, kFraAddinInfo, "Add-in Manager Menu", C::Left, "",
-         S::Enabled, "What shows in the Add-In Manager", {2340, 240, 4125, 350},
-         &AddinProject::tbMenu},
-        {"txtDescription", K::TextBox, kLookPlain, kFraAddinInfo, "Description", C::Left, "",
-         S::Enabled, "The Description shown in the Inventor Add-in Manager", {1500, 660, 4965, 350},
-         &AddinProject::txtDescription},
+         &P::tbxInProcServer},
+        {"txtAddinDll", K::TextBox, kLookReadOnly | kLookAutoFilled, kFraSelectDll, nullptr,
+         C::None, E::Start, "Your Addin File", {120, 240, 5595, 350}, &P::txtAddinDll,
+         A::DllPathChanged},
+        {"cmdBrowseDll", K::PictureButton, kLookPlain, kFraSelectDll, nullptr, C::None, E::Start,
+         kBrowseTip, {5760, 240, 435, 375}, nullptr, A::BrowseDll, &kDllDialog},
+        {"tbMenu", K::TextBox, kLookPlain, kFraAddinInfo, "Add-in Manager Menu", C::Left, E::Start,
+         "What shows in the Add-In Manager", {2340, 240, 4125, 350}, &P::tbMenu},
+        {"txtDescription", K::TextBox, kLookPlain, kFraAddinInfo, "Description", C::Left, E::Start,
+         "The Description shown in the Inventor Add-in Manager", {1500, 660, 4965, 350},
+         &P::txtDescription},
         {"txtVerGreaterThan", K::TextBox, kLookPlain, kFraAddinInfo,
-         "Use with Inventor Version Greater Than", C::Left, "5", S::Enabled,
+         "Use with Inventor Version Greater Than", C::Left, E::Start,
          "Minimum Inventor Version that will support this Add-in i.e. \"5.3.2\"",
-         {3480, 1020, 435, 315}, &AddinProject::txtVerGreaterThan},
-        {"chkR6", K::CheckBox, kLookPlain, kFraAddinInfo, "Inventor R6  + Class ID", C::Own, nullptr,
-         S::Checked, "Uncheck to use Pre R6 style Class ID's  (for legacy only)",
-         {4140, 1020, 2175, 315}, nullptr},
+         {3480, 1020, 435, 315}, &P::txtVerGreaterThan},
+        {"chkR6", K::CheckBox, kLookPlain, kFraAddinInfo, "Inventor R6  + Class ID", C::Own,
+         E::Start, "Uncheck to use Pre R6 style Class ID's  (for legacy only)",
+         {4140, 1020, 2175, 315}, nullptr, A::CheckChanged, nullptr, &P::chkR6},
         {"txtInstallDir", K::TextBox, kLookPlain, kFraInstall, "Default Install Directory", C::Left,
-         kDefaultInstallDir, S::Enabled, "Type in the Directory where you want users to install to",
-         {2460, 180, 4000, 350}, &AddinProject::txtInstallDir},
-        {"txtProductName", K::TextBox, kLookPlain, kFraInstall, "Product Name", C::Left, "",
-         S::Enabled,
+         E::Start, "Type in the Directory where you want users to install to",
+         {2460, 180, 4000, 350}, &P::txtInstallDir},
+        {"txtProductName", K::TextBox, kLookPlain, kFraInstall, "Product Name", C::Left, E::Start,
          "The name of your program to display in the Install and used as a key for Install / "
          "Unistall pointers in the registry",
-         {2460, 600, 4000, 350}, &AddinProject::txtProductName},
-        {"txtVersion", K::TextBox, kLookPlain, kFraInstall, "Product Version", C::Left, "1.0.0",
-         S::Enabled, "Your Add-In's Version number", {2460, 1020, 915, 315},
-         &AddinProject::txtVersion},
-        {"txtReadMe", K::TextBox, kLookReadOnly, kFraReadMe, nullptr, C::None, "", S::Enabled,
+         {2460, 600, 4000, 350}, &P::txtProductName},
+        {"txtVersion", K::TextBox, kLookPlain, kFraInstall, "Product Version", C::Left, E::Start,
+         "Your Add-In's Version number", {2460, 1020, 915, 315}, &P::txtVersion},
+        {"txtReadMe", K::TextBox, kLookReadOnly, kFraReadMe, nullptr, C::None, E::Start,
          "Readme to display at Install time.  You will need to uncomment in the NSI script to "
          "enable",
-         {120, 240, 5595, 350}, &AddinProject::txtReadMe},
-        {"cmdReadMe", K::PictureButton, kLookPlain, kFraReadMe, nullptr, C::None, nullptr,
-         S::Disabled, kBrowseTip, {5760, 240, 435, 375}, nullptr},
+         {120, 240, 5595, 350}, &P::txtReadMe},
+        {"cmdReadMe", K::PictureButton, kLookPlain, kFraReadMe, nullptr, C::None, E::ClassLookedUp,
+         kBrowseTip, {5760, 240, 435, 375}, nullptr, A::BrowseFile, &kReadMeDialog},
         {"txtLicenseFile", K::TextBox, kLookReadOnly | kLookHighlightBack, kFraLicense, nullptr,
-         C::None, "", S::Enabled, "Protect yourself and use a license file", {120, 240, 5595, 350},
-         &AddinProject::txtLicenseFile},
-        {"cmdLicenseFile", K::PictureButton, kLookPlain, kFraLicense, nullptr, C::None, nullptr,
-         S::Disabled, kBrowseTip, {5760, 240, 435, 375}, nullptr},
-        {"txtInstall", K::TextBox, kLookAutoFilled, kFraInstall, "Install exe", C::Above, "",
-         S::Enabled, "Name of the Installer that will be created", {240, 3060, 2835, 315},
-         &AddinProject::txtInstall},
-        {"txtUnInstall", K::TextBox, kLookAutoFilled, kFraInstall, "Uninstall exe", C::Above, "",
-         S::Enabled, "Name of the uninstall program that will be created at install time",
-         {3300, 3060, 3195, 315}, &AddinProject::txtUnInstall},
-        {"tbRegFileName", K::TextBox, kLookAutoFilled, kFraRegFiles, "RegFileName", C::Left, "",
-         S::Enabled, "Name of the file for debugging and development", {1500, 300, 5085, 350},
-         &AddinProject::tbRegFileName},
-        {"tbUnRegFileName", K::TextBox, kLookAutoFilled, kFraRegFiles, "UnRegFileName", C::Left, "",
-         S::Enabled, "Registry file to remove the Inventor Addin registration for this dll",
-         {1500, 720, 5085, 350}, &AddinProject::tbUnRegFileName},
-        {"cmdBuildScript", K::Button, kLookPlain, nullptr, "Build Script", C::Own, nullptr,
-         S::Disabled, "Builds the Reg Files", {1140, 8700, 1335, 375}, nullptr},
-        {"cmdMakeExe", K::Button, kLookPlain, nullptr, "Create Installer", C::Own, nullptr,
-         S::Disabled, "Build the NSI Installer Script", {2580, 8700, 1635, 375}, nullptr},
-        {"Command5", K::Button, kLookPlain, nullptr, "Cancel", C::Own, nullptr, S::Enabled,
-         "Give Up??", {4380, 8700, 1215, 375}, nullptr},
+         C::None, E::Start, "Protect yourself and use a license file", {120, 240, 5595, 350},
+         &P::txtLicenseFile},
+        {"cmdLicenseFile", K::PictureButton, kLookPlain, kFraLicense, nullptr, C::None,
+         E::ClassLookedUp, kBrowseTip, {5760, 240, 435, 375}, nullptr, A::BrowseFile,
+         &kLicenceDialog},
+        {"txtInstall", K::TextBox, kLookAutoFilled, kFraInstall, "Install exe", C::Above, E::Start,
+         "Name of the Installer that will be created", {240, 3060, 2835, 315}, &P::txtInstall},
+        {"txtUnInstall", K::TextBox, kLookAutoFilled, kFraInstall, "Uninstall exe", C::Above,
+         E::Start, "Name of the uninstall program that will be created at install time",
+         {3300, 3060, 3195, 315}, &P::txtUnInstall},
+        {"tbRegFileName", K::TextBox, kLookAutoFilled, kFraRegFiles, "RegFileName", C::Left,
+         E::Start, "Name of the file for debugging and development", {1500, 300, 5085, 350},
+         &P::tbRegFileName},
+        {"tbUnRegFileName", K::TextBox, kLookAutoFilled, kFraRegFiles, "UnRegFileName", C::Left,
+         E::Start, "Registry file to remove the Inventor Addin registration for this dll",
+         {1500, 720, 5085, 350}, &P::tbUnRegFileName},
+        {"cmdBuildScript", K::Button, kLookPlain, nullptr, "Build Script", C::Own, E::ClassLookedUp,
+         "Builds the Reg Files", {1140, 8700, 1335, 375}, nullptr, A::BuildScript},
+        {"cmdMakeExe", K::Button, kLookPlain, nullptr, "Create Installer", C::Own, E::ScriptBuilt,
+         "Build the NSI Installer Script", {2580, 8700, 1635, 375}, nullptr, A::CreateInstaller},
+        {"Command5", K::Button, kLookPlain, nullptr, "Cancel", C::Own, E::Start, "Give Up??",
+         {4380, 8700, 1215, 375}, nullptr, A::Cancel},
     };
     return rows;
+}
+
+FileDialogSettings dialogSettings(const BrowseDialog& dialog, const AddinProject& project) {
+    FileDialogSettings settings;
+    settings.title = dialog.title;
+    settings.filter = dialog.filter;
+    settings.defaultExt = dialog.defaultExt;
+    settings.flags = dialog.flags;
+    settings.fileName = dialog.fileName;
+    switch (dialog.folder) {
+    case DialogFolder::Default: break;
+    case DialogFolder::DllFolder: settings.initialFolder = project.sDllDir; break;
+    case DialogFolder::NsisLicences: settings.initialFolder = kNsisLicenseFolder; break;
+    }
+    return settings;
 }
 
 const GroupRow* findGroup(const std::string& name) {

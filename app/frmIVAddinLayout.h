@@ -1,11 +1,14 @@
 // The main window as data: its groups and controls, with their captions,
-// starting states, tooltips and places in twips. The window is built from
-// these tables, and the layout test checks the window against them.
+// tooltips, places in twips, the record members they show and what using
+// them does. The window is built and driven from these tables, and the
+// layout test checks the window against them. The fields' first values are
+// the record's own.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "app/FileDialog.h"
 #include "app/Twips.h"
 #include "project/AddinProject.h"
 
@@ -44,7 +47,38 @@ enum ControlLook : unsigned {
 // Where the control's caption label stands.
 enum class CaptionPlace { None, Left, Above, Own };
 
-enum class StartState { Enabled, Disabled, Checked };
+// From when on a control can be used: from the start, once the DLL's class
+// was looked for, or once Build Script has run.
+enum class EnabledFrom { Start, ClassLookedUp, ScriptBuilt };
+
+// What using a control does; the window switches on it in one place.
+enum class Action {
+    None,
+    DllPathChanged,   // derive the names again
+    BrowseDll,        // choose the DLL and find its class
+    BrowseFile,       // choose a file into the dialog's target
+    CheckChanged,     // the check box's record flag follows it
+    BuildScript,
+    CreateInstaller,
+    Cancel,
+};
+
+// Where a browse dialog opens.
+enum class DialogFolder { Default, DllFolder, NsisLicences };
+
+// A browse button's open-file dialog and the record member the file goes to.
+struct BrowseDialog {
+    const char* title;
+    const char* filter;
+    const char* defaultExt;
+    unsigned long flags;
+    const char* fileName;
+    DialogFolder folder;
+    std::string AddinProject::*target;
+};
+
+// The settings the dialog opens with for this project.
+FileDialogSettings dialogSettings(const BrowseDialog& dialog, const AddinProject& project);
 
 struct ControlRow {
     const char* name;
@@ -53,11 +87,13 @@ struct ControlRow {
     const char* group;  // nullptr: the window itself
     const char* caption;
     CaptionPlace captionPlace;
-    const char* initialText;
-    StartState state;
+    EnabledFrom enabledFrom;
     const char* tooltip;
     Twips place;  // relative to the group
-    std::string AddinProject::*member;  // the record member it shows, if any
+    std::string AddinProject::*member = nullptr;  // the text it shows, if any
+    Action action = Action::None;
+    const BrowseDialog* dialog = nullptr;  // for BrowseDll and BrowseFile
+    bool AddinProject::*flag = nullptr;    // the check box's record member
 };
 
 const std::vector<GroupRow>& groupRows();

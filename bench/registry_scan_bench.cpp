@@ -31,6 +31,8 @@ namespace {
 
 const int kGenerated = 20000;
 const int kRuns = 8;
+// A window starts in a tenth of a second, with Wine's noise on top.
+const int kWindowRuns = 16;
 // Sorts after every stock class, and the target after every generated one.
 const char* const kPrefix = "ZzVantrelBench.";
 const char* const kTargetClass = "ZzVantrelBench.Target";
@@ -252,7 +254,7 @@ int main() {
     removeAll();
     WindowTimes emptyRegistry;
     showWindow(false);  // the first window pays for loading the controls
-    timeWindow(emptyRegistry, kRuns);
+    timeWindow(emptyRegistry, kWindowRuns);
     Timer fillTimer;
     fill();
     std::printf("filled HKEY_CLASSES_ROOT with %d generated classes in %.0f ms\n", kGenerated + 1,
@@ -334,11 +336,11 @@ int main() {
     table.stop();
 
     WindowTimes filled;
-    timeWindow(filled, kRuns);
+    timeWindow(filled, kWindowRuns);
 
     std::printf("HKEY_CLASSES_ROOT keys: %u, class names: %u, with a server: %u\n", keys,
                 static_cast<unsigned>(catalogue.asClassNames.size()), servers);
-    std::printf("best of %d runs\n", kRuns);
+    std::printf("best of %d runs, of %d for the window\n", kRuns, kWindowRuns);
     std::printf("%-44s %9.1f ms\n", "enumeration floor (RegEnumKeyA only)", bestEnumFloor);
     printRatio("loadClassNames", bestLoad, bestEnumFloor);
     std::printf("%-44s %9.1f ms\n", "match floor (CLSID and server reads only)", bestReadFloor);
@@ -353,7 +355,7 @@ int main() {
     if (floorEnumerate(after) == kTargetClass || after + kGenerated + 1 != keys)
         fail("the generated classes were not all removed");
 
-    timeWindow(emptyRegistry, kRuns);
+    timeWindow(emptyRegistry, kWindowRuns);
     // The stock registry stands for an empty one: it has no generated classes.
     std::printf("%-44s %9.1f ms\n", "window shown, stock registry", emptyRegistry.worker);
     printRatio("window shown, classes read after it", filled.worker, emptyRegistry.worker,

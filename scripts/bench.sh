@@ -27,6 +27,8 @@ bench_configure_win "$build/$arch"
 cmake --build "$build/$arch" -j 2 --target registry_scan_bench
 
 bench_prefix_wait
+# The main window is timed too, on a private display.
+bench_display
 bench_server
 # Wine's helper processes start here, detached, so they never hold our output.
 BENCH_STEP="starting Wine's helper processes"

@@ -147,15 +147,18 @@ TEST_F(WindowTest, EveryControlMatchesItsRow) {
         HWND c = window->control(row.name);
         ASSERT_NE(c, nullptr);
         expectPlace(c, absoluteControlPlace(row), "place");
-        if (row.initialText) {
-            EXPECT_EQ(windowText(c), row.initialText);
+        // The first values are the record's.
+        const AddinProject fresh;
+        if (row.member) {
+            EXPECT_EQ(windowText(c), fresh.*row.member);
         }
         if (row.kind == ControlKind::Button || row.kind == ControlKind::CheckBox) {
             EXPECT_EQ(windowText(c), row.caption);
         }
-        EXPECT_EQ(IsWindowEnabled(c) != FALSE, row.state != StartState::Disabled);
+        EXPECT_EQ(IsWindowEnabled(c) != FALSE, row.enabledFrom == EnabledFrom::Start);
         if (row.kind == ControlKind::CheckBox) {
-            EXPECT_EQ(SendMessageA(c, BM_GETCHECK, 0, 0), BST_CHECKED);
+            ASSERT_NE(row.flag, nullptr);
+            EXPECT_EQ(SendMessageA(c, BM_GETCHECK, 0, 0), fresh.*row.flag ? BST_CHECKED : BST_UNCHECKED);
         }
         if (row.kind == ControlKind::TextBox) {
             EXPECT_EQ((GetWindowLongA(c, GWL_STYLE) & ES_READONLY) != 0,
