@@ -105,7 +105,7 @@ std::vector<std::string> FakeRegistry::enumSubKeys(RegRoot root, const std::stri
     return {};
 }
 
-WindowServices AppBench::services(Registry& registry, Launcher& launcher, FileDialog& fileDialog,
+WindowServices AppServices::services(Registry& registry, Launcher& launcher, FileDialog& fileDialog,
                                   const std::string& exeFolder) {
     return WindowServices{prompt, files, registry, launcher, shell, fileDialog, lifetime, exeFolder};
 }

@@ -68,7 +68,7 @@ private:
 };
 
 // Everything a main window needs, real where a test can use the real one.
-struct AppBench {
+struct AppServices {
     ScriptedPrompt prompt;
     StdFileSystem files;
     WinRegistry winRegistry;
