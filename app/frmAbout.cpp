@@ -120,21 +120,19 @@ HWND frmAbout::show(Shell& shell, AppLifetime& lifetime, HWND centreOn) {
     return hwnd;
 }
 
-frmAbout::~frmAbout() {
-    if (linkFont_) DeleteObject(linkFont_);
-    if (icon_) DestroyIcon(icon_);
-}
+frmAbout::~frmAbout() = default;
 
 void frmAbout::Form_Load() {
     HINSTANCE instance = GetModuleHandleA(nullptr);
     const Dpi dpi = displayDpi();
     HFONT guiFont = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    linkFont_ = CreateFontA(-MulDiv(kLinkFontCentipoints, dpi.y, 7200), 0, 0, 0, FW_NORMAL, FALSE,
-                            FALSE, FALSE, DEFAULT_CHARSET, OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS,
-                            DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, kLinkFont);
-    icon_ = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(IDI_VANTREL), IMAGE_ICON,
-                                          GetSystemMetrics(SM_CXICON),
-                                          GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
+    linkFont_.reset(CreateFontA(-MulDiv(kLinkFontCentipoints, dpi.y, 7200), 0, 0, 0, FW_NORMAL,
+                                FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_TT_PRECIS,
+                                CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
+                                kLinkFont));
+    icon_.reset(static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(IDI_VANTREL), IMAGE_ICON,
+                                              GetSystemMetrics(SM_CXICON),
+                                              GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR)));
 
     SetWindowTextA(hwnd_, (std::string("About ") + kAppTitle).c_str());
     const auto& rows = aboutRows();
@@ -163,11 +161,11 @@ void frmAbout::Form_Load() {
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
                                  nullptr);
         SendMessageA(c, WM_SETFONT,
-                     reinterpret_cast<WPARAM>(row.kind == AboutKind::Link ? linkFont_ : guiFont),
+                     reinterpret_cast<WPARAM>(row.kind == AboutKind::Link ? linkFont_.get() : guiFont),
                      FALSE);
         // The icon control takes the picture's own size.
         if (row.kind == AboutKind::Icon && icon_)
-            SendMessageA(c, STM_SETICON, reinterpret_cast<WPARAM>(icon_), 0);
+            SendMessageA(c, STM_SETICON, reinterpret_cast<WPARAM>(icon_.get()), 0);
         controls_.push_back(c);
     }
 }

@@ -10,6 +10,7 @@
 
 #include "app/AppLifetime.h"
 #include "app/Twips.h"
+#include "common/Handles_win.h"
 #include "external/Launcher.h"
 
 namespace vantrel {
@@ -62,8 +63,8 @@ private:
     HWND hwnd_ = nullptr;
     HWND owner_ = nullptr;  // hidden; keeps the box out of the taskbar
     std::vector<HWND> controls_;
-    HFONT linkFont_ = nullptr;
-    HICON icon_ = nullptr;
+    OwnedFont linkFont_;
+    OwnedIcon icon_;
 };
 
 }  // namespace vantrel

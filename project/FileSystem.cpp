@@ -1,8 +1,8 @@
 #include "project/FileSystem.h"
 
 #include <cstdio>
-#include <memory>
 
+#include "common/UniqueHandle.h"
 #include "project/FileSystemPlatform.h"
 
 namespace vantrel {
@@ -10,8 +10,10 @@ namespace vantrel {
 namespace {
 
 struct FileCloser {
-    void operator()(std::FILE* f) const { if (f) std::fclose(f); }
+    using Handle = std::FILE*;
+    void operator()(std::FILE* f) const { std::fclose(f); }
 };
+using OwnedFile = UniqueHandle<FileCloser>;
 
 }  // namespace
 
@@ -20,7 +22,7 @@ bool StdFileSystem::fileLength(const std::string& path, std::uint64_t& length) {
 }
 
 bool StdFileSystem::readAll(const std::string& path, std::string& data) {
-    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+    const OwnedFile f(std::fopen(path.c_str(), "rb"));
     if (!f) return false;
     std::string bytes;
     char buffer[65536];
@@ -37,7 +39,7 @@ WriteResult StdFileSystem::writeWhole(const std::string& path, const std::string
     const std::string temp = path + ".vantrel-tmp";
     std::FILE* raw = std::fopen(temp.c_str(), "wb");
     if (!raw) return WriteResult::OpenFailed;
-    std::unique_ptr<std::FILE, FileCloser> f(raw);
+    OwnedFile f(raw);
     bool ok = std::fwrite(data.data(), 1, data.size(), raw) == data.size();
     ok = (std::fflush(raw) == 0) && ok;
     ok = (std::fclose(f.release()) == 0) && ok;
