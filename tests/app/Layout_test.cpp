@@ -455,6 +455,46 @@ TEST_F(AboutTest, LinksLookLikeLinksAndOpenTheirAddresses) {
     EXPECT_EQ(app.shell.opened, expected);
 }
 
+TEST_F(AboutTest, LinkFieldsAreBorderlessReadOnlyEditsWhoseAddressCanBeSelectedAndCopied) {
+    HWND about = openAbout();
+    for (const char* name : {"txtNSISurl", "txtHMNEurl", "txtMorvane"}) {
+        SCOPED_TRACE(name);
+        HWND link = frmAbout::control(name);
+        char cls[32] = {};
+        GetClassNameA(link, cls, sizeof cls);
+        EXPECT_EQ(lstrcmpiA(cls, "Edit"), 0) << cls;
+        EXPECT_TRUE(GetWindowLongA(link, GWL_STYLE) & ES_READONLY);
+        EXPECT_FALSE(GetWindowLongA(link, GWL_STYLE) & WS_BORDER);
+        EXPECT_FALSE(GetWindowLongA(link, GWL_EXSTYLE) &
+                     (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE | WS_EX_WINDOWEDGE));
+
+        // A drag across the field selects the whole address and opens nothing.
+        const std::string address = windowText(link);
+        RECT r;
+        GetClientRect(link, &r);
+        const int y = r.bottom / 2;
+        SendMessageA(link, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, y));
+        SendMessageA(link, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(r.right - 1, y));
+        SendMessageA(link, WM_LBUTTONUP, 0, MAKELPARAM(r.right - 1, y));
+        DWORD start = 1, end = 0;
+        SendMessageA(link, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                     reinterpret_cast<LPARAM>(&end));
+        EXPECT_EQ(start, 0u);
+        EXPECT_EQ(end, address.size());
+
+        ASSERT_TRUE(OpenClipboard(about));
+        EmptyClipboard();
+        CloseClipboard();
+        SendMessageA(link, WM_COPY, 0, 0);
+        EXPECT_EQ(test::clipboardText(about), address);
+        // Read-only: a paste changes nothing.
+        SendMessageA(link, WM_PASTE, 0, 0);
+        SendMessageA(link, WM_CHAR, 'x', 1);
+        EXPECT_EQ(windowText(link), address);
+    }
+    EXPECT_TRUE(app.shell.opened.empty());
+}
+
 TEST_F(AboutTest, HelpAgainBringsTheSameBoxAndEnterOrEscapeClosesIt) {
     HWND first = openAbout();
     ASSERT_NE(first, nullptr);
