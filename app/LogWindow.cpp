@@ -166,8 +166,8 @@ HWND createLogWindow(HWND owner) {
                     ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_NOHIDESEL |
                         WS_VSCROLL | WS_HSCROLL | WS_TABSTOP,
                     WS_EX_CLIENTEDGE, kLogEditId, s->font ? s->font.get() : guiFont);
-    s->copyAll = child("BUTTON", "Copy All", BS_PUSHBUTTON | WS_TABSTOP, 0, kLogCopyAllId, guiFont);
-    s->close = child("BUTTON", "Close", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, kLogCloseId, guiFont);
+    s->copyAll = child("BUTTON", kLogCopyAllCaption, BS_PUSHBUTTON | WS_TABSTOP, 0, kLogCopyAllId, guiFont);
+    s->close = child("BUTTON", kLogCloseCaption, BS_DEFPUSHBUTTON | WS_TABSTOP, 0, kLogCloseId, guiFont);
     SendMessageA(s->edit, EM_SETLIMITTEXT, 0, 0);
     layout(hwnd, *s);
     addDialogWindow(hwnd);

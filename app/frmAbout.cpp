@@ -116,7 +116,7 @@ HWND frmAbout::show(Shell& shell, AppLifetime& lifetime, HWND centreOn) {
     // Owned by a hidden window of its own, so that closing the main window
     // does not take the box with it.
     self->owner_ = createHiddenOwner();
-    const std::string title = std::string("About ") + kAppTitle;
+    const std::string title = std::string(kAboutTitlePrefix) + kAppTitle;
     if (!self->createWindow({{kAboutClass}, title.c_str(), style, exStyle, x, y, width, height,
                              self->owner_.get()}))
         return nullptr;

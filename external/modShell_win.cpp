@@ -46,7 +46,7 @@ std::string systemMessage(DWORD error) {
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
                                 message.back() == ' ' || message.back() == '.'))
         message.pop_back();
-    if (message.empty()) message = "error " + std::to_string(error);
+    if (message.empty()) message = kMsgErrorNumber + std::to_string(error);
     return message + ".";
 }
 
@@ -102,7 +102,7 @@ bool startProcess(const std::string& commandLine, int windowStyle, OwnedKernelHa
     if (!info.hProcess) {
         // Handed to a running program that we cannot wait for.
         outcome.problem = LaunchProblem::NotStarted;
-        outcome.systemText = "no process was started.";
+        outcome.systemText = kMsgNoProcess;
         return false;
     }
     process = OwnedKernelHandle(info.hProcess);
@@ -143,7 +143,7 @@ std::string systemErrorText(unsigned long error) {
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
                                 message.back() == ' '))
         message.pop_back();
-    return message.empty() ? "error " + std::to_string(error) : message;
+    return message.empty() ? kMsgErrorNumber + std::to_string(error) : message;
 }
 
 namespace modShell {

@@ -4,14 +4,6 @@
 
 namespace vantrel {
 
-namespace {
-
-const char* const kMsgNotFoundOrEmpty = "Not Found or Empty file: ";
-const char* const kMsgUsingDefault = "using built in default";
-const char* const kMsgUsingDefaults = "using built in defaults";
-
-}  // namespace
-
 void loadTemplate(FileSystem& files, Prompt& prompt, const std::string& exeFolder,
                   const std::string& fileName, const std::string& defaultText,
                   std::string& currentText, bool& warned) {
