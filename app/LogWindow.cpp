@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/AppLifetime.h"
+#include "common/Handles_win.h"
 #include "external/CompilerLog.h"
 
 namespace vantrel {
@@ -20,7 +21,7 @@ struct LogState {
     HWND edit = nullptr;
     HWND copyAll = nullptr;
     HWND close = nullptr;
-    HFONT font = nullptr;
+    OwnedFont font;
 };
 
 LogState* stateOf(HWND hwnd) {
@@ -28,9 +29,8 @@ LogState* stateOf(HWND hwnd) {
 }
 
 int scaled(int pixels, HWND hwnd) {
-    HDC dc = GetDC(hwnd);
-    const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
-    if (dc) ReleaseDC(hwnd, dc);
+    const OwnedDc dc = windowDc(hwnd);
+    const int dpi = dc ? GetDeviceCaps(dc.get(), LOGPIXELSY) : 96;
     return MulDiv(pixels, dpi, 96);
 }
 
@@ -46,13 +46,13 @@ void layout(HWND hwnd, const LogState& s) {
 }
 
 int visibleLines(HWND edit) {
-    HDC dc = GetDC(edit);
+    const OwnedDc dc = windowDc(edit);
     if (!dc) return 0;
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(edit, WM_GETFONT, 0, 0)));
+    HGDIOBJ old =
+        SelectObject(dc.get(), reinterpret_cast<HGDIOBJ>(SendMessageA(edit, WM_GETFONT, 0, 0)));
     TEXTMETRICA metrics = {};
-    GetTextMetricsA(dc, &metrics);
-    SelectObject(dc, old);
-    ReleaseDC(edit, dc);
+    GetTextMetricsA(dc.get(), &metrics);
+    SelectObject(dc.get(), old);
     RECT r;
     SendMessageA(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
     return metrics.tmHeight > 0 ? (r.bottom - r.top) / metrics.tmHeight : 0;
@@ -112,7 +112,6 @@ LRESULT CALLBACK logProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         removeDialogWindow(hwnd);
         if (g_current == hwnd) g_current = nullptr;
         if (s) {
-            if (s->font) DeleteObject(s->font);
             delete s;
             SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
         }
@@ -151,9 +150,9 @@ HWND createLogWindow(HWND owner) {
     SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(s));
     HFONT guiFont = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     // Fixed pitch keeps makensis's columns (sizes, usage lines) lined up.
-    s->font = CreateFontA(-MulDiv(9, scaled(96, hwnd), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
-                          FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                          DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, "Courier New");
+    s->font.reset(CreateFontA(-MulDiv(9, scaled(96, hwnd), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                              FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                              DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, "Courier New"));
     auto child = [&](const char* cls, const char* text, DWORD style, DWORD exStyle, int id,
                      HFONT font) {
         HWND c = CreateWindowExA(exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
@@ -166,9 +165,9 @@ HWND createLogWindow(HWND owner) {
     s->edit = child("EDIT", "",
                     ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_NOHIDESEL |
                         WS_VSCROLL | WS_HSCROLL | WS_TABSTOP,
-                    WS_EX_CLIENTEDGE, kLogEditId, s->font ? s->font : guiFont);
-    s->copyAll = child("BUTTON", "Copy All", BS_PUSHBUTTON | WS_TABSTOP, 0, kLogCopyAllId, guiFont);
-    s->close = child("BUTTON", "Close", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, kLogCloseId, guiFont);
+                    WS_EX_CLIENTEDGE, kLogEditId, s->font ? s->font.get() : guiFont);
+    s->copyAll = child("BUTTON", kLogCopyAllCaption, BS_PUSHBUTTON | WS_TABSTOP, 0, kLogCopyAllId, guiFont);
+    s->close = child("BUTTON", kLogCloseCaption, BS_DEFPUSHBUTTON | WS_TABSTOP, 0, kLogCloseId, guiFont);
     SendMessageA(s->edit, EM_SETLIMITTEXT, 0, 0);
     layout(hwnd, *s);
     addDialogWindow(hwnd);

@@ -14,6 +14,8 @@ namespace vantrel {
 inline constexpr int kLogEditId = 100;
 inline constexpr int kLogCopyAllId = 101;
 inline constexpr int kLogCloseId = IDCANCEL;  // Escape closes it too
+inline constexpr const char* kLogCopyAllCaption = "Copy All";
+inline constexpr const char* kLogCloseCaption = "Close";
 
 class LogWindow : public LogViewer {
 public:

@@ -1,12 +1,12 @@
 #include "app/Twips.h"
 
+#include "common/Handles_win.h"
+
 namespace vantrel {
 
 Dpi displayDpi() {
-    HDC screen = GetDC(nullptr);
-    Dpi dpi{GetDeviceCaps(screen, LOGPIXELSX), GetDeviceCaps(screen, LOGPIXELSY)};
-    ReleaseDC(nullptr, screen);
-    return dpi;
+    const OwnedDc screen = windowDc(nullptr);
+    return Dpi{GetDeviceCaps(screen.get(), LOGPIXELSX), GetDeviceCaps(screen.get(), LOGPIXELSY)};
 }
 
 RECT twipsToRect(const Twips& place, Dpi dpi) {

@@ -12,7 +12,7 @@ constexpr int kClientHeight = 96;
 }  // namespace
 
 std::string waitText(const std::string& program) {
-    return "Waiting for " + program + " to finish...";
+    return kMsgWaitingFor + program + kMsgToFinish;
 }
 
 void WaitWindow::begin(const std::string& program) {

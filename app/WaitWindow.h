@@ -9,10 +9,13 @@
 #include <string>
 
 #include "external/modShell.h"
+#include "project/Prompt.h"
 
 namespace vantrel {
 
-inline constexpr const char* kWaitTitle = "Vantrel";
+inline constexpr const char* kWaitTitle = kAppTitle;
+inline constexpr const char* kMsgWaitingFor = "Waiting for ";
+inline constexpr const char* kMsgToFinish = " to finish...";
 inline constexpr const char* kWaitStopCaption = "Stop Waiting";
 // Short waits finish before the window would only flash up.
 inline constexpr DWORD kWaitShowDelayMs = 400;

@@ -2,7 +2,7 @@
 
 #include "external/ProgramInfo.h"
 
-#include <winver.h>
+#include <commctrl.h>
 
 #include "app/resource.h"
 #include "project/Prompt.h"
@@ -12,25 +12,34 @@ namespace vantrel {
 namespace {
 
 constexpr const char* kAboutClass = "VantrelAbout";
-constexpr const char* kOwnerClass = "VantrelAboutOwner";
 constexpr int kFirstAboutId = 100;
 
-frmAbout* g_current = nullptr;
-HWND g_currentHwnd = nullptr;
+// The high word of the WM_COMMAND a link field sends its parent when it was
+// clicked rather than dragged over; apart from the edit control's own EN_ codes.
+constexpr WORD kLinkClicked = 0x8000;
 
-void registerClasses(HINSTANCE instance) {
-    WNDCLASSA wc = {};
-    if (!GetClassInfoA(instance, kAboutClass, &wc)) {
-        wc = {};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.hInstance = instance;
-        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        wc.lpszClassName = kOwnerClass;
-        RegisterClassA(&wc);
-        wc.lpszClassName = kAboutClass;
-        RegisterClassA(&wc);
+// A link field is a read-only edit, so that its address can be selected and
+// copied. A click that selected nothing opens the address.
+LRESULT CALLBACK linkFieldProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR) {
+    switch (msg) {
+    case WM_LBUTTONUP: {
+        // The edit captures the mouse from its own button-down on.
+        const bool pressedHere = GetCapture() == hwnd;
+        const LRESULT result = DefSubclassProc(hwnd, msg, wp, lp);
+        DWORD start = 0, end = 0;
+        SendMessageA(hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                     reinterpret_cast<LPARAM>(&end));
+        if (pressedHere && start == end)
+            SendMessageA(GetParent(hwnd), WM_COMMAND,
+                         MAKEWPARAM(GetDlgCtrlID(hwnd), kLinkClicked),
+                         reinterpret_cast<LPARAM>(hwnd));
+        return result;
     }
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(hwnd, &linkFieldProc, id);
+        break;
+    }
+    return DefSubclassProc(hwnd, msg, wp, lp);
 }
 
 }  // namespace
@@ -39,8 +48,8 @@ const std::vector<AboutRow>& aboutRows() {
     using K = AboutKind;
     static const std::vector<AboutRow> rows = {
         {"picIcon", K::Icon, nullptr, {180, 120, 540, 540}},
-        {"lblTitle", K::Label, nullptr, {1020, 120, 3885, 360}},
-        {"lblVersion", K::Label, nullptr, {1050, 480, 3885, 225}},
+        {"lblTitle", K::Label, nullptr, {1020, 120, 3885, 360}, AboutText::AppTitle},
+        {"lblVersion", K::Label, nullptr, {1050, 480, 3885, 225}, AboutText::Version},
         {"linTop", K::Separator, nullptr, {240, 810, 5265, 30}},
         {"lblDescription", K::Label, kAboutDescription, {240, 960, 5265, 870}},
         {"linLinks", K::Separator, nullptr, {240, 1830, 5265, 30}},
@@ -60,25 +69,33 @@ std::string versionLine() {
     return version.empty() ? "Version" : "Version " + version;
 }
 
-HWND frmAbout::current() { return g_currentHwnd; }
+frmAbout* frmAbout::openBox() {
+    // Only the About box makes windows of its class.
+    return static_cast<frmAbout*>(findOnThisThread(kAboutClass));
+}
+
+HWND frmAbout::current() {
+    const frmAbout* open = openBox();
+    return open ? open->hwnd() : nullptr;
+}
 
 HWND frmAbout::control(const std::string& name) {
-    if (!g_current) return nullptr;
+    const frmAbout* open = openBox();
+    if (!open) return nullptr;
     const auto& rows = aboutRows();
-    for (size_t i = 0; i < rows.size(); ++i)
-        if (name == rows[i].name) return g_current->controls_[i];
+    for (size_t i = 0; i < rows.size() && i < open->controls_.size(); ++i)
+        if (name == rows[i].name) return open->controls_[i];
     return nullptr;
 }
 
 HWND frmAbout::show(Shell& shell, AppLifetime& lifetime, HWND centreOn) {
-    if (g_currentHwnd) {
-        ShowWindow(g_currentHwnd, SW_SHOWNORMAL);
-        SetForegroundWindow(g_currentHwnd);
-        SetActiveWindow(g_currentHwnd);
-        return g_currentHwnd;
+    if (const frmAbout* open = openBox()) {
+        HWND hwnd = open->hwnd();
+        ShowWindow(hwnd, SW_SHOWNORMAL);
+        SetForegroundWindow(hwnd);
+        SetActiveWindow(hwnd);
+        return hwnd;
     }
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    registerClasses(instance);
 
     const Dpi dpi = displayDpi();
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
@@ -96,149 +113,123 @@ HWND frmAbout::show(Shell& shell, AppLifetime& lifetime, HWND centreOn) {
     }
 
     auto* self = new frmAbout(shell, lifetime);
-    // An owned window stays out of the taskbar; its owner is a hidden window
-    // of its own, so closing the main window does not take the box with it.
-    self->owner_ = CreateWindowExA(0, kOwnerClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                   instance, nullptr);
-    HWND hwnd = CreateWindowExA(exStyle, kAboutClass, "", style, x, y, width, height,
-                                self->owner_, nullptr, instance, nullptr);
-    if (!hwnd) {
-        if (self->owner_) DestroyWindow(self->owner_);
-        delete self;
+    // Owned by a hidden window of its own, so that closing the main window
+    // does not take the box with it.
+    self->owner_ = createHiddenOwner();
+    const std::string title = std::string(kAboutTitlePrefix) + kAppTitle;
+    if (!self->createWindow({{kAboutClass}, title.c_str(), style, exStyle, x, y, width, height,
+                             self->owner_.get()}))
         return nullptr;
-    }
-    self->hwnd_ = hwnd;
-    g_current = self;
-    g_currentHwnd = hwnd;
-    lifetime.windowOpened();
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&frmAbout::windowProc));
-    self->Form_Load();
-    addDialogWindow(hwnd);
+    HWND hwnd = self->hwnd();
+    self->useDialogKeys();
     ShowWindow(hwnd, SW_SHOWNORMAL);
     SetFocus(self->controls_.back());
     return hwnd;
 }
 
-frmAbout::~frmAbout() {
-    if (linkFont_) DeleteObject(linkFont_);
-    if (icon_) DestroyIcon(icon_);
-}
-
 void frmAbout::Form_Load() {
-    HINSTANCE instance = GetModuleHandleA(nullptr);
     const Dpi dpi = displayDpi();
     HFONT guiFont = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    linkFont_ = CreateFontA(-MulDiv(kLinkFontCentipoints, dpi.y, 7200), 0, 0, 0, FW_NORMAL, FALSE,
-                            FALSE, FALSE, DEFAULT_CHARSET, OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS,
-                            DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, kLinkFont);
-    icon_ = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(IDI_VANTREL), IMAGE_ICON,
-                                          GetSystemMetrics(SM_CXICON),
-                                          GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
+    HFONT linkFont = keep(OwnedFont(CreateFontA(
+        -MulDiv(kLinkFontCentipoints, dpi.y, 7200), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+        DEFAULT_CHARSET, OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+        DEFAULT_PITCH | FF_SWISS, kLinkFont)));
+    HICON icon = keep(OwnedIcon(static_cast<HICON>(
+        LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_VANTREL), IMAGE_ICON,
+                   GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR))));
 
-    SetWindowTextA(hwnd_, (std::string("About ") + kAppTitle).c_str());
     const auto& rows = aboutRows();
     for (size_t i = 0; i < rows.size(); ++i) {
         const AboutRow& row = rows[i];
-        const RECT r = twipsToRect(row.place, dpi);
         const char* cls = "STATIC";
-        std::string text = row.text ? row.text : "";
-        DWORD style = WS_CHILD | WS_VISIBLE;
+        DWORD style = 0;
         switch (row.kind) {
-        case AboutKind::Icon: style |= SS_ICON; break;
-        case AboutKind::Label: style |= SS_LEFT | SS_NOPREFIX; break;
-        case AboutKind::RightLabel: style |= SS_RIGHT | SS_NOPREFIX; break;
-        case AboutKind::Link: style |= SS_LEFT | SS_NOPREFIX | SS_NOTIFY; break;
-        case AboutKind::Separator: style |= SS_ETCHEDHORZ; break;
+        case AboutKind::Icon: style = SS_ICON; break;
+        case AboutKind::Label: style = SS_LEFT | SS_NOPREFIX; break;
+        case AboutKind::RightLabel: style = SS_RIGHT | SS_NOPREFIX; break;
+        case AboutKind::Link:
+            // No border: it reads as text, not as a field to type in.
+            cls = "EDIT";
+            style = ES_LEFT | ES_READONLY | ES_AUTOHSCROLL;
+            break;
+        case AboutKind::Separator: style = SS_ETCHEDHORZ; break;
         case AboutKind::OkButton:
             cls = "BUTTON";
-            style |= BS_DEFPUSHBUTTON | WS_TABSTOP;
+            style = BS_DEFPUSHBUTTON | WS_TABSTOP;
             break;
         }
-        if (std::string(row.name) == "lblTitle") text = kAppTitle;
-        if (std::string(row.name) == "lblVersion") text = versionLine();
+        std::string text;
+        switch (row.source) {
+        case AboutText::Row: text = row.text ? row.text : ""; break;
+        case AboutText::AppTitle: text = kAppTitle; break;
+        case AboutText::Version: text = versionLine(); break;
+        }
         const int id = row.kind == AboutKind::OkButton ? IDOK : kFirstAboutId + static_cast<int>(i);
-        HWND c = CreateWindowExA(0, cls, text.c_str(), style, r.left, r.top, r.right - r.left,
-                                 r.bottom - r.top, hwnd_,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
-                                 nullptr);
-        SendMessageA(c, WM_SETFONT,
-                     reinterpret_cast<WPARAM>(row.kind == AboutKind::Link ? linkFont_ : guiFont),
-                     FALSE);
+        HWND c = createChild(cls, text.c_str(), style, 0, twipsToRect(row.place, dpi), id,
+                             row.kind == AboutKind::Link ? linkFont : guiFont);
+        if (row.kind == AboutKind::Link) {
+            // The text starts where a label's would; the font set the margins.
+            SendMessageA(c, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
+            SetWindowSubclass(c, &linkFieldProc, 0, 0);
+        }
         // The icon control takes the picture's own size.
-        if (row.kind == AboutKind::Icon && icon_)
-            SendMessageA(c, STM_SETICON, reinterpret_cast<WPARAM>(icon_), 0);
+        if (row.kind == AboutKind::Icon && icon)
+            SendMessageA(c, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
         controls_.push_back(c);
     }
 }
 
-void frmAbout::link_Click(int row) {
-    const AboutRow& r = aboutRows()[static_cast<size_t>(row)];
-    if (r.kind == AboutKind::Link) shell_.open(r.text);
+const AboutRow* frmAbout::rowOf(HWND control) const {
+    const auto& rows = aboutRows();
+    for (size_t i = 0; i < controls_.size() && i < rows.size(); ++i)
+        if (controls_[i] == control) return &rows[i];
+    return nullptr;
 }
 
-LRESULT CALLBACK frmAbout::windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    auto* self = reinterpret_cast<frmAbout*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    if (!self) return DefWindowProcA(hwnd, msg, wp, lp);
-    if (msg == WM_NCDESTROY) {
-        SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
-        removeDialogWindow(hwnd);
-        if (g_current == self) {
-            g_current = nullptr;
-            g_currentHwnd = nullptr;
-        }
-        if (self->owner_) DestroyWindow(self->owner_);
-        AppLifetime& lifetime = self->lifetime_;
-        delete self;
-        LRESULT r = DefWindowProcA(hwnd, msg, wp, lp);
-        lifetime.windowGone();
-        return r;
-    }
-    return self->handle(msg, wp, lp);
+void frmAbout::link_Click(const AboutRow& row) {
+    if (row.kind == AboutKind::Link) shell_.open(row.text);
 }
 
-LRESULT frmAbout::handle(UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT frmAbout::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
+    case WM_CREATE:
+        Form_Load();
+        return 0;
     case WM_COMMAND: {
         const int id = LOWORD(wp);
         if (id == IDOK || id == IDCANCEL) {
-            DestroyWindow(hwnd_);
+            DestroyWindow(hwnd);
             return 0;
         }
-        if (HIWORD(wp) == STN_CLICKED && id >= kFirstAboutId &&
-            id < kFirstAboutId + static_cast<int>(aboutRows().size()))
-            link_Click(id - kFirstAboutId);
+        if (HIWORD(wp) == kLinkClicked)
+            if (const AboutRow* row = rowOf(reinterpret_cast<HWND>(lp))) link_Click(*row);
         return 0;
     }
     case DM_GETDEFID:
         return MAKELRESULT(IDOK, DC_HASDEFID);
     case WM_CTLCOLORSTATIC: {
-        const HWND c = reinterpret_cast<HWND>(lp);
-        for (size_t i = 0; i < controls_.size(); ++i) {
-            if (controls_[i] == c && aboutRows()[i].kind == AboutKind::Link) {
-                HDC dc = reinterpret_cast<HDC>(wp);
-                SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHT));
-                SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-                return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
-            }
-        }
-        break;
+        // Read-only edits ask here too.
+        const AboutRow* row = rowOf(reinterpret_cast<HWND>(lp));
+        if (!row || row->kind != AboutKind::Link) break;
+        HDC dc = reinterpret_cast<HDC>(wp);
+        SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHT));
+        SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
     }
     case WM_SETCURSOR: {
-        const HWND c = reinterpret_cast<HWND>(wp);
-        for (size_t i = 0; i < controls_.size(); ++i) {
-            if (controls_[i] == c && aboutRows()[i].kind == AboutKind::Link) {
-                SetCursor(LoadCursorA(nullptr, IDC_HAND));
-                return TRUE;
-            }
-        }
-        break;
+        const AboutRow* row = rowOf(reinterpret_cast<HWND>(wp));
+        if (!row || row->kind != AboutKind::Link) break;
+        SetCursor(LoadCursorA(nullptr, IDC_HAND));
+        return TRUE;
     }
+    case WM_DESTROY:
+        controls_.clear();
+        return 0;
     case WM_CLOSE:
-        DestroyWindow(hwnd_);
+        DestroyWindow(hwnd);
         return 0;
     }
-    return DefWindowProcA(hwnd_, msg, wp, lp);
+    return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
 }  // namespace vantrel

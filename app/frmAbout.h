@@ -1,4 +1,6 @@
-// The About box: program name and version, what it is for, and three links.
+// The About box: program name and version, what it is for, and three links
+// (borderless read-only fields: an address can be selected and copied, and a
+// click opens it).
 // Modeless, one at a time, and it may outlive the main window.
 #pragma once
 
@@ -9,7 +11,9 @@
 #include <vector>
 
 #include "app/AppLifetime.h"
+#include "app/AppWindow.h"
 #include "app/Twips.h"
+#include "common/Handles_win.h"
 #include "external/Launcher.h"
 
 namespace vantrel {
@@ -22,16 +26,22 @@ inline constexpr const char* kAboutDescription =
 inline constexpr const char* kNsisUrl = "https://nsis.sourceforge.io/";
 inline constexpr const char* kHmneUrl = "https://hmne.sourceforge.net/";
 inline constexpr const char* kMakersUrl = "https://vantrel.example.org/";
+// The title is this and the program's.
+inline constexpr const char* kAboutTitlePrefix = "About ";
 inline constexpr const char* kLinkFont = "MS Sans Serif";
 inline constexpr int kLinkFontCentipoints = 975;
 
 enum class AboutKind { Icon, Label, RightLabel, Link, Separator, OkButton };
 
+// Where a row's text comes from.
+enum class AboutText { Row, AppTitle, Version };
+
 struct AboutRow {
     const char* name;
     AboutKind kind;
-    const char* text;  // for links the address, shown and opened; nullptr: set at load
+    const char* text;  // for links the address, shown and opened on a click
     Twips place;
+    AboutText source = AboutText::Row;
 };
 
 const std::vector<AboutRow>& aboutRows();
@@ -39,7 +49,7 @@ const std::vector<AboutRow>& aboutRows();
 // "Version " + major.minor.revision of this executable's version resource.
 std::string versionLine();
 
-class frmAbout {
+class frmAbout : public AppWindow {
 public:
     // Shows the About box, or brings the open one to the front. centreOn: the
     // window to centre it on (may be nullptr).
@@ -50,20 +60,17 @@ public:
     static HWND control(const std::string& name);
 
 private:
-    frmAbout(Shell& shell, AppLifetime& lifetime) : shell_(shell), lifetime_(lifetime) {}
-    ~frmAbout();
-    static LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-    LRESULT handle(UINT msg, WPARAM wp, LPARAM lp);
+    frmAbout(Shell& shell, AppLifetime& lifetime) : AppWindow(lifetime), shell_(shell) {}
+    static frmAbout* openBox();
+    LRESULT handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) override;
     void Form_Load();
-    void link_Click(int row);
+    void link_Click(const AboutRow& row);
+    // The row of one of the box's controls, or nullptr.
+    const AboutRow* rowOf(HWND control) const;
 
     Shell& shell_;
-    AppLifetime& lifetime_;
-    HWND hwnd_ = nullptr;
-    HWND owner_ = nullptr;  // hidden; keeps the box out of the taskbar
+    OwnedWindow owner_;  // hidden; keeps the box out of the taskbar
     std::vector<HWND> controls_;
-    HFONT linkFont_ = nullptr;
-    HICON icon_ = nullptr;
 };
 
 }  // namespace vantrel

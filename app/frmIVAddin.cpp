@@ -22,54 +22,17 @@ std::string windowText(HWND hwnd) {
     return text;
 }
 
-HWND createChild(HWND parent, const char* cls, const char* text, DWORD style, DWORD exStyle,
-                 const RECT& r, int id, HFONT font) {
-    HWND c = CreateWindowExA(exStyle, cls, text ? text : "", WS_CHILD | WS_VISIBLE | style, r.left,
-                             r.top, r.right - r.left, r.bottom - r.top, parent,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                             GetModuleHandleA(nullptr), nullptr);
-    SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    return c;
-}
-
-bool registerMainClass(HINSTANCE instance, WNDPROC proc) {
-    WNDCLASSEXA wc = {};
-    wc.cbSize = sizeof wc;
-    if (GetClassInfoExA(instance, kMainClass, &wc)) return true;
-    wc = {};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = proc;
-    wc.hInstance = instance;
-    wc.hIcon = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(IDI_VANTREL), IMAGE_ICON,
-                                             GetSystemMetrics(SM_CXICON),
-                                             GetSystemMetrics(SM_CYICON), LR_SHARED));
-    wc.hIconSm = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(IDI_VANTREL),
-                                               IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                               GetSystemMetrics(SM_CYSMICON), LR_SHARED));
-    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kMainClass;
-    return RegisterClassExA(&wc) != 0;
-}
-
 }  // namespace
 
 frmIVAddin::frmIVAddin(const WindowServices& s)
-    : services_(s),
+    : AppWindow(s.lifetime),
+      services_(s),
       catalogue_(s.registry, s.launcher, s.prompt, s.caseRules),
       regWriter_(s.files, s.prompt, s.launcher, s.exeFolder, systemCodePage()),
       scriptWriter_(s.files, s.prompt, s.exeFolder, defaultNsiTemplate, defaultNetNsiTemplate),
       manifestWriter_(s.files, s.prompt, s.exeFolder, systemAnsiToUtf8) {}
 
-frmIVAddin::~frmIVAddin() {
-    if (numeralFont_) DeleteObject(numeralFont_);
-    if (browseIcon_) DestroyIcon(browseIcon_);
-}
-
 frmIVAddin* frmIVAddin::create(const WindowServices& services) {
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    if (!registerMainClass(instance, &frmIVAddin::windowProc)) return nullptr;
-
     const Dpi dpi = displayDpi();
     const DWORD style = WS_OVERLAPPEDWINDOW;
     RECT frame = {0, 0, twipsToPixels(kMainClientWidth, dpi.x),
@@ -80,49 +43,11 @@ frmIVAddin* frmIVAddin::create(const WindowServices& services) {
     AppendMenuA(menu, MF_STRING, kMenuHelpId, kMenuHelp);
 
     auto* self = new frmIVAddin(services);
-    services.lifetime.windowOpened();
-    HWND hwnd = CreateWindowExA(0, kMainClass, kMainCaption, style, CW_USEDEFAULT, CW_USEDEFAULT,
-                                frame.right - frame.left, frame.bottom - frame.top, nullptr, menu,
-                                instance, self);
-    if (!hwnd) {
-        // Without WM_NCCREATE the window never took the object over.
-        if (!self->gone_ && !self->hwnd_) {
-            DestroyMenu(menu);
-            delete self;
-            services.lifetime.windowGone();
-        }
+    if (!self->createWindow({{kMainClass, IDI_VANTREL}, kMainCaption, style, 0, CW_USEDEFAULT,
+                             CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
+                             nullptr, menu}))
         return nullptr;
-    }
     return self;
-}
-
-LRESULT CALLBACK frmIVAddin::windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_NCCREATE) {
-        auto* created = static_cast<frmIVAddin*>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams);
-        created->hwnd_ = hwnd;
-        SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
-    }
-    auto* self = reinterpret_cast<frmIVAddin*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    if (!self) return DefWindowProcA(hwnd, msg, wp, lp);
-
-    // Handlers may let other events run inside them (the class matching
-    // does); a close among those leaves the object alive until the
-    // outermost handler has returned.
-    ++self->depth_;
-    LRESULT result;
-    if (msg == WM_NCDESTROY) {
-        SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
-        self->gone_ = true;
-        result = DefWindowProcA(hwnd, msg, wp, lp);
-    } else {
-        result = self->handle(hwnd, msg, wp, lp);
-    }
-    if (--self->depth_ == 0 && self->gone_) {
-        AppLifetime& lifetime = self->services_.lifetime;
-        delete self;
-        lifetime.windowGone();
-    }
-    return result;
 }
 
 LRESULT frmIVAddin::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -131,7 +56,7 @@ LRESULT frmIVAddin::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         Form_Load();
         return 0;
     case WM_COMMAND:
-        if (closed_) return 0;
+        if (closed()) return 0;
         if (lp == 0 && LOWORD(wp) == kMenuHelpId) {
             mnuHelp_Click();
             return 0;
@@ -148,7 +73,7 @@ LRESULT frmIVAddin::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_TIMER:
         if (wp != kStartClassTableTimer) break;
         KillTimer(hwnd, kStartClassTableTimer);
-        if (!closed_ && classTable_) classTable_->start();
+        if (!closed() && classTable_) classTable_->start();
         return 0;
     case kMsgClassTableReady:
         // Its arrival ends the wait of a pick; the pick reads the table itself.
@@ -169,12 +94,8 @@ LRESULT frmIVAddin::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         SetFocus(lastFocus_ && IsWindow(lastFocus_) ? lastFocus_ : actionControl(Action::BrowseDll));
         return 0;
     case WM_DESTROY:
-        // From here on the handlers that are still running leave the window alone.
-        closed_ = true;
-        // Promptly: the worker checks between two registry reads.
+        // The worker ends promptly: it checks between two registry reads.
         if (classTable_) classTable_->stop();
-        removeDialogWindow(hwnd);
-        hwnd_ = nullptr;
         controls_.assign(controls_.size(), ControlWindows());
         groups_.assign(groups_.size(), GroupWindows());
         tooltip_ = nullptr;
@@ -187,47 +108,48 @@ LRESULT frmIVAddin::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 void frmIVAddin::Form_Load() {
     createControls();
     refreshFields();
-    addDialogWindow(hwnd_);
+    useDialogKeys();
 
     // The classes are read on a worker once the window is up, so neither the
     // window nor the pick waits for them. The worker only posts.
-    HWND hwnd = hwnd_;
+    HWND window = hwnd();
     classTable_ = std::make_unique<ClassPrefetch>(
         services_.registry, services_.classesWatch, classViews(services_.launcher.platform()),
-        [hwnd] { PostMessageA(hwnd, kMsgClassTableReady, 0, 0); });
+        [window] { PostMessageA(window, kMsgClassTableReady, 0, 0); });
     catalogue_.usePrefetch(classTable_.get(),
                            TableWait{[this] { return waitForEvents(); },
                                      [this](bool looking) { lookingForClass(looking); }});
     // Timers fire when the queue is empty: after the window has been shown and painted.
-    SetTimer(hwnd_, kStartClassTableTimer, kStartClassTableDelayMs, nullptr);
+    SetTimer(hwnd(), kStartClassTableTimer, kStartClassTableDelayMs, nullptr);
 }
 
 void frmIVAddin::createControls() {
     const Dpi dpi = displayDpi();
     HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    numeralFont_ = CreateFontA(-MulDiv(kNumeralPoints, dpi.y, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
-                               FALSE, DEFAULT_CHARSET, OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS,
-                               DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, kNumeralFont);
-    browseIcon_ = static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr),
-                                                MAKEINTRESOURCEA(IDI_BROWSE), IMAGE_ICON,
-                                                GetSystemMetrics(SM_CXSMICON),
-                                                GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+    HFONT numeralFont = keep(OwnedFont(CreateFontA(
+        -MulDiv(kNumeralPoints, dpi.y, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+        DEFAULT_CHARSET, OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+        DEFAULT_PITCH | FF_SWISS, kNumeralFont)));
+    HICON browseIcon = keep(OwnedIcon(static_cast<HICON>(
+        LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_BROWSE), IMAGE_ICON,
+                   GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
+                   LR_DEFAULTCOLOR))));
 
     // Frames first, so the controls inside them lie above them.
     for (const GroupRow& g : groupRows()) {
         GroupWindows windows;
-        windows.frame = createChild(hwnd_, "BUTTON", g.caption, BS_GROUPBOX, 0,
+        windows.frame = createChild("BUTTON", g.caption, BS_GROUPBOX, 0,
                                     twipsToRect(absoluteGroupPlace(g), dpi), -1, font);
         if (g.numeral)
-            windows.numeral = createChild(hwnd_, "STATIC", g.numeral, SS_CENTER | SS_NOPREFIX, 0,
+            windows.numeral = createChild("STATIC", g.numeral, SS_CENTER | SS_NOPREFIX, 0,
                                           twipsToRect(absoluteNumeralPlace(g), dpi), -1,
-                                          numeralFont_);
+                                          numeralFont);
         groups_.push_back(windows);
     }
 
     tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
                                WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd(), nullptr,
                                GetModuleHandleA(nullptr), nullptr);
     // The longest tip wraps instead of crossing the screen.
     SendMessageA(tooltip_, TTM_SETMAXTIPWIDTH, 0, twipsToPixels(kMainClientWidth, dpi.x));
@@ -243,14 +165,14 @@ void frmIVAddin::createControls() {
             const DWORD align = row.captionPlace == CaptionPlace::Left
                                     ? SS_RIGHT | SS_CENTERIMAGE
                                     : SS_LEFT;
-            windows.caption = createChild(hwnd_, "STATIC", row.caption, align | SS_NOPREFIX, 0,
+            windows.caption = createChild("STATIC", row.caption, align | SS_NOPREFIX, 0,
                                           twipsToRect(captionPlace(row), dpi), -1, font);
         }
 
         HWND c = nullptr;
         switch (row.kind) {
         case ControlKind::DisplayLabel:
-            c = createChild(hwnd_, "STATIC", "",
+            c = createChild("STATIC", "",
                             SS_LEFTNOWORDWRAP | SS_CENTERIMAGE | SS_NOPREFIX | SS_NOTIFY, 0, place,
                             id, font);
             break;
@@ -258,20 +180,20 @@ void frmIVAddin::createControls() {
             DWORD style = ES_AUTOHSCROLL | WS_TABSTOP;
             if (row.look & kLookReadOnly) style |= ES_READONLY;
             const DWORD ex = (row.look & kLookNoBorder) ? 0 : WS_EX_CLIENTEDGE;
-            c = createChild(hwnd_, "EDIT", "", style, ex, place, id, font);
+            c = createChild("EDIT", "", style, ex, place, id, font);
             break;
         }
         case ControlKind::PictureButton:
-            c = createChild(hwnd_, "BUTTON", "", BS_PUSHBUTTON | BS_ICON | WS_TABSTOP, 0, place, id,
+            c = createChild("BUTTON", "", BS_PUSHBUTTON | BS_ICON | WS_TABSTOP, 0, place, id,
                             font);
-            SendMessageA(c, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(browseIcon_));
+            SendMessageA(c, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(browseIcon));
             break;
         case ControlKind::CheckBox:
-            c = createChild(hwnd_, "BUTTON", row.caption, BS_AUTOCHECKBOX | WS_TABSTOP, 0, place, id,
+            c = createChild("BUTTON", row.caption, BS_AUTOCHECKBOX | WS_TABSTOP, 0, place, id,
                             font);
             break;
         case ControlKind::Button:
-            c = createChild(hwnd_, "BUTTON", row.caption, BS_PUSHBUTTON | WS_TABSTOP, 0, place, id,
+            c = createChild("BUTTON", row.caption, BS_PUSHBUTTON | WS_TABSTOP, 0, place, id,
                             font);
             break;
         }
@@ -282,7 +204,7 @@ void frmIVAddin::createControls() {
         TOOLINFOA tool = {};
         tool.cbSize = sizeof tool;
         tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-        tool.hwnd = hwnd_;
+        tool.hwnd = hwnd();
         tool.uId = reinterpret_cast<UINT_PTR>(c);
         tool.lpszText = const_cast<char*>(row.tooltip);
         SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
@@ -371,7 +293,7 @@ void frmIVAddin::onCommand(int id, int code) {
 }
 
 void frmIVAddin::field_Change(size_t i) {
-    if (refreshing_ || closed_) return;
+    if (refreshing_ || closed()) return;
     const ControlRow& row = controlRows()[i];
     if (!row.member) return;
     project_.*row.member = windowText(controls_[i].control);
@@ -387,7 +309,7 @@ void frmIVAddin::txtAddinDll_Change() {
 }
 
 void frmIVAddin::refreshFields() {
-    if (closed_) return;
+    if (closed()) return;
     refreshing_ = true;
     const auto& rows = controlRows();
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -403,7 +325,7 @@ void frmIVAddin::refreshFields() {
 }
 
 void frmIVAddin::enableFrom(EnabledFrom stage) {
-    if (closed_) return;
+    if (closed()) return;
     const auto& rows = controlRows();
     for (size_t i = 0; i < rows.size(); ++i)
         if (rows[i].enabledFrom == stage) EnableWindow(controls_[i].control, TRUE);
@@ -416,11 +338,11 @@ void frmIVAddin::enableButtons() {
 
 bool frmIVAddin::pendingEvents() {
     refreshFields();
-    if (closed_) return false;
-    if (hwnd_) UpdateWindow(hwnd_);
+    if (closed()) return false;
+    if (hwnd()) UpdateWindow(hwnd());
     handlePendingMessages();
     refreshFields();
-    return !closed_;
+    return !closed();
 }
 
 bool frmIVAddin::waitForEvents() {
@@ -432,19 +354,19 @@ bool frmIVAddin::waitForEvents() {
 void frmIVAddin::lookingForClass(bool looking) {
     looking_ = looking;
     refreshFields();
-    if (closed_) return;
+    if (closed()) return;
     // The cursor changes where it is, not only at its next move.
     POINT cursor;
     if (!GetCursorPos(&cursor)) return;
     HWND under = WindowFromPoint(cursor);
-    if (under == hwnd_ || IsChild(hwnd_, under))
+    if (under == hwnd() || IsChild(hwnd(), under))
         SetCursor(LoadCursorA(nullptr, looking ? IDC_APPSTARTING : IDC_ARROW));
 }
 
 void frmIVAddin::cmdBrowseDll_Click(const BrowseDialog& dialog) {
-    const auto chosen = services_.fileDialog.openFile(hwnd_, dialogSettings(dialog, project_));
+    const auto chosen = services_.fileDialog.openFile(hwnd(), dialogSettings(dialog, project_));
     // A cancelled dialog leaves everything as it was.
-    if (!chosen || closed_) return;
+    if (!chosen || closed()) return;
 
     // Choosing the same DLL again derives the names again too.
     project_.*dialog.target = *chosen;
@@ -452,15 +374,15 @@ void frmIVAddin::cmdBrowseDll_Click(const BrowseDialog& dialog) {
     if (project_.txtAddinDll.empty()) return;
 
     bAutoFilled_ = true;
-    InvalidateRect(hwnd_, nullptr, TRUE);
+    InvalidateRect(hwnd(), nullptr, TRUE);
     if (!pendingEvents()) return;
     catalogue_.matchAddinDll(project_, [this] { enableButtons(); }, [this] { return pendingEvents(); });
     refreshFields();
 }
 
 void frmIVAddin::browseFile_Click(const BrowseDialog& dialog) {
-    const auto chosen = services_.fileDialog.openFile(hwnd_, dialogSettings(dialog, project_));
-    if (!chosen || chosen->empty() || closed_) return;
+    const auto chosen = services_.fileDialog.openFile(hwnd(), dialogSettings(dialog, project_));
+    if (!chosen || chosen->empty() || closed()) return;
     project_.*dialog.target = *chosen;
     refreshFields();
 }
@@ -478,7 +400,7 @@ void frmIVAddin::cmdBuildScript_Click() {
 }
 
 void frmIVAddin::cmdMakeExe_Click() {
-    LogWindow logWindow(hwnd_);  // the window it opens outlives this
+    LogWindow logWindow(hwnd());  // the window it opens outlives this
     InstallerBuildContext context{scriptWriter_,       services_.files,    services_.registry,
                                   services_.launcher, services_.shell,    services_.prompt,
                                   logWindow};
@@ -486,9 +408,9 @@ void frmIVAddin::cmdMakeExe_Click() {
 }
 
 void frmIVAddin::Command5_Click() {
-    if (hwnd_) DestroyWindow(hwnd_);
+    if (hwnd()) DestroyWindow(hwnd());
 }
 
-void frmIVAddin::mnuHelp_Click() { frmAbout::show(services_.shell, services_.lifetime, hwnd_); }
+void frmIVAddin::mnuHelp_Click() { frmAbout::show(services_.shell, services_.lifetime, hwnd()); }
 
 }  // namespace vantrel

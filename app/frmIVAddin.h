@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/AppLifetime.h"
+#include "app/AppWindow.h"
 #include "app/FileDialog.h"
 #include "app/frmIVAddinLayout.h"
 #include "external/Launcher.h"
@@ -51,15 +52,13 @@ struct WindowServices {
     const CaseRules& caseRules;   // how paths are compared
 };
 
-class frmIVAddin {
+class frmIVAddin : public AppWindow {
 public:
-    // Creates the window, hidden, and lists the registered classes. The
-    // object deletes itself once the window is closed and every handler
-    // that was running at the time has returned.
+    // Creates the window, hidden; the registered classes are read once it
+    // has been shown. The object deletes itself once the window is closed
+    // and every handler that was running at the time has returned.
     static frmIVAddin* create(const WindowServices& services);
 
-    HWND hwnd() const { return hwnd_; }
-    bool closed() const { return closed_; }
     const AddinProject& project() const { return project_; }
     const ClassCatalogue& catalogue() const { return catalogue_; }
 
@@ -72,12 +71,9 @@ public:
 
 private:
     explicit frmIVAddin(const WindowServices& services);
-    ~frmIVAddin();
-    frmIVAddin(const frmIVAddin&) = delete;
-    frmIVAddin& operator=(const frmIVAddin&) = delete;
+    ~frmIVAddin() override = default;
 
-    static LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-    LRESULT handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) override;
 
     void Form_Load();
     void createControls();
@@ -116,10 +112,6 @@ private:
     modWriteAddinManifest manifestWriter_;
     std::unique_ptr<ClassPrefetch> classTable_;
 
-    HWND hwnd_ = nullptr;
-    bool closed_ = false;    // WM_DESTROY seen: the window must not be touched
-    bool gone_ = false;      // WM_NCDESTROY seen: delete once no handler runs
-    int depth_ = 0;          // window procedures running for this window
     bool refreshing_ = false;
     bool bAutoFilled_ = false;  // a DLL was chosen: colour the derived fields
     bool looking_ = false;      // a pick waits for the class table
@@ -135,8 +127,6 @@ private:
     std::vector<ControlWindows> controls_;  // one per control row
     std::vector<GroupWindows> groups_;      // one per group row
     HWND tooltip_ = nullptr;
-    HFONT numeralFont_ = nullptr;
-    HICON browseIcon_ = nullptr;
     HWND lastFocus_ = nullptr;
 };
 

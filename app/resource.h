@@ -3,4 +3,3 @@
 
 #define IDI_VANTREL 1
 #define IDI_BROWSE 2
-#define IDR_MANIFEST 1

@@ -8,5 +8,5 @@ set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-# "wine" is the bench's own launcher for 64-bit Wine, first on PATH.
+# "wine" is scripts/wine-env.sh's own launcher for 64-bit Wine, first on PATH.
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)

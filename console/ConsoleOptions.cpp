@@ -28,7 +28,7 @@ const std::vector<Section>& sections() {
     static const std::vector<Section> table = {
         {"The add-in and its files",
          {
-             {"--dll", "PATH", "the add-in DLL (required)",
+             {kDllOption, "PATH", "the add-in DLL (required)",
               [](ConsoleOptions& o, const std::string& v) { o.project.txtAddinDll = v; },
               nullptr, true},
              {"--reg-file", "PATH", "registration file (Reg-<name>.reg beside the DLL)",
@@ -129,43 +129,43 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args,
     std::vector<std::pair<const Option*, std::string>> given;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg.rfind("--", 0) != 0) return failure("unexpected argument \"" + arg + "\"");
+        if (arg.rfind("--", 0) != 0) return failure(kMsgUnexpectedArgument + arg + "\"");
         const std::string::size_type equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
         const Option* option = findOption(name);
-        if (!option) return failure("unknown option " + name);
+        if (!option) return failure(kMsgUnknownOption + name);
 
         std::string value;
         if (!option->meta) {
-            if (equals != std::string::npos) return failure(name + " takes no value");
+            if (equals != std::string::npos) return failure(name + kMsgTakesNoValue);
         } else if (equals != std::string::npos) {
             value = arg.substr(equals + 1);
         } else {
             // A forgotten value must not swallow the next option; a value
             // that starts with "--" goes after an equals sign.
             if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0)
-                return failure(name + " needs a value");
+                return failure(name + kMsgNeedsValue);
             value = args[++i];
         }
 
         const std::string slot = option->slot ? option->slot : option->name;
         const auto earlier = seen.find(slot);
         if (earlier != seen.end())
-            return failure(earlier->second == name ? name + " is given twice"
-                                                   : name + " contradicts " + earlier->second);
+            return failure(earlier->second == name ? name + kMsgGivenTwice
+                                                   : name + kMsgContradicts + earlier->second);
         seen[slot] = name;
         given.emplace_back(option, value);
     }
 
     for (const auto& [option, value] : given)
-        if (std::string(option->name) == "--dll") {
-            if (value.empty()) return failure("--dll needs a value");
+        if (std::string(option->name) == kDllOption) {
+            if (value.empty()) return failure(std::string(kDllOption) + kMsgNeedsValue);
             option->set(options, fullPath(value));
         }
-    if (seen.find("--dll") == seen.end()) return failure("--dll is required");
+    if (seen.find(kDllOption) == seen.end()) return failure(std::string(kDllOption) + kMsgIsRequired);
     deriveNames(options.project);
     for (const auto& [option, value] : given)
-        if (std::string(option->name) != "--dll")
+        if (std::string(option->name) != kDllOption)
             option->set(options, option->path && !value.empty() ? fullPath(value) : value);
 
     if (!options.writeReg && !options.writeScript && !options.compile)
@@ -175,16 +175,11 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args,
 }
 
 std::string usageLine(const std::string& program) {
-    return "usage: " + program + " --dll PATH --menu TEXT --description TEXT --install-dir DIR "
-           "--product NAME [options]";
+    return kUsagePrefix + program + kUsageArguments;
 }
 
 std::string helpText(const std::string& program) {
-    std::string text = usageLine(program) + "\n\n" +
-                       "Writes the registration files and builds the NSIS installer of an Inventor\n"
-                       "add-in, as the Vantrel window does, without a window or a question.\n"
-                       "Messages go to standard error, progress to standard output. Relative paths\n"
-                       "are taken from the current folder.\n";
+    std::string text = usageLine(program) + "\n\n" + kHelpIntro;
     for (const Section& section : sections()) {
         text += "\n" + std::string(section.title) + ":\n";
         for (const Option& option : section.options) {
@@ -195,17 +190,7 @@ std::string helpText(const std::string& program) {
             text += left + option.help + "\n";
         }
     }
-    text += "\nOther:\n"
-            "  --help                  this text\n"
-            "  --version               the program's version\n"
-            "\nExit codes:\n"
-            "  0  success\n"
-            "  1  the build check failed (the window's message is printed)\n"
-            "  2  wrong usage: unknown option, missing value, no --dll\n"
-            "  3  the DLL's class was not found in the registry\n"
-            "  4  a file could not be read or written (its path and the system's reason)\n"
-            "  5  a tool failed: regsvr32, regedit or makensis (its name and exit code;\n"
-            "     for makensis its log, kept as <installer name>.log beside the script)\n";
+    text += kHelpOtherAndExitCodes;
     return text;
 }
 

@@ -53,6 +53,43 @@ ParsedCommandLine parseCommandLine(
         [](const std::string& path) { return path; });
 
 std::string usageLine(const std::string& program);
+
+inline constexpr const char* kDllOption = "--dll";
+inline constexpr const char* kUsagePrefix = "usage: ";
+inline constexpr const char* kUsageArguments =
+    " --dll PATH --menu TEXT --description TEXT --install-dir DIR --product NAME [options]";
+inline constexpr const char* kHelpIntro =
+    "Writes the registration files and builds the NSIS installer of an Inventor\n"
+    "add-in, as the Vantrel window does, without a window or a question.\n"
+    "Messages go to standard error, progress to standard output. Relative paths\n"
+    "are taken from the current folder.\n";
+inline constexpr const char* kHelpOtherAndExitCodes =
+    "\nOther:\n"
+    "  --help                  this text\n"
+    "  --version               the program's version\n"
+    "\nExit codes:\n"
+    "  0  success\n"
+    "  1  the build check failed (the window's message is printed)\n"
+    "  2  wrong usage: unknown option, missing value, no --dll\n"
+    "  3  the DLL's class was not found in the registry\n"
+    "  4  a file could not be read or written (its path and the system's reason)\n"
+    "  5  a tool failed: regsvr32, regedit or makensis (its name and exit code;\n"
+    "     for makensis its log, kept as <installer name>.log beside the script)\n";
+
+// What is wrong with a command line; most follow an option's name.
+inline constexpr const char* kMsgUnexpectedArgument = "unexpected argument \"";
+inline constexpr const char* kMsgUnknownOption = "unknown option ";
+inline constexpr const char* kMsgTakesNoValue = " takes no value";
+inline constexpr const char* kMsgNeedsValue = " needs a value";
+inline constexpr const char* kMsgGivenTwice = " is given twice";
+inline constexpr const char* kMsgContradicts = " contradicts ";
+inline constexpr const char* kMsgIsRequired = " is required";
+// After a wrong command line, around the program's name.
+inline constexpr const char* kMsgTry = "Try ";
+inline constexpr const char* kMsgForTheOptions = " --help for the options.";
+// After the program's name, before its path.
+inline constexpr const char* kMsgCannotReadVersion = ": cannot read the version of ";
+inline constexpr const char* kMsgUnknownError = "unknown error";
 // Every option, the default of each value and the exit codes.
 std::string helpText(const std::string& program);
 

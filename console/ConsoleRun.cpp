@@ -50,7 +50,7 @@ Answer ConsolePrompt::ask(const std::string& text, const std::string&, Buttons b
     if (buttons == Buttons::Ok) return Answer::Ok;
     const bool yes = next_;
     next_ = false;
-    err_ << (yes ? "-> Yes" : "-> No") << "\n";
+    err_ << (yes ? kOutAnswerYes : kOutAnswerNo) << "\n";
     return yes ? Answer::Yes : Answer::No;
 }
 
@@ -59,13 +59,13 @@ WriteResult RecordingFiles::writeWhole(const std::string& path, const std::strin
     if (result == WriteResult::Ok)
         written.push_back(path);
     else
-        failures.push_back({"cannot write " + path, systemError_()});
+        failures.push_back({kMsgCannotWrite + path, systemError_()});
     return result;
 }
 
 bool RecordingFiles::setCurrentFolder(const std::string& folder) {
     if (inner_.setCurrentFolder(folder)) return true;
-    failures.push_back({"cannot make " + folder + " the current folder", systemError_()});
+    failures.push_back({kMsgCannotMake + folder + kMsgTheCurrentFolder, systemError_()});
     return false;
 }
 
@@ -106,11 +106,11 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
     };
     const auto toolFailure = [&](const WaitingLauncher::Run& run) {
         if (run.started)
-            s.err << me << run.program << " failed with exit code " << run.exitCode << "\n";
+            s.err << me << run.program << kMsgFailedWithExitCode << run.exitCode << "\n";
         else if (run.outcome.problem == LaunchProblem::Declined)
-            s.err << me << run.program << " was not started: administrator permission was declined\n";
+            s.err << me << run.program << kMsgNotStarted << kMsgPermissionDeclined << "\n";
         else
-            s.err << me << run.program << " was not started"
+            s.err << me << run.program << kMsgNotStarted
                   << (run.outcome.systemText.empty() ? "" : ": " + run.outcome.systemText) << "\n";
         return kExitTool;
     };
@@ -126,7 +126,7 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
     for (const std::string* path : {&project.txtAddinDll, &project.txtReadMe, &project.txtLicenseFile}) {
         std::string bytes;
         if (!path->empty() && !files.readAll(*path, bytes))
-            return fileFailure({"cannot read " + *path, s.systemError()});
+            return fileFailure({kMsgCannotRead + *path, s.systemError()});
     }
 
     // As the window does when the DLL is chosen: its machine picks the
@@ -151,13 +151,13 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
     catalogue.matchAddinDll(project, [] {}, [] { return true; });
     if (const auto* run = failedRun(0)) return toolFailure(*run);
     for (const auto& run : launcher.runs)
-        s.out << "Registered " << project.txtAddinDll << " with " << run.program << "\n";
+        s.out << kOutRegistered << project.txtAddinDll << kOutWith << run.program << "\n";
     if (project.lblClsId.empty()) {
-        s.err << me << "no registered class is served by " << project.txtAddinDll
-              << (options.registerDll ? "" : " (--register registers it)") << "\n";
+        s.err << me << kMsgNoClassServes << project.txtAddinDll
+              << (options.registerDll ? "" : kMsgRegisterHint) << "\n";
         return kExitNoClass;
     }
-    s.out << "Class " << project.lblClassName << " " << project.lblClsId << " served by "
+    s.out << kOutClass << project.lblClassName << " " << project.lblClsId << kOutServedBy
           << project.tbxInProcServer << "\n";
 
     if (const auto message = buildCheck(project)) {
@@ -176,11 +176,11 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
         // Inventor loads it from unregistered; a native one gets none.
         manifestWriter.writeAddinManifest(project);
         for (std::size_t i = writtenBefore; i < files.written.size(); ++i)
-            s.out << "Wrote " << files.written[i] << "\n";
+            s.out << kOutWrote << files.written[i] << "\n";
         if (!files.failures.empty()) return fileFailure(files.failures.front());
         if (const auto* run = failedRun(runsBefore)) return toolFailure(*run);
         for (std::size_t i = runsBefore; i < launcher.runs.size(); ++i)
-            s.out << "Merged " << project.tbRegFileName << " with " << launcher.runs[i].program
+            s.out << kOutMerged << project.tbRegFileName << kOutWith << launcher.runs[i].program
                   << "\n";
     }
 
@@ -191,12 +191,12 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
     const std::string scriptPath = project.sDllDir + project.sDllBase + ".nsi";
     const auto scriptFailure = [&] {
         return fileFailure(files.failures.empty()
-                               ? RecordingFiles::Failure{"cannot write " + scriptPath, "it is not there"}
+                               ? RecordingFiles::Failure{kMsgCannotWrite + scriptPath, kMsgNotThere}
                                : files.failures.back());
     };
     if (!options.compile) {
         if (!writeInstallerScript(project, context)) return scriptFailure();
-        s.out << "Wrote " << scriptPath << "\n";
+        s.out << kOutWrote << scriptPath << "\n";
         return kExitOk;
     }
 
@@ -204,26 +204,25 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
     prompt.answerNext(false);
     const InstallerBuildEnd end = buildInstaller(project, context);
     if (end == InstallerBuildEnd::ScriptFailed) return scriptFailure();
-    s.out << "Wrote " << scriptPath << "\n";
+    s.out << kOutWrote << scriptPath << "\n";
     const std::string installerPath = project.sDllDir + project.txtInstall;
     const std::string logPath = project.sDllDir + compilerLogName(project.txtInstall);
     switch (end) {
     case InstallerBuildEnd::Built:
-        s.out << "Built " << installerPath << " (makensis's log: " << logPath << ")\n";
+        s.out << kOutBuilt << installerPath << kOutCompilerLog << logPath << ")\n";
         return kExitOk;
     case InstallerBuildEnd::FolderFailed:
         return fileFailure(files.failures.back());
     case InstallerBuildEnd::NoCompiler:
-        s.err << me << "makensis.exe was not found: NSIS is not recorded under "
-                       "HKEY_LOCAL_MACHINE\\SOFTWARE\\NSIS\n";
+        s.err << me << kMsgNoMakensis << "\n";
         return kExitTool;
     case InstallerBuildEnd::CompileFailed: {
         const WaitingLauncher::Run& run = launcher.runs.back();
         if (run.exitCode != 0)
-            s.err << me << run.program << " failed with exit code " << run.exitCode;
+            s.err << me << run.program << kMsgFailedWithExitCode << run.exitCode;
         else
-            s.err << me << run.program << " wrote no " << installerPath;
-        s.err << "; its log is " << logPath << "\n";
+            s.err << me << run.program << kMsgWroteNo << installerPath;
+        s.err << kMsgItsLogIs << logPath << "\n";
         return kExitTool;
     }
     case InstallerBuildEnd::CompilerNotRun:

@@ -20,6 +20,33 @@
 
 namespace vantrel {
 
+// What the console prints: progress on standard output (kOut), messages on
+// standard error (kMsg), mostly around names and paths.
+inline constexpr const char* kOutAnswerYes = "-> Yes";
+inline constexpr const char* kOutAnswerNo = "-> No";
+inline constexpr const char* kOutRegistered = "Registered ";
+inline constexpr const char* kOutWith = " with ";
+inline constexpr const char* kOutClass = "Class ";
+inline constexpr const char* kOutServedBy = " served by ";
+inline constexpr const char* kOutWrote = "Wrote ";
+inline constexpr const char* kOutMerged = "Merged ";
+inline constexpr const char* kOutBuilt = "Built ";
+inline constexpr const char* kOutCompilerLog = " (makensis's log: ";
+inline constexpr const char* kMsgCannotWrite = "cannot write ";
+inline constexpr const char* kMsgCannotRead = "cannot read ";
+inline constexpr const char* kMsgCannotMake = "cannot make ";
+inline constexpr const char* kMsgTheCurrentFolder = " the current folder";
+inline constexpr const char* kMsgNotThere = "it is not there";
+inline constexpr const char* kMsgFailedWithExitCode = " failed with exit code ";
+inline constexpr const char* kMsgNotStarted = " was not started";
+inline constexpr const char* kMsgPermissionDeclined = ": administrator permission was declined";
+inline constexpr const char* kMsgNoClassServes = "no registered class is served by ";
+inline constexpr const char* kMsgRegisterHint = " (--register registers it)";
+inline constexpr const char* kMsgNoMakensis =
+    "makensis.exe was not found: NSIS is not recorded under HKEY_LOCAL_MACHINE\\SOFTWARE\\NSIS";
+inline constexpr const char* kMsgWroteNo = " wrote no ";
+inline constexpr const char* kMsgItsLogIs = "; its log is ";
+
 // Prints every message box's text to the error stream, line ends made
 // plain, and answers Yes/No questions as it was told before the step.
 class ConsolePrompt : public Prompt {

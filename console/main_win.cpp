@@ -27,7 +27,7 @@ namespace {
 std::string systemError() {
     const DWORD error = GetLastError();
     const int cError = errno;
-    if (error == 0) return cError ? std::strerror(cError) : "unknown error";
+    if (error == 0) return cError ? std::strerror(cError) : vantrel::kMsgUnknownError;
     return vantrel::systemErrorText(error);
 }
 
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     if (!parsed.ok) {
         std::cerr << program << ": " << parsed.error << "\n"
                   << vantrel::usageLine(program) << "\n"
-                  << "Try " << program << " --help for the options.\n";
+                  << vantrel::kMsgTry << program << vantrel::kMsgForTheOptions << "\n";
         return vantrel::kExitUsage;
     }
     switch (parsed.options.request) {
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     case vantrel::ConsoleRequest::Version: {
         const std::string version = vantrel::programVersion();
         if (version.empty()) {
-            std::cerr << program << ": cannot read the version of " << exe << ": "
+            std::cerr << program << vantrel::kMsgCannotReadVersion << exe << ": "
                       << systemError() << "\n";
             return vantrel::kExitFile;
         }

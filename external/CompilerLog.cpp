@@ -130,13 +130,13 @@ CompilerError firstCompilerError(const std::string& log) {
 std::string compilerFailureText(const std::string& question, const CompilerError& error,
                                 const std::string& logPath, bool logRead) {
     std::string text = question + "\r\n\r\n";
-    if (!logRead) return text + "makensis left no log in " + logPath;
+    if (!logRead) return text + kMsgNoCompilerLog + logPath;
     if (error.line != CompilerError::npos) {
-        text += "makensis says:\r\n" + error.what + "\r\n";
+        text += kMsgCompilerSays + error.what + "\r\n";
         if (!error.where.empty()) text += error.where + "\r\n";
         text += "\r\n";
     }
-    return text + "The whole log is in " + logPath;
+    return text + kMsgWholeLogIn + logPath;
 }
 
 std::string withCrLf(const std::string& text) {

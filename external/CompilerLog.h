@@ -29,6 +29,9 @@ CompilerError firstCompilerError(const std::string& log);
 // makensis's words and where the whole log is. logRead false: no log came.
 std::string compilerFailureText(const std::string& question, const CompilerError& error,
                                 const std::string& logPath, bool logRead);
+inline constexpr const char* kMsgNoCompilerLog = "makensis left no log in ";
+inline constexpr const char* kMsgCompilerSays = "makensis says:\r\n";
+inline constexpr const char* kMsgWholeLogIn = "The whole log is in ";
 
 // The log with every line ending as CR LF, as an edit control wants it.
 std::string withCrLf(const std::string& text);

@@ -8,10 +8,7 @@ namespace vantrel {
 
 namespace {
 
-constexpr const char* kLaunchTitle = "Launch NSI Script";
 constexpr const char* kNsisKey = "SOFTWARE\\NSIS";
-constexpr const char* kBuildFailed =
-    "The installer failed to be created, do you want to edit the Script?";
 // SW_HIDE: makensis writes to its log, so its console would only flash up.
 constexpr int kStyleHidden = 0;
 
@@ -27,10 +24,10 @@ bool writeInstallerScript(const AddinProject& project, InstallerBuildContext& c)
         project.dllIsDotNet ? NsiTemplate::RegistryFree : NsiTemplate::Registered;
     const bool written = c.scriptWriter.writeNsiScript(project, scriptName, kind);
     if (!written || !c.files.fileExists(project.sDllDir + scriptName)) {
-        c.prompt.tell("Script Creation Failed");
+        c.prompt.tell(kMsgScriptFailed);
         return false;
     }
-    c.prompt.tell("Script Created Successfully");
+    c.prompt.tell(kMsgScriptCreated);
     return true;
 }
 
@@ -44,7 +41,7 @@ InstallerBuildEnd buildInstaller(const AddinProject& project, InstallerBuildCont
 
     if (!writeInstallerScript(project, c)) return End::ScriptFailed;
 
-    if (c.prompt.yes("Do you want to launch the NSI Script Editor?", kLaunchTitle)) {
+    if (c.prompt.yes(kMsgLaunchEditor, kTitleLaunchScript)) {
         c.shell.open(scriptPath);
         return End::EditorOpened;
     }
@@ -52,8 +49,7 @@ InstallerBuildEnd buildInstaller(const AddinProject& project, InstallerBuildCont
     // The script names the DLL and the installer relative to its own folder.
     // A DLL given without a folder already lies in the current one.
     if (!project.sDllDir.empty() && !c.files.setCurrentFolder(project.sDllDir)) {
-        c.prompt.tell("The add-in's folder could not be made the current folder:\r\n" +
-                      project.sDllDir);
+        c.prompt.tell(kMsgFolderFailed + project.sDllDir);
         return End::FolderFailed;
     }
 
@@ -61,7 +57,7 @@ InstallerBuildEnd buildInstaller(const AddinProject& project, InstallerBuildCont
     const std::string nsisFolder =
         c.registry.queryText(RegRoot::LocalMachine, kNsisKey, "", nsisView(platform));
     if (nsisFolder.empty()) {
-        c.prompt.tell("NSIS does not appear to be installed");
+        c.prompt.tell(kMsgNoNsis);
         return End::NoCompiler;
     }
 
@@ -87,9 +83,7 @@ InstallerBuildEnd buildInstaller(const AddinProject& project, InstallerBuildCont
         return End::CompilerNotRun;
     }
     if (!ran) {
-        if (c.prompt.yes(withSystemReason("makensis.exe failed to run, do you want to edit the Script?",
-                                          outcome),
-                         kLaunchTitle))
+        if (c.prompt.yes(withSystemReason(kMsgCompilerNotRun, outcome), kTitleLaunchScript))
             c.shell.open(scriptPath);
         return End::CompilerNotRun;
     }
@@ -100,20 +94,21 @@ InstallerBuildEnd buildInstaller(const AddinProject& project, InstallerBuildCont
         const std::string log = compilerLogText(bytes);
         const CompilerError error = firstCompilerError(log);
         // Shown first and left open: the user reads it while answering.
-        if (logRead) c.logViewer.show(logName + " - makensis log", log, error.line);
-        if (c.prompt.yes(compilerFailureText(kBuildFailed, error, logPath, logRead), kLaunchTitle))
+        if (logRead) c.logViewer.show(logName + kTitleLogSuffix, log, error.line);
+        if (c.prompt.yes(compilerFailureText(kMsgBuildFailed, error, logPath, logRead),
+                         kTitleLaunchScript))
             c.shell.open(scriptPath);
         return End::CompileFailed;
     }
 
-    if (c.prompt.yes("Script Created Successfully, do you want to run it?") &&
+    if (c.prompt.yes(kMsgRunInstaller) &&
         c.launcher.runProgram(quoted(installerPath), kStyleNormalFocus) == 0) {
         // NSIS 3 installers ask for administrator rights: a declined prompt
         // or a refusal must not pass in silence.
         const LaunchOutcome started = c.launcher.lastOutcome();
         c.prompt.tell(started.problem == LaunchProblem::Declined
                           ? declinedMessage(started)
-                          : withSystemReason("The installer could not be started.", started));
+                          : withSystemReason(kMsgInstallerNotStarted, started));
     }
     return End::Built;
 }

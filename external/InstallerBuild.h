@@ -13,6 +13,23 @@
 
 namespace vantrel {
 
+inline constexpr const char* kTitleLaunchScript = "Launch NSI Script";
+inline constexpr const char* kMsgScriptFailed = "Script Creation Failed";
+inline constexpr const char* kMsgScriptCreated = "Script Created Successfully";
+inline constexpr const char* kMsgLaunchEditor = "Do you want to launch the NSI Script Editor?";
+inline constexpr const char* kMsgFolderFailed =
+    "The add-in's folder could not be made the current folder:\r\n";
+inline constexpr const char* kMsgNoNsis = "NSIS does not appear to be installed";
+inline constexpr const char* kMsgCompilerNotRun =
+    "makensis.exe failed to run, do you want to edit the Script?";
+inline constexpr const char* kMsgBuildFailed =
+    "The installer failed to be created, do you want to edit the Script?";
+inline constexpr const char* kMsgRunInstaller =
+    "Script Created Successfully, do you want to run it?";
+inline constexpr const char* kMsgInstallerNotStarted = "The installer could not be started.";
+// The log window's title: the log's file name, then this.
+inline constexpr const char* kTitleLogSuffix = " - makensis log";
+
 struct InstallerBuildContext {
     modWriteNSIscript& scriptWriter;
     FileSystem& files;

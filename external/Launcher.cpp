@@ -16,13 +16,12 @@ std::string regasmCommandLine(const std::string& frameworkFolder, const std::str
 
 std::string declinedMessage(const LaunchOutcome& outcome) {
     if (outcome.problem != LaunchProblem::Declined) return std::string();
-    return outcome.program +
-           " was not started: administrator permission was declined.\r\nNothing was changed.";
+    return outcome.program + kMsgElevationDeclined;
 }
 
 std::string withSystemReason(const std::string& message, const LaunchOutcome& outcome) {
     if (outcome.problem != LaunchProblem::NotStarted || outcome.systemText.empty()) return message;
-    return message + "\r\n\r\n" + outcome.program + " could not be started: " + outcome.systemText;
+    return message + "\r\n\r\n" + outcome.program + kMsgCouldNotStart + outcome.systemText;
 }
 
 }  // namespace vantrel

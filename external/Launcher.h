@@ -56,6 +56,10 @@ public:
 // system's reason. Empty for the other outcomes.
 std::string declinedMessage(const LaunchOutcome& outcome);
 std::string withSystemReason(const std::string& message, const LaunchOutcome& outcome);
+// Each after the program's file name.
+inline constexpr const char* kMsgElevationDeclined =
+    " was not started: administrator permission was declined.\r\nNothing was changed.";
+inline constexpr const char* kMsgCouldNotStart = " could not be started: ";
 
 // The shell's "open" of a document or web address.
 class Shell {

@@ -4,29 +4,13 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <utility>
 #include <vector>
+
+#include "common/Handles_win.h"
 
 namespace vantrel {
 
 namespace {
-
-// Owns a kernel handle; move-only so it is closed exactly once.
-class Handle {
-public:
-    explicit Handle(HANDLE h = nullptr) : h_(h) {}
-    ~Handle() { if (h_) CloseHandle(h_); }
-    Handle(Handle&& other) noexcept : h_(std::exchange(other.h_, nullptr)) {}
-    Handle& operator=(Handle&& other) noexcept {
-        if (this != &other) { if (h_) CloseHandle(h_); h_ = std::exchange(other.h_, nullptr); }
-        return *this;
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    HANDLE get() const { return h_; }
-private:
-    HANDLE h_;
-};
 
 // A command line is a program, quoted or not, and its parameters.
 struct SplitCommand {
@@ -62,7 +46,7 @@ std::string systemMessage(DWORD error) {
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
                                 message.back() == ' ' || message.back() == '.'))
         message.pop_back();
-    if (message.empty()) message = "error " + std::to_string(error);
+    if (message.empty()) message = kMsgErrorNumber + std::to_string(error);
     return message + ".";
 }
 
@@ -73,7 +57,7 @@ std::string systemMessage(DWORD error) {
 bool elevated() {
     HANDLE token = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
-    Handle owned(token);
+    const OwnedKernelHandle owned(token);
     TOKEN_ELEVATION elevation = {};
     DWORD size = 0;
     return GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
@@ -89,7 +73,7 @@ bool needsAdministrator(const std::string& program) {
            !elevated();
 }
 
-bool startProcess(const std::string& commandLine, int windowStyle, Handle& process,
+bool startProcess(const std::string& commandLine, int windowStyle, OwnedKernelHandle& process,
                   LaunchOutcome& outcome) {
     const SplitCommand split = splitCommand(commandLine);
     outcome = LaunchOutcome();
@@ -118,10 +102,10 @@ bool startProcess(const std::string& commandLine, int windowStyle, Handle& proce
     if (!info.hProcess) {
         // Handed to a running program that we cannot wait for.
         outcome.problem = LaunchProblem::NotStarted;
-        outcome.systemText = "no process was started.";
+        outcome.systemText = kMsgNoProcess;
         return false;
     }
-    process = Handle(info.hProcess);
+    process = OwnedKernelHandle(info.hProcess);
     return true;
 }
 
@@ -154,12 +138,12 @@ std::string systemErrorText(unsigned long error) {
     const DWORD n = FormatMessageA(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    const OwnedLocalText owned(text);
     std::string message = n && text ? std::string(text, n) : std::string();
-    if (text) LocalFree(text);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
                                 message.back() == ' '))
         message.pop_back();
-    return message.empty() ? "error " + std::to_string(error) : message;
+    return message.empty() ? kMsgErrorNumber + std::to_string(error) : message;
 }
 
 namespace modShell {
@@ -173,7 +157,7 @@ bool shellOpen(const char* file, const char* verb, const char* parameters, const
 }  // namespace modShell
 
 unsigned long WinLauncher::runProgram(const std::string& commandLine, int windowStyle) {
-    Handle process;
+    OwnedKernelHandle process;
     if (!startProcess(commandLine, windowStyle, process, outcome_)) return 0;
     const DWORD id = GetProcessId(process.get());
     return id ? id : 1;
@@ -181,7 +165,7 @@ unsigned long WinLauncher::runProgram(const std::string& commandLine, int window
 
 bool WinLauncher::runAndWait(const std::string& commandLine, int windowStyle,
                              unsigned long& exitCode) {
-    Handle process;
+    OwnedKernelHandle process;
     if (!startProcess(commandLine, windowStyle, process, outcome_)) return false;
     HANDLE h = process.get();
     if (waitUi_) waitUi_->begin(outcome_.program);

@@ -4,22 +4,6 @@
 
 namespace vantrel {
 
-namespace {
-
-// The program runs on Windows; the host build of the tests keeps its own
-// separator so that it can read real template files too.
-#ifdef _WIN32
-const char* const kFolderSeparator = "\\";
-#else
-const char* const kFolderSeparator = "/";
-#endif
-
-const char* const kMsgNotFoundOrEmpty = "Not Found or Empty file: ";
-const char* const kMsgUsingDefault = "using built in default";
-const char* const kMsgUsingDefaults = "using built in defaults";
-
-}  // namespace
-
 void loadTemplate(FileSystem& files, Prompt& prompt, const std::string& exeFolder,
                   const std::string& fileName, const std::string& defaultText,
                   std::string& currentText, bool& warned) {

@@ -37,6 +37,10 @@ std::string nsisQuoted(const std::string& value, NsisDollar dollar);
 // Messages about generated files, shared by both generators.
 inline constexpr const char* kMsgFailedToOpen = "Failed to open: ";
 inline constexpr const char* kMsgFailedToWrite = "Failed to write: ";
+// Messages about a template file that is not used.
+inline constexpr const char* kMsgNotFoundOrEmpty = "Not Found or Empty file: ";
+inline constexpr const char* kMsgUsingDefault = "using built in default";
+inline constexpr const char* kMsgUsingDefaults = "using built in defaults";
 
 // Reports a failed whole-file write, naming the file as shownName (OK box);
 // true when the file was written.

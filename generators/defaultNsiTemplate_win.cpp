@@ -3,6 +3,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include "resources/nsitemplate.h"
+
 namespace vantrel {
 
 namespace {
@@ -21,8 +23,8 @@ std::string nsiTextResource(int id) {
 
 }  // namespace
 
-std::string defaultNsiTemplate() { return nsiTextResource(103); }
+std::string defaultNsiTemplate() { return nsiTextResource(IDR_NSI_TEMPLATE); }
 
-std::string defaultNetNsiTemplate() { return nsiTextResource(104); }
+std::string defaultNetNsiTemplate() { return nsiTextResource(IDR_NET_NSI_TEMPLATE); }
 
 }  // namespace vantrel

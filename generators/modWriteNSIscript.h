@@ -43,10 +43,11 @@ private:
     std::function<std::string()> defaultRegistryFreeTemplate_;
 };
 
-// The built-in template: resource "NSITEXT" 103, language 1033, of the running
-// executable, byte for byte (Windows only).
+// The built-in template: resource "NSITEXT" IDR_NSI_TEMPLATE
+// (resources/nsitemplate.h), language 1033, of the running executable, byte
+// for byte (Windows only).
 std::string defaultNsiTemplate();
-// The registry-free one: resource "NSITEXT" 104.
+// The registry-free one: resource "NSITEXT" IDR_NET_NSI_TEMPLATE.
 std::string defaultNetNsiTemplate();
 
 }  // namespace vantrel

@@ -3,16 +3,13 @@
 #include <utility>
 
 #include "generators/TemplateStore.h"
+#include "registry/ClassCatalogue.h"
 
 namespace vantrel {
 
 namespace {
 
 const char* const kRegTemplateFile = "AddInTemplate.Reg";
-
-const char* const kMsgAddToRegistry = "Add to Registry?";
-const char* const kTitleAddToRegistry = "Add to Registry";
-const char* const kMsgRegeditFailed = "regedit failed to execute";
 
 }  // namespace
 

@@ -11,6 +11,10 @@
 
 namespace vantrel {
 
+// Asked under the class catalogue's title, kTitleAddToRegistry.
+inline constexpr const char* kMsgAddToRegistry = "Add to Registry?";
+inline constexpr const char* kMsgRegeditFailed = "regedit failed to execute";
+
 class modWriteRegFile {
 public:
     // exeFolder: the folder of the program, where "AddInTemplate.Reg" may lie.

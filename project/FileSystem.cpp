@@ -1,55 +1,28 @@
 #include "project/FileSystem.h"
 
 #include <cstdio>
-#include <memory>
-#include <sys/stat.h>
 
-#ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#include <direct.h>
-#else
-#include <unistd.h>
-#endif
+#include "common/UniqueHandle.h"
+#include "project/FileSystemPlatform.h"
 
 namespace vantrel {
 
 namespace {
 
 struct FileCloser {
-    void operator()(std::FILE* f) const { if (f) std::fclose(f); }
+    using Handle = std::FILE*;
+    void operator()(std::FILE* f) const { std::fclose(f); }
 };
-
-bool statFile(const std::string& path, std::uint64_t* length) {
-#ifdef _WIN32
-    struct _stat64 st;
-    if (_stat64(path.c_str(), &st) != 0) return false;
-    if ((st.st_mode & _S_IFMT) != _S_IFREG) return false;
-#else
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return false;
-    if (!S_ISREG(st.st_mode)) return false;
-#endif
-    if (length) *length = static_cast<std::uint64_t>(st.st_size);
-    return true;
-}
-
-bool replaceFile(const std::string& from, const std::string& to) {
-#ifdef _WIN32
-    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-#else
-    return std::rename(from.c_str(), to.c_str()) == 0;
-#endif
-}
+using OwnedFile = UniqueHandle<FileCloser>;
 
 }  // namespace
 
 bool StdFileSystem::fileLength(const std::string& path, std::uint64_t& length) {
-    return statFile(path, &length);
+    return platform::regularFile(path, &length);
 }
 
 bool StdFileSystem::readAll(const std::string& path, std::string& data) {
-    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+    const OwnedFile f(std::fopen(path.c_str(), "rb"));
     if (!f) return false;
     std::string bytes;
     char buffer[65536];
@@ -60,17 +33,17 @@ bool StdFileSystem::readAll(const std::string& path, std::string& data) {
     return true;
 }
 
-bool StdFileSystem::fileExists(const std::string& path) { return statFile(path, nullptr); }
+bool StdFileSystem::fileExists(const std::string& path) { return platform::regularFile(path, nullptr); }
 
 WriteResult StdFileSystem::writeWhole(const std::string& path, const std::string& data) {
     const std::string temp = path + ".vantrel-tmp";
     std::FILE* raw = std::fopen(temp.c_str(), "wb");
     if (!raw) return WriteResult::OpenFailed;
-    std::unique_ptr<std::FILE, FileCloser> f(raw);
+    OwnedFile f(raw);
     bool ok = std::fwrite(data.data(), 1, data.size(), raw) == data.size();
     ok = (std::fflush(raw) == 0) && ok;
     ok = (std::fclose(f.release()) == 0) && ok;
-    if (ok) ok = replaceFile(temp, path);
+    if (ok) ok = platform::replaceFile(temp, path);
     if (!ok) {
         std::remove(temp.c_str());
         return WriteResult::WriteFailed;
@@ -79,12 +52,7 @@ WriteResult StdFileSystem::writeWhole(const std::string& path, const std::string
 }
 
 bool StdFileSystem::setCurrentFolder(const std::string& folder) {
-#ifdef _WIN32
-    // SetCurrentDirectoryA takes the drive with the folder.
-    return SetCurrentDirectoryA(folder.c_str()) != 0;
-#else
-    return ::chdir(folder.c_str()) == 0;
-#endif
+    return platform::changeFolder(folder);
 }
 
 }  // namespace vantrel

@@ -23,6 +23,11 @@ public:
     virtual bool setCurrentFolder(const std::string& folder) = 0;
 };
 
+// The separator between a folder and a name: a backslash on Windows, where
+// the program runs; the host build of the tests keeps its own so that it can
+// read real files too.
+extern const char kFolderSeparator[];
+
 // The real file system through the C library (and MoveFileEx on Windows).
 class StdFileSystem : public FileSystem {
 public:

@@ -4,8 +4,8 @@
 #include <windows.h>
 
 #include <cstring>
-#include <utility>
 
+#include "common/Handles_win.h"
 
 namespace vantrel {
 
@@ -20,37 +20,13 @@ REGSAM viewFlag(RegView view) {
     return 0;
 }
 
-// Owns an opened registry key; move-only so it is closed exactly once.
-class OpenKey {
-public:
-    OpenKey() = default;
-    ~OpenKey() { if (key_) RegCloseKey(key_); }
-    OpenKey(OpenKey&& other) noexcept : key_(std::exchange(other.key_, nullptr)) {}
-    OpenKey& operator=(OpenKey&& other) noexcept {
-        if (this != &other) {
-            if (key_) RegCloseKey(key_);
-            key_ = std::exchange(other.key_, nullptr);
-        }
-        return *this;
-    }
-    OpenKey(const OpenKey&) = delete;
-    OpenKey& operator=(const OpenKey&) = delete;
-
-    // Opens for reading; false when the key cannot be opened.
-    bool open(HKEY root, const std::string& subKey, RegView view = RegView::Own) {
-        HKEY key = nullptr;
-        if (RegOpenKeyExA(root, subKey.c_str(), 0, KEY_READ | viewFlag(view), &key) !=
-            ERROR_SUCCESS)
-            return false;
-        *this = OpenKey(key);
-        return true;
-    }
-    HKEY get() const { return key_; }
-
-private:
-    explicit OpenKey(HKEY key) : key_(key) {}
-    HKEY key_ = nullptr;
-};
+// Opens for reading; holds nothing when the key cannot be opened.
+OwnedKey openKey(HKEY root, const std::string& subKey, RegView view = RegView::Own) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, subKey.c_str(), 0, KEY_READ | viewFlag(view), &key) != ERROR_SUCCESS)
+        return OwnedKey();
+    return OwnedKey(key);
+}
 
 HKEY rootKey(RegRoot root) {
     switch (root) {
@@ -65,8 +41,8 @@ HKEY rootKey(RegRoot root) {
 
 RegValue regQueryValue(RegRoot root, const std::string& subKey, const std::string& name, int type,
                        const RegValue& fallback, RegView view) {
-    OpenKey key;
-    if (!key.open(rootKey(root), subKey, view)) return fallback;
+    const OwnedKey key = openKey(rootKey(root), subKey, view);
+    if (!key) return fallback;
     // The type the registry reports is ignored: the requested one decides.
     switch (type) {
     case kRegSz: {
@@ -102,10 +78,11 @@ RegValue regQueryValue(RegRoot root, const std::string& subKey, const std::strin
 std::vector<std::string> regEnumSubKeys(RegRoot root, const std::string& subKey) {
     std::vector<std::string> names;
     // The empty path lists the root handle itself, which is never closed.
-    OpenKey key;
+    OwnedKey key;
     HKEY parent = rootKey(root);
     if (!subKey.empty()) {
-        if (!key.open(parent, subKey)) return names;
+        key = openKey(parent, subKey);
+        if (!key) return names;
         parent = key.get();
     }
     names.reserve(101);

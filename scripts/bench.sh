@@ -6,34 +6,34 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-. scripts/wine-bench.sh
-bench_trap_errors
+. scripts/wine-env.sh
+trap_step_errors
 
-BENCH_STEP="installing the packages (scripts/install-deps.sh)"
+CURRENT_STEP="installing the packages (scripts/install-deps.sh)"
 bash scripts/install-deps.sh
 
 build="${VANTREL_BUILD_DIR:-build}"
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
 arch="${VANTREL_ARCH:-}"
 if [ -z "$arch" ]; then
-  if bench_can_run_win32; then arch=win32; else arch=win64; echo "== 64-bit build: $BENCH_WIN32_REASON"; fi
+  if machine_runs_win32; then arch=win32; else arch=win64; echo "== 64-bit build: $NO_WIN32_REASON"; fi
 fi
-bench_env "$build/bench-run-$arch" "$arch"
-trap bench_stop EXIT
+wine_env "$build/bench-run-$arch" "$arch"
+trap wine_env_stop EXIT
 
-bench_prefix_start
-BENCH_STEP="building the $arch benchmark"
-bench_configure_win "$build/$arch"
+wine_prefix_start
+CURRENT_STEP="building the $arch benchmark"
+configure_windows_build "$build/$arch"
 cmake --build "$build/$arch" -j 2 --target registry_scan_bench
 
-bench_prefix_wait
+wine_prefix_wait
 # The main window is timed too, on a private display.
-bench_display
-bench_server
+xvfb_start
+wine_server_persist
 # Wine's helper processes start here, detached, so they never hold our output.
-BENCH_STEP="starting Wine's helper processes"
-setsid wine wineboot </dev/null >>"$BENCH_LOG" 2>&1
+CURRENT_STEP="starting Wine's helper processes"
+setsid wine wineboot </dev/null >>"$WINE_ENV_LOG" 2>&1
 
 echo "== registry scan under Wine ($arch build)"
-BENCH_STEP="running the benchmark"
+CURRENT_STEP="running the benchmark"
 wine "$build/$arch/bench/registry_scan_bench.exe"

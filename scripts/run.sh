@@ -7,49 +7,49 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-. scripts/wine-bench.sh
-bench_trap_errors
+. scripts/wine-env.sh
+trap_step_errors
 
-BENCH_STEP="installing the packages (scripts/install-deps.sh)"
+CURRENT_STEP="installing the packages (scripts/install-deps.sh)"
 bash scripts/install-deps.sh
 
 build="${VANTREL_BUILD_DIR:-$root/build}"
 arch="${VANTREL_ARCH:-}"
 if [ -z "$arch" ]; then
-  if bench_can_run_win32; then arch=win32; else arch=win64; fi
+  if machine_runs_win32; then arch=win32; else arch=win64; fi
 fi
-bench_arch "$arch"
-if [ "$arch" = win64 ] && [ -n "${BENCH_WIN32_REASON:-}" ]; then
-  echo "Running the 64-bit $BENCH_EXE: $BENCH_WIN32_REASON"
+target_arch "$arch"
+if [ "$arch" = win64 ] && [ -n "${NO_WIN32_REASON:-}" ]; then
+  echo "Running the 64-bit $TARGET_EXE: $NO_WIN32_REASON"
 else
-  echo "Running the ${arch#win}-bit $BENCH_EXE"
+  echo "Running the ${arch#win}-bit $TARGET_EXE"
 fi
-BENCH_STEP="building $BENCH_EXE"
-bench_configure_win "$build/$arch"
+CURRENT_STEP="building $TARGET_EXE"
+configure_windows_build "$build/$arch"
 cmake --build "$build/$arch" --target vantrel -j "$(nproc)"
-exe="$build/$arch/$BENCH_EXE"
+exe="$build/$arch/$TARGET_EXE"
 
-bench_env "$build/run-$arch" "$arch"
+wine_env "$build/run-$arch" "$arch"
 if ! [ -f "$WINEPREFIX/system.reg" ] || ! [ -f "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf" ]; then
-  BENCH_STEP="making the $arch Wine prefix"
-  bench_prefix
+  CURRENT_STEP="making the $arch Wine prefix"
+  wine_prefix_make
 fi
 
 if [ -n "${DISPLAY:-}" ]; then
   trap 'wineserver -w >/dev/null 2>&1 || true' EXIT
   echo "Starting Vantrel on display $DISPLAY"
-  BENCH_STEP="running $BENCH_EXE"
+  CURRENT_STEP="running $TARGET_EXE"
   wine "$exe"
   exit 0
 fi
 
-BENCH_STEP="building the log window's screenshot program"
+CURRENT_STEP="building the log window's screenshot program"
 cmake --build "$build/$arch" --target logwindow_shot -j "$(nproc)"
-trap bench_stop EXIT
-bench_display
+trap wine_env_stop EXIT
+xvfb_start
 shots="${VANTREL_SHOTS_DIR:-$build/screenshots}"
 mkdir -p "$shots"
-wine "$exe" </dev/null >>"$BENCH_LOG" 2>&1 &
+wine "$exe" </dev/null >>"$WINE_ENV_LOG" 2>&1 &
 
 # Waits for a visible window with exactly this title; prints its X id.
 find_window() {
@@ -62,33 +62,33 @@ shoot() {
   import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$2"
 }
 
-BENCH_STEP="waiting for Vantrel's window"
+CURRENT_STEP="waiting for Vantrel's window"
 main=$(find_window "Create NSIS Script for Inventor Add-In")
 [ -n "$main" ]
 sleep 1
-BENCH_STEP="taking the screenshot of the main window"
+CURRENT_STEP="taking the screenshot of the main window"
 shoot "$main" "$shots/main-window.png"
 
 # Help is the menu bar's only entry: F10 selects it and Enter chooses it.
 xdotool windowactivate --sync "$main" >/dev/null 2>&1 || xdotool windowfocus "$main" || true
 xdotool key --delay 200 F10 Return
-BENCH_STEP="waiting for the About box"
+CURRENT_STEP="waiting for the About box"
 about=$(find_window "About Vantrel")
 [ -n "$about" ]
 sleep 1
-BENCH_STEP="taking the screenshot of the About box"
+CURRENT_STEP="taking the screenshot of the About box"
 shoot "$about" "$shots/about-box.png"
 
 # The log window as a failed Create Installer shows it, with a real makensis log.
-BENCH_STEP="opening the log window"
+CURRENT_STEP="opening the log window"
 wine "$build/$arch/tests/tools/logwindow_shot.exe" \
   "$(winepath -w "$root/tests/external/fixtures/makensis/verbose-invalid-command.log")" \
-  </dev/null >>"$BENCH_LOG" 2>&1 &
-BENCH_STEP="waiting for the log window"
+  </dev/null >>"$WINE_ENV_LOG" 2>&1 &
+CURRENT_STEP="waiting for the log window"
 logwin=$(find_window "InstWidget.log - makensis log")
 [ -n "$logwin" ]
 sleep 1
-BENCH_STEP="taking the screenshot of the log window"
+CURRENT_STEP="taking the screenshot of the log window"
 shoot "$logwin" "$shots/log-window.png"
 echo "No display: Vantrel ran on a private Xvfb ($DISPLAY)."
 echo "Screenshots: $shots/main-window.png $shots/about-box.png $shots/log-window.png"

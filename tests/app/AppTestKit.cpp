@@ -71,6 +71,20 @@ void type(HWND field, const std::string& text) {
     SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
+std::string clipboardText(HWND owner) {
+    if (!OpenClipboard(owner)) return "<clipboard not opened>";
+    std::string text;
+    if (HANDLE data = GetClipboardData(CF_TEXT)) {
+        if (const char* p = static_cast<const char*>(GlobalLock(data))) {
+            text = p;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+
 std::optional<std::string> RecordingFileDialog::openFile(HWND owner,
                                                          const FileDialogSettings& settings) {
     shown.push_back(settings);
@@ -111,7 +125,7 @@ std::vector<std::string> FakeRegistry::enumSubKeys(RegRoot root, const std::stri
     return {};
 }
 
-WindowServices AppBench::services(Registry& registry, Launcher& launcher, FileDialog& fileDialog,
+WindowServices AppServices::services(Registry& registry, Launcher& launcher, FileDialog& fileDialog,
                                   const std::string& exeFolder) {
     return WindowServices{prompt,    files,    registry,  launcher,      shell,
                           fileDialog, lifetime, exeFolder, *classesWatch, localeCaseRules()};

@@ -36,6 +36,8 @@ bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 10000);
 void click(HWND button);
 // Types a text into a field (WM_SETTEXT, as a paste would).
 void type(HWND field, const std::string& text);
+// The clipboard's text, opened for owner.
+std::string clipboardText(HWND owner);
 
 // Answers each file dialog from a queue and records its settings. An
 // optional action runs before the answer is given.
@@ -74,7 +76,7 @@ private:
 };
 
 // Everything a main window needs, real where a test can use the real one.
-struct AppBench {
+struct AppServices {
     ScriptedPrompt prompt;
     StdFileSystem files;
     WinRegistry winRegistry;

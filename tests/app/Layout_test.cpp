@@ -61,7 +61,7 @@ protected:
         exeFolder = test::scratchFolder("app-layout");
         registry.addClass("Fake.Widget", "{11111111-2222-3333-4444-555555555555}",
                           "C:\\Addins\\Widget.dll");
-        window = frmIVAddin::create(bench.services(registry, bench.winLauncher, bench.dialog, exeFolder));
+        window = frmIVAddin::create(app.services(registry, app.winLauncher, app.dialog, exeFolder));
         ASSERT_NE(window, nullptr);
         hwnd = window->hwnd();
         ShowWindow(hwnd, SW_SHOWNORMAL);
@@ -70,8 +70,8 @@ protected:
     void TearDown() override {
         if (HWND about = frmAbout::current()) DestroyWindow(about);
         if (IsWindow(hwnd)) DestroyWindow(hwnd);
-        test::pumpUntil([&] { return bench.ended; }, 2000);
-        EXPECT_TRUE(bench.ended);
+        test::pumpUntil([&] { return app.ended; }, 2000);
+        EXPECT_TRUE(app.ended);
     }
     RECT expectedPixels(const Twips& t) const {
         const int left = MulDiv(t.left, dpiX, 1440), top = MulDiv(t.top, dpiY, 1440);
@@ -112,7 +112,7 @@ protected:
 
     int dpiX = 96, dpiY = 96;
     std::string exeFolder;
-    test::AppBench bench;
+    test::AppServices app;
     test::FakeRegistry registry;
     frmIVAddin* window = nullptr;
     HWND hwnd = nullptr;
@@ -244,7 +244,7 @@ TEST_F(WindowTest, InfoColoursMarkLookupAndDerivedFields) {
     EXPECT_NE(colourOf(window->control("txtAddinDll"), WM_CTLCOLORSTATIC), info);
     EXPECT_NE(colourOf(window->control("tbRegFileName"), WM_CTLCOLOREDIT), info);
 
-    bench.dialog.replies.push_back({std::string("C:\\Addins\\Widget.dll"), nullptr});
+    app.dialog.replies.push_back({std::string("C:\\Addins\\Widget.dll"), nullptr});
     test::click(window->control("cmdBrowseDll"));
     EXPECT_EQ(colourOf(window->control("txtAddinDll"), WM_CTLCOLORSTATIC), info);
     for (const char* name : {"tbRegFileName", "tbUnRegFileName", "txtInstall", "txtUnInstall"})
@@ -262,7 +262,7 @@ TEST_F(WindowTest, FieldsAndRecordStayEqual) {
     EXPECT_FALSE(p.chkR6);
 
     // Choosing the DLL derives the names and the matching fills the lookup fields.
-    bench.dialog.replies.push_back({std::string("C:\\Addins\\Widget.dll"), nullptr});
+    app.dialog.replies.push_back({std::string("C:\\Addins\\Widget.dll"), nullptr});
     test::click(window->control("cmdBrowseDll"));
     const std::pair<const char*, const char*> shown[] = {
         {"txtAddinDll", "C:\\Addins\\Widget.dll"},
@@ -287,27 +287,27 @@ TEST_F(WindowTest, FieldsAndRecordStayEqual) {
     // dialog changes nothing.
     test::type(window->control("txtInstall"), "Setup.exe");
     EXPECT_EQ(p.txtInstall, "Setup.exe");
-    bench.dialog.replies.push_back({std::nullopt, nullptr});
+    app.dialog.replies.push_back({std::nullopt, nullptr});
     test::click(window->control("cmdBrowseDll"));
     EXPECT_EQ(p.txtInstall, "Setup.exe");
     EXPECT_EQ(p.txtAddinDll, "C:\\Addins\\Widget.dll");
-    bench.dialog.replies.push_back({std::string("C:\\Addins\\Widget.dll"), nullptr});
+    app.dialog.replies.push_back({std::string("C:\\Addins\\Widget.dll"), nullptr});
     test::click(window->control("cmdBrowseDll"));
     EXPECT_EQ(windowText(window->control("txtInstall")), "InstWidget.exe");
     EXPECT_EQ(p.txtInstall, "InstWidget.exe");
-    EXPECT_TRUE(bench.prompt.asked.empty());
+    EXPECT_TRUE(app.prompt.asked.empty());
 }
 
 TEST_F(WindowTest, FileDialogsAreShownWithTheirSettings) {
-    bench.dialog.replies.push_back({std::string("C:\\Addins\\Widget.dll"), nullptr});
+    app.dialog.replies.push_back({std::string("C:\\Addins\\Widget.dll"), nullptr});
     test::click(window->control("cmdBrowseDll"));
-    bench.dialog.replies.push_back({std::string("C:\\Addins\\ReadMe.txt"), nullptr});
+    app.dialog.replies.push_back({std::string("C:\\Addins\\ReadMe.txt"), nullptr});
     test::click(window->control("cmdReadMe"));
-    bench.dialog.replies.push_back({std::string("C:\\Lic\\License.txt"), nullptr});
+    app.dialog.replies.push_back({std::string("C:\\Lic\\License.txt"), nullptr});
     test::click(window->control("cmdLicenseFile"));
-    bench.dialog.replies.push_back({std::nullopt, nullptr});
+    app.dialog.replies.push_back({std::nullopt, nullptr});
     test::click(window->control("cmdReadMe"));
-    bench.dialog.replies.push_back({std::nullopt, nullptr});
+    app.dialog.replies.push_back({std::nullopt, nullptr});
     test::click(window->control("cmdLicenseFile"));
 
     FileDialogSettings dll;
@@ -329,11 +329,11 @@ TEST_F(WindowTest, FileDialogsAreShownWithTheirSettings) {
     licence.fileName = "License.txt";
     licence.initialFolder = "C:\\Program Files\\NSIS\\Contrib\\Licenses";
 
-    ASSERT_EQ(bench.dialog.shown.size(), 5u);
-    EXPECT_EQ(bench.dialog.shown[0], dll);
-    EXPECT_EQ(bench.dialog.shown[1], readMe);
-    EXPECT_EQ(bench.dialog.shown[2], licence);
-    for (HWND owner : bench.dialog.owners) EXPECT_EQ(owner, hwnd);
+    ASSERT_EQ(app.dialog.shown.size(), 5u);
+    EXPECT_EQ(app.dialog.shown[0], dll);
+    EXPECT_EQ(app.dialog.shown[1], readMe);
+    EXPECT_EQ(app.dialog.shown[2], licence);
+    for (HWND owner : app.dialog.owners) EXPECT_EQ(owner, hwnd);
 
     // The cancelled second dialogs left the chosen files in place.
     EXPECT_EQ(windowText(window->control("txtReadMe")), "C:\\Addins\\ReadMe.txt");
@@ -343,7 +343,7 @@ TEST_F(WindowTest, FileDialogsAreShownWithTheirSettings) {
 }
 
 TEST_F(WindowTest, BuildScriptWithTheDefaultFolderExplainsAndChangesNothing) {
-    bench.dialog.replies.push_back({std::string("C:\\Addins\\Widget.dll"), nullptr});
+    app.dialog.replies.push_back({std::string("C:\\Addins\\Widget.dll"), nullptr});
     test::click(window->control("cmdBrowseDll"));
     test::click(window->control("cmdBuildScript"));
     test::type(window->control("txtInstallDir"), "C:\\Widget");
@@ -353,7 +353,7 @@ TEST_F(WindowTest, BuildScriptWithTheDefaultFolderExplainsAndChangesNothing) {
                     "\"C:\\Program Files\\Autodesk\\Macros\\MyAddin\""),
         test::okBox("Missing inputs, please fill in all values"),
     };
-    EXPECT_EQ(bench.prompt.asked, expected);
+    EXPECT_EQ(app.prompt.asked, expected);
     EXPECT_FALSE(IsWindowEnabled(window->control("cmdMakeExe")));
 }
 
@@ -455,7 +455,47 @@ TEST_F(AboutTest, LinksLookLikeLinksAndOpenTheirAddresses) {
     const std::vector<std::string> expected = {"https://nsis.sourceforge.io/",
                                                "https://hmne.sourceforge.net/",
                                                "https://vantrel.example.org/"};
-    EXPECT_EQ(bench.shell.opened, expected);
+    EXPECT_EQ(app.shell.opened, expected);
+}
+
+TEST_F(AboutTest, LinkFieldsAreBorderlessReadOnlyEditsWhoseAddressCanBeSelectedAndCopied) {
+    HWND about = openAbout();
+    for (const char* name : {"txtNSISurl", "txtHMNEurl", "txtMorvane"}) {
+        SCOPED_TRACE(name);
+        HWND link = frmAbout::control(name);
+        char cls[32] = {};
+        GetClassNameA(link, cls, sizeof cls);
+        EXPECT_EQ(lstrcmpiA(cls, "Edit"), 0) << cls;
+        EXPECT_TRUE(GetWindowLongA(link, GWL_STYLE) & ES_READONLY);
+        EXPECT_FALSE(GetWindowLongA(link, GWL_STYLE) & WS_BORDER);
+        EXPECT_FALSE(GetWindowLongA(link, GWL_EXSTYLE) &
+                     (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE | WS_EX_WINDOWEDGE));
+
+        // A drag across the field selects the whole address and opens nothing.
+        const std::string address = windowText(link);
+        RECT r;
+        GetClientRect(link, &r);
+        const int y = r.bottom / 2;
+        SendMessageA(link, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, y));
+        SendMessageA(link, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(r.right - 1, y));
+        SendMessageA(link, WM_LBUTTONUP, 0, MAKELPARAM(r.right - 1, y));
+        DWORD start = 1, end = 0;
+        SendMessageA(link, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                     reinterpret_cast<LPARAM>(&end));
+        EXPECT_EQ(start, 0u);
+        EXPECT_EQ(end, address.size());
+
+        ASSERT_TRUE(OpenClipboard(about));
+        EmptyClipboard();
+        CloseClipboard();
+        SendMessageA(link, WM_COPY, 0, 0);
+        EXPECT_EQ(test::clipboardText(about), address);
+        // Read-only: a paste changes nothing.
+        SendMessageA(link, WM_PASTE, 0, 0);
+        SendMessageA(link, WM_CHAR, 'x', 1);
+        EXPECT_EQ(windowText(link), address);
+    }
+    EXPECT_TRUE(app.shell.opened.empty());
 }
 
 TEST_F(AboutTest, HelpAgainBringsTheSameBoxAndEnterOrEscapeClosesIt) {
@@ -472,7 +512,7 @@ TEST_F(AboutTest, HelpAgainBringsTheSameBoxAndEnterOrEscapeClosesIt) {
         EXPECT_TRUE(test::pumpUntil([&] { return !IsWindow(about); }, 3000));
         EXPECT_EQ(frmAbout::current(), nullptr);
     }
-    EXPECT_FALSE(bench.ended);  // the main window is still open
+    EXPECT_FALSE(app.ended);  // the main window is still open
 }
 
 }  // namespace

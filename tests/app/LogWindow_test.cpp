@@ -19,19 +19,6 @@ std::string verboseLog() {
 constexpr std::size_t kErrorLine = 94;
 const char* const kErrorText = "Invalid command: \"ThisIsNoNsisCommand\"";
 
-std::string clipboardText(HWND owner) {
-    if (!OpenClipboard(owner)) return "<clipboard not opened>";
-    std::string text;
-    if (HANDLE data = GetClipboardData(CF_TEXT)) {
-        if (const char* p = static_cast<const char*>(GlobalLock(data))) {
-            text = p;
-            GlobalUnlock(data);
-        }
-    }
-    CloseClipboard();
-    return text;
-}
-
 class LogWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -92,7 +79,7 @@ TEST_F(LogWindowTest, CopyAllPutsTheWholeLogOnTheClipboard) {
     EmptyClipboard();
     CloseClipboard();
     test::click(item(kLogCopyAllId));
-    EXPECT_EQ(clipboardText(owner_), withCrLf(verboseLog()));
+    EXPECT_EQ(test::clipboardText(owner_), withCrLf(verboseLog()));
     // Copying leaves the selection where it was.
     EXPECT_EQ(selected(), kErrorText);
 }

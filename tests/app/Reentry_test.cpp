@@ -45,7 +45,7 @@ protected:
         registry.addClass("Fake.Widget", "{11111111-2222-3333-4444-555555555555}",
                           "C:\\Addins\\Widget.dll");
         window = frmIVAddin::create(
-            bench.services(registry, launcher, bench.dialog, test::scratchFolder("app-reentry")));
+            app.services(registry, launcher, app.dialog, test::scratchFolder("app-reentry")));
         ASSERT_NE(window, nullptr);
         main = window->hwnd();
         ShowWindow(main, SW_SHOWNORMAL);
@@ -56,7 +56,7 @@ protected:
         if (IsWindow(main)) DestroyWindow(main);
     }
 
-    test::AppBench bench;
+    test::AppServices app;
     test::FakeRegistry registry;
     PostingLauncher launcher;
     frmIVAddin* window = nullptr;  // gone once the window is closed
@@ -65,7 +65,7 @@ protected:
 
 TEST_F(Reentry, CloseWhileTheSelectionRepaintsStopsItAndTheAboutBoxStays) {
     HWND cancel = window->control("Command5");
-    bench.dialog.replies.push_back({std::string("C:\\Addins\\Widget.dll"), [&] {
+    app.dialog.replies.push_back({std::string("C:\\Addins\\Widget.dll"), [&] {
         // The user chooses Help and then Cancel before the window has repainted.
         PostMessageA(main, WM_COMMAND, kMenuHelpId, 0);
         PostMessageA(cancel, BM_CLICK, 0, 0);
@@ -77,19 +77,19 @@ TEST_F(Reentry, CloseWhileTheSelectionRepaintsStopsItAndTheAboutBoxStays) {
     EXPECT_EQ(registry.queries, queries) << "the class matching ran on a closed window";
     HWND about = frmAbout::current();
     ASSERT_NE(about, nullptr);
-    EXPECT_FALSE(bench.ended);
-    EXPECT_EQ(bench.lifetime.openWindows(), 1);
+    EXPECT_FALSE(app.ended);
+    EXPECT_EQ(app.lifetime.openWindows(), 1);
 
     SendMessageA(about, WM_COMMAND, IDOK, 0);
-    EXPECT_TRUE(bench.ended);
-    EXPECT_TRUE(bench.prompt.asked.empty());
+    EXPECT_TRUE(app.ended);
+    EXPECT_TRUE(app.prompt.asked.empty());
 }
 
 TEST_F(Reentry, ClicksAndCloseDuringARegistrationAttemptRunNestedAndEndTheProgram) {
     HWND browse = window->control("cmdBrowseDll");
-    bench.prompt.answer({Answer::Yes});
-    bench.dialog.replies.push_back({std::string("C:\\Addins\\Gadget.dll"), nullptr});
-    bench.dialog.replies.push_back({std::nullopt, nullptr});  // the nested selection
+    app.prompt.answer({Answer::Yes});
+    app.dialog.replies.push_back({std::string("C:\\Addins\\Gadget.dll"), nullptr});
+    app.dialog.replies.push_back({std::nullopt, nullptr});  // the nested selection
     launcher.whileRunning = [&] {
         PostMessageA(browse, BM_CLICK, 0, 0);
         PostMessageA(main, WM_CLOSE, 0, 0);
@@ -97,23 +97,23 @@ TEST_F(Reentry, ClicksAndCloseDuringARegistrationAttemptRunNestedAndEndTheProgra
     const int enumerations = registry.enumerations;
     test::click(browse);
 
-    EXPECT_EQ(bench.dialog.shown.size(), 2u) << "the click during the attempt did not run";
+    EXPECT_EQ(app.dialog.shown.size(), 2u) << "the click during the attempt did not run";
     EXPECT_FALSE(IsWindow(main));
-    EXPECT_TRUE(bench.ended);
-    EXPECT_EQ(bench.lifetime.openWindows(), 0);
+    EXPECT_TRUE(app.ended);
+    EXPECT_EQ(app.lifetime.openWindows(), 0);
     EXPECT_EQ(registry.enumerations, enumerations) << "the class list was read for a closed window";
     const std::vector<std::string> started = {
         "\"C:\\windows\\system32\\regsvr32.exe\" /s \"C:\\Addins\\Gadget.dll\""};
     EXPECT_EQ(launcher.started, started);
     const std::vector<test::Asked> asked = {
         test::yesNoBox("DLL not found\r\nDo you want to register the Dll?", "Add to Registry")};
-    EXPECT_EQ(bench.prompt.asked, asked);
+    EXPECT_EQ(app.prompt.asked, asked);
 }
 
 TEST_F(Reentry, AttemptThatSurvivesEnablesTheButtonsAndShowsTheRecord) {
     HWND readMe = window->control("cmdReadMe");
-    bench.prompt.answer({Answer::Yes, Answer::No});
-    bench.dialog.replies.push_back({std::string("C:\\Addins\\Gadget.dll"), nullptr});
+    app.prompt.answer({Answer::Yes, Answer::No});
+    app.dialog.replies.push_back({std::string("C:\\Addins\\Gadget.dll"), nullptr});
     launcher.whileRunning = [&] {
         // The user edits a field while the tool runs; the record follows.
         for (char c : std::string("Gadget")) PostMessageA(window->control("tbMenu"), WM_CHAR, c, 1);
@@ -124,7 +124,7 @@ TEST_F(Reentry, AttemptThatSurvivesEnablesTheButtonsAndShowsTheRecord) {
     EXPECT_TRUE(IsWindowEnabled(window->control("cmdBuildScript")));
     EXPECT_EQ(window->project().tbMenu, "Gadget");
     EXPECT_EQ(test::windowText(window->control("tbRegFileName")), "C:\\Addins\\Reg-Gadget.reg");
-    EXPECT_EQ(bench.prompt.asked.size(), 2u);
+    EXPECT_EQ(app.prompt.asked.size(), 2u);
 }
 
 // Holds the class table's worker at its first read until the test lets it go.
@@ -165,13 +165,13 @@ class ClassTableWait : public ::testing::TestWithParam<bool> {};
 TEST_P(ClassTableWait, APickBeforeTheTableIsReadSaysItIsLookingAndKeepsTheWindowAnswering) {
     const bool closeMeanwhile = GetParam();
     test::initControls();
-    test::AppBench bench;
+    test::AppServices app;
     GatedRegistry registry;
     registry.addClass("Fake.Widget", "{11111111-2222-3333-4444-555555555555}",
                       "C:\\Addins\\Widget.dll");
     PostingLauncher launcher;
     frmIVAddin* window = frmIVAddin::create(
-        bench.services(registry, launcher, bench.dialog, test::scratchFolder("app-table")));
+        app.services(registry, launcher, app.dialog, test::scratchFolder("app-table")));
     ASSERT_NE(window, nullptr);
     HWND main = window->hwnd();
     ShowWindow(main, SW_SHOWNORMAL);
@@ -182,17 +182,17 @@ TEST_P(ClassTableWait, APickBeforeTheTableIsReadSaysItIsLookingAndKeepsTheWindow
     seen.window = window;
     seen.registry = &registry;
     WhileWaiting::current = &seen;
-    bench.dialog.replies.push_back({std::string("C:\\Addins\\Widget.dll"), [&] {
+    app.dialog.replies.push_back({std::string("C:\\Addins\\Widget.dll"), [&] {
         // Fires only while the pick lets the window's events run.
         SetTimer(nullptr, 0, 300, &WhileWaiting::tick);
     }});
     test::click(window->control("cmdBrowseDll"));
 
     EXPECT_EQ(seen.classField, kLookingForClass);
-    EXPECT_TRUE(bench.prompt.asked.empty());
+    EXPECT_TRUE(app.prompt.asked.empty());
     if (closeMeanwhile) {
         EXPECT_FALSE(IsWindow(main));
-        EXPECT_TRUE(bench.ended);
+        EXPECT_TRUE(app.ended);
         return;
     }
     EXPECT_EQ(test::windowText(window->control("lblClassName")), "Fake.Widget");
@@ -207,13 +207,13 @@ void CALLBACK quitStuckLoop(HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(99); 
 
 TEST(ProgramEnd, TheLoopEndsWhenTheMainWindowAndTheAboutBoxAreBothClosed) {
     test::initControls();
-    test::AppBench bench;
+    test::AppServices app;
     AppLifetime lifetime;  // the real one: PostQuitMessage(0)
     test::FakeRegistry registry;
     PostingLauncher launcher;
-    WindowServices services{bench.prompt, bench.files, registry, launcher, bench.shell,
-                            bench.dialog, lifetime, test::scratchFolder("app-end"),
-                            *bench.classesWatch, localeCaseRules()};
+    WindowServices services{app.prompt, app.files, registry, launcher, app.shell,
+                            app.dialog, lifetime, test::scratchFolder("app-end"),
+                            *app.classesWatch, localeCaseRules()};
     frmIVAddin* window = frmIVAddin::create(services);
     ASSERT_NE(window, nullptr);
     HWND main = window->hwnd();

@@ -123,7 +123,7 @@ protected:
     }
     void TearDown() override {
         if (window && IsWindow(main)) test::click(window->control("Command5"));
-        EXPECT_TRUE(test::pumpUntil([&] { return bench.ended; }, 5000));
+        EXPECT_TRUE(test::pumpUntil([&] { return app.ended; }, 5000));
         removeAddinKeys();
         RegDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallKey);
         RegDeleteKeyA(HKEY_CURRENT_USER, kProductKey);
@@ -134,7 +134,7 @@ protected:
         SetCurrentDirectoryA(oldCwd.c_str());
     }
 
-    test::AppBench bench;
+    test::AppServices app;
     WinFileDialog realDialog;
     frmIVAddin* window = nullptr;
     HWND main = nullptr;
@@ -144,7 +144,7 @@ protected:
 
 TEST_F(Road, FromTheDllToAnInstalledAddin) {
     window = frmIVAddin::create(
-        bench.services(bench.winRegistry, bench.winLauncher, realDialog, exeFolder));
+        app.services(app.winRegistry, app.winLauncher, realDialog, exeFolder));
     ASSERT_NE(window, nullptr);
     main = window->hwnd();
     ShowWindow(main, SW_SHOWNORMAL);
@@ -153,7 +153,7 @@ TEST_F(Road, FromTheDllToAnInstalledAddin) {
 
     // 1. The DLL, chosen in the real dialog; not registered yet, so the
     //    window offers regsvr32 and then finds the class.
-    bench.prompt.answer({Answer::Yes});
+    app.prompt.answer({Answer::Yes});
     {
         test::WindowWatcher watcher("Select Inventor Addin Dll", "#32770",
                                     [&](HWND d) { answerOpenDialog(d, dll); });
@@ -176,7 +176,7 @@ TEST_F(Road, FromTheDllToAnInstalledAddin) {
     test::type(window->control("txtProductName"), "Gizmo Product");
 
     // 3. Build Script, merged into the registry by regedit.
-    bench.prompt.answer({Answer::Yes});
+    app.prompt.answer({Answer::Yes});
     test::click(window->control("cmdBuildScript"));
     const std::string settings = std::string(kClsidKey) + "\\Settings";
     EXPECT_TRUE(test::pumpUntil([&] {
@@ -193,7 +193,7 @@ TEST_F(Road, FromTheDllToAnInstalledAddin) {
     EXPECT_TRUE(IsWindowEnabled(window->control("cmdMakeExe")));
 
     // 4. Create Installer, compiled by NSIS; the test runs it itself, silently.
-    bench.prompt.answer({Answer::No, Answer::No});
+    app.prompt.answer({Answer::No, Answer::No});
     test::click(window->control("cmdMakeExe"));
     const std::string installer = test::joinPath(folder, "InstGizmo.exe");
     ASSERT_TRUE(test::fileExists(installer));
@@ -210,12 +210,12 @@ TEST_F(Road, FromTheDllToAnInstalledAddin) {
         yesNoBox("Do you want to launch the NSI Script Editor?", "Launch NSI Script"),
         yesNoBox("Script Created Successfully, do you want to run it?"),
     };
-    EXPECT_EQ(bench.prompt.asked, expected);
-    EXPECT_EQ(bench.prompt.unusedAnswers(), 0u);
+    EXPECT_EQ(app.prompt.asked, expected);
+    EXPECT_EQ(app.prompt.unusedAnswers(), 0u);
 
     removeAddinKeys();  // what follows must come from the installer
     unsigned long exitCode = 1;
-    ASSERT_TRUE(bench.winLauncher.runAndWait("\"" + installer + "\" /S", 1, exitCode));
+    ASSERT_TRUE(app.winLauncher.runAndWait("\"" + installer + "\" /S", 1, exitCode));
     EXPECT_EQ(exitCode, 0u);
     const std::string installedDll = test::joinPath(target, "Gizmo.dll");
     EXPECT_TRUE(test::fileExists(installedDll));
@@ -235,7 +235,7 @@ TEST_F(Road, FromTheDllToAnInstalledAddin) {
 
     // 5. The uninstaller takes the files and the class away again.
     const std::string uninstaller = test::joinPath(target, "UninstGizmo.exe");
-    ASSERT_TRUE(bench.winLauncher.runAndWait("\"" + uninstaller + "\" /S _?=" + target, 1, exitCode));
+    ASSERT_TRUE(app.winLauncher.runAndWait("\"" + uninstaller + "\" /S _?=" + target, 1, exitCode));
     EXPECT_EQ(exitCode, 0u);
     EXPECT_FALSE(test::fileExists(installedDll));
     EXPECT_FALSE(test::keyExists(HKEY_LOCAL_MACHINE, kMachineClsidKey, kAddinView));

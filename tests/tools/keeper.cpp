@@ -14,7 +14,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     // A real top-level window keeps explorer.exe (the desktop) running.
     CreateWindowExA(WS_EX_TOOLWINDOW, wc.lpszClassName, "keeper", WS_POPUP, -100, -100, 1, 1,
                     nullptr, nullptr, instance, nullptr);
-    // Tells the bench that the desktop and Wine's services are up.
+    // Tells the test script that the desktop and Wine's services are up.
     if (commandLine && *commandLine) {
         HANDLE ready = CreateFileA(commandLine, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                    FILE_ATTRIBUTE_NORMAL, nullptr);

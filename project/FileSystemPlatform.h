@@ -1,0 +1,16 @@
+// What the real file system asks of the platform: one source file each for
+// Windows and POSIX, chosen by the build.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vantrel::platform {
+
+// True when a regular file (not a folder) is at the path; sets its length.
+bool regularFile(const std::string& path, std::uint64_t* length);
+// Moves from over to, replacing an existing file.
+bool replaceFile(const std::string& from, const std::string& to);
+bool changeFolder(const std::string& folder);
+
+}  // namespace vantrel::platform

@@ -1,0 +1,179 @@
+# Sourced by the run, test and benchmark scripts: the Wine environment the
+# Windows programs run in. A fresh Wine prefix inside the build tree (64-bit or
+# 32-bit), a private Xvfb, a persistent Wine server, the desktop keeper, and
+# their clean shut-down.
+# Usage: wine_env DIR win64|win32; wine_prefix_make (or wine_prefix_start/_wait);
+#        xvfb_start; wine_server_persist; desktop_keeper_start EXE; ...; wine_env_stop
+#
+# Every step names itself in CURRENT_STEP: the error trap of the calling script
+# reports it together with the log.
+
+SOURCE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+CURRENT_STEP="starting"
+WINE_ENV_LOG=/dev/null
+
+# Set -e with this trap: a failing command names the step it broke and its log.
+trap_step_errors() {
+  set -E
+  trap 'step_failed $? "$BASH_COMMAND"' ERR
+}
+
+step_failed() {
+  trap - ERR
+  echo "$(basename "$0"): FAILED while $CURRENT_STEP (exit $1: $2)" >&2
+  [ "$WINE_ENV_LOG" != /dev/null ] && echo "$(basename "$0"): log: $WINE_ENV_LOG" >&2
+  exit "$1"
+}
+
+# Whether this machine runs 32-bit code, found by trying Wine's 32-bit loader.
+# VANTREL_NO_WIN32=1 makes it answer no, to rehearse machines that refuse it.
+# Sets NO_WIN32_REASON when it answers no.
+machine_runs_win32() {
+  if [ -n "${VANTREL_NO_WIN32:-}" ]; then
+    NO_WIN32_REASON="VANTREL_NO_WIN32 is set"
+    return 1
+  fi
+  local out
+  if out=$(/usr/lib/wine/wine --version 2>&1); then
+    return 0
+  fi
+  NO_WIN32_REASON="this machine does not run 32-bit code (/usr/lib/wine/wine: ${out##*: })"
+  return 1
+}
+
+# The tree, prefix and toolchain of one bitness.
+target_arch() {
+  TARGET_ARCH=$1
+  case "$1" in
+    win64) TARGET_TOOLCHAIN="$SOURCE_ROOT/cmake/mingw-x86_64.cmake"; TARGET_EXE=vantrel64.exe ;;
+    win32) TARGET_TOOLCHAIN="$SOURCE_ROOT/cmake/mingw-i686.cmake"; TARGET_EXE=vantrel.exe ;;
+    *) echo "target_arch: win64 or win32, not '$1'" >&2; return 1 ;;
+  esac
+}
+
+wine_env() {
+  target_arch "$2"
+  WINE_ENV_DIR=$(mkdir -p "$1" && cd "$1" && pwd)
+  export WINEARCH=$TARGET_ARCH
+  export WINEPREFIX="$WINE_ENV_DIR/wineprefix"
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  export HOME="$WINE_ENV_DIR/home"
+  export XDG_RUNTIME_DIR="$WINE_ENV_DIR/run"
+  mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  WINE_ENV_LOG="$WINE_ENV_DIR/wine-env.log"
+  : > "$WINE_ENV_LOG"
+  XVFB_PID=
+  WINE_PREFIX_PID=
+  if [ "$TARGET_ARCH" = win64 ]; then
+    # Debian's wine, and wineboot and winepath through it, pick the 32-bit
+    # loader whenever wine32 is installed, even where it cannot run: these
+    # two, first on PATH, go straight to the 64-bit one. CTest's emulator
+    # "wine" finds them too.
+    mkdir -p "$WINE_ENV_DIR/bin"
+    local w
+    for w in wine wine-stable; do
+      printf '#!/bin/sh\nexport WINELOADER=/usr/lib/wine/wine64\nexec /usr/lib/wine/wine64 "$@"\n' \
+        > "$WINE_ENV_DIR/bin/$w"
+      chmod +x "$WINE_ENV_DIR/bin/$w"
+    done
+    export PATH="$WINE_ENV_DIR/bin:$PATH"
+  fi
+}
+
+# Configures the Windows build tree DIR for the bitness of target_arch.
+configure_windows_build() {
+  cmake -G Ninja -S "$SOURCE_ROOT" -B "$1" -DCMAKE_TOOLCHAIN_FILE="$TARGET_TOOLCHAIN" \
+        -DCMAKE_BUILD_TYPE=Release >/dev/null
+}
+
+# Creates the prefix from scratch; output goes to the log, never to our pipes.
+wine_prefix_make() {
+  if [ -d "$WINEPREFIX" ]; then
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
+    rm -rf "$WINEPREFIX"
+  fi
+  # A win64 prefix says it cannot open syswow64's rundll32 where 32-bit code
+  # cannot run, and carries on.
+  wineboot -i </dev/null >>"$WINE_ENV_LOG" 2>&1
+  # Debian's Wine does not pick up its own fonts (package fonts-wine) by itself;
+  # without them Tahoma, Marlett and MS Sans Serif fall back to other faces.
+  if [ -d /usr/share/wine/fonts ]; then
+    cp -n /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+  fi
+  # Without a window manager, hiding a managed window waits for a reply that
+  # never comes.
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >>"$WINE_ENV_LOG" 2>&1
+  wineserver -w
+  # The server writes the registry files when it ends.
+  [ -f "$WINEPREFIX/system.reg" ] || { echo "wineboot made no prefix" >>"$WINE_ENV_LOG"; return 1; }
+}
+
+# Boots the prefix in the background (while the code compiles); wine_env_stop
+# ends it if it is still booting.
+wine_prefix_start() {
+  ( trap - ERR; wine_prefix_make ) &
+  WINE_PREFIX_PID=$!
+}
+
+wine_prefix_wait() {
+  CURRENT_STEP="making the $TARGET_ARCH Wine prefix"
+  local pid=$WINE_PREFIX_PID
+  WINE_PREFIX_PID=
+  wait "$pid"
+}
+
+# Keeps the Wine server alive between test processes; started only after
+# the prefix has settled, detached from the caller's pipes.
+wine_server_persist() {
+  CURRENT_STEP="starting the Wine server"
+  setsid wineserver -p </dev/null >>"$WINE_ENV_LOG" 2>&1
+}
+
+# Starts a private Xvfb on a free display number and exports DISPLAY.
+xvfb_start() {
+  CURRENT_STEP="starting Xvfb"
+  local n=90
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -dpi 96 </dev/null >>"$WINE_ENV_LOG" 2>&1 &
+  XVFB_PID=$!
+  for _ in $(seq 1 100); do
+    [ -e "/tmp/.X11-unix/X$n" ] && break
+    sleep 0.05
+  done
+  [ -e "/tmp/.X11-unix/X$n" ]
+  export DISPLAY=":$n"
+}
+
+# Starts the desktop keeper (tests/tools/keeper.exe) detached and waits until
+# it runs, so that Wine's helper processes never hold the caller's pipes.
+desktop_keeper_start() {
+  CURRENT_STEP="starting the desktop keeper $1"
+  local ready="$WINE_ENV_DIR/keeper.ready"
+  rm -f "$ready"
+  setsid wine "$1" "$(winepath -w "$ready" 2>/dev/null)" </dev/null >>"$WINE_ENV_LOG" 2>&1 &
+  for _ in $(seq 1 600); do
+    [ -e "$ready" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+wine_env_stop() {
+  if [ -n "${WINE_PREFIX_PID:-}" ]; then
+    kill "$WINE_PREFIX_PID" 2>/dev/null || true
+    wait "$WINE_PREFIX_PID" 2>/dev/null || true
+    WINE_PREFIX_PID=
+  fi
+  if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
+  fi
+  if [ -n "${XVFB_PID:-}" ]; then
+    kill "$XVFB_PID" 2>/dev/null || true
+    wait "$XVFB_PID" 2>/dev/null || true
+    XVFB_PID=
+  fi
+}
