@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "app/Twips.h"
+
 namespace vantrel {
 
 namespace {
@@ -120,6 +122,29 @@ HFONT AppWindow::keep(OwnedFont font) {
 HICON AppWindow::keep(OwnedIcon icon) {
     icons_.push_back(std::move(icon));
     return icons_.back().get();
+}
+
+HFONT AppWindow::keepFont(const char* face, int centipoints) {
+    const Dpi dpi = displayDpi();
+    return keep(OwnedFont(CreateFontA(-MulDiv(centipoints, dpi.y, 7200), 0, 0, 0, FW_NORMAL, FALSE,
+                                      FALSE, FALSE, DEFAULT_CHARSET, OUT_TT_PRECIS,
+                                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                      DEFAULT_PITCH | FF_SWISS, face)));
+}
+
+HICON AppWindow::keepIcon(int resourceId, bool small) {
+    return keep(OwnedIcon(static_cast<HICON>(LoadImageA(
+        GetModuleHandleA(nullptr), MAKEINTRESOURCEA(resourceId), IMAGE_ICON,
+        GetSystemMetrics(small ? SM_CXSMICON : SM_CXICON),
+        GetSystemMetrics(small ? SM_CYSMICON : SM_CYICON), LR_DEFAULTCOLOR))));
+}
+
+std::string windowText(HWND hwnd) {
+    const int n = GetWindowTextLengthA(hwnd);
+    std::string text(static_cast<size_t>(n) + 1, '\0');
+    const int got = GetWindowTextA(hwnd, &text[0], n + 1);
+    text.resize(static_cast<size_t>(got > 0 ? got : 0));
+    return text;
 }
 
 void AppWindow::useDialogKeys() {

@@ -9,6 +9,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 #include "app/AppLifetime.h"
@@ -63,6 +64,10 @@ protected:
     // controls; gives back the handle to hand out.
     HFONT keep(OwnedFont font);
     HICON keep(OwnedIcon icon);
+    // A Swiss font of the face, centipoints high at the display's resolution,
+    // and an icon of the program's resources at the system's size, both kept.
+    HFONT keepFont(const char* face, int centipoints);
+    HICON keepIcon(int resourceId, bool small);
 
     // Tab, Enter and Escape through the dialog manager until WM_DESTROY.
     void useDialogKeys();
@@ -88,6 +93,9 @@ private:
     std::vector<OwnedFont> fonts_;
     std::vector<OwnedIcon> icons_;
 };
+
+// A window's text, as long as it is.
+std::string windowText(HWND hwnd);
 
 // A hidden window to own a top-level window: an owned window stays out of
 // the taskbar, and this owner ties its life to no other window.

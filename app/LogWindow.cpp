@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/AppLifetime.h"
+#include "app/AppWindow.h"
 #include "common/Handles_win.h"
 #include "external/CompilerLog.h"
 
@@ -58,13 +59,6 @@ int visibleLines(HWND edit) {
     return metrics.tmHeight > 0 ? (r.bottom - r.top) / metrics.tmHeight : 0;
 }
 
-std::string editText(HWND edit) {
-    const int n = GetWindowTextLengthA(edit);
-    std::string text(static_cast<size_t>(n) + 1, '\0');
-    const int got = GetWindowTextA(edit, &text[0], n + 1);
-    text.resize(static_cast<size_t>(got > 0 ? got : 0));
-    return text;
-}
 
 void copyToClipboard(HWND hwnd, const std::string& text) {
     if (!OpenClipboard(hwnd)) return;
@@ -97,7 +91,7 @@ LRESULT CALLBACK logProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_COMMAND:
         if (!s) break;
         if (LOWORD(wp) == kLogCopyAllId) {
-            copyToClipboard(hwnd, editText(s->edit));
+            copyToClipboard(hwnd, windowText(s->edit));
             return 0;
         }
         if (LOWORD(wp) == kLogCloseId) {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "external/LogViewer.h"
+#include "seams/LogViewer.h"
 
 namespace vantrel {
 

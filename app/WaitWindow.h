@@ -9,7 +9,7 @@
 #include <string>
 
 #include "external/modShell.h"
-#include "project/Prompt.h"
+#include "seams/Prompt.h"
 
 namespace vantrel {
 

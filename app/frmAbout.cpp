@@ -5,7 +5,7 @@
 #include <commctrl.h>
 
 #include "app/resource.h"
-#include "project/Prompt.h"
+#include "seams/Prompt.h"
 
 namespace vantrel {
 
@@ -130,13 +130,8 @@ HWND frmAbout::show(Shell& shell, AppLifetime& lifetime, HWND centreOn) {
 void frmAbout::Form_Load() {
     const Dpi dpi = displayDpi();
     HFONT guiFont = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    HFONT linkFont = keep(OwnedFont(CreateFontA(
-        -MulDiv(kLinkFontCentipoints, dpi.y, 7200), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-        DEFAULT_CHARSET, OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-        DEFAULT_PITCH | FF_SWISS, kLinkFont)));
-    HICON icon = keep(OwnedIcon(static_cast<HICON>(
-        LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_VANTREL), IMAGE_ICON,
-                   GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR))));
+    HFONT linkFont = keepFont(kLinkFont, kLinkFontCentipoints);
+    HICON icon = keepIcon(IDI_VANTREL, false);
 
     const auto& rows = aboutRows();
     for (size_t i = 0; i < rows.size(); ++i) {

@@ -14,7 +14,7 @@
 #include "app/AppWindow.h"
 #include "app/Twips.h"
 #include "common/Handles_win.h"
-#include "external/Launcher.h"
+#include "seams/Launcher.h"
 
 namespace vantrel {
 

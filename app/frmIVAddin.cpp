@@ -7,20 +7,13 @@
 #include "app/resource.h"
 #include "external/InstallerBuild.h"
 #include "generators/CodePage.h"
+#include "project/ToolChoice.h"
 
 namespace vantrel {
 
 namespace {
 
 constexpr const char* kMainClass = "VantrelMain";
-
-std::string windowText(HWND hwnd) {
-    const int n = GetWindowTextLengthA(hwnd);
-    std::string text(static_cast<size_t>(n) + 1, '\0');
-    const int got = GetWindowTextA(hwnd, &text[0], n + 1);
-    text.resize(static_cast<size_t>(got > 0 ? got : 0));
-    return text;
-}
 
 }  // namespace
 
@@ -126,14 +119,8 @@ void frmIVAddin::Form_Load() {
 void frmIVAddin::createControls() {
     const Dpi dpi = displayDpi();
     HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    HFONT numeralFont = keep(OwnedFont(CreateFontA(
-        -MulDiv(kNumeralPoints, dpi.y, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-        DEFAULT_CHARSET, OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-        DEFAULT_PITCH | FF_SWISS, kNumeralFont)));
-    HICON browseIcon = keep(OwnedIcon(static_cast<HICON>(
-        LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_BROWSE), IMAGE_ICON,
-                   GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
-                   LR_DEFAULTCOLOR))));
+    HFONT numeralFont = keepFont(kNumeralFont, kNumeralPoints * 100);
+    HICON browseIcon = keepIcon(IDI_BROWSE, true);
 
     // Frames first, so the controls inside them lie above them.
     for (const GroupRow& g : groupRows()) {

@@ -14,17 +14,17 @@
 #include "app/AppWindow.h"
 #include "app/FileDialog.h"
 #include "app/frmIVAddinLayout.h"
-#include "external/Launcher.h"
 #include "generators/modWriteAddinManifest.h"
 #include "generators/modWriteNSIscript.h"
 #include "generators/modWriteRegFile.h"
 #include "project/AddinProject.h"
-#include "project/FileSystem.h"
-#include "project/Prompt.h"
 #include "registry/CaseFold.h"
 #include "registry/ClassCatalogue.h"
 #include "registry/ClassPrefetch.h"
-#include "registry/RegistryAPI.h"
+#include "seams/FileSystem.h"
+#include "seams/Launcher.h"
+#include "seams/Prompt.h"
+#include "seams/Registry.h"
 
 namespace vantrel {
 

@@ -17,12 +17,12 @@ constexpr const char* kFraRegFiles = "fraRegFiles";
 
 constexpr const char* kBrowseTip = "Browse to Source Template";
 
-const BrowseDialog kDllDialog{"Select Inventor Addin Dll", kDllFilter, "dll", kOfnHideReadOnly,
+const BrowseDialog kDllDialog{kTitleSelectDll, kDllFilter, "dll", kOfnHideReadOnly,
                               "", DialogFolder::Default, &AddinProject::txtAddinDll};
-const BrowseDialog kReadMeDialog{"Select Read Me File", kDocFilter, "",
+const BrowseDialog kReadMeDialog{kTitleSelectReadMe, kDocFilter, "",
                                  kOfnHideReadOnly | kOfnFileMustExist, "Readme.txt",
                                  DialogFolder::DllFolder, &AddinProject::txtReadMe};
-const BrowseDialog kLicenceDialog{"Select License File", kTextFilter, "txt",
+const BrowseDialog kLicenceDialog{kTitleSelectLicence, kTextFilter, "txt",
                                   kOfnHideReadOnly | kOfnFileMustExist, "License.txt",
                                   DialogFolder::NsisLicences, &AddinProject::txtLicenseFile};
 

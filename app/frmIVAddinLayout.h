@@ -115,6 +115,9 @@ inline constexpr int kFirstControlId = 1000;
 inline constexpr int kMenuHelpId = 900;
 
 // The three file dialogs.
+inline constexpr const char* kTitleSelectDll = "Select Inventor Addin Dll";
+inline constexpr const char* kTitleSelectReadMe = "Select Read Me File";
+inline constexpr const char* kTitleSelectLicence = "Select License File";
 inline constexpr const char* kDllFilter = "DLL (*.dll) | *.dll";
 inline constexpr const char* kDocFilter =
     "All Doc (*.Txt,*.Doc,*.PDF)|*.txt;*.doc;*.pdf|Text (*.txt) |*.txt|Doc (*.doc)|*.doc| PDF (*.pdf)|*.pdf|All Files(*.*)|*.*";

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "console/ConsoleOptions.h"
-#include "external/Launcher.h"
-#include "external/LogViewer.h"
 #include "generators/CodePage.h"
 #include "generators/Utf8.h"
-#include "project/FileSystem.h"
-#include "project/Prompt.h"
 #include "registry/CaseFold.h"
-#include "registry/RegistryAPI.h"
+#include "seams/FileSystem.h"
+#include "seams/Launcher.h"
+#include "seams/LogViewer.h"
+#include "seams/Prompt.h"
+#include "seams/Registry.h"
 
 namespace vantrel {
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "external/CompilerLog.h"
+#include "project/ToolChoice.h"
 
 namespace vantrel {
 

@@ -3,13 +3,14 @@
 // shows makensis's log, kept beside the script as <installer name>.log.
 #pragma once
 
-#include "external/Launcher.h"
-#include "external/LogViewer.h"
 #include "generators/modWriteNSIscript.h"
 #include "project/AddinProject.h"
-#include "project/FileSystem.h"
-#include "project/Prompt.h"
-#include "registry/RegistryAPI.h"
+#include "project/ToolChoice.h"
+#include "seams/FileSystem.h"
+#include "seams/Launcher.h"
+#include "seams/LogViewer.h"
+#include "seams/Prompt.h"
+#include "seams/Registry.h"
 
 namespace vantrel {
 

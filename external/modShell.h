@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "external/Launcher.h"
+#include "seams/Launcher.h"
 
 namespace vantrel {
 // The system's own words for an error code, without the line break at
@@ -22,18 +22,6 @@ bool shellOpen(const char* file, const char* verb, const char* parameters, const
                int showCommand);
 
 }  // namespace modShell
-
-// Shown while a program is waited for: says so and lets the user stop
-// waiting. It handles the thread's messages meanwhile.
-class WaitUi {
-public:
-    enum class State { Waiting, Stopped, OwnerClosed };
-    virtual ~WaitUi() = default;
-    virtual void begin(const std::string& program) = 0;
-    // Handles the messages waiting in the queue, and says whether to go on.
-    virtual State pump() = 0;
-    virtual void end() = 0;
-};
 
 // Starts programs through ShellExecuteExA, which honours their manifests
 // and asks for elevation where they require it. Without a WaitUi, a wait

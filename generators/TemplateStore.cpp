@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "project/FileSystem.h"
+
 namespace vantrel {
 
 void loadTemplate(FileSystem& files, Prompt& prompt, const std::string& exeFolder,

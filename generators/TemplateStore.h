@@ -5,8 +5,8 @@
 #include <string>
 
 #include "generators/CodePage.h"
-#include "project/FileSystem.h"
-#include "project/Prompt.h"
+#include "seams/FileSystem.h"
+#include "seams/Prompt.h"
 
 namespace vantrel {
 

@@ -7,8 +7,8 @@
 
 #include "generators/Utf8.h"
 #include "project/AddinProject.h"
-#include "project/FileSystem.h"
-#include "project/Prompt.h"
+#include "seams/FileSystem.h"
+#include "seams/Prompt.h"
 
 namespace vantrel {
 

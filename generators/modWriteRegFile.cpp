@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "generators/TemplateStore.h"
-#include "registry/ClassCatalogue.h"
+#include "project/ToolChoice.h"
 
 namespace vantrel {
 

@@ -3,15 +3,16 @@
 
 #include <string>
 
-#include "external/Launcher.h"
 #include "generators/CodePage.h"
 #include "project/AddinProject.h"
-#include "project/FileSystem.h"
-#include "project/Prompt.h"
+#include "project/ToolChoice.h"
+#include "seams/FileSystem.h"
+#include "seams/Launcher.h"
+#include "seams/Prompt.h"
 
 namespace vantrel {
 
-// Asked under the class catalogue's title, kTitleAddToRegistry.
+// Asked under kTitleAddToRegistry, like the offer to register the DLL.
 inline constexpr const char* kMsgAddToRegistry = "Add to Registry?";
 inline constexpr const char* kMsgRegeditFailed = "regedit failed to execute";
 

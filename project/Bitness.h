@@ -5,13 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "project/FileSystem.h"
+#include "seams/FileSystem.h"
+#include "seams/Platform.h"
 
 namespace vantrel {
-
-// The machine a program or DLL is built for; Unknown when the file is no
-// PE image, cannot be read, or is built for another machine.
-enum class Bits { Unknown, X86, X64 };
 
 // What the PE header says about an image.
 struct PeInfo {

@@ -1,5 +1,7 @@
 #include "registry/ClassCatalogue.h"
 
+#include "project/ToolChoice.h"
+
 namespace vantrel {
 
 ClassCatalogue::ClassCatalogue(Registry& registry, Launcher& launcher, Prompt& prompt,

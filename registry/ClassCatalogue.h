@@ -5,18 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "external/Launcher.h"
 #include "project/AddinProject.h"
-#include "project/Prompt.h"
+#include "project/ToolChoice.h"
 #include "registry/CaseFold.h"
 #include "registry/ClassDescription.h"
 #include "registry/ClassPrefetch.h"
-#include "registry/RegistryAPI.h"
+#include "seams/Launcher.h"
+#include "seams/Prompt.h"
+#include "seams/Registry.h"
 
 namespace vantrel {
 
 inline constexpr const char* kMsgDllNotFound = "DLL not found\r\nDo you want to register the Dll?";
-inline constexpr const char* kTitleAddToRegistry = "Add to Registry";
 inline constexpr const char* kMsgRegsvr32Failed = "regsvr32 failed to execute";
 inline constexpr const char* kMsgRegAsmFailed = "RegAsm failed to execute";
 inline constexpr const char* kMsgNoDotNetFramework =

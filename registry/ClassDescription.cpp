@@ -90,9 +90,9 @@ const std::string& ClassDescriber::describe(const std::string& className, RegVie
         server_ = registry_.queryText(RegRoot::ClassesRoot, keyPath_.append("\\LocalServer32"), "", view);
     }
 
-    descr_.assign("CLSID = ").append(clsid_).append("\r\n");
+    descr_.assign(kDescrClsId).append(clsid_).append("\r\n");
     // A LocalServer32 path carries the same label.
-    if (!server_.empty()) descr_.append("InProcServer = ").append(server_).append("\r\n");
+    if (!server_.empty()) descr_.append(kDescrServer).append(server_).append("\r\n");
     return descr_;
 }
 

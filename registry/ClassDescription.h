@@ -5,11 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "registry/RegistryAPI.h"
+#include "seams/Registry.h"
 
 namespace vantrel {
 
+// The description's three forms: no CLSID, or the CLSID line and the
+// server line after it when a server is registered.
 inline constexpr const char* kDescrNoClsId = "CLSID not found";
+inline constexpr const char* kDescrClsId = "CLSID = ";
+inline constexpr const char* kDescrServer = "InProcServer = ";
 
 // HKEY_CLASSES_ROOT's sub-keys in enumeration order, without file
 // extensions and the fixed keys that are no class names.

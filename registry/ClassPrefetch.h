@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "registry/CaseFold.h"
-#include "registry/RegistryAPI.h"
+#include "seams/Registry.h"
 
 namespace vantrel {
 

@@ -4,51 +4,42 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include <utility>
+#include "common/Handles_win.h"
 
 namespace vantrel {
 
 namespace {
 
-class EventHandle {
-public:
-    explicit EventHandle(bool manualReset)
-        : event_(CreateEventA(nullptr, manualReset ? TRUE : FALSE, FALSE, nullptr)) {}
-    ~EventHandle() { if (event_) CloseHandle(event_); }
-    EventHandle(const EventHandle&) = delete;
-    EventHandle& operator=(const EventHandle&) = delete;
-    HANDLE get() const { return event_; }
-
-private:
-    HANDLE event_;
-};
+OwnedKernelHandle newEvent(bool manualReset) {
+    return OwnedKernelHandle(CreateEventA(nullptr, manualReset ? TRUE : FALSE, FALSE, nullptr));
+}
 
 class WatchedKey {
 public:
     WatchedKey(HKEY root, const char* path) {
+        HKEY key = nullptr;
         // The 64-bit view holds the 32-bit one (Wow6432Node) in its subtree.
-        if (RegOpenKeyExA(root, path, 0, KEY_NOTIFY | KEY_WOW64_64KEY, &key_) != ERROR_SUCCESS)
-            key_ = nullptr;
+        if (RegOpenKeyExA(root, path, 0, KEY_NOTIFY | KEY_WOW64_64KEY, &key) == ERROR_SUCCESS)
+            key_.reset(key);
     }
-    ~WatchedKey() { if (key_) RegCloseKey(key_); }
-    WatchedKey(const WatchedKey&) = delete;
-    WatchedKey& operator=(const WatchedKey&) = delete;
 
     // A notice is spent once it has fired: only then is another one asked for.
     void arm() {
         if (!key_ || (armed_ && !signalled())) return;
         ResetEvent(event_.get());
-        armed_ = RegNotifyChangeKeyValue(key_, TRUE,
+        armed_ = RegNotifyChangeKeyValue(key_.get(), TRUE,
                                          REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET,
                                          event_.get(), TRUE) == ERROR_SUCCESS;
     }
-    bool signalled() const { return key_ && WaitForSingleObject(event_.get(), 0) == WAIT_OBJECT_0; }
+    bool signalled() const {
+        return key_ && WaitForSingleObject(event_.get(), 0) == WAIT_OBJECT_0;
+    }
     HANDLE event() const { return event_.get(); }
-    bool usable() const { return key_ != nullptr; }
+    bool usable() const { return static_cast<bool>(key_); }
 
 private:
-    HKEY key_ = nullptr;
-    EventHandle event_{true};
+    OwnedKey key_;
+    OwnedKernelHandle event_ = newEvent(true);
     bool armed_ = false;
 };
 
@@ -73,7 +64,7 @@ public:
 private:
     WatchedKey machine_{HKEY_LOCAL_MACHINE, "Software\\Classes"};
     WatchedKey user_{HKEY_CURRENT_USER, "Software\\Classes"};
-    EventHandle wake_{false};
+    OwnedKernelHandle wake_ = newEvent(false);
 };
 
 }  // namespace

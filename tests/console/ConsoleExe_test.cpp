@@ -12,12 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "external/Launcher.h"
 #include "external/modShell.h"
 #include "generators/CodePage.h"
 #include "generators/modWriteNSIscript.h"
 #include "generators/modWriteRegFile.h"
 #include "project/Bitness.h"
+#include "project/FileSystem.h"
+#include "seams/Launcher.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/WinTestKit.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "external/Launcher.h"
 #include "project/FileSystem.h"
+#include "seams/Launcher.h"
 #include "tests/support/FakePlatform.h"
 
 namespace vantrel::test {

@@ -15,6 +15,8 @@
 
 #include "external/modShell.h"
 #include "generators/modWriteAddinManifest.h"
+#include "project/FileSystem.h"
+#include "project/ToolChoice.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/WinTestKit.h"

@@ -7,6 +7,7 @@
 
 #include <map>
 
+#include "project/FileSystem.h"
 #include "tests/generators/GeneratorTestKit.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestPaths.h"

@@ -13,10 +13,12 @@
 #include <set>
 
 #include "external/modShell.h"
+#include "project/FileSystem.h"
+#include "project/ToolChoice.h"
 #include "generators/TemplateStore.h"
-#include "tests/support/WinTestKit.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/WinTestKit.h"
 
 namespace vantrel {
 namespace {

@@ -5,10 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "external/modShell.h"
+#include "project/FileSystem.h"
 #include "generators/TemplateStore.h"
-#include "tests/support/WinTestKit.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/WinTestKit.h"
 
 namespace vantrel {
 namespace {

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "external/modShell.h"
+#include "project/FileSystem.h"
+#include "registry/RegistryAPI.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/WinTestKit.h"

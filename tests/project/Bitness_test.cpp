@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "project/FileSystem.h"
 #include "tests/support/TestPaths.h"
 
 namespace vantrel {

@@ -10,7 +10,10 @@
 #include <shlobj.h>
 
 #include "external/modShell.h"
+#include "project/FileSystem.h"
+#include "project/ToolChoice.h"
 #include "registry/CaseFold.h"
+#include "registry/RegistryAPI.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestPaths.h"
 

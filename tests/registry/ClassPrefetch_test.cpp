@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "project/ToolChoice.h"
 #include "registry/CaseFold.h"
 #include "registry/ClassCatalogue.h"
 #include "tests/support/FakePlatform.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "external/Launcher.h"
+#include "seams/Launcher.h"
 
 namespace vantrel::test {
 

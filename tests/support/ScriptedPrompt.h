@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "project/Prompt.h"
+#include "seams/Prompt.h"
 
 namespace vantrel::test {
 

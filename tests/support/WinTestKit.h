@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "external/Launcher.h"
+#include "seams/Launcher.h"
 
 namespace vantrel::test {
 

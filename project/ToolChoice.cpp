@@ -1,4 +1,4 @@
-#include "external/ToolChoice.h"
+#include "project/ToolChoice.h"
 
 namespace vantrel {
 

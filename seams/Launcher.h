@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "external/ToolChoice.h"
+#include "seams/Platform.h"
 
 namespace vantrel {
 
@@ -66,6 +66,18 @@ class Shell {
 public:
     virtual ~Shell() = default;
     virtual bool open(const std::string& file) = 0;
+};
+
+// Shown while a program is waited for: says so and lets the user stop
+// waiting. It handles the thread's messages meanwhile.
+class WaitUi {
+public:
+    enum class State { Waiting, Stopped, OwnerClosed };
+    virtual ~WaitUi() = default;
+    virtual void begin(const std::string& program) = 0;
+    // Handles the messages waiting in the queue, and says whether to go on.
+    virtual State pump() = 0;
+    virtual void end() = 0;
 };
 
 // Command lines of the system tools (paths quoted).

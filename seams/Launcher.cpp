@@ -1,4 +1,4 @@
-#include "external/Launcher.h"
+#include "seams/Launcher.h"
 
 namespace vantrel {
 

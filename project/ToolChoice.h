@@ -5,21 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "project/Bitness.h"
-#include "registry/RegistryAPI.h"
+#include "seams/Platform.h"
+#include "seams/Registry.h"
 
 namespace vantrel {
-
-// The bitness of this program and of the Windows it runs on.
-struct Platform {
-    Bits program;
-    Bits windows;
-};
-
-// Folders that hold the system tools. On 64-bit Windows the system folder
-// of a 32-bit program is the WOW64 one; Sysnative reaches the 64-bit one.
-// DotNet32 and DotNet64 are the .NET Framework 4 folders that hold RegAsm.
-enum class ToolFolder { System, SysWow64, Sysnative, Windows, DotNet32, DotNet64 };
 
 // The machine of the installer makensis builds: its default (x86), or x64.
 enum class InstallerTarget { Default, Amd64 };

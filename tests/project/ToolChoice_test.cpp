@@ -1,6 +1,6 @@
 // Which view, tools and installer machine each add-in gets, on every
 // combination of program, Windows and DLL bitness.
-#include "external/ToolChoice.h"
+#include "project/ToolChoice.h"
 
 #include <gtest/gtest.h>
 

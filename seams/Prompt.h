@@ -7,6 +7,9 @@
 namespace vantrel {
 
 inline constexpr const char* kAppTitle = "Vantrel";
+// The title of both questions that add to the registry: registering the DLL
+// and merging its registration file.
+inline constexpr const char* kTitleAddToRegistry = "Add to Registry";
 
 enum class Buttons { Ok, YesNo };
 enum class Icon { None, Critical };

@@ -21,9 +21,11 @@
 #include "app/frmIVAddin.h"
 #include "external/modShell.h"
 #include "project/FileSystem.h"
+#include "project/ToolChoice.h"
 #include "registry/CaseFold.h"
 #include "registry/ClassCatalogue.h"
 #include "registry/ClassPrefetch.h"
+#include "registry/RegistryAPI.h"
 
 using namespace vantrel;
 

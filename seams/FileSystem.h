@@ -1,0 +1,26 @@
+// The file system as the generators and the installer build see it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vantrel {
+
+enum class WriteResult { Ok, OpenFailed, WriteFailed };
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    // False when the file is missing or its length cannot be taken.
+    virtual bool fileLength(const std::string& path, std::uint64_t& length) = 0;
+    // Reads the whole file byte for byte; false when it cannot be opened or read.
+    virtual bool readAll(const std::string& path, std::string& data) = 0;
+    // True when a file (not a folder) is found at the path.
+    virtual bool fileExists(const std::string& path) = 0;
+    // Writes the data beside the target and moves it into place only once it is
+    // complete, so an existing file survives a failed write.
+    virtual WriteResult writeWhole(const std::string& path, const std::string& data) = 0;
+    virtual bool setCurrentFolder(const std::string& folder) = 0;
+};
+
+}  // namespace vantrel
