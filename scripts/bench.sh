@@ -7,10 +7,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 . scripts/wine-env.sh
-trap_step_errors
-
-CURRENT_STEP="installing the packages (scripts/install-deps.sh)"
-bash scripts/install-deps.sh
+script_start
 
 build="${VANTREL_BUILD_DIR:-build}"
 case "$build" in /*) ;; *) build="$root/$build" ;; esac

@@ -18,6 +18,14 @@ trap_step_errors() {
   trap 'step_failed $? "$BASH_COMMAND"' ERR
 }
 
+# How every script starts: a failing step names itself, and the packages
+# that are missing are installed first.
+script_start() {
+  trap_step_errors
+  CURRENT_STEP="installing the packages (scripts/install-deps.sh)"
+  bash scripts/install-deps.sh
+}
+
 step_failed() {
   trap - ERR
   echo "$(basename "$0"): FAILED while $CURRENT_STEP (exit $1: $2)" >&2
