@@ -87,7 +87,7 @@ LRESULT frmIVAddin::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         SetFocus(lastFocus_ && IsWindow(lastFocus_) ? lastFocus_ : actionControl(Action::BrowseDll));
         return 0;
     case WM_DESTROY:
-        // The worker ends promptly: it checks between two registry reads.
+        // The worker ends promptly: it looks for the stop every few reads.
         if (classTable_) classTable_->stop();
         controls_.assign(controls_.size(), ControlWindows());
         groups_.assign(groups_.size(), GroupWindows());

@@ -33,7 +33,7 @@ public:
 
     // Starts the worker; once only.
     void start();
-    // Ends the worker within about one registry read, and waits for it.
+    // Ends the worker within a few registry reads, and waits for it.
     void stop();
 
     // Whether the view's table is complete and nothing changed since it was read.
