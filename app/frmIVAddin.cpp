@@ -304,8 +304,9 @@ void frmIVAddin::refreshFields() {
         if (rows[i].flag)
             SendMessageA(c, BM_SETCHECK, project_.*rows[i].flag ? BST_CHECKED : BST_UNCHECKED, 0);
         if (!rows[i].member) continue;
+        static const std::string lookingNote = kLookingForClass;
         const bool note = looking_ && rows[i].member == &AddinProject::lblClassName;
-        const std::string& value = note ? std::string(kLookingForClass) : project_.*rows[i].member;
+        const std::string& value = note ? lookingNote : project_.*rows[i].member;
         if (windowText(c) != value) SetWindowTextA(c, value.c_str());
     }
     refreshing_ = false;

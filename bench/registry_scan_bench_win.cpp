@@ -200,6 +200,20 @@ unsigned floorReads(const std::vector<std::string>& clsidKeys) {
     return found;
 }
 
+// One worst-case pick of the chosen DLL, timed; it must find the target class.
+double timedMatch(ClassCatalogue& catalogue) {
+    AddinProject project;
+    project.txtAddinDll = kChosenDll;
+    int enabled = 0;
+    Timer t;
+    catalogue.matchAddinDll(project, [&] { ++enabled; }, [] { return true; });
+    const double ms = t.ms();
+    if (project.lblClassName != kTargetClass || project.lblClsId != kTargetClsId ||
+        project.tbxInProcServer != kTargetServer || enabled != 1)
+        fail("the match did not find the target class");
+    return ms;
+}
+
 void printRatio(const char* what, double value, double floor,
                 const char* ratio = "  ratio to the floor") {
     std::printf("%-44s %9.1f ms\n", what, value);
@@ -294,17 +308,7 @@ int main() {
         servers = floorReads(clsidKeys);
         bestReadFloor = std::min(bestReadFloor, t.ms());
     };
-    const auto match = [&] {
-        AddinProject project;
-        project.txtAddinDll = kChosenDll;
-        int enabled = 0;
-        Timer t;
-        catalogue.matchAddinDll(project, [&] { ++enabled; }, [] { return true; });
-        bestMatch = std::min(bestMatch, t.ms());
-        if (project.lblClassName != kTargetClass || project.lblClsId != kTargetClsId ||
-            project.tbxInProcServer != kTargetServer || enabled != 1)
-            fail("the match did not find the target class");
-    };
+    const auto match = [&] { bestMatch = std::min(bestMatch, timedMatch(catalogue)); };
     // Each pair in both orders, so neither side always runs first.
     for (int run = 0; run < kRuns; ++run) {
         if (run % 2 == 0) {
@@ -324,17 +328,8 @@ int main() {
     const double tableMs = tableTimer.ms();
     prefetched.usePrefetch(&table, {});
     double bestPrefetched = 1e300;
-    for (int run = 0; run < kRuns; ++run) {
-        AddinProject project;
-        project.txtAddinDll = kChosenDll;
-        int enabled = 0;
-        Timer t;
-        prefetched.matchAddinDll(project, [&] { ++enabled; }, [] { return true; });
-        bestPrefetched = std::min(bestPrefetched, t.ms());
-        if (project.lblClassName != kTargetClass || project.lblClsId != kTargetClsId ||
-            project.tbxInProcServer != kTargetServer || enabled != 1)
-            fail("the prefetched match did not find the target class");
-    }
+    for (int run = 0; run < kRuns; ++run)
+        bestPrefetched = std::min(bestPrefetched, timedMatch(prefetched));
     table.stop();
 
     WindowTimes filled;

@@ -64,7 +64,6 @@ bool ClassPrefetch::build(std::uint64_t generation) {
             table_.descriptions[v] = std::move(descriptions);
             table_.complete[v] = true;
             built_ = generation;
-            if (v + 1 == views_.size()) ++builds_;
         }
         changed_.notify_all();
         if (onChange_) onChange_();
@@ -114,11 +113,6 @@ void ClassPrefetch::invalidate() {
     }
     rebuild_ = true;
     watch_.wake();
-}
-
-int ClassPrefetch::builds() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return builds_;
 }
 
 }  // namespace vantrel

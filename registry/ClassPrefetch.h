@@ -48,9 +48,6 @@ public:
     // registration this program ran): read them again.
     void invalidate();
 
-    // Complete builds of the table so far, for tests and figures.
-    int builds();
-
 private:
     struct Table {
         std::vector<std::string> names;
@@ -75,7 +72,6 @@ private:
     Table table_;                 // guarded by mutex_
     std::uint64_t wanted_ = 1;    // the generation a fresh table has; guarded
     std::uint64_t built_ = 0;     // the generation table_ was read for; guarded
-    int builds_ = 0;              // guarded
     std::atomic<bool> stop_{false};
     std::atomic<bool> rebuild_{false};
     std::thread worker_;
