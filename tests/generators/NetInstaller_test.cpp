@@ -8,8 +8,6 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include <tlhelp32.h>
-
 #include <filesystem>
 #include <set>
 
@@ -55,35 +53,14 @@ std::string registryText(HKEY root, const std::string& key, const char* name) {
     return buffer;
 }
 
-// The one process `parent` started, if it started exactly one.
-DWORD onlyChildOf(DWORD parent) {
-    std::vector<DWORD> children;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return 0;
-    PROCESSENTRY32 entry = {};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
-        if (entry.th32ParentProcessID == parent) children.push_back(entry.th32ProcessID);
-    CloseHandle(snapshot);
-    return children.size() == 1 ? children[0] : 0;
-}
-
 // Runs a command line to its end and gives its exit code. An uninstaller
 // runs on from a copy of itself: that copy is followed, and its exit code
 // counts. Whatever still runs after a minute (a question a silent run
 // should not ask) is ended with 99.
 DWORD runToTheEnd(const std::string& commandLine) {
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    std::vector<char> buffer(commandLine.begin(), commandLine.end());
-    buffer.push_back('\0');
-    if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
-        return 98;
-    CloseHandle(process.hThread);
-    HANDLE running = process.hProcess;
-    DWORD id = process.dwProcessId;
+    HANDLE running = nullptr;
+    DWORD id = 0;
+    if (!test::startProcess(commandLine, running, id)) return 98;
     DWORD exitCode = 99;
     while (running) {
         if (WaitForSingleObject(running, 60000) == WAIT_TIMEOUT) {
@@ -92,10 +69,7 @@ DWORD runToTheEnd(const std::string& commandLine) {
         }
         GetExitCodeProcess(running, &exitCode);
         CloseHandle(running);
-        id = onlyChildOf(id);
-        running = id ? OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE,
-                                   FALSE, id)
-                     : nullptr;
+        running = test::openOnlyChild(id, id);
     }
     return exitCode;
 }

@@ -7,15 +7,13 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include <tlhelp32.h>
-
 #include <functional>
 #include <set>
 
 #include "external/modShell.h"
+#include "generators/TemplateStore.h"
 #include "project/FileSystem.h"
 #include "project/ToolChoice.h"
-#include "generators/TemplateStore.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/WinTestKit.h"
@@ -102,20 +100,6 @@ BOOL CALLBACK answerDialog(HWND window, LPARAM data) {
     return TRUE;
 }
 
-// The processes that `parent` started and that still run.
-std::vector<DWORD> childrenOf(DWORD parent) {
-    std::vector<DWORD> children;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return children;
-    PROCESSENTRY32 entry = {};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot, &entry); more;
-         more = Process32Next(snapshot, &entry))
-        if (entry.th32ParentProcessID == parent) children.push_back(entry.th32ProcessID);
-    CloseHandle(snapshot);
-    return children;
-}
-
 enum class HandOver { Stop, Follow };
 
 // Runs a command line to its end, pressing buttons in what it shows. With
@@ -126,18 +110,10 @@ enum class HandOver { Stop, Follow };
 Finished runAnswering(const std::string& commandLine, Presses presses = {},
                       HandOver handOver = HandOver::Stop) {
     Finished result;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    std::vector<char> buffer(commandLine.begin(), commandLine.end());
-    buffer.push_back('\0');
-    if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
-        return result;
+    HANDLE running = nullptr;
+    DWORD id = 0;
+    if (!test::startProcess(commandLine, running, id)) return result;
     result.started = true;
-    CloseHandle(process.hThread);
-    HANDLE running = process.hProcess;
-    DWORD id = process.dwProcessId;
     std::set<HWND> answered;
     int waited = 0;
     for (;;) {
@@ -153,12 +129,8 @@ Finished runAnswering(const std::string& commandLine, Presses presses = {},
         GetExitCodeProcess(running, &result.exitCode);
         CloseHandle(running);
         if (handOver == HandOver::Stop) break;
-        const std::vector<DWORD> next = childrenOf(id);
-        if (next.size() != 1) break;
-        running = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE,
-                              next[0]);
+        running = test::openOnlyChild(id, id);
         if (!running) break;
-        id = next[0];
         result.handedOver = true;
     }
     return result;

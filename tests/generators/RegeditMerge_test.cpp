@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "external/modShell.h"
-#include "project/FileSystem.h"
 #include "generators/TemplateStore.h"
+#include "project/FileSystem.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/WinTestKit.h"

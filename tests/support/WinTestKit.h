@@ -5,6 +5,7 @@
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <string>
@@ -127,5 +128,39 @@ public:
     }
     std::vector<std::string> opened;
 };
+
+// Starts a command line the way a user's double-click would: the process to
+// wait on (its thread handle is closed) and its id, or false.
+inline bool startProcess(const std::string& commandLine, HANDLE& process, DWORD& id) {
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    std::vector<char> buffer(commandLine.begin(), commandLine.end());
+    buffer.push_back('\0');
+    if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info))
+        return false;
+    CloseHandle(info.hThread);
+    process = info.hProcess;
+    id = info.dwProcessId;
+    return true;
+}
+
+// The one process that `parent` handed over to (an uninstaller runs on from
+// a copy of itself), opened to be waited on and ended; nullptr unless there
+// is exactly one. id becomes its id.
+inline HANDLE openOnlyChild(DWORD parent, DWORD& id) {
+    std::vector<DWORD> children;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return nullptr;
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+        if (entry.th32ParentProcessID == parent) children.push_back(entry.th32ProcessID);
+    CloseHandle(snapshot);
+    if (children.size() != 1) return nullptr;
+    id = children[0];
+    return OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, id);
+}
 
 }  // namespace vantrel::test
