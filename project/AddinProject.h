@@ -35,6 +35,9 @@ struct AddinProject {
     std::string txtUnInstall;
     std::string tbRegFileName;
     std::string tbUnRegFileName;
+    // The command that signs each file the installer build writes, with %1
+    // for the file; empty builds unsigned installers.
+    std::string signCommand;
 
     // Derived from txtAddinDll by deriveNames only.
     std::string sDllDir;   // ends in a backslash, or empty
