@@ -289,9 +289,7 @@ void frmIVAddin::field_Change(size_t i) {
 
 void frmIVAddin::txtAddinDll_Change() {
     deriveNames(project_);
-    const PeInfo dll = dllInfo(services_.files, project_.txtAddinDll);
-    project_.dllBits = addinBits(dll, services_.launcher.platform().windows);
-    project_.dllIsDotNet = dll.dotNet;
+    readDllFacts(project_, services_.files, services_.launcher.platform().windows);
     refreshFields();
 }
 
@@ -381,7 +379,7 @@ void frmIVAddin::cmdBuildScript_Click() {
         return;
     }
     regWriter_.writeRegFiles(project_, project_.tbRegFileName, project_.tbUnRegFileName);
-    // .NET add-ins only: Inventor can load them from a manifest, unregistered.
+    // Only for an add-in that Inventor loads from a manifest, unregistered.
     manifestWriter_.writeAddinManifest(project_);
     // Also when the files could not be written: the installer needs only the record.
     enableFrom(EnabledFrom::ScriptBuilt);

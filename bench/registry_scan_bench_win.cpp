@@ -2,7 +2,9 @@
 // generated classes, then loadClassNames and a worst-case matchAddinDll (the
 // DLL's class enumerated last) run beside bare loops that make only the
 // registry calls the answer needs; the same match answered from the table
-// read ahead; and the main window's start with and without the classes.
+// read ahead; a registry-free pick (the class declared in the DLL, here the
+// benchmark's own embedded manifest); and the main window's start with and
+// without the classes.
 // Prints the best of several runs.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -264,6 +266,25 @@ void timeWindow(WindowTimes& best, int runs) {
 
 }  // namespace
 
+// A pick of a DLL that no class names, whose class comes from its embedded
+// manifest: from reading the file to the filled fields, as the window does.
+double timedRegistryFreePick(ClassCatalogue& catalogue) {
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, sizeof self);
+    AddinProject project;
+    project.txtAddinDll = self;
+    StdFileSystem files;
+    int enabled = 0;
+    Timer t;
+    readDllFacts(project, files, Bits::X86);
+    catalogue.matchAddinDll(project, [&] { ++enabled; }, [] { return true; });
+    const double ms = t.ms();
+    if (project.lblClsId != "{7A1B0000-0000-4000-8000-EEEEEEEEEEEE}" || !project.registryFree ||
+        enabled != 1)
+        fail("the registry-free pick did not take the declared class");
+    return ms;
+}
+
 int main() {
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
@@ -330,6 +351,9 @@ int main() {
     double bestPrefetched = 1e300;
     for (int run = 0; run < kRuns; ++run)
         bestPrefetched = std::min(bestPrefetched, timedMatch(prefetched));
+    double bestRegistryFree = 1e300;
+    for (int run = 0; run < kRuns; ++run)
+        bestRegistryFree = std::min(bestRegistryFree, timedRegistryFreePick(prefetched));
     table.stop();
 
     WindowTimes filled;
@@ -344,6 +368,7 @@ int main() {
     printRatio("matchAddinDll, class enumerated last", bestMatch, bestReadFloor);
     std::printf("%-44s %9.1f ms\n", "class table read on the worker", tableMs);
     printRatio("prefetched match, class enumerated last", bestPrefetched, bestReadFloor);
+    printRatio("registry-free pick", bestRegistryFree, bestReadFloor);
 
     Timer removeTimer;
     removeAll();

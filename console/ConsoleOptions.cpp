@@ -82,7 +82,7 @@ const std::vector<Section>& sections() {
          }},
         {"The window's questions (never asked; the answer is no unless given)",
          {
-             {"--register", nullptr, "register the DLL with regsvr32 when its class is not found",
+             {"--register", nullptr, "register the DLL when neither the registry nor the DLL knows its class",
               [](ConsoleOptions& o, const std::string&) { o.registerDll = true; }},
              {"--merge", nullptr,
               "merge the registration file into the registry with regedit, and wait for it",

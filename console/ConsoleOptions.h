@@ -15,7 +15,7 @@ enum ExitCode : int {
     kExitOk = 0,
     kExitBuildCheck = 1,  // the build check refused the values
     kExitUsage = 2,       // unknown option, missing value, no DLL
-    kExitNoClass = 3,     // no registered class serves the DLL
+    kExitNoClass = 3,     // neither the registry nor the DLL knows its class
     kExitFile = 4,        // a file could not be read or written
     kExitTool = 5,        // regsvr32, regedit or makensis failed
 };
@@ -71,7 +71,7 @@ inline constexpr const char* kHelpOtherAndExitCodes =
     "  0  success\n"
     "  1  the build check failed (the window's message is printed)\n"
     "  2  wrong usage: unknown option, missing value, no --dll\n"
-    "  3  the DLL's class was not found in the registry\n"
+    "  3  neither the registry nor the DLL itself knows the add-in's class\n"
     "  4  a file could not be read or written (its path and the system's reason)\n"
     "  5  a tool failed: regsvr32, regedit or makensis (its name and exit code;\n"
     "     for makensis its log, kept as <installer name>.log beside the script)\n";

@@ -5,7 +5,7 @@
 #include "generators/modWriteAddinManifest.h"
 #include "generators/modWriteNSIscript.h"
 #include "generators/modWriteRegFile.h"
-#include "project/Bitness.h"
+#include "project/AddinProject.h"
 #include "registry/ClassCatalogue.h"
 
 namespace vantrel {
@@ -131,9 +131,7 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
 
     // As the window does when the DLL is chosen: its machine picks the
     // registry view, the tools and the installer's target.
-    const PeInfo dll = dllInfo(files, project.txtAddinDll);
-    project.dllBits = addinBits(dll, launcher.platform().windows);
-    project.dllIsDotNet = dll.dotNet;
+    readDllFacts(project, files, launcher.platform().windows);
 
     // The values are checked before anything is registered: only the
     // class, still to be found, may be missing.
@@ -153,8 +151,10 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
     for (const auto& run : launcher.runs)
         s.out << kOutRegistered << project.txtAddinDll << kOutWith << run.program << "\n";
     if (project.lblClsId.empty()) {
+        // RegAsm cannot register a .NET (Core) assembly: no hint for it.
+        const bool registrable = !(project.dllIsDotNet && project.declaration.netCore);
         s.err << me << kMsgNoClassServes << project.txtAddinDll
-              << (options.registerDll ? "" : kMsgRegisterHint) << "\n";
+              << (options.registerDll || !registrable ? "" : kMsgRegisterHint) << "\n";
         return kExitNoClass;
     }
     s.out << kOutClass << project.lblClassName << " " << project.lblClsId << kOutServedBy
@@ -172,8 +172,8 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
         const std::size_t writtenBefore = files.written.size();
         prompt.answerNext(options.merge);
         writer.writeRegFiles(project, project.tbRegFileName, project.tbUnRegFileName);
-        // As Build Script does: a .NET add-in also gets the manifest that
-        // Inventor loads it from unregistered; a native one gets none.
+        // As Build Script does: an add-in that Inventor loads unregistered
+        // also gets the manifest it is loaded from; any other gets none.
         manifestWriter.writeAddinManifest(project);
         for (std::size_t i = writtenBefore; i < files.written.size(); ++i)
             s.out << kOutWrote << files.written[i] << "\n";

@@ -40,7 +40,8 @@ inline constexpr const char* kMsgNotThere = "it is not there";
 inline constexpr const char* kMsgFailedWithExitCode = " failed with exit code ";
 inline constexpr const char* kMsgNotStarted = " was not started";
 inline constexpr const char* kMsgPermissionDeclined = ": administrator permission was declined";
-inline constexpr const char* kMsgNoClassServes = "no registered class is served by ";
+inline constexpr const char* kMsgNoClassServes =
+    "neither the registry nor the DLL's own declaration knows a class of ";
 inline constexpr const char* kMsgRegisterHint = " (--register registers it)";
 inline constexpr const char* kMsgNoMakensis =
     "makensis.exe was not found: NSIS is not recorded under HKEY_LOCAL_MACHINE\\SOFTWARE\\NSIS";

@@ -20,9 +20,9 @@ std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 bool writeInstallerScript(const AddinProject& project, InstallerBuildContext& c) {
     const std::string scriptName = project.sDllBase + ".nsi";
     // An older script that survived a failed write is not this run's script.
-    // A .NET add-in is installed beside its manifest, unregistered.
+    // An add-in that Inventor loads unregistered is installed beside its manifest.
     const NsiTemplate kind =
-        project.dllIsDotNet ? NsiTemplate::RegistryFree : NsiTemplate::Registered;
+        loadsUnregistered(project) ? NsiTemplate::RegistryFree : NsiTemplate::Registered;
     const bool written = c.scriptWriter.writeNsiScript(project, scriptName, kind);
     if (!written || !c.files.fileExists(project.sDllDir + scriptName)) {
         c.prompt.tell(kMsgScriptFailed);

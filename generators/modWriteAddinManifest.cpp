@@ -61,7 +61,7 @@ void modWriteAddinManifest::loadManifestTemplate() {
 }
 
 bool modWriteAddinManifest::writeAddinManifest(const AddinProject& project) {
-    if (!project.dllIsDotNet) return false;
+    if (!loadsUnregistered(project)) return false;
     loadManifestTemplate();
 
     // The installer script's placeholders, and the registration template's

@@ -1,4 +1,4 @@
-// Writes the registry-free add-in manifest of a .NET add-in beside its DLL:
+// Writes the registry-free add-in manifest of an add-in beside its DLL:
 // Inventor loads an add-in it finds described in an .addin file in one of
 // the folders it scans, without any registration.
 #pragma once
@@ -25,8 +25,8 @@ public:
 
     static std::string defaultManifestTemplate();
     void loadManifestTemplate();
-    // Writes sDllDir + addinManifestName for a .NET add-in. A native COM DLL
-    // cannot be loaded without registration, so it gets none. True when a
+    // Writes sDllDir + addinManifestName for an add-in that Inventor loads
+    // unregistered (loadsUnregistered); any other gets none. True when a
     // manifest was written; a failed write has been told.
     bool writeAddinManifest(const AddinProject& project);
 

@@ -1,5 +1,7 @@
 #include "project/AddinProject.h"
 
+#include <cctype>
+
 namespace vantrel {
 
 SplitPath splitPath(const std::string& path) {
@@ -21,7 +23,41 @@ std::string baseName(const std::string& file) {
     return file.substr(0, dot);
 }
 
+// The number the version starts with; nullopt when it starts with no digit.
+std::optional<long> leadingNumber(const std::string& text) {
+    long value = 0;
+    size_t i = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
+        if (value < 100000) value = value * 10 + (text[i] - '0');
+    if (i == 0) return std::nullopt;
+    return value;
+}
+
+// Checks that only an add-in developer's knowledge of Inventor catches.
+std::optional<std::string> versionCheck(const AddinProject& p) {
+    const std::string& version = p.txtVerGreaterThan;
+    const auto number = leadingNumber(version);
+    if (!number) return std::nullopt;
+    if (version.size() == 4 && *number >= 2000)
+        return kMsgVersionIsYear1 + version + kMsgVersionIsYear2 +
+               std::to_string(*number - 1996) + kMsgVersionIsYear3;
+    if (p.dllIsDotNet && p.declaration.netCore && *number < 28)
+        return kMsgNetCoreVersion1 + version + kMsgNetCoreVersion2;
+    return std::nullopt;
+}
+
 }  // namespace
+
+void readDllFacts(AddinProject& p, FileSystem& files, Bits windows) {
+    std::string image;
+    if (p.txtAddinDll.empty() || !files.readAll(p.txtAddinDll, image)) image.clear();
+    const PeInfo info = image.empty() ? PeInfo() : readPe(image);
+    p.dllBits = addinBits(info, windows);
+    p.dllIsDotNet = info.dotNet;
+    p.declaration = readDeclaration(image, splitPath(p.txtAddinDll).file);
+}
+
+bool loadsUnregistered(const AddinProject& p) { return p.dllIsDotNet || p.registryFree; }
 
 void deriveNames(AddinProject& p) {
     if (p.txtAddinDll.empty()) return;
@@ -44,7 +80,7 @@ std::optional<std::string> buildCheck(const AddinProject& p) {
     };
     for (const std::string* value : required)
         if (value->empty()) return std::string(kMsgMissingInputs);
-    return std::nullopt;
+    return versionCheck(p);
 }
 
 }  // namespace vantrel

@@ -5,7 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "project/AddinDeclaration.h"
 #include "project/Bitness.h"
+#include "seams/FileSystem.h"
 
 namespace vantrel {
 
@@ -15,6 +17,15 @@ inline constexpr const char* kDefaultInstallDir = "C:\\Program Files\\Autodesk\\
 
 inline constexpr const char* kMsgInstallDirDefault = "The install directory needs to be something other than:";
 inline constexpr const char* kMsgMissingInputs = "Missing inputs, please fill in all values";
+// Inventor's versions are its release year minus 1996 (2025 is 29).
+inline constexpr const char* kMsgVersionIsYear1 = "The Inventor version \"";
+inline constexpr const char* kMsgVersionIsYear2 =
+    "\" is a release year. Inventor numbers its versions as the year minus 1996, so an add-in "
+    "marked with a year would never load.\r\nUse ";
+inline constexpr const char* kMsgVersionIsYear3 = " instead.";
+inline constexpr const char* kMsgNetCoreVersion1 = "This add-in targets .NET 8, which Inventor loads "
+    "from Inventor 2025 (version 29) on, but its Inventor version is ";
+inline constexpr const char* kMsgNetCoreVersion2 = ".\r\nUse 28 or higher.";
 
 // One member per main-window field, named after it.
 struct AddinProject {
@@ -47,6 +58,11 @@ struct AddinProject {
     Bits dllBits = Bits::Unknown;
     // Whether the DLL is a .NET assembly (registered by RegAsm, not regsvr32).
     bool dllIsDotNet = false;
+    // The class the DLL declares itself, read when the DLL is chosen.
+    AddinDeclaration declaration;
+    // The class in use is the one the DLL declares: Inventor loads the add-in
+    // through its .addin manifest, unregistered. Set by the pick.
+    bool registryFree = false;
 };
 
 struct SplitPath {
@@ -60,6 +76,14 @@ SplitPath splitPath(const std::string& path);
 // sDllDir and sDllBase and overwrites the four derived file names.
 // An empty txtAddinDll changes nothing.
 void deriveNames(AddinProject& project);
+
+// Reads the chosen DLL once: its machine, whether it is .NET, and the class it
+// declares. A DLL that cannot be read is of unknown bitness and declares nothing.
+void readDllFacts(AddinProject& project, FileSystem& files, Bits windows);
+
+// Inventor loads the add-in through an .addin manifest, with no registration:
+// every .NET add-in, and a native one whose embedded manifest names the class.
+bool loadsUnregistered(const AddinProject& project);
 
 // The build check: no value means approval, otherwise the message to show.
 std::optional<std::string> buildCheck(const AddinProject& project);

@@ -4,6 +4,11 @@
 
 namespace vantrel {
 
+std::string staleRegistrationMessage(const std::string& registered, const std::string& declared) {
+    return kMsgStaleRegistration1 + registered + kMsgStaleRegistration2 + declared +
+           kMsgStaleRegistration3;
+}
+
 ClassCatalogue::ClassCatalogue(Registry& registry, Launcher& launcher, Prompt& prompt,
                                const CaseRules& rules)
     : registry_(registry), launcher_(launcher), prompt_(prompt), rules_(rules),
@@ -40,6 +45,24 @@ bool ClassCatalogue::take(AddinProject& project, const std::string& name,
     project.lblClassName = name;
     project.lblClsId = sClsId;
     project.tbxInProcServer = sServerPath;
+    return true;
+}
+
+void ClassCatalogue::takeDeclared(AddinProject& project) {
+    const AddinDeclaration& declared = project.declaration;
+    sClsId = declared.clsid;
+    sServerPath = project.txtAddinDll;
+    project.lblClassName = declared.className;
+    project.lblClsId = declared.clsid;
+    project.tbxInProcServer = project.txtAddinDll;
+    project.registryFree = true;
+}
+
+bool ClassCatalogue::preferDeclared(AddinProject& project) {
+    const AddinDeclaration& declared = project.declaration;
+    project.registryFree = declared.found() && sameClsid(project.lblClsId, declared.clsid);
+    if (!declared.found() || project.registryFree) return false;
+    takeDeclared(project);
     return true;
 }
 
@@ -88,8 +111,25 @@ bool ClassCatalogue::matchOrRegister(AddinProject& project,
                                      const std::function<bool()>& pendingEvents) {
     switch (lookUp(project, pendingEvents)) {
     case Lookup::Closed: return false;
-    case Lookup::Found: enableButtons(); return true;
+    case Lookup::Found: {
+        const std::string registered = project.lblClsId;
+        const bool stale = preferDeclared(project);
+        enableButtons();
+        if (stale) prompt_.tell(staleRegistrationMessage(registered, project.lblClsId));
+        return true;
+    }
     case Lookup::None: break;
+    }
+
+    if (project.declaration.found()) {
+        // Inventor loads it through its .addin manifest: nothing to register.
+        takeDeclared(project);
+        enableButtons();
+        return true;
+    }
+    if (project.dllIsDotNet && project.declaration.netCore) {
+        prompt_.tell(kMsgNetCoreNoClass);
+        return true;
     }
 
     if (!prompt_.yes(kMsgDllNotFound, kTitleAddToRegistry)) return true;

@@ -22,6 +22,21 @@ inline constexpr const char* kMsgRegAsmFailed = "RegAsm failed to execute";
 inline constexpr const char* kMsgNoDotNetFramework =
     "The .NET Framework 4 was not found, so RegAsm cannot register this .NET add-in.\r\n"
     "Nothing was run.";
+// Neither the registry nor the DLL knows the class of a .NET (Core) add-in,
+// which RegAsm cannot register.
+inline constexpr const char* kMsgNetCoreNoClass =
+    "A .NET 8 add-in is not registered: Inventor finds its class through the [Guid] attribute "
+    "on the class that implements Inventor.ApplicationAddInServer, and this DLL has no such "
+    "class.\r\nGive that class a [Guid] and build the add-in again. Nothing was run.";
+// A class registered for the DLL that is not the one the DLL declares: the
+// registration of an older build.
+inline constexpr const char* kMsgStaleRegistration1 = "The registry has the class ";
+inline constexpr const char* kMsgStaleRegistration2 = " for this DLL, but the DLL declares ";
+inline constexpr const char* kMsgStaleRegistration3 =
+    " itself; the registration is probably left from an older build.\r\n"
+    "The DLL's own class is used.";
+
+std::string staleRegistrationMessage(const std::string& registered, const std::string& declared);
 
 // How a match waits for a table that is still being read.
 struct TableWait {
@@ -50,7 +65,13 @@ public:
     // Finds the first class whose description contains txtAddinDll in any
     // letter case, reading the CLSIDs and servers in the registry view of
     // the DLL's bitness, and fills lblClassName, lblClsId and tbxInProcServer.
-    // With no match it offers to register the DLL: the regsvr32 of the DLL's
+    // With no match the class the DLL declares itself (project.declaration)
+    // is taken: the DLL's own path is its server, nothing is asked and
+    // nothing registered. A registered class whose CLSID differs from the
+    // declared one gives way to it, with one message that names both.
+    // project.registryFree says whether the declared class is in use.
+    // When neither knows a class, a .NET (Core) assembly gets one message
+    // and nothing is run; any other DLL is offered a registration: the regsvr32 of the DLL's
     // bitness (RegAsm /codebase for a .NET assembly) runs and is waited for,
     // then the class list is read again and the match repeated (which may
     // ask again); the buttons are enabled after every Yes, and a
@@ -81,6 +102,11 @@ private:
     // Fills the project's class fields when the class's live description
     // contains the DLL.
     bool take(AddinProject& project, const std::string& name, const std::string& foldedDll);
+    // Puts the DLL's declared class in place of a registered one that
+    // differs; true when it did.
+    bool preferDeclared(AddinProject& project);
+    // Fills the project's class fields from the DLL's own declaration.
+    void takeDeclared(AddinProject& project);
 
     Registry& registry_;
     Launcher& launcher_;

@@ -360,7 +360,7 @@ TEST_F(ConsoleExe, EachFailureHasItsExitCodeAndMessage) {
          {"Missing inputs, please fill in all values\n"}, {}, nullptr, ""},
         {"class not registered", base, 3,
          {"DLL not found\nDo you want to register the Dll?\n-> No\n",
-          me + "no registered class is served by " + dll + " (--register registers it)\n"},
+          me + "neither the registry nor the DLL's own declaration knows a class of " + dll + " (--register registers it)\n"},
          {}, nullptr, ""},
         {"no DLL", Args{"--dll", at("None.dll")} + values(), 4,
          {me + "cannot read " + at("None.dll") + ": " + systemText(ERROR_FILE_NOT_FOUND) + "\n"},
@@ -440,6 +440,48 @@ TEST_F(ConsoleExe, ADotNetAddinGetsItsManifestAndARegistryFreeInstaller) {
     EXPECT_NE(test::readFile(at("Gizmo Net.nsi")).find("MultiUser"), std::string::npos);
     EXPECT_TRUE(exists(at("InstGizmo Net.exe"))) << ran.err;
     removeNet();
+}
+
+// A DLL that declares its own class needs no --register: the console takes
+// the class from the DLL, registers nothing and writes the .addin manifest
+// and the registry-free script.
+TEST_F(ConsoleExe, ARegistryFreeAddinNeedsNoRegistration) {
+    const struct {
+        const char* fixture;
+        const char* file;
+        const char* className;
+        const char* clsid;
+    } cases[] = {
+        {"tests/tools/ManifestAddin.dll", "ManifestAddin.dll", "VantrelTest.ManifestAddin",
+         "{5A0E1D2C-3B4A-4958-8776-9C8B7A6D5E4F}"},
+        {"tests/netaddins/AddinNet8.dll", "Net8 Gizmo.dll", "VantrelTest.Net8Addin",
+         "{5A6B7C8D-9E0F-4A1B-8C2D-3E4F5A6B7C8D}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = at(c.file);
+        const std::string base = std::string(c.file).substr(0, std::string(c.file).size() - 4);
+        ASSERT_TRUE(CopyFileA(test::binaryPath(c.fixture).c_str(), path.c_str(), FALSE));
+        const Ran ran = run(Args{"--dll", path} + values() +
+                            Args{"--inventor-version", "28", "--write-reg", "--write-script"});
+        EXPECT_EQ(ran.code, 0u) << ran.err;
+        EXPECT_NE(ran.out.find(std::string("Class ") + c.className + " " + c.clsid + " served by " +
+                               path + "\n"),
+                  std::string::npos)
+            << ran.out;
+        EXPECT_EQ(ran.err.find("register the Dll"), std::string::npos) << ran.err;
+        const std::string manifest = test::readFile(at("Autodesk." + base + ".Inventor.addin"));
+        EXPECT_NE(manifest.find(std::string("<ClassId>") + c.clsid + "</ClassId>"),
+                  std::string::npos)
+            << manifest;
+        EXPECT_NE(test::readFile(at(base + ".nsi")).find("MultiUser"), std::string::npos);
+        EXPECT_FALSE(test::keyExists(HKEY_CLASSES_ROOT, std::string("CLSID\\") + c.clsid));
+    }
+
+    // Inventor 2024 (28) and older cannot load a .NET 8 add-in.
+    const Ran old = run(Args{"--dll", at("Net8 Gizmo.dll")} + values());
+    EXPECT_EQ(old.code, 1u);
+    EXPECT_NE(old.err.find("This add-in targets .NET 8"), std::string::npos) << old.err;
 }
 
 TEST_F(ConsoleExe, HelpAndVersionComeFromTheProgram) {

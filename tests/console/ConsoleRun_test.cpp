@@ -119,7 +119,8 @@ TEST_F(ConsoleRun, ARegistrationThatFindsNoClassIsTriedOnce) {
     EXPECT_EQ(tools.ran.size(), 1u);  // the question comes again, answered No
     EXPECT_NE(err.str().find("Do you want to register the Dll?\n-> Yes\n"), std::string::npos);
     EXPECT_NE(err.str().find("Do you want to register the Dll?\n-> No\n"), std::string::npos);
-    EXPECT_NE(err.str().find("vantrelc: no registered class is served by C:\\a\\Gizmo.dll\n"),
+    EXPECT_NE(err.str().find("vantrelc: neither the registry nor the DLL's own declaration knows a class of "
+                            "C:\\a\\Gizmo.dll\n"),
               std::string::npos)
         << err.str();
     EXPECT_FALSE(files.fileExists("C:\\a\\Reg-Gizmo.reg"));

@@ -87,6 +87,15 @@ TEST_F(AddinManifestTest, ANativeDllGetsNoneAndNothingIsAsked) {
     EXPECT_TRUE(prompt_.asked.empty());
 }
 
+// Its embedded manifest declares the class in use: Inventor loads it unregistered.
+TEST_F(AddinManifestTest, ANativeDllWhoseOwnManifestNamesTheClassGetsOne) {
+    project_.dllIsDotNet = false;
+    project_.registryFree = true;
+    EXPECT_TRUE(write());
+    EXPECT_EQ(manifest(), test::readFile(test::sourcePath(
+                              "tests/generators/fixtures/Autodesk.Widget.Inventor.addin")));
+}
+
 TEST_F(AddinManifestTest, ValuesAreEscapedAndTurnedIntoUtf8) {
     project_.txtAddinDll = "R&D's.dll";
     deriveNames(project_);

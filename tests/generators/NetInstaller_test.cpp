@@ -53,27 +53,6 @@ std::string registryText(HKEY root, const std::string& key, const char* name) {
     return buffer;
 }
 
-// Runs a command line to its end and gives its exit code. An uninstaller
-// runs on from a copy of itself: that copy is followed, and its exit code
-// counts. Whatever still runs after a minute (a question a silent run
-// should not ask) is ended with 99.
-DWORD runToTheEnd(const std::string& commandLine) {
-    HANDLE running = nullptr;
-    DWORD id = 0;
-    if (!test::startProcess(commandLine, running, id)) return 98;
-    DWORD exitCode = 99;
-    while (running) {
-        if (WaitForSingleObject(running, 60000) == WAIT_TIMEOUT) {
-            TerminateProcess(running, 99);
-            WaitForSingleObject(running, 10000);
-        }
-        GetExitCodeProcess(running, &exitCode);
-        CloseHandle(running);
-        running = test::openOnlyChild(id, id);
-    }
-    return exitCode;
-}
-
 std::set<std::string> filesIn(const std::string& folder) {
     std::set<std::string> names;
     std::error_code error;
@@ -171,7 +150,7 @@ TEST_F(NetInstallerTest, InstallsForEitherScopeAndItsEntryRemovesExactlyThat) {
         const Scope& other = &scope == &scopes_[0] ? scopes_[1] : scopes_[0];
         const std::string folder = addinFolder(scope);
 
-        EXPECT_EQ(runToTheEnd("\"" + installer_ + "\" /S " + scope.option), 0u);
+        EXPECT_EQ(test::runToTheEnd("\"" + installer_ + "\" /S " + scope.option), 0u);
         EXPECT_EQ(filesIn(folder),
                   (std::set<std::string>{"Autodesk.NetWidget.Inventor.addin", "NetWidget.dll",
                                          "Read Me.txt", "UninstNetWidget.exe"}));
@@ -192,7 +171,7 @@ TEST_F(NetInstallerTest, InstallsForEitherScopeAndItsEntryRemovesExactlyThat) {
         // As Programs and Features runs it, unattended.
         const std::string entry = registryText(scope.root, kUninstallKey, "UninstallString");
         ASSERT_EQ(entry, uninstallString);
-        EXPECT_EQ(runToTheEnd(entry + " /S"), 0u);
+        EXPECT_EQ(test::runToTheEnd(entry + " /S"), 0u);
         EXPECT_EQ(GetFileAttributesA(folder.c_str()), INVALID_FILE_ATTRIBUTES);
         EXPECT_FALSE(test::keyExists(scope.root, kUninstallKey));
         EXPECT_TRUE(test::fileExists(dll_));  // the source stays where it was

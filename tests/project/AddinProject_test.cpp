@@ -171,6 +171,53 @@ TEST(BuildCheck, AnswersWithTheFirstFailingRule) {
     }
 }
 
+// After the other rules: a year where Inventor wants its version number, and
+// a .NET 8 add-in marked for an Inventor that cannot load it.
+TEST(BuildCheck, RefusesAYearAndANetCoreAddinForAnOldInventor) {
+    const std::string year2025 =
+        "The Inventor version \"2025\" is a release year. Inventor numbers its versions as the "
+        "year minus 1996, so an add-in marked with a year would never load.\r\nUse 29 instead.";
+    const std::string netCore16 =
+        "This add-in targets .NET 8, which Inventor loads from Inventor 2025 (version 29) on, "
+        "but its Inventor version is 16.\r\nUse 28 or higher.";
+    const struct {
+        const char* version;
+        bool dotNet;
+        bool netCore;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"2025", false, false, year2025},
+        {"2025", true, true, year2025},
+        {"2000", false, false,
+         "The Inventor version \"2000\" is a release year. Inventor numbers its versions as the "
+         "year minus 1996, so an add-in marked with a year would never load.\r\nUse 4 instead."},
+        {"1999", false, false, std::nullopt},
+        {"20250", false, false, std::nullopt},
+        {"29", false, false, std::nullopt},
+        {"16", true, true, netCore16},
+        {"27", true, true,
+         "This add-in targets .NET 8, which Inventor loads from Inventor 2025 (version 29) on, "
+         "but its Inventor version is 27.\r\nUse 28 or higher."},
+        {"28", true, true, std::nullopt},
+        {"28.5", true, true, std::nullopt},
+        {"16", true, false, std::nullopt},   // .NET Framework loads in older Inventors
+        {"16", false, true, std::nullopt},   // not .NET at all
+        {"x", true, true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        AddinProject p = complete();
+        p.txtVerGreaterThan = c.version;
+        p.dllIsDotNet = c.dotNet;
+        p.declaration.netCore = c.netCore;
+        EXPECT_EQ(buildCheck(p), c.expected) << c.version << " " << c.dotNet << c.netCore;
+    }
+    // The earlier rules come first.
+    AddinProject p = complete();
+    p.txtVerGreaterThan = "2025";
+    p.tbMenu.clear();
+    EXPECT_EQ(buildCheck(p), std::string(kMsgMissingInputs));
+}
+
 TEST(BuildCheck, AFreshRecordWithAnotherFolderLacksInputs) {
     AddinProject p;
     EXPECT_EQ(buildCheck(p), kDefaultDirMessage);

@@ -279,6 +279,72 @@ TEST_F(CatalogueTest, TheDllsBitnessPicksTheViewAndTheRegsvr32) {
     }
 }
 
+// The registry first; the DLL's own declaration when the registry knows no
+// class, or a different one; the old question only when neither knows one.
+TEST_F(CatalogueTest, TheRegistryFirstThenTheClassTheDllDeclares) {
+    const std::string own = "{7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9}";
+    const std::string stale = "{11111111-2222-3333-4444-555555555555}";
+    const std::string dll = "C:\\Addins\\Gadget.dll";
+    const std::string registeredServer = "c:\\addins\\GADGET.dll";
+    const struct {
+        const char* what;
+        std::string registered;  // the registered class's CLSID; empty: none
+        DeclarationSource source;
+        bool dotNet, netCore;
+        std::string className, clsid, server;
+        bool registryFree;
+        Log log;
+    } cases[] = {
+        {"registry only", stale, DeclarationSource::None, false, false, "Reg.Class", stale,
+         registeredServer, false, {"enable"}},
+        {"DLL only, native", "", DeclarationSource::EmbeddedManifest, false, false, "Own.Class",
+         own, dll, true, {"enable"}},
+        {"DLL only, .NET 8", "", DeclarationSource::NetMetadata, true, true, "Own.Class", own, dll,
+         true, {"enable"}},
+        {"both, the same class in other letters", "{7c2d3e4f-5061-4a72-8b93-a4b5c6d7e8f9}",
+         DeclarationSource::EmbeddedManifest, false, false, "Reg.Class",
+         "{7c2d3e4f-5061-4a72-8b93-a4b5c6d7e8f9}", registeredServer, true, {"enable"}},
+        {"both, a stale registration", stale, DeclarationSource::NetMetadata, true, false,
+         "Own.Class", own, dll, true,
+         {"enable", "tell: " + staleRegistrationMessage(stale, own)}},
+        {"neither, native", "", DeclarationSource::None, false, false, "", "", "", false, {"ask"}},
+        {"neither, .NET Framework", "", DeclarationSource::None, true, false, "", "", "", false,
+         {"ask"}},
+        {"neither, .NET 8", "", DeclarationSource::None, true, true, "", "", "", false,
+         {std::string("tell: ") + kMsgNetCoreNoClass}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        registry_ = FakeRegistry();
+        registry_.addClass("Other", "{0}", "C:\\Other.dll");
+        if (!c.registered.empty()) registry_.addClass("Reg.Class", c.registered, registeredServer);
+        project_ = AddinProject();
+        project_.txtAddinDll = dll;
+        project_.dllIsDotNet = c.dotNet;
+        project_.declaration.netCore = c.netCore;
+        if (c.source != DeclarationSource::None)
+            project_.declaration = AddinDeclaration{"Own.Class", own, c.source, c.netCore};
+        log_.clear();
+        if (c.log == Log{"ask"}) prompt_.answer({Answer::No});
+        match();
+        EXPECT_EQ(project_.lblClassName, c.className);
+        EXPECT_EQ(project_.lblClsId, c.clsid);
+        EXPECT_EQ(project_.tbxInProcServer, c.server);
+        EXPECT_EQ(project_.registryFree, c.registryFree);
+        EXPECT_EQ(loadsUnregistered(project_), c.dotNet || c.registryFree);
+        EXPECT_EQ(log_, c.log);
+        EXPECT_TRUE(launcher_.commandLines.empty());
+        prompt_.asked.clear();
+    }
+}
+
+TEST_F(CatalogueTest, TheStaleRegistrationMessageNamesBothClasses) {
+    EXPECT_EQ(staleRegistrationMessage("{1}", "{2}"),
+              "The registry has the class {1} for this DLL, but the DLL declares {2} itself; the "
+              "registration is probably left from an older build.\r\nThe DLL's own class is "
+              "used.");
+}
+
 TEST(CodeBasePath, TurnsRegAsmsFileUrlsIntoWindowsPaths) {
     const struct {
         const char* url;

@@ -194,6 +194,7 @@ protected:
         AddinProject project;
         project.txtAddinDll = dll;
         project.dllBits = bits;
+        project.declaration = declaration_;
         Outcome outcome;
         catalogue.matchAddinDll(project, [&] { ++outcome.enabled; }, [] { return true; });
         outcome.className = project.lblClassName;
@@ -213,6 +214,7 @@ protected:
     ScriptedLauncher launcher_;
     std::atomic<int> notices_{0};
     std::unique_ptr<ClassPrefetch> table_;
+    AddinDeclaration declaration_;  // what every picked DLL declares itself
 };
 
 TEST_F(PrefetchTest, APickAnswersAsTheLiveScanOverEveryKindOfRegistry) {
@@ -246,6 +248,22 @@ TEST_F(PrefetchTest, APickAnswersAsTheLiveScanOverEveryKindOfRegistry) {
     for (const Case& c : cases) expectSameAsLive(c.dll, c.bits);
     EXPECT_EQ(pick("C:\\Bits\\Only32.dll", Bits::X86, true).className, "Only32");
     EXPECT_EQ(pick("C:\\Nowhere\\Gone.dll", Bits::X64, true).asked, std::vector<Asked>{kOffer});
+}
+
+TEST_F(PrefetchTest, TheDllsOwnClassIsTakenAsByTheLiveScan) {
+    const std::string own = "{7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9}";
+    registry_.add("Same", own, "C:\\Same\\Same.dll");
+    registry_.add("Stale", "{1}", "C:\\Stale\\Stale.dll");
+    declaration_ = {"Own.Class", own, DeclarationSource::EmbeddedManifest, false};
+    for (const char* dll : {"C:\\Same\\Same.dll", "C:\\Stale\\Stale.dll", "C:\\New\\New.dll"})
+        expectSameAsLive(dll, Bits::X64);
+    EXPECT_EQ(pick("C:\\Same\\Same.dll", Bits::X64, true).className, "Same");
+    const Outcome stale = pick("C:\\Stale\\Stale.dll", Bits::X64, true);
+    EXPECT_EQ(stale.className, "Own.Class");
+    EXPECT_EQ(stale.asked, std::vector<Asked>{test::okBox(staleRegistrationMessage("{1}", own))});
+    const Outcome fresh = pick("C:\\New\\New.dll", Bits::X64, true);
+    EXPECT_EQ(fresh.server, "C:\\New\\New.dll");
+    EXPECT_TRUE(fresh.asked.empty());
 }
 
 class PrefetchOn32BitWindows : public PrefetchTest {

@@ -163,4 +163,25 @@ inline HANDLE openOnlyChild(DWORD parent, DWORD& id) {
     return OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, id);
 }
 
+// Runs a command line to its end and gives its exit code. An uninstaller
+// runs on from a copy of itself: that copy is followed, and its exit code
+// counts. Whatever still runs after a minute (a question a silent run
+// should not ask) is ended with 99.
+inline DWORD runToTheEnd(const std::string& commandLine) {
+    HANDLE running = nullptr;
+    DWORD id = 0;
+    if (!startProcess(commandLine, running, id)) return 98;
+    DWORD exitCode = 99;
+    while (running) {
+        if (WaitForSingleObject(running, 60000) == WAIT_TIMEOUT) {
+            TerminateProcess(running, 99);
+            WaitForSingleObject(running, 10000);
+        }
+        GetExitCodeProcess(running, &exitCode);
+        CloseHandle(running);
+        running = openOnlyChild(id, id);
+    }
+    return exitCode;
+}
+
 }  // namespace vantrel::test

@@ -1,0 +1,49 @@
+// The add-in class a DLL declares itself, so that Inventor loads it without
+// registration: a .NET assembly's [Guid] class that implements
+// Inventor.ApplicationAddInServer, or the COM class of an application
+// manifest embedded in the DLL (RT_MANIFEST).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vantrel {
+
+enum class DeclarationSource { None, NetMetadata, EmbeddedManifest };
+
+struct AddinDeclaration {
+    std::string className;  // the ProgID, else the class's name
+    std::string clsid;      // "{" upper case "}", as the registry writes it
+    DeclarationSource source = DeclarationSource::None;
+    // A .NET (Core) assembly: RegAsm cannot register it, and only Inventor
+    // 2025 (version 29) and later load it.
+    bool netCore = false;
+
+    bool found() const { return source != DeclarationSource::None; }
+};
+
+struct ManifestClass {
+    std::string className;
+    std::string clsid;
+};
+
+// The class an application manifest declares for the DLL named dllFileName:
+// the first comClass or clrClass with a valid clsid inside a `file` element
+// whose name is that file name (letter case ignored). Its name is its progid,
+// else its name attribute, else the CLSID itself. Malformed XML declares nothing.
+std::optional<ManifestClass> manifestClass(std::string_view manifest, std::string_view dllFileName);
+
+// "{" upper case "}" for a GUID written with or without braces; nullopt for
+// anything else.
+std::optional<std::string> registryClsid(std::string_view guid);
+
+// The declaration of a PE image whose file name is dllFileName: the .NET
+// metadata's add-in class first, else the first embedded manifest that names
+// a class. A damaged image declares nothing.
+AddinDeclaration readDeclaration(std::string_view image, std::string_view dllFileName);
+
+// Two CLSIDs as the same class: letter case does not count.
+bool sameClsid(std::string_view a, std::string_view b);
+
+}  // namespace vantrel

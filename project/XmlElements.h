@@ -1,0 +1,32 @@
+// The start tags of an XML document, read by the platform's own XML parser
+// (XmlLite on Windows, libxml2 elsewhere): enough for the rules that pick a
+// class out of an application manifest, which then need no parser of their own.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vantrel {
+
+struct XmlElement {
+    int depth = 0;          // 0 for the root element
+    std::string localName;  // without its prefix, whatever namespace it is in
+    // Attributes by local name, in document order; namespace declarations
+    // are left out. Values in the program's code page (ANSI on Windows).
+    std::vector<std::pair<std::string, std::string>> attributes;
+
+    // The value of the attribute with this local name; empty when it has none.
+    std::string attribute(std::string_view name) const;
+};
+
+// Every element of the document in document order, or nullopt when it is not
+// well-formed XML, carries a document type declaration, or nests deeper than
+// kMaxXmlDepth. Never reads outside `xml`.
+std::optional<std::vector<XmlElement>> readXmlElements(std::string_view xml);
+
+inline constexpr int kMaxXmlDepth = 256;
+
+}  // namespace vantrel

@@ -1,0 +1,207 @@
+// Registry-free add-ins in the real window with the real registry and NSIS:
+// an unregistered DLL that declares its own class (a .NET add-in's [Guid], a
+// native add-in's embedded manifest) is picked without a question, gets its
+// .addin manifest and the registry-free installer, which installs and
+// uninstalls; a stale registration gives way to the DLL's own class.
+#include <gtest/gtest.h>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <filesystem>
+#include <set>
+
+#include "app/frmIVAddin.h"
+#include "registry/ClassCatalogue.h"
+#include "tests/app/AppTestKit.h"
+#include "tests/support/TestPaths.h"
+
+namespace vantrel {
+namespace {
+
+using test::Asked;
+using test::okBox;
+using test::yesNoBox;
+
+std::string environment(const char* name) {
+    char buffer[MAX_PATH] = {};
+    const DWORD n = GetEnvironmentVariableA(name, buffer, sizeof buffer);
+    return std::string(buffer, n < sizeof buffer ? n : 0);
+}
+
+std::set<std::string> filesIn(const std::string& folder) {
+    std::set<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+bool setText(HKEY root, const std::string& key, const std::string& value) {
+    return RegSetKeyValueA(root, key.c_str(), nullptr, REG_SZ, value.c_str(),
+                           static_cast<DWORD>(value.size() + 1)) == ERROR_SUCCESS;
+}
+
+// A DLL that declares its own class, and what the window must find in it.
+struct Declared {
+    const char* what;
+    const char* fixture;  // under the build tree
+    const char* file;     // its name beside the test (a manifest names its DLL)
+    const char* className;
+    const char* clsid;
+};
+
+const Declared kNetAddin = {"a .NET add-in", "tests/netaddins/AddinProgId.dll", "NetGizmo.dll",
+                            "VantrelTest.ProgIdAddin", "{3F2A9C4E-1B7D-4E60-A5C8-0D9E7F6B5A41}"};
+const Declared kNativeAddin = {"a native add-in with its own manifest", "tests/tools/ManifestAddin.dll",
+                               "ManifestAddin.dll", "VantrelTest.ManifestAddin",
+                               "{5A0E1D2C-3B4A-4958-8776-9C8B7A6D5E4F}"};
+
+class RegistryFreeRoad : public ::testing::TestWithParam<Declared> {
+protected:
+    void SetUp() override {
+        test::initControls();
+        char cwd[MAX_PATH] = {};
+        GetCurrentDirectoryA(sizeof cwd, cwd);
+        oldCwd = cwd;
+        ASSERT_TRUE(test::NsisEntry::set(test::binaryPath("tests/tools/nsis")));
+        folder = test::scratchFolder("app-registry-free");
+        exeFolder = test::scratchFolder("app-registry-free-exe");
+        clean();
+    }
+    void TearDown() override {
+        if (window && IsWindow(window->hwnd())) test::click(window->control("Command5"));
+        EXPECT_TRUE(test::pumpUntil([&] { return app.ended; }, 5000));
+        clean();
+        SetCurrentDirectoryA(oldCwd.c_str());
+    }
+    void clean() {
+        std::error_code ignored;
+        std::filesystem::remove_all(addinFolder(), ignored);
+        test::deleteTree(HKEY_CURRENT_USER, uninstallKey());
+        test::deleteTree(HKEY_CLASSES_ROOT, "VantrelTest.Stale");
+        test::deleteTree(HKEY_CLASSES_ROOT, std::string("CLSID\\") + kStaleClsid);
+    }
+    std::string base() const {
+        const std::string file = GetParam().file;
+        return file.substr(0, file.size() - 4);
+    }
+    std::string dll() const { return test::joinPath(folder, GetParam().file); }
+    std::string addinFolder() const {
+        return environment("APPDATA") + "\\Autodesk\\ApplicationPlugins\\" + base();
+    }
+    std::string uninstallKey() const {
+        return "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + base();
+    }
+    // The window, with the DLL picked in it.
+    void pick() {
+        test::writeFile(dll(), test::readFile(test::binaryPath(GetParam().fixture)));
+        window = frmIVAddin::create(app.services(exeFolder));
+        ASSERT_NE(window, nullptr);
+        ShowWindow(window->hwnd(), SW_SHOWNORMAL);
+        UpdateWindow(window->hwnd());
+        app.dialog.replies.push_back({dll(), nullptr});
+        test::click(window->control("cmdBrowseDll"));
+    }
+    Asked missingTemplate(const char* name) const {
+        return okBox("Not Found or Empty file: " + exeFolder + "\\" + name +
+                         "\r\nusing built in default",
+                     "Vantrel", Icon::Critical);
+    }
+
+    static constexpr const char* kStaleClsid = "{0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0FF}";
+    test::AppServices app;
+    frmIVAddin* window = nullptr;
+    test::NsisEntry nsisBefore;  // put back when the test ends
+    std::string oldCwd, folder, exeFolder;
+};
+
+TEST_P(RegistryFreeRoad, PicksTheDeclaredClassAndInstallsItUnregistered) {
+    const Declared& declared = GetParam();
+    const std::string classKey = std::string("CLSID\\") + declared.clsid;
+    ASSERT_FALSE(test::keyExists(HKEY_CLASSES_ROOT, classKey));
+    pick();
+    // Nothing asked, nothing registered, the fields filled from the DLL.
+    EXPECT_TRUE(app.prompt.asked.empty());
+    EXPECT_EQ(test::windowText(window->control("lblClassName")), declared.className);
+    EXPECT_EQ(test::windowText(window->control("lblClsId")), declared.clsid);
+    EXPECT_EQ(test::windowText(window->control("tbxInProcServer")), dll());
+    EXPECT_TRUE(window->project().registryFree);
+    EXPECT_TRUE(IsWindowEnabled(window->control("cmdBuildScript")));
+    EXPECT_FALSE(test::keyExists(HKEY_CLASSES_ROOT, classKey));
+
+    test::type(window->control("tbMenu"), "Gizmo");
+    test::type(window->control("txtDescription"), "Gizmo tools");
+    test::type(window->control("txtVerGreaterThan"), "28");
+    test::type(window->control("txtInstallDir"), "C:\\Unused");
+    test::type(window->control("txtProductName"), "Gizmo Product");
+
+    // Build Script: the .addin manifest beside the DLL (the merge is declined).
+    app.prompt.answer({Answer::No});
+    test::click(window->control("cmdBuildScript"));
+    const std::string manifest =
+        test::readFile(test::joinPath(folder, "Autodesk." + base() + ".Inventor.addin"));
+    EXPECT_NE(manifest.find(std::string("<ClassId>") + declared.clsid + "</ClassId>"),
+              std::string::npos)
+        << manifest;
+    EXPECT_NE(manifest.find("<Assembly>" + std::string(declared.file) + "</Assembly>"),
+              std::string::npos);
+
+    // Create Installer: the registry-free one.
+    app.prompt.answer({Answer::No, Answer::No});
+    test::click(window->control("cmdMakeExe"));
+    const std::string installer = test::joinPath(folder, "Inst" + base() + ".exe");
+    ASSERT_TRUE(test::fileExists(installer));
+    const std::string script = test::readFile(test::joinPath(folder, base() + ".nsi"));
+    EXPECT_NE(script.find("!define ADDIN_MANIFEST"), std::string::npos);
+    EXPECT_EQ(script.find("RegDLL"), std::string::npos);
+    EXPECT_EQ(app.prompt.asked,
+              (std::vector<Asked>{missingTemplate("AddInTemplate.Reg"),
+                                  yesNoBox("Add to Registry?", "Add to Registry"),
+                                  missingTemplate("InventorAddinTemplate.addin"),
+                                  missingTemplate("InventorAddinNetTemplate.nsi"),
+                                  okBox("Script Created Successfully"),
+                                  yesNoBox("Do you want to launch the NSI Script Editor?",
+                                           "Launch NSI Script"),
+                                  yesNoBox("Script Created Successfully, do you want to run it?")}));
+
+    // It installs into the folder Inventor scans, registers nothing, and its
+    // entry in Programs and Features takes it away again.
+    EXPECT_EQ(test::runToTheEnd("\"" + installer + "\" /S /CurrentUser"), 0u);
+    EXPECT_EQ(filesIn(addinFolder()),
+              (std::set<std::string>{"Autodesk." + base() + ".Inventor.addin", declared.file,
+                                     "Uninst" + base() + ".exe"}));
+    EXPECT_FALSE(test::keyExists(HKEY_CLASSES_ROOT, classKey));
+    char entry[1024] = {};
+    DWORD size = sizeof entry;
+    ASSERT_EQ(RegGetValueA(HKEY_CURRENT_USER, uninstallKey().c_str(), "UninstallString",
+                           RRF_RT_REG_SZ, nullptr, entry, &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(test::runToTheEnd(std::string(entry) + " /S"), 0u);
+    EXPECT_EQ(GetFileAttributesA(addinFolder().c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(test::keyExists(HKEY_CURRENT_USER, uninstallKey()));
+}
+
+// A registration of an older build names another CLSID for the same DLL.
+TEST_P(RegistryFreeRoad, AStaleRegistrationGivesWayToTheDllsOwnClass) {
+    const Declared& declared = GetParam();
+    ASSERT_TRUE(setText(HKEY_CLASSES_ROOT, "VantrelTest.Stale\\CLSID", kStaleClsid));
+    ASSERT_TRUE(setText(HKEY_CLASSES_ROOT, std::string("CLSID\\") + kStaleClsid + "\\InprocServer32",
+                        dll()));
+    pick();
+    EXPECT_EQ(app.prompt.asked,
+              std::vector<Asked>{okBox(staleRegistrationMessage(kStaleClsid, declared.clsid))});
+    EXPECT_EQ(test::windowText(window->control("lblClassName")), declared.className);
+    EXPECT_EQ(test::windowText(window->control("lblClsId")), declared.clsid);
+    EXPECT_EQ(test::windowText(window->control("tbxInProcServer")), dll());
+    EXPECT_TRUE(window->project().registryFree);
+    EXPECT_TRUE(IsWindowEnabled(window->control("cmdBuildScript")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Declared, RegistryFreeRoad, ::testing::Values(kNetAddin, kNativeAddin),
+                         [](const ::testing::TestParamInfo<Declared>& info) {
+                             return info.index == 0 ? std::string("DotNet") : std::string("Native");
+                         });
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,181 @@
+// The class an embedded application manifest declares, read with the
+// platform's XML parser (libxml2 on the host, XmlLite under Wine: the same
+// table runs against both).
+#include "project/AddinDeclaration.h"
+
+#include <gtest/gtest.h>
+
+#include "project/XmlElements.h"
+
+namespace vantrel {
+namespace {
+
+const char kClsid[] = "{7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9}";
+
+// A manifest in the shape the platform documents, around one `file` element.
+std::string manifest(const std::string& file) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+           "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">\r\n"
+           "  <assemblyIdentity type=\"win32\" name=\"Gadget\" version=\"1.0.0.0\"/>\r\n" +
+           file + "</assembly>\r\n";
+}
+
+TEST(ManifestClass, TakesTheFirstClassOfTheFileThatNamesTheDll) {
+    const struct {
+        const char* what;
+        std::string xml;
+        std::optional<ManifestClass> expected;
+    } cases[] = {
+        {"comClass with progid",
+         manifest("<file name=\"Gadget.dll\"><comClass clsid=\"{7c2d3e4f-5061-4a72-8b93-a4b5c6d7e8f9}\""
+                  " progid=\"Gadget.Addin\" threadingModel=\"Apartment\"/></file>"),
+         ManifestClass{"Gadget.Addin", kClsid}},
+        {"file name in another letter case, clsid without braces",
+         manifest("<file name=\"GADGET.DLL\"><comClass clsid=\"7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9\""
+                  " progid=\"Gadget.Addin\"/></file>"),
+         ManifestClass{"Gadget.Addin", kClsid}},
+        {"a file name with a folder",
+         manifest("<file name=\"bin\\gadget.dll\"><comClass clsid=\"" + std::string(kClsid) +
+                  "\" progid=\"P\"/></file>"),
+         ManifestClass{"P", kClsid}},
+        {"clrClass without progid: its name",
+         manifest("<file name=\"Gadget.dll\"><clrClass clsid=\"" + std::string(kClsid) +
+                  "\" name=\"Gadget.Net.Addin\"/></file>"),
+         ManifestClass{"Gadget.Net.Addin", kClsid}},
+        {"neither progid nor name: the CLSID",
+         manifest("<file name=\"Gadget.dll\"><comClass clsid=\"" + std::string(kClsid) + "\"/></file>"),
+         ManifestClass{kClsid, kClsid}},
+        {"prefixed elements in the namespace",
+         "<asmv1:assembly xmlns:asmv1=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">"
+         "<asmv1:file name=\"Gadget.dll\"><asmv1:comClass clsid=\"" + std::string(kClsid) +
+             "\" progid=\"Gadget.Addin\"/></asmv1:file></asmv1:assembly>",
+         ManifestClass{"Gadget.Addin", kClsid}},
+        {"another DLL's file first, then this one's second class after a broken one",
+         manifest("<file name=\"Other.dll\"><comClass clsid=\"{11111111-2222-3333-4444-555555555555}\""
+                  " progid=\"Other\"/></file>"
+                  "<file name=\"Gadget.dll\"><typelib tlbid=\"{1}\"/>"
+                  "<comClass clsid=\"not a guid\" progid=\"Broken\"/>"
+                  "<comClass progid=\"NoClsid\"/>"
+                  "<comClass clsid=\"" + std::string(kClsid) + "\" progid=\"Second\"/>"
+                  "<comClass clsid=\"{11111111-2222-3333-4444-555555555555}\" progid=\"Third\"/>"
+                  "</file>"),
+         ManifestClass{"Second", kClsid}},
+        {"only another DLL's classes",
+         manifest("<file name=\"Other.dll\"><comClass clsid=\"" + std::string(kClsid) +
+                  "\" progid=\"Other\"/></file>"),
+         std::nullopt},
+        {"a class nested deeper than the file's children",
+         manifest("<file name=\"Gadget.dll\"><x><comClass clsid=\"" + std::string(kClsid) +
+                  "\" progid=\"Deep\"/></x></file>"),
+         std::nullopt},
+        {"a class after the file element ended",
+         manifest("<file name=\"Gadget.dll\"/><comClass clsid=\"" + std::string(kClsid) +
+                  "\" progid=\"Outside\"/>"),
+         std::nullopt},
+        {"no file element", manifest(""), std::nullopt},
+        {"malformed: unclosed file element",
+         manifest("<file name=\"Gadget.dll\"><comClass clsid=\"" + std::string(kClsid) +
+                  "\" progid=\"Gadget.Addin\"/>"),
+         std::nullopt},
+        {"malformed: garbage after the root",
+         manifest("<file name=\"Gadget.dll\"><comClass clsid=\"" + std::string(kClsid) +
+                  "\" progid=\"Gadget.Addin\"/></file>") + "<",
+         std::nullopt},
+        {"a document type declaration",
+         "<!DOCTYPE assembly [<!ENTITY e \"Gadget.dll\">]><assembly><file name=\"&e;\">"
+         "<comClass clsid=\"" + std::string(kClsid) + "\" progid=\"P\"/></file></assembly>",
+         std::nullopt},
+        {"no XML at all", "MZ\x90\x00 not xml", std::nullopt},
+        {"empty", "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto found = manifestClass(c.xml, "C:\\Addins\\Gadget.dll");
+        ASSERT_EQ(found.has_value(), c.expected.has_value()) << c.what;
+        if (!found) continue;
+        EXPECT_EQ(found->className, c.expected->className) << c.what;
+        EXPECT_EQ(found->clsid, c.expected->clsid) << c.what;
+    }
+}
+
+TEST(ManifestClass, SurvivesHostileDocuments) {
+    const std::string clsid = kClsid;
+    // Nested past the parser's limit, a billion-laughs entity, a huge attribute,
+    // a document cut at every length.
+    std::string deep;
+    for (int i = 0; i < kMaxXmlDepth + 10; ++i) deep += "<a>";
+    for (int i = 0; i < kMaxXmlDepth + 10; ++i) deep += "</a>";
+    const std::string laughs =
+        "<?xml version=\"1.0\"?><!DOCTYPE l [<!ENTITY a \"aaaaaaaaaa\">"
+        "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+        "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]><l>&d;&d;&d;&d;&d;&d;&d;&d;</l>";
+    const std::string huge = manifest("<file name=\"Gadget.dll\"><comClass clsid=\"" + clsid +
+                                      "\" progid=\"" + std::string(1 << 20, 'P') + "\"/></file>");
+    EXPECT_FALSE(manifestClass(deep, "Gadget.dll"));
+    EXPECT_FALSE(readXmlElements(deep));
+    EXPECT_FALSE(manifestClass(laughs, "Gadget.dll"));
+    const auto big = manifestClass(huge, "Gadget.dll");
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->className.size(), 1u << 20);
+
+    const std::string whole = manifest("<file name=\"Gadget.dll\"><comClass clsid=\"" + clsid +
+                                       "\" progid=\"Gadget.Addin\"/></file>");
+    for (size_t length = 0; length < whole.size(); ++length) {
+        // A copy of exactly that length, so a read past its end shows under the sanitizers.
+        const std::string cut = whole.substr(0, length);
+        const auto found = manifestClass(cut, "Gadget.dll");
+        if (found) {
+            EXPECT_EQ(found->clsid, clsid) << length;
+        }
+    }
+    EXPECT_TRUE(manifestClass(whole, "Gadget.dll"));
+}
+
+TEST(XmlElements, GivesDepthsLocalNamesAndAttributesWithoutNamespaceDeclarations) {
+    const auto elements = readXmlElements(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r xmlns=\"urn:x\" xmlns:p=\"urn:p\" a=\"1\">"
+        "<p:c p:b=\"&amp;&lt;2\"/><d><e/></d></r>");
+    ASSERT_TRUE(elements);
+    ASSERT_EQ(elements->size(), 4u);
+    const struct {
+        int depth;
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> attributes;
+    } expected[] = {{0, "r", {{"a", "1"}}}, {1, "c", {{"b", "&<2"}}}, {1, "d", {}}, {2, "e", {}}};
+    for (size_t i = 0; i < elements->size(); ++i) {
+        EXPECT_EQ((*elements)[i].depth, expected[i].depth) << i;
+        EXPECT_EQ((*elements)[i].localName, expected[i].name) << i;
+        EXPECT_EQ((*elements)[i].attributes, expected[i].attributes) << i;
+    }
+    EXPECT_EQ((*elements)[1].attribute("b"), "&<2");
+    EXPECT_EQ((*elements)[1].attribute("missing"), "");
+}
+
+TEST(RegistryClsid, WritesAGuidAsTheRegistryDoes) {
+    const struct {
+        const char* guid;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"{7c2d3e4f-5061-4a72-8b93-a4b5c6d7e8f9}", std::string(kClsid)},
+        {"7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9", std::string(kClsid)},
+        {"  {7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9} ", std::string(kClsid)},
+        {"{7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F}", std::nullopt},
+        {"{7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8FG}", std::nullopt},
+        {"{7C2D3E4F+5061-4A72-8B93-A4B5C6D7E8F9}", std::nullopt},
+        {"{7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(registryClsid(c.guid), c.expected) << c.guid;
+}
+
+TEST(ReadDeclaration, ADamagedOrForeignImageDeclaresNothing) {
+    for (const std::string& image : {std::string(), std::string("MZ"), std::string(4096, '\0'),
+                                    std::string("<file name=\"a.dll\"/>")}) {
+        const AddinDeclaration declared = readDeclaration(image, "a.dll");
+        EXPECT_FALSE(declared.found());
+        EXPECT_TRUE(declared.clsid.empty());
+        EXPECT_FALSE(declared.netCore);
+    }
+}
+
+}  // namespace
+}  // namespace vantrel
