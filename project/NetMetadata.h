@@ -3,6 +3,8 @@
 // with its [Guid] and [ProgId], and the framework it targets.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,5 +29,15 @@ struct NetAssemblyFacts {
 // The facts of a PE image's metadata; nullopt when the image has no CLR
 // header or its metadata cannot be read. Never reads outside `image`.
 std::optional<NetAssemblyFacts> readNetMetadata(std::string_view image);
+
+// Where a metadata table's rows lie in the image (ECMA-335 table number, e.g.
+// 0x0C for CustomAttribute); nullopt when the metadata cannot be read. For
+// tests that damage particular rows.
+struct MetadataTableSpan {
+    std::size_t offset = 0;  // file offset of the first row
+    std::uint32_t rowSize = 0;
+    std::uint32_t rows = 0;
+};
+std::optional<MetadataTableSpan> metadataTableSpan(std::string_view image, unsigned table);
 
 }  // namespace vantrel

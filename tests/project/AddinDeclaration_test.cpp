@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "project/XmlElements.h"
+#include "tests/support/TestPaths.h"
 
 namespace vantrel {
 namespace {
@@ -174,6 +175,45 @@ TEST(ReadDeclaration, ADamagedOrForeignImageDeclaresNothing) {
         EXPECT_FALSE(declared.found());
         EXPECT_TRUE(declared.clsid.empty());
         EXPECT_FALSE(declared.netCore);
+    }
+}
+
+
+// The real fixtures: assemblies compiled by mcs against a stand-in interop
+// assembly, and a native DLL whose manifests windres embedded.
+TEST(ReadDeclaration, TheFixturesDeclareTheirOwnClasses) {
+    const struct {
+        const char* fixture;  // under the build tree
+        const char* file;     // the name it is read as
+        DeclarationSource source;
+        const char* className;
+        const char* clsid;
+        bool netCore;
+    } cases[] = {
+        {"tests/netaddins/AddinProgId.dll", "AddinProgId.dll", DeclarationSource::NetMetadata,
+         "VantrelTest.ProgIdAddin", "{3F2A9C4E-1B7D-4E60-A5C8-0D9E7F6B5A41}", false},
+        {"tests/netaddins/AddinNoProgId.dll", "AddinNoProgId.dll", DeclarationSource::NetMetadata,
+         "VantrelTest.Widgets.WidgetAddin", "{8D41B6F0-2C3E-4A57-9E18-B2C4D6E8FA03}", false},
+        {"tests/netaddins/AddinSeveral.dll", "AddinSeveral.dll", DeclarationSource::NetMetadata,
+         "VantrelTest.SecondAddin", "{A1B2C3D4-0000-4111-8222-333344445555}", false},
+        {"tests/netaddins/AddinNet8.dll", "AddinNet8.dll", DeclarationSource::NetMetadata,
+         "VantrelTest.Net8Addin", "{5A6B7C8D-9E0F-4A1B-8C2D-3E4F5A6B7C8D}", true},
+        {"tests/netaddins/AddinNone.dll", "AddinNone.dll", DeclarationSource::None, "", "", false},
+        {"tests/pemanifest/PeManifest.dll", "C:\\Addins\\pemanifest.DLL",
+         DeclarationSource::EmbeddedManifest, "VantrelTest.PeManifest",
+         "{2E4F6A8C-0B1D-4F3E-9A5C-7E9B1D3F5A7C}", false},
+        // Its manifest names another file.
+        {"tests/pemanifest/PeManifest.dll", "Renamed.dll", DeclarationSource::None, "", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string image = test::readFile(test::binaryPath(c.fixture));
+        ASSERT_FALSE(image.empty());
+        const AddinDeclaration declared = readDeclaration(image, c.file);
+        EXPECT_EQ(declared.source, c.source);
+        EXPECT_EQ(declared.className, c.className);
+        EXPECT_EQ(declared.clsid, c.clsid);
+        EXPECT_EQ(declared.netCore, c.netCore);
     }
 }
 
