@@ -8,4 +8,100 @@ std::string XmlElement::attribute(std::string_view name) const {
     return std::string();
 }
 
+namespace {
+
+// The document's code units: bytes, or UTF-16 units in either byte order
+// (with a byte-order mark, or told by a first '<' as XmlLite tells it).
+class CodeUnits {
+public:
+    explicit CodeUnits(std::string_view bytes) : bytes_(bytes) {
+        const auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+        if (bytes.size() >= 2 && ((byte(0) == 0xFF && byte(1) == 0xFE) ||
+                                  (byte(0) != 0 && byte(1) == 0))) {
+            width_ = 2;
+            littleEndian_ = true;
+        } else if (bytes.size() >= 2 && ((byte(0) == 0xFE && byte(1) == 0xFF) ||
+                                         (byte(0) == 0 && byte(1) != 0))) {
+            width_ = 2;
+        }
+    }
+    size_t size() const { return bytes_.size() / width_; }
+    unsigned operator[](size_t i) const {
+        const auto byte = [&](size_t k) { return static_cast<unsigned char>(bytes_[k]); };
+        if (width_ == 1) return byte(i);
+        const unsigned low = byte(2 * i + (littleEndian_ ? 0 : 1));
+        const unsigned high = byte(2 * i + (littleEndian_ ? 1 : 0));
+        return high << 8 | low;
+    }
+    bool startsWith(size_t i, std::string_view text) const {
+        if (i + text.size() > size()) return false;
+        for (size_t k = 0; k < text.size(); ++k)
+            if ((*this)[i + k] != static_cast<unsigned char>(text[k])) return false;
+        return true;
+    }
+    // The index just past the first `text` from i on; size() + 1 when there is none.
+    size_t after(size_t i, std::string_view text) const {
+        for (; i + text.size() <= size(); ++i)
+            if (startsWith(i, text)) return i + text.size();
+        return size() + 1;
+    }
+
+private:
+    std::string_view bytes_;
+    size_t width_ = 1;
+    bool littleEndian_ = false;
+};
+
+}  // namespace
+
+bool rootElementCloses(std::string_view xml) {
+    const CodeUnits units(xml);
+    const size_t n = units.size();
+    long depth = 0;
+    bool rootSeen = false;
+    size_t i = 0;
+    while (i < n) {
+        if (units[i] != '<') {
+            ++i;
+            continue;
+        }
+        size_t next = 0;
+        if (units.startsWith(i, "<!--")) {
+            next = units.after(i + 4, "-->");
+        } else if (units.startsWith(i, "<![CDATA[")) {
+            next = units.after(i + 9, "]]>");
+        } else if (units.startsWith(i, "<?")) {
+            next = units.after(i + 2, "?>");
+        } else if (units.startsWith(i, "<!")) {
+            return false;
+        } else {
+            // A tag, to its '>' outside quoted values.
+            const bool endTag = units.startsWith(i, "</");
+            unsigned quote = 0;
+            size_t k = i + 1;
+            for (; k < n; ++k) {
+                const unsigned c = units[k];
+                if (quote) {
+                    if (c == quote) quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    break;
+                }
+            }
+            if (k >= n) return false;
+            if (endTag) {
+                if (--depth < 0) return false;
+            } else {
+                rootSeen = true;
+                if (units[k - 1] != '/') ++depth;
+            }
+            next = k + 1;
+        }
+        if (next > n) return false;
+        i = next;
+    }
+    return rootSeen && depth == 0;
+}
+
 }  // namespace vantrel

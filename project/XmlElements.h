@@ -29,4 +29,12 @@ std::optional<std::vector<XmlElement>> readXmlElements(std::string_view xml);
 
 inline constexpr int kMaxXmlDepth = 256;
 
+// Whether the root element of the document closes before its end, judged by
+// its markup alone (tags, quoted attribute values, comments, CDATA sections,
+// processing instructions), in UTF-8 or UTF-16. Not a well-formedness check:
+// Wine's XmlLite aborts the process or hangs on a document that ends inside
+// its root element, so readXmlElements gives such input to no parser. A
+// document type declaration counts as not closing: it is refused anyway.
+bool rootElementCloses(std::string_view xml);
+
 }  // namespace vantrel

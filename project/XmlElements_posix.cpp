@@ -25,6 +25,7 @@ void quiet(void*, const char*, xmlParserSeverities, xmlTextReaderLocatorPtr) {}
 
 std::optional<std::vector<XmlElement>> readXmlElements(std::string_view xml) {
     if (xml.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
+    if (!rootElementCloses(xml)) return std::nullopt;
     // No network, no entity substitution, no external DTD: as XmlLite's
     // defaults, and a document type declaration is refused below like there.
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;

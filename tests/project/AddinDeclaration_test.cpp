@@ -151,6 +151,47 @@ TEST(XmlElements, GivesDepthsLocalNamesAndAttributesWithoutNamespaceDeclarations
     EXPECT_EQ((*elements)[1].attribute("missing"), "");
 }
 
+// Documents that end inside their root element never reach the parser
+// (Wine's XmlLite aborts or hangs on them); closed ones do, whatever else is
+// wrong with them.
+TEST(RootElementCloses, FollowsTheMarkupToTheRootsEnd) {
+    const auto utf16 = [](const std::string& text, bool little) {
+        std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+        for (const char c : text) {
+            out += little ? c : '\0';
+            out += little ? '\0' : c;
+        }
+        return out;
+    };
+    const struct {
+        std::string xml;
+        bool closes;
+    } cases[] = {
+        {"<a/>", true},
+        {"<?xml version=\"1.0\"?>\r\n<a x=\"1>2\" y='/>'><b/>t<!-- </a> --><![CDATA[</a>]]></a >\r\n", true},
+        {"<a/><!-- after -->  <?p x?>", true},
+        {"<a></b>", true},  // closed by markup; the parser refuses it
+        {"<a/>x", true},
+        {"<a>text", false},
+        {"<a><b/>", false},
+        {"<a>t<!-- </a> -->", false},
+        {"<a><![CDATA[</a>]]>", false},
+        {"<a x=\"/>\"", false},
+        {"<?xml version=\"1.0\"?>", false},
+        {"<?x", false},
+        {"<a/><!-- open", false},
+        {"</a>", false},
+        {"<!DOCTYPE a><a/>", false},
+        {"", false},
+        {"no markup", false},
+        {utf16("<a><b/></a>", true), true},
+        {utf16("<a><b/></a>", false), true},
+        {utf16("<a><b/>", true), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(rootElementCloses(c.xml), c.closes) << c.xml;
+    EXPECT_TRUE(readXmlElements(utf16("<a><b/></a>", true)));
+}
+
 TEST(RegistryClsid, WritesAGuidAsTheRegistryDoes) {
     const struct {
         const char* guid;
