@@ -47,11 +47,14 @@ bool ClassPrefetch::build(std::uint64_t generation) {
     for (std::size_t v = 0; v < views_.size(); ++v) {
         std::vector<std::string> descriptions;
         descriptions.reserve(names.size());
+        // The servers are opened relative to the view's CLSID key.
+        describer.holdClsidKey(views_[v]);
         for (std::size_t i = 0; i < names.size(); ++i) {
             // Checking costs far less than a read; every few reads is prompt enough.
             if (i % 32 == 0 && interrupted()) return false;
             descriptions.push_back(describer.describe(names[i], views_[v]));
         }
+        describer.release();
         if (interrupted()) return false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
