@@ -35,6 +35,7 @@ namespace {
 
 const int kGenerated = 20000;
 const int kRuns = 8;
+const int kTableRuns = 3;
 // A window starts in a tenth of a second, with Wine's noise on top.
 const int kWindowRuns = 16;
 // Sorts after every stock class, and the target after every generated one.
@@ -230,6 +231,14 @@ void removeShellBags(int runs) {
                        (std::string(kShellBags) + "\\" + std::to_string(kFirstBag + run)).c_str());
 }
 
+// From starting the table's worker to its answering in the program's own view.
+double timedTableRead(ClassPrefetch& table) {
+    Timer t;
+    table.start();
+    while (!table.ready(RegView::Own)) table.waitForTable(100);
+    return t.ms();
+}
+
 // One worst-case pick of the chosen DLL, timed; it must find the target class.
 double timedMatch(ClassCatalogue& catalogue) {
     AddinProject project;
@@ -357,12 +366,16 @@ int main() {
 
     // The table read ahead, as the window starts it; the match answers from
     // it once it is complete.
+    // A read takes seconds: a few runs, the last table kept for the picks.
+    double tableMs = 1e300;
+    for (int run = 1; run < kTableRuns; ++run) {
+        const auto watch = makeClassesWatch();
+        ClassPrefetch table(registry, *watch, classViews(launcher.platform()), nullptr);
+        tableMs = std::min(tableMs, timedTableRead(table));
+    }
     const auto watch = makeClassesWatch();
-    Timer tableTimer;
     ClassPrefetch table(registry, *watch, classViews(launcher.platform()), nullptr);
-    table.start();
-    while (!table.ready(RegView::Own)) table.waitForTable(100);
-    const double tableMs = tableTimer.ms();
+    tableMs = std::min(tableMs, timedTableRead(table));
     prefetched.usePrefetch(&table, {});
     double bestPrefetched = 1e300;
     for (int run = 0; run < kRuns; ++run)
