@@ -1,10 +1,11 @@
 // Times the class scan against its floor: HKEY_CLASSES_ROOT is filled with
 // generated classes, then loadClassNames and a worst-case matchAddinDll (the
 // DLL's class enumerated last) run beside bare loops that make only the
-// registry calls the answer needs; the same match answered from the table
-// read ahead; a registry-free pick (the class declared in the DLL, here the
-// benchmark's own embedded manifest); and the main window's start with and
-// without the classes.
+// registry calls the answer needs; the class table's read on its worker and
+// the same match answered from it, also right after the shell wrote values
+// that change no answer; a registry-free pick (the class declared in the
+// DLL, here the benchmark's own embedded manifest); and the main window's
+// start with and without the classes.
 // Prints the best of several runs.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -35,6 +36,7 @@ namespace {
 
 const int kGenerated = 20000;
 const int kRuns = 8;
+const int kTableRuns = 3;
 // A window starts in a tenth of a second, with Wine's noise on top.
 const int kWindowRuns = 16;
 // Sorts after every stock class, and the target after every generated one.
@@ -44,6 +46,11 @@ const char* const kTargetClsId = "{7A1B0000-0000-4000-8000-FFFFFFFFFFFF}";
 const char* const kTargetServer = "C:\\BenchServers\\Target\\Addin.dll";
 // The chosen path in other letter case, found only in the target's server.
 const char* const kChosenDll = "c:\\benchservers\\TARGET\\addin.DLL";
+// Where the shell keeps folder views, and how many values a pick follows.
+const char* const kShellBags =
+    "Software\\Classes\\Local Settings\\Software\\Microsoft\\Windows\\Shell\\Bags";
+const int kBagValues = 100;
+const int kFirstBag = 9000;
 
 [[noreturn]] void fail(const std::string& what) {
     std::fprintf(stderr, "bench: %s\n", what.c_str());
@@ -202,6 +209,37 @@ unsigned floorReads(const std::vector<std::string>& clsidKeys) {
     return found;
 }
 
+// The folder views a file dialog leaves behind: values below the shell's
+// Bags key, in a bag of its own for each run.
+void writeShellBags(int run) {
+    const std::string path = std::string(kShellBags) + "\\" + std::to_string(kFirstBag + run) +
+                             "\\Shell";
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        fail("cannot create HKEY_CURRENT_USER\\" + path);
+    for (int i = 0; i < kBagValues; ++i) {
+        const DWORD value = static_cast<DWORD>(i);
+        RegSetValueExA(key, ("ItemPos" + std::to_string(i)).c_str(), 0, REG_DWORD,
+                       reinterpret_cast<const BYTE*>(&value), sizeof value);
+    }
+    RegCloseKey(key);
+}
+
+void removeShellBags(int runs) {
+    for (int run = 0; run < runs; ++run)
+        RegDeleteTreeA(HKEY_CURRENT_USER,
+                       (std::string(kShellBags) + "\\" + std::to_string(kFirstBag + run)).c_str());
+}
+
+// From starting the table's worker to its answering in the program's own view.
+double timedTableRead(ClassPrefetch& table) {
+    Timer t;
+    table.start();
+    while (!table.ready(RegView::Own)) table.waitForTable(100);
+    return t.ms();
+}
+
 // One worst-case pick of the chosen DLL, timed; it must find the target class.
 double timedMatch(ClassCatalogue& catalogue) {
     AddinProject project;
@@ -339,14 +377,25 @@ int main() {
         }
     }
 
+    // The shell's Bags key is there before the table is read, as on a desktop.
+    HKEY bags;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kShellBags, 0, nullptr, 0, KEY_WRITE, nullptr, &bags,
+                        nullptr) != ERROR_SUCCESS)
+        fail("cannot create the shell's Bags key");
+    RegCloseKey(bags);
+
     // The table read ahead, as the window starts it; the match answers from
     // it once it is complete.
+    // A read takes seconds: a few runs, the last table kept for the picks.
+    double tableMs = 1e300;
+    for (int run = 1; run < kTableRuns; ++run) {
+        const auto watch = makeClassesWatch();
+        ClassPrefetch table(registry, *watch, classViews(launcher.platform()), nullptr);
+        tableMs = std::min(tableMs, timedTableRead(table));
+    }
     const auto watch = makeClassesWatch();
-    Timer tableTimer;
     ClassPrefetch table(registry, *watch, classViews(launcher.platform()), nullptr);
-    table.start();
-    while (!table.ready(RegView::Own)) table.waitForTable(100);
-    const double tableMs = tableTimer.ms();
+    tableMs = std::min(tableMs, timedTableRead(table));
     prefetched.usePrefetch(&table, {});
     double bestPrefetched = 1e300;
     for (int run = 0; run < kRuns; ++run)
@@ -354,7 +403,14 @@ int main() {
     double bestRegistryFree = 1e300;
     for (int run = 0; run < kRuns; ++run)
         bestRegistryFree = std::min(bestRegistryFree, timedRegistryFreePick(prefetched));
+    // Writes that change no answer must not make the pick wait for the table.
+    double bestAfterWrites = 1e300;
+    for (int run = 0; run < kRuns; ++run) {
+        writeShellBags(run);
+        bestAfterWrites = std::min(bestAfterWrites, timedMatch(prefetched));
+    }
     table.stop();
+    removeShellBags(kRuns);
 
     WindowTimes filled;
     timeWindow(filled, kWindowRuns);
@@ -366,8 +422,9 @@ int main() {
     printRatio("loadClassNames", bestLoad, bestEnumFloor);
     std::printf("%-44s %9.1f ms\n", "match floor (CLSID and server reads only)", bestReadFloor);
     printRatio("matchAddinDll, class enumerated last", bestMatch, bestReadFloor);
-    std::printf("%-44s %9.1f ms\n", "class table read on the worker", tableMs);
+    printRatio("class table read on the worker", tableMs, bestReadFloor);
     printRatio("prefetched match, class enumerated last", bestPrefetched, bestReadFloor);
+    printRatio("prefetched match after unrelated writes", bestAfterWrites, bestReadFloor);
     printRatio("registry-free pick", bestRegistryFree, bestReadFloor);
 
     Timer removeTimer;

@@ -68,6 +68,24 @@ std::string codeBasePath(const std::string& url) {
     return path;
 }
 
+ClassDescriber::~ClassDescriber() = default;
+
+void ClassDescriber::holdClsidKey(RegView view) {
+    clsidKey_ = registry_.openKey(RegRoot::ClassesRoot, "CLSID", view);
+    clsidKeyView_ = view;
+}
+
+void ClassDescriber::release() { clsidKey_.reset(); }
+
+std::unique_ptr<RegistryKey> ClassDescriber::openServer(const char* kind, RegView view) {
+    if (clsidKey_ && clsidKeyView_ == view) {
+        keyPath_.assign(clsid_).append("\\").append(kind);
+        return clsidKey_->open(keyPath_);
+    }
+    keyPath_.assign("CLSID\\").append(clsid_).append("\\").append(kind);
+    return registry_.openKey(RegRoot::ClassesRoot, keyPath_, view);
+}
+
 const std::string& ClassDescriber::describe(const std::string& className, RegView view) {
     keyPath_.assign(className).append("\\CLSID");
     // Class names are shared by both views; CLSID keys are not.
@@ -77,18 +95,18 @@ const std::string& ClassDescriber::describe(const std::string& className, RegVie
         return descr_.assign(kDescrNoClsId);
     }
 
-    keyPath_.assign("CLSID\\").append(clsid_);
-    const std::size_t clsidKeyLength = keyPath_.size();
-    server_ = registry_.queryText(RegRoot::ClassesRoot, keyPath_.append("\\InProcServer32"), "", view);
-    if (isDotNetLoader(server_)) {
-        // RegAsm /codebase names the assembly itself beside the runtime's loader.
-        const std::string codeBase =
-            registry_.queryText(RegRoot::ClassesRoot, keyPath_, "CodeBase", view);
-        if (!codeBase.empty()) server_ = codeBasePath(codeBase);
-    } else if (server_.empty()) {
-        keyPath_.resize(clsidKeyLength);
-        server_ = registry_.queryText(RegRoot::ClassesRoot, keyPath_.append("\\LocalServer32"), "", view);
+    // One open of the server key serves both of its values.
+    server_.clear();
+    if (const auto inProc = openServer("InProcServer32", view)) {
+        server_ = inProc->text("");
+        if (isDotNetLoader(server_)) {
+            // RegAsm /codebase names the assembly itself beside the runtime's loader.
+            const std::string codeBase = inProc->text("CodeBase");
+            if (!codeBase.empty()) server_ = codeBasePath(codeBase);
+        }
     }
+    if (server_.empty())
+        if (const auto local = openServer("LocalServer32", view)) server_ = local->text("");
 
     descr_.assign(kDescrClsId).append(clsid_).append("\r\n");
     // A LocalServer32 path carries the same label.

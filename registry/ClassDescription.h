@@ -2,6 +2,7 @@
 // and the description of its CLSID and server read from the registry.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,15 @@ std::string codeBasePath(const std::string& url);
 class ClassDescriber {
 public:
     explicit ClassDescriber(Registry& registry) : registry_(registry) {}
+    ~ClassDescriber();
+    ClassDescriber(const ClassDescriber&) = delete;
+    ClassDescriber& operator=(const ClassDescriber&) = delete;
+
+    // Keeps HKEY_CLASSES_ROOT\CLSID of the view open for the describe calls
+    // in that view that follow, until release(): the servers are then opened
+    // relative to it. For reading many classes in a row.
+    void holdClsidKey(RegView view);
+    void release();
 
     // "CLSID not found", or the CLSID line followed by the server line when
     // a server path is registered (InProcServer32, else LocalServer32; for a
@@ -39,7 +49,12 @@ public:
     const std::string& server() const { return server_; }
 
 private:
+    // The server key of the CLSID in the view; null when there is none.
+    std::unique_ptr<RegistryKey> openServer(const char* kind, RegView view);
+
     Registry& registry_;
+    std::unique_ptr<RegistryKey> clsidKey_;
+    RegView clsidKeyView_ = RegView::Own;
     std::string keyPath_;
     std::string clsid_;
     std::string server_;

@@ -41,17 +41,33 @@ void ClassPrefetch::run() {
 
 bool ClassPrefetch::interrupted() { return stop_ || rebuild_ || watch_.changed(); }
 
+bool ClassPrefetch::describe(const std::vector<std::string>& names, std::size_t begin,
+                             std::size_t end, RegView view,
+                             std::vector<std::string>& descriptions) {
+    ClassDescriber describer(registry_);
+    // The servers are opened relative to the view's CLSID key.
+    describer.holdClsidKey(view);
+    for (std::size_t i = begin; i < end; ++i) {
+        // Checking costs far less than a read; every few reads is prompt enough.
+        if ((i - begin) % 32 == 0 && interrupted()) return false;
+        descriptions[i] = describer.describe(names[i], view);
+    }
+    return true;
+}
+
 bool ClassPrefetch::build(std::uint64_t generation) {
     const std::vector<std::string> names = readClassNames(registry_);
-    ClassDescriber describer(registry_);
     for (std::size_t v = 0; v < views_.size(); ++v) {
-        std::vector<std::string> descriptions;
-        descriptions.reserve(names.size());
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            // Checking costs far less than a read; every few reads is prompt enough.
-            if (i % 32 == 0 && interrupted()) return false;
-            descriptions.push_back(describer.describe(names[i], views_[v]));
-        }
+        std::vector<std::string> descriptions(names.size());
+        // Each read waits for the registry's answer: two threads, each with
+        // half of the classes, keep it busy while the other one waits.
+        const std::size_t half = names.size() / 2;
+        bool secondHalf = false;
+        std::thread helper(
+            [&] { secondHalf = describe(names, half, names.size(), views_[v], descriptions); });
+        const bool firstHalf = describe(names, 0, half, views_[v], descriptions);
+        helper.join();
+        if (!firstHalf || !secondHalf) return false;
         if (interrupted()) return false;
         {
             std::lock_guard<std::mutex> lock(mutex_);

@@ -59,6 +59,10 @@ private:
     void run();
     // False when a change or stop interrupted it.
     bool build(std::uint64_t generation);
+    // Describes names[begin, end) into the same places of descriptions;
+    // false when a change or stop interrupted it.
+    bool describe(const std::vector<std::string>& names, std::size_t begin, std::size_t end,
+                  RegView view, std::vector<std::string>& descriptions);
     bool interrupted();
     int viewIndex(RegView view) const;
 

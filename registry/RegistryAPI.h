@@ -16,7 +16,8 @@ inline constexpr unsigned kNameBufferSize = 260;
 inline constexpr unsigned kMaxSubKeys = 1000000;
 
 // Watches the keys behind HKEY_CLASSES_ROOT (the machine's and the user's
-// Software\Classes, both views) with RegNotifyChangeKeyValue.
+// Software\Classes, both views) with RegNotifyChangeKeyValue, leaving out
+// the user's Local Settings, where the shell writes often and no class is.
 std::unique_ptr<RegistryWatch> makeClassesWatch();
 
 // The Win32 reader (RegOpenKeyExA, RegQueryValueExA, RegEnumKeyA, RegCloseKey).
@@ -31,6 +32,9 @@ public:
     RegValue queryValue(RegRoot root, const std::string& subKey, const std::string& name, int type,
                         const RegValue& fallback, RegView view) override;
     std::vector<std::string> enumSubKeys(RegRoot root, const std::string& subKey) override;
+    // Sub-keys are opened relative to the key, and its values read on one handle.
+    std::unique_ptr<RegistryKey> openKey(RegRoot root, const std::string& subKey,
+                                         RegView view) override;
 };
 
 }  // namespace vantrel

@@ -11,7 +11,12 @@ namespace vantrel {
 
 namespace {
 
+// The program's own bitness is its default view: asking for it by name
+// reads the same keys, but Wine then takes a much slower path.
+constexpr RegView kNativeView = sizeof(void*) == 8 ? RegView::Bits64 : RegView::Bits32;
+
 REGSAM viewFlag(RegView view) {
+    if (view == kNativeView) return 0;
     switch (view) {
     case RegView::Own: return 0;
     case RegView::Bits32: return KEY_WOW64_32KEY;
@@ -37,6 +42,36 @@ HKEY rootKey(RegRoot root) {
     return HKEY_CLASSES_ROOT;
 }
 
+bool readText(HKEY key, const std::string& name, std::string& text) {
+    char buffer[kStringBufferSize];
+    DWORD size = sizeof buffer;
+    if (RegQueryValueExA(key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer),
+                         &size) != ERROR_SUCCESS)
+        return false;
+    // The size counts the terminating zero.
+    text.assign(buffer, size == 0 ? 0 : size - 1);
+    return true;
+}
+
+class WinKey : public RegistryKey {
+public:
+    WinKey(OwnedKey key, RegView view) : key_(std::move(key)), view_(view) {}
+    std::string text(const std::string& name) override {
+        std::string text;
+        readText(key_.get(), name, text);
+        return text;
+    }
+    std::unique_ptr<RegistryKey> open(const std::string& subKey) override {
+        OwnedKey key = openKey(key_.get(), subKey, view_);
+        if (!key) return nullptr;
+        return std::make_unique<WinKey>(std::move(key), view_);
+    }
+
+private:
+    OwnedKey key_;
+    const RegView view_;
+};
+
 }  // namespace
 
 RegValue regQueryValue(RegRoot root, const std::string& subKey, const std::string& name, int type,
@@ -46,13 +81,8 @@ RegValue regQueryValue(RegRoot root, const std::string& subKey, const std::strin
     // The type the registry reports is ignored: the requested one decides.
     switch (type) {
     case kRegSz: {
-        char buffer[kStringBufferSize];
-        DWORD size = sizeof buffer;
-        if (RegQueryValueExA(key.get(), name.c_str(), nullptr, nullptr,
-                             reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS)
-            return fallback;
-        // The size counts the terminating zero.
-        return RegValue::ofText(std::string(buffer, size == 0 ? 0 : size - 1));
+        std::string text;
+        return readText(key.get(), name, text) ? RegValue::ofText(std::move(text)) : fallback;
     }
     case kRegBinary: {
         unsigned char buffer[kBinaryBufferSize];
@@ -102,6 +132,13 @@ RegValue WinRegistry::queryValue(RegRoot root, const std::string& subKey, const 
 
 std::vector<std::string> WinRegistry::enumSubKeys(RegRoot root, const std::string& subKey) {
     return regEnumSubKeys(root, subKey);
+}
+
+std::unique_ptr<RegistryKey> WinRegistry::openKey(RegRoot root, const std::string& subKey,
+                                                  RegView view) {
+    OwnedKey key = vantrel::openKey(rootKey(root), subKey, view);
+    if (!key) return nullptr;
+    return std::make_unique<WinKey>(std::move(key), view);
 }
 
 }  // namespace vantrel

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -49,6 +50,16 @@ private:
 inline constexpr int kErrUnsupportedType = 1001;
 inline constexpr const char* kMsgUnsupportedType = "Unsupported value type";
 
+// One key opened for several reads, closed when destroyed.
+class RegistryKey {
+public:
+    virtual ~RegistryKey() = default;
+    // A type-1 value's text, "" when it cannot be read.
+    virtual std::string text(const std::string& name) = 0;
+    // A sub-key in the same view, for several reads; null when it cannot be opened.
+    virtual std::unique_ptr<RegistryKey> open(const std::string& subKey) = 0;
+};
+
 // What the class catalogue and the installer build read through.
 class Registry {
 public:
@@ -64,15 +75,48 @@ public:
                           RegView view = RegView::Own) {
         return queryValue(root, subKey, name, kRegSz, RegValue(), view).text;
     }
+
+    // A key opened once for several reads; null when it cannot be opened.
+    // This one reads every value by its path through queryValue and never
+    // says null; a real registry opens the key itself.
+    virtual std::unique_ptr<RegistryKey> openKey(RegRoot root, const std::string& subKey,
+                                                 RegView view);
 };
 
-// Tells whether anything under HKEY_CLASSES_ROOT changed: a table read
-// from the registry must not answer once the registry says otherwise.
+namespace detail {
+class PathKey : public RegistryKey {
+public:
+    PathKey(Registry& registry, RegRoot root, std::string path, RegView view)
+        : registry_(registry), root_(root), path_(std::move(path)), view_(view) {}
+    std::string text(const std::string& name) override {
+        return registry_.queryText(root_, path_, name, view_);
+    }
+    std::unique_ptr<RegistryKey> open(const std::string& subKey) override {
+        return std::make_unique<PathKey>(registry_, root_,
+                                         path_.empty() ? subKey : path_ + "\\" + subKey, view_);
+    }
+
+private:
+    Registry& registry_;
+    const RegRoot root_;
+    const std::string path_;
+    const RegView view_;
+};
+}  // namespace detail
+
+inline std::unique_ptr<RegistryKey> Registry::openKey(RegRoot root, const std::string& subKey,
+                                                      RegView view) {
+    return std::make_unique<detail::PathKey>(*this, root, subKey, view);
+}
+
+// Tells whether anything under HKEY_CLASSES_ROOT changed that a class's
+// description is read from: a table read from the registry must not answer
+// once the registry says otherwise. It may say so for other changes too.
 // arm() and wait() belong to one thread; changed() and wake() serve any.
 class RegistryWatch {
 public:
     virtual ~RegistryWatch() = default;
-    // Forgets what was seen and watches again, every sub-key included.
+    // Forgets what was seen and watches again.
     virtual void arm() = 0;
     // Whether something changed since arm(); never blocks.
     virtual bool changed() = 0;

@@ -9,6 +9,9 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <functional>
+#include <map>
+
 #include "external/modShell.h"
 #include "project/FileSystem.h"
 #include "project/ToolChoice.h"
@@ -16,6 +19,7 @@
 #include "registry/RegistryAPI.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/WinTestKit.h"
 
 namespace vantrel {
 namespace {
@@ -152,6 +156,186 @@ TEST_F(CatalogueWineTest, TheTableReadAheadSeesEveryChangeAfterIt) {
     match(dll);
     expectMatch("VantrelTest.Addin", kGoodClsId, dll);
     EXPECT_EQ(prompt_.asked.size(), 3u);
+}
+
+// Registry changes made just before a pick, each answered by the table as a
+// live scan answers it. The winner is a class enumerated after the early one.
+const char* const kWinner = "VantrelRegTest.Winner";
+const char* const kWinnerClsid = "{0A5F3E21-7C44-4D19-8E2B-5A6C7D8E9F11}";
+const char* const kEarly = "VantrelRegTest.Early";
+const char* const kEarlyClsid = "{0A5F3E21-7C44-4D19-8E2B-5A6C7D8E9F12}";
+const char* const kPickedDll = "C:\\VantrelRegTest\\Pick\\Addin.dll";
+const char* const kUserClasses = "Software\\Classes";
+const char* const kMachineClasses = "Software\\Classes";
+const std::string kShellBags = std::string(kUserClasses) +
+                               "\\Local Settings\\Software\\Microsoft\\Windows\\Shell\\Bags";
+const std::string kTestBag = kShellBags + "\\VantrelRegTest";
+
+// A default value, written in the view given (0: the program's own).
+void setDefault(HKEY root, const std::string& path, const std::string& value, REGSAM view = 0) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_WRITE | view, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS)
+        << path;
+    RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>(value.size() + 1));
+    RegCloseKey(key);
+}
+
+// A key with its subtree, in the view given.
+void deleteTreeIn(HKEY root, const std::string& parentPath, const std::string& name, REGSAM view) {
+    HKEY parent;
+    if (RegOpenKeyExA(root, parentPath.c_str(), 0, KEY_ALL_ACCESS | view, &parent) != ERROR_SUCCESS)
+        return;
+    RegDeleteTreeA(parent, name.c_str());
+    RegDeleteKeyA(parent, name.c_str());
+    RegCloseKey(parent);
+}
+
+// A class whose name, CLSID and server live below root\classes.
+void writeClassIn(HKEY root, const std::string& classes, const char* name, const char* clsid,
+                  const std::string& server, REGSAM view = 0) {
+    const std::string prefix = classes.empty() ? "" : classes + "\\";
+    setDefault(root, prefix + name + "\\CLSID", clsid, view);
+    setDefault(root, prefix + "CLSID\\" + clsid + "\\InProcServer32", server, view);
+}
+
+void removePickClasses() {
+    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER})
+        for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
+            for (const char* name : {kWinner, kEarly})
+                deleteTreeIn(root, "Software\\Classes", name, view);
+            for (const char* clsid : {kWinnerClsid, kEarlyClsid})
+                deleteTreeIn(root, "Software\\Classes\\CLSID", clsid, view);
+        }
+}
+
+struct PickOutcome {
+    std::string className, clsid, server;
+    std::vector<Asked> asked;
+    bool operator==(const PickOutcome& o) const {
+        return className == o.className && clsid == o.clsid && server == o.server &&
+               asked == o.asked;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const PickOutcome& o) {
+    return os << "{" << o.className << ", " << o.clsid << ", " << o.server << ", "
+              << o.asked.size() << " asked}";
+}
+
+class TableChangeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        removePickClasses();
+        // The shell's Bags key is there before the table is read, as on a desktop.
+        test::deleteTree(HKEY_CURRENT_USER, kTestBag);
+        setDefault(HKEY_CURRENT_USER, kShellBags, "");
+        writeClassIn(HKEY_CLASSES_ROOT, "", kWinner, kWinnerClsid, kPickedDll);
+    }
+    void TearDown() override {
+        removePickClasses();
+        test::deleteTree(HKEY_CURRENT_USER, kTestBag);
+    }
+
+    // A pick of the DLL in the view of its bitness, answering No to the offer;
+    // from the table (which says whether it waited) or from a live scan.
+    PickOutcome pick(Bits bits, ClassPrefetch* table, bool* waited = nullptr) {
+        test::ScriptedPrompt prompt;
+        prompt.answer({Answer::No});
+        ClassCatalogue catalogue(registry_, launcher_, prompt, localeCaseRules());
+        if (table)
+            catalogue.usePrefetch(table, TableWait{[table] {
+                                                       table->waitForTable(20);
+                                                       return true;
+                                                   },
+                                                   [waited](bool on) {
+                                                       if (on && waited) *waited = true;
+                                                   }});
+        else
+            catalogue.loadClassNames();
+        AddinProject project;
+        project.txtAddinDll = kPickedDll;
+        project.dllBits = bits;
+        catalogue.matchAddinDll(project, [] {}, [] { return true; });
+        return {project.lblClassName, project.lblClsId, project.tbxInProcServer, prompt.asked};
+    }
+
+    WinRegistry registry_;
+    WinLauncher launcher_;
+};
+
+TEST_F(TableChangeTest, AChangeJustBeforeThePickIsAnsweredAsTheLiveScanAnswersIt) {
+    const REGSAM otherView = sizeof(void*) == 8 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool mayWait;  // false: the change cannot alter any answer
+    };
+    const Case cases[] = {
+        {"a class added before the winner",
+         [] { writeClassIn(HKEY_CLASSES_ROOT, "", kEarly, kEarlyClsid, kPickedDll); }, true},
+        {"the winner's server changed",
+         [] {
+             setDefault(HKEY_CLASSES_ROOT,
+                        std::string("CLSID\\") + kWinnerClsid + "\\InProcServer32",
+                        "C:\\VantrelRegTest\\Elsewhere\\Addin.dll");
+         },
+         true},
+        {"the winner removed", [] { RegDeleteTreeA(HKEY_CLASSES_ROOT, kWinner); }, true},
+        {"values written under Local Settings",
+         [] {
+             for (int i = 0; i < 100; ++i)
+                 setDefault(HKEY_CURRENT_USER, kTestBag + "\\" + std::to_string(i % 10) + "\\Shell",
+                            std::to_string(i));
+         },
+         false},
+        {"a class added before the winner in the other view",
+         [otherView] {
+             writeClassIn(HKEY_CLASSES_ROOT, "", kEarly, kEarlyClsid, kPickedDll, otherView);
+         },
+         true},
+        {"the winner's server written in the other view",
+         [otherView] {
+             setDefault(HKEY_CLASSES_ROOT,
+                        std::string("CLSID\\") + kWinnerClsid + "\\InProcServer32",
+                        "C:\\VantrelRegTest\\Other View\\Addin.dll", otherView);
+         },
+         true},
+        {"a class added before the winner under HKLM",
+         [] { writeClassIn(HKEY_LOCAL_MACHINE, kMachineClasses, kEarly, kEarlyClsid, kPickedDll); },
+         true},
+        {"a class added before the winner under HKCU",
+         [] { writeClassIn(HKEY_CURRENT_USER, kUserClasses, kEarly, kEarlyClsid, kPickedDll); },
+         true},
+        {"the winner's CLSID changed under HKCU",
+         [] { setDefault(HKEY_CURRENT_USER, std::string(kUserClasses) + "\\" + kWinner + "\\CLSID", kEarlyClsid); },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        const auto watch = makeClassesWatch();
+        ClassPrefetch table(registry_, *watch, classViews(launcher_.platform()), nullptr);
+        table.start();
+        for (RegView view : classViews(launcher_.platform()))
+            while (!table.ready(view)) table.waitForTable(50);
+        ASSERT_EQ(pick(Bits::Unknown, &table).className, kWinner);
+
+        c.change();
+        std::map<Bits, PickOutcome> fromTable;
+        bool waited = false;
+        for (Bits bits : {Bits::X64, Bits::X86}) fromTable[bits] = pick(bits, &table, &waited);
+        for (Bits bits : {Bits::X64, Bits::X86})
+            EXPECT_EQ(fromTable[bits], pick(bits, nullptr)) << (bits == Bits::X64 ? "64" : "32");
+        if (!c.mayWait) {
+            EXPECT_FALSE(waited) << "the pick waited for the table";
+            EXPECT_EQ(fromTable[Bits::X64].className, kWinner);
+        }
+        table.stop();
+        TearDown();
+    }
 }
 
 TEST_F(CatalogueWineTest, YesRegistersWithRegsvr32AndTheRescanFindsTheAddin) {

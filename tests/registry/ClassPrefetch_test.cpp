@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -87,10 +88,11 @@ public:
     // gives a name without one. serverKind: InProcServer32 or LocalServer32.
     void add(const std::string& name, const std::string& clsid, const std::string& server,
              const std::string& views = "", const char* serverKind = "InProcServer32",
-             bool tell = true) {
+             bool tell = true, bool first = false) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (std::find(names_.begin(), names_.end(), name) == names_.end()) names_.push_back(name);
+            if (std::find(names_.begin(), names_.end(), name) == names_.end())
+                names_.insert(first ? names_.begin() : names_.end(), name);
             if (!clsid.empty()) values_[name + "\\CLSID"] = clsid;
             for (const std::string v : {"32", "64"}) {
                 if (!views.empty() && views != v) continue;
@@ -99,10 +101,13 @@ public:
         }
         if (tell) watch_.signal();
     }
-    void setValue(const std::string& key, const std::string& value, bool tell = true) {
+    // In both views, or in the one given ("32" or "64").
+    void setValue(const std::string& key, const std::string& value, bool tell = true,
+                  const std::string& views = "") {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            for (const std::string v : {"32", "64"}) values_[v + key] = value;
+            for (const std::string v : {"32", "64"})
+                if (views.empty() || views == v) values_[v + key] = value;
         }
         if (tell) watch_.signal();
     }
@@ -285,6 +290,78 @@ TEST_F(PrefetchTest, AClassAddedOrRemovedAfterTheTableWasReadIsSeenByTheNextPick
 
     registry_.remove("Later");
     EXPECT_EQ(pick("C:\\Later.dll", Bits::X64, true).asked, std::vector<Asked>{kOffer});
+}
+
+TEST_F(PrefetchTest, AChangeJustBeforeThePickIsAnsweredAsTheLiveScanAnswersIt) {
+    const std::string dll = "C:\\Pick\\Addin.dll";
+    struct Case {
+        const char* what;
+        std::function<void(ViewRegistry&)> change;
+        bool mayWait;  // false: the watch says nothing, as for Local Settings
+    };
+    const Case cases[] = {
+        {"a class added before the winner",
+         [&](ViewRegistry& r) { r.add("Early", "{9}", dll, "", "InProcServer32", true, true); },
+         true},
+        {"the winner's server changed",
+         [](ViewRegistry& r) { r.setValue("CLSID\\{2}\\InProcServer32", "C:\\Moved\\Addin.dll"); },
+         true},
+        {"the winner removed", [](ViewRegistry& r) { r.remove("Winner"); }, true},
+        {"a value no description reads",
+         [](ViewRegistry& r) { r.setValue("Local Settings\\Software\\Bags|ItemPos0", "1", false); },
+         false},
+        {"the winner's server changed in the 32-bit view",
+         [](ViewRegistry& r) {
+             r.setValue("CLSID\\{2}\\InProcServer32", "C:\\Moved\\Addin.dll", true, "32");
+         },
+         true},
+        {"a class added before the winner in the 64-bit view",
+         [&](ViewRegistry& r) { r.add("Early", "{9}", dll, "64", "InProcServer32", true, true); },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeWatch watch;
+        ViewRegistry registry(watch, platform_);
+        registry.add("Before", "{1}", "C:\\Other\\Addin.dll");
+        registry.add("Winner", "{2}", dll);
+        registry.add("After", "{3}", dll);
+        ClassPrefetch prefetch(registry, watch, classViews(platform_), nullptr);
+        prefetch.start();
+        for (RegView view : classViews(platform_))
+            while (!prefetch.ready(view)) prefetch.waitForTable(10);
+
+        c.change(registry);
+        for (Bits bits : {Bits::X64, Bits::X86}) {
+            const auto pickIn = [&](ClassPrefetch* table, bool* waited) {
+                test::ScriptedPrompt prompt;
+                prompt.answer({Answer::No});
+                ClassCatalogue catalogue(registry, launcher_, prompt, asciiCaseRules());
+                if (table)
+                    catalogue.usePrefetch(table, TableWait{[table] {
+                                                               table->waitForTable(10);
+                                                               return true;
+                                                           },
+                                                           [waited](bool on) {
+                                                               if (on) *waited = true;
+                                                           }});
+                else
+                    catalogue.loadClassNames();
+                AddinProject project;
+                project.txtAddinDll = dll;
+                project.dllBits = bits;
+                catalogue.matchAddinDll(project, [] {}, [] { return true; });
+                return std::make_pair(project.lblClassName, prompt.asked);
+            };
+            bool waited = false;
+            const auto fromTable = pickIn(&prefetch, &waited);
+            EXPECT_EQ(fromTable, pickIn(nullptr, nullptr)) << (bits == Bits::X64 ? "64" : "32");
+            if (!c.mayWait) {
+                EXPECT_FALSE(waited);
+            }
+        }
+        prefetch.stop();
+    }
 }
 
 TEST_F(PrefetchTest, AHitIsReadAgainSoAChangeTheWatchMissedIsNotShown) {
