@@ -319,6 +319,7 @@ TEST(DllVersion, FillsOnlyFieldsAtTheirStartingValues) {
     // Empty or unreadable facts leave the starting values.
     AddinProject bare = widget();
     EXPECT_TRUE(applyVersionFacts({"beta", "", ""}, bare).empty());
+    EXPECT_TRUE(applyVersionFacts({"0.0.0.0", "", ""}, bare).empty());
     EXPECT_EQ(bare.txtVersion, "1.0.0");
 }
 
