@@ -30,7 +30,9 @@ std::string threePartVersion(const std::string& text) {
 std::vector<const ProjectKey*> applyVersionFacts(const DllVersionFacts& facts, AddinProject& project,
                                                  const std::function<bool(const ProjectKey&)>& keep) {
     const AddinProject starting;
-    const std::string version = threePartVersion(facts.productVersion);
+    std::string version = threePartVersion(facts.productVersion);
+    // An assembly without a version attribute says 0.0.0.0: no version at all.
+    if (version == "0.0.0") version.clear();
     const struct {
         const char* key;
         const std::string& value;

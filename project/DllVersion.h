@@ -28,7 +28,7 @@ std::optional<DllVersionFacts> readDllVersionFacts(const std::string& dllPath);
 std::string threePartVersion(const std::string& productVersion);
 
 // Puts the facts into the fields that still hold the record's starting
-// values (the product version, the product name and the description),
+// values (the product version unless it is 0.0.0, the product name and the description),
 // except for the keys `keep` names. Returns the keys it set.
 std::vector<const ProjectKey*> applyVersionFacts(
     const DllVersionFacts& facts, AddinProject& project,

@@ -20,7 +20,10 @@ std::string queryString(const std::string& block, const std::string& translation
     std::string text(static_cast<const char*>(value), length);
     const std::size_t zero = text.find('\0');
     if (zero != std::string::npos) text.resize(zero);
-    return text;
+    // Compilers write a blank for an attribute that was not given.
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 }  // namespace

@@ -163,6 +163,7 @@ TEST_F(HandOver, ValuesComeBackWithTheDllOnTheCommandLineAndTheConsoleReplaysThe
     for (const AddinKind* kind : {&kNative, &kDotNet}) {
         SCOPED_TRACE(kind->name);
         removeKeys();
+        DeleteFileA(at("Gizmo.vantrel").c_str());  // the last kind's
         const std::string dll = copyFixture(kind->fixture, "Gizmo.dll");
         ASSERT_TRUE(CreateDirectoryA(at("reg").c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
         test::writeFile(at("Read Me.txt"), "read me\r\n");
@@ -191,6 +192,7 @@ TEST_F(HandOver, ValuesComeBackWithTheDllOnTheCommandLineAndTheConsoleReplaysThe
         test::click(window->control("cmdMakeExe"));
         EXPECT_EQ(app->prompt.unusedAnswers(), 0u);
         const AddinProject built = window->project();
+        EXPECT_FALSE(built.chkR6);
 
         const std::string projectFile = at("Gizmo.vantrel");
         const std::string saved = test::readFile(projectFile);
@@ -207,7 +209,9 @@ TEST_F(HandOver, ValuesComeBackWithTheDllOnTheCommandLineAndTheConsoleReplaysThe
         std::vector<std::string> windowBytes;
         for (const std::string& file : outputs) {
             windowBytes.push_back(file.empty() ? "" : test::readFile(file));
-            if (!file.empty()) EXPECT_FALSE(windowBytes.back().empty()) << file;
+            if (!file.empty()) {
+                EXPECT_FALSE(windowBytes.back().empty()) << file;
+            }
         }
 
         // 2. The second run, handed the DLL by Explorer, relative to the current folder.
@@ -241,7 +245,9 @@ TEST_F(HandOver, ValuesComeBackWithTheDllOnTheCommandLineAndTheConsoleReplaysThe
         printed.erase(std::remove(printed.begin(), printed.end(), '\r'), printed.end());
         EXPECT_NE(printed.find("Read " + projectFile + "\n"), std::string::npos) << printed;
         for (std::size_t i = 0; i < outputs.size(); ++i)
-            if (!outputs[i].empty()) EXPECT_EQ(test::readFile(outputs[i]), windowBytes[i]) << outputs[i];
+            if (!outputs[i].empty()) {
+                EXPECT_EQ(test::readFile(outputs[i]), windowBytes[i]) << outputs[i];
+            }
         EXPECT_EQ(test::readFile(projectFile), saved);  // read, not written
         removeKeys();
     }
