@@ -36,8 +36,9 @@ TEST(DllVersionFacts, NoResourceOrNoFileTellsNothing) {
     // with blanks and version 0.0.0.0 where the attributes are missing.
     EXPECT_FALSE(readDllVersionFacts(test::binaryPath("tests/tools/testaddin.dll")).has_value());
     AddinProject project;
-    if (const auto facts = readDllVersionFacts(test::binaryPath("tests/dotnet/DotNetAddin-anycpu.dll")))
+    if (const auto facts = readDllVersionFacts(test::binaryPath("tests/dotnet/DotNetAddin-anycpu.dll"))) {
         EXPECT_TRUE(applyVersionFacts(*facts, project).empty());
+    }
     EXPECT_FALSE(readDllVersionFacts(test::binaryPath("tests/tools/none.dll")).has_value());
     const std::string junk = test::joinPath(test::scratchFolder("dll-version"), "junk.dll");
     test::writeFile(junk, "MZ not really");
