@@ -411,8 +411,9 @@ void frmIVAddin::loadRememberedValues() {
     std::vector<const ProjectKey*> set;
     if (read.state == ProjectFileState::Read) {
         set = applyProjectFile(read.file, project_);
-    } else if (const auto facts = readDllVersionFacts(project_.txtAddinDll)) {
-        set = applyVersionFacts(*facts, project_);
+    } else if (services_.files.fileExists(project_.txtAddinDll)) {
+        if (const auto facts = readDllVersionFacts(project_.txtAddinDll))
+            set = applyVersionFacts(*facts, project_);
     }
     loadedValues_ = project_;
     loaded_.assign(projectKeys().size(), false);
