@@ -7,6 +7,8 @@
 #include "app/resource.h"
 #include "external/InstallerBuild.h"
 #include "generators/CodePage.h"
+#include "project/DllVersion.h"
+#include "project/ProjectFile.h"
 #include "project/ToolChoice.h"
 
 namespace vantrel {
@@ -14,6 +16,17 @@ namespace vantrel {
 namespace {
 
 constexpr const char* kMainClass = "VantrelMain";
+
+bool isDllName(const std::string& path) {
+    return path.size() >= 4 && lstrcmpiA(path.c_str() + path.size() - 4, ".dll") == 0;
+}
+
+// A path handed over is taken from the current folder, as a shell does.
+std::string fullPath(const std::string& path) {
+    char buffer[MAX_PATH * 4];
+    const DWORD n = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, nullptr);
+    return n && n < sizeof buffer ? std::string(buffer, n) : path;
+}
 
 }  // namespace
 
@@ -25,7 +38,8 @@ frmIVAddin::frmIVAddin(const WindowServices& s)
       scriptWriter_(s.files, s.prompt, s.exeFolder, defaultNsiTemplate, defaultNetNsiTemplate),
       manifestWriter_(s.files, s.prompt, s.exeFolder, systemAnsiToUtf8) {}
 
-frmIVAddin* frmIVAddin::create(const WindowServices& services) {
+frmIVAddin* frmIVAddin::create(const WindowServices& services,
+                               std::vector<std::string> handedOver) {
     const Dpi dpi = displayDpi();
     const DWORD style = WS_OVERLAPPEDWINDOW;
     RECT frame = {0, 0, twipsToPixels(kMainClientWidth, dpi.x),
@@ -36,6 +50,7 @@ frmIVAddin* frmIVAddin::create(const WindowServices& services) {
     AppendMenuA(menu, MF_STRING, kMenuHelpId, kMenuHelp);
 
     auto* self = new frmIVAddin(services);
+    self->handedOver_ = std::move(handedOver);
     if (!self->createWindow({{kMainClass, IDI_VANTREL}, kMainCaption, style, 0, CW_USEDEFAULT,
                              CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
                              nullptr, menu}))
@@ -70,6 +85,12 @@ LRESULT frmIVAddin::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     case kMsgClassTableReady:
         // Its arrival ends the wait of a pick; the pick reads the table itself.
+        return 0;
+    case kMsgPickHandedOver:
+        if (!closed()) handOver(handedOver_);
+        return 0;
+    case WM_DROPFILES:
+        Form_DropFiles(reinterpret_cast<HDROP>(wp));
         return 0;
     case WM_SETCURSOR:
         if (looking_ && LOWORD(lp) == HTCLIENT) {
@@ -114,6 +135,9 @@ void frmIVAddin::Form_Load() {
                                      [this](bool looking) { lookingForClass(looking); }});
     // Timers fire when the queue is empty: after the window has been shown and painted.
     SetTimer(hwnd(), kStartClassTableTimer, kStartClassTableDelayMs, nullptr);
+
+    DragAcceptFiles(hwnd(), TRUE);
+    if (!handedOver_.empty()) PostMessageA(hwnd(), kMsgPickHandedOver, 0, 0);
 }
 
 void frmIVAddin::createControls() {
@@ -353,17 +377,92 @@ void frmIVAddin::cmdBrowseDll_Click(const BrowseDialog& dialog) {
     const auto chosen = services_.fileDialog.openFile(hwnd(), dialogSettings(dialog, project_));
     // A cancelled dialog leaves everything as it was.
     if (!chosen || closed()) return;
+    pickDll(*chosen);
+}
+
+void frmIVAddin::pickDll(const std::string& path) {
+    // Values the last DLL brought along and nobody changed are not this one's.
+    const AddinProject starting;
+    const auto& keys = projectKeys();
+    for (std::size_t k = 0; k < keys.size() && k < loaded_.size(); ++k)
+        if (loaded_[k] && sameValue(keys[k], project_, loadedValues_))
+            copyValue(keys[k], starting, project_);
+    loaded_.clear();
 
     // Choosing the same DLL again derives the names again too.
-    project_.*dialog.target = *chosen;
+    project_.txtAddinDll = path;
     txtAddinDll_Change();
     if (project_.txtAddinDll.empty()) return;
+    loadRememberedValues();
+    refreshFields();
 
     bAutoFilled_ = true;
     InvalidateRect(hwnd(), nullptr, TRUE);
     if (!pendingEvents()) return;
     catalogue_.matchAddinDll(project_, [this] { enableButtons(); }, [this] { return pendingEvents(); });
     refreshFields();
+}
+
+void frmIVAddin::loadRememberedValues() {
+    const std::string path = projectFilePath(project_);
+    const ProjectFileRead read = readProjectFile(services_.files, path, project_.sDllDir);
+    std::vector<const ProjectKey*> set;
+    if (read.state == ProjectFileState::Read) {
+        set = applyProjectFile(read.file, project_);
+    } else if (services_.files.fileExists(project_.txtAddinDll)) {
+        if (const auto facts = readDllVersionFacts(project_.txtAddinDll))
+            set = applyVersionFacts(*facts, project_);
+    }
+    loadedValues_ = project_;
+    loaded_.assign(projectKeys().size(), false);
+    for (const ProjectKey* key : set) loaded_[static_cast<std::size_t>(key - projectKeys().data())] = true;
+    if (read.state == ProjectFileState::Damaged) {
+        refreshFields();
+        services_.prompt.tell(kMsgProjectFileUnreadable + path + "\r\n" + read.problem + "\r\n\r\n" +
+                              kMsgProjectFileUsualValues);
+    }
+}
+
+void frmIVAddin::saveProjectFile() {
+    const std::string path = projectFilePath(project_);
+    const ProjectFileText text = formatProjectFile(project_);
+    if (!text.ok) {
+        services_.prompt.tell(kMsgProjectFileNotWritten + path + "\r\n" + text.problem);
+        return;
+    }
+    if (services_.files.writeWhole(path, text.text) != WriteResult::Ok)
+        services_.prompt.tell(kMsgProjectFileNotWritten + path);
+}
+
+void frmIVAddin::handOver(const std::vector<std::string>& paths) {
+    if (paths.empty()) return;
+    if (paths.size() > 1) {
+        services_.prompt.tell(kMsgOneDllAtATime);
+        return;
+    }
+    const std::string path = fullPath(paths.front());
+    if (!isDllName(path)) {
+        services_.prompt.tell(kMsgNotADll + path);
+        return;
+    }
+    if (!services_.files.fileExists(path)) {
+        services_.prompt.tell(kMsgNoSuchFile + path);
+        return;
+    }
+    pickDll(path);
+}
+
+void frmIVAddin::Form_DropFiles(HDROP drop) {
+    std::vector<std::string> paths;
+    const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        const UINT length = DragQueryFileA(drop, i, nullptr, 0);
+        std::string path(length + 1, '\0');
+        path.resize(DragQueryFileA(drop, i, &path[0], length + 1));
+        paths.push_back(path);
+    }
+    DragFinish(drop);
+    if (!closed()) handOver(paths);
 }
 
 void frmIVAddin::browseFile_Click(const BrowseDialog& dialog) {
@@ -378,11 +477,13 @@ void frmIVAddin::cmdBuildScript_Click() {
         services_.prompt.tell(*message);
         return;
     }
-    regWriter_.writeRegFiles(project_, project_.tbRegFileName, project_.tbUnRegFileName);
+    const bool regWritten =
+        regWriter_.writeRegFiles(project_, project_.tbRegFileName, project_.tbUnRegFileName);
     // Only for an add-in that Inventor loads from a manifest, unregistered.
-    manifestWriter_.writeAddinManifest(project_);
+    const bool manifestWritten = manifestWriter_.writeAddinManifest(project_);
     // Also when the files could not be written: the installer needs only the record.
     enableFrom(EnabledFrom::ScriptBuilt);
+    if (regWritten && (manifestWritten || !loadsUnregistered(project_))) saveProjectFile();
 }
 
 void frmIVAddin::cmdMakeExe_Click() {
@@ -390,7 +491,8 @@ void frmIVAddin::cmdMakeExe_Click() {
     InstallerBuildContext context{scriptWriter_,       services_.files,    services_.registry,
                                   services_.launcher, services_.shell,    services_.prompt,
                                   logWindow};
-    buildInstaller(project_, context);
+    const InstallerBuildEnd end = buildInstaller(project_, context);
+    if (end == InstallerBuildEnd::Built || end == InstallerBuildEnd::EditorOpened) saveProjectFile();
 }
 
 void frmIVAddin::Command5_Click() {

@@ -5,6 +5,7 @@
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#include <shellapi.h>
 
 #include <memory>
 #include <string>
@@ -37,6 +38,19 @@ inline constexpr const char* kLookingForClass = "Looking for the add-in's class.
 inline constexpr UINT_PTR kStartClassTableTimer = 1;
 inline constexpr UINT kStartClassTableDelayMs = 50;
 inline constexpr UINT kMsgClassTableReady = WM_APP + 1;
+// Posted at creation when files were handed over on the command line, so
+// they are picked once the window is shown.
+inline constexpr UINT kMsgPickHandedOver = WM_APP + 2;
+
+// A DLL handed over on the command line or dropped on the window.
+inline constexpr const char* kMsgOneDllAtATime = "Vantrel takes one add-in DLL at a time.";
+inline constexpr const char* kMsgNotADll = "This is not a DLL:\r\n";
+inline constexpr const char* kMsgNoSuchFile = "There is no such file:\r\n";
+// The add-in's project file, followed by its path and what is wrong.
+inline constexpr const char* kMsgProjectFileUnreadable = "The add-in's project file could not be read:\r\n";
+inline constexpr const char* kMsgProjectFileUsualValues =
+    "The usual values are used; the file is left as it is until the next build.";
+inline constexpr const char* kMsgProjectFileNotWritten = "The add-in's project file could not be written:\r\n";
 
 // Everything the window talks to; all of it outlives the window.
 struct WindowServices {
@@ -57,7 +71,10 @@ public:
     // Creates the window, hidden; the registered classes are read once it
     // has been shown. The object deletes itself once the window is closed
     // and every handler that was running at the time has returned.
-    static frmIVAddin* create(const WindowServices& services);
+    // handedOver: the files given on the command line; one DLL among them
+    // is picked as the browse button picks it.
+    static frmIVAddin* create(const WindowServices& services,
+                              std::vector<std::string> handedOver = {});
 
     const AddinProject& project() const { return project_; }
     const ClassCatalogue& catalogue() const { return catalogue_; }
@@ -81,6 +98,14 @@ private:
     LRESULT controlColour(HDC dc, HWND control, bool& handled);
 
     void cmdBrowseDll_Click(const BrowseDialog& dialog);
+    // The DLL chosen by the button, the command line or a drop.
+    void pickDll(const std::string& path);
+    // Files from the command line or a drop: exactly one DLL is picked.
+    void handOver(const std::vector<std::string>& paths);
+    void Form_DropFiles(HDROP drop);
+    // The project file's values, or the DLL's version facts without one.
+    void loadRememberedValues();
+    void saveProjectFile();
     void txtAddinDll_Change();
     // cmdReadMe and cmdLicenseFile.
     void browseFile_Click(const BrowseDialog& dialog);
@@ -111,6 +136,11 @@ private:
     modWriteNSIscript scriptWriter_;
     modWriteAddinManifest manifestWriter_;
     std::unique_ptr<ClassPrefetch> classTable_;
+    std::vector<std::string> handedOver_;
+    // What the last pick loaded, per project key: a value still as loaded
+    // goes back to its starting value when another DLL is picked.
+    AddinProject loadedValues_;
+    std::vector<bool> loaded_;
 
     bool refreshing_ = false;
     bool bAutoFilled_ = false;  // a DLL was chosen: colour the derived fields

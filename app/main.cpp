@@ -4,7 +4,9 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/AppLifetime.h"
 #include "app/FileDialog.h"
@@ -44,9 +46,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show) {
     std::string folder = exeFolder();
     if (!folder.empty()) folder.pop_back();
 
+    // A DLL handed over by Explorer ("Open with", "Send to", a drop on the
+    // icon) or a build script, split by the C runtime in the ANSI code page.
+    std::vector<std::string> handedOver;
+    for (int i = 1; i < __argc; ++i) handedOver.push_back(__argv[i]);
+
     vantrel::frmIVAddin* window = vantrel::frmIVAddin::create(
         {prompt, files, registry, launcher, shell, fileDialog, lifetime, folder, *classesWatch,
-         vantrel::localeCaseRules()});
+         vantrel::localeCaseRules()},
+        handedOver);
     if (!window) return 1;
     prompt.setOwner(window->hwnd());
     waitWindow.setOwner(window->hwnd());

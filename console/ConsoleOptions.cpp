@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "project/ProjectFile.h"
+
 namespace vantrel {
 
 namespace {
@@ -17,6 +19,7 @@ struct Option {
     // contradict each other.
     const char* slot = nullptr;
     bool path = false;  // a file path, made absolute
+    const char* projectKey = nullptr;  // the project file's key it gives a value for
 };
 
 struct Section {
@@ -33,43 +36,61 @@ const std::vector<Section>& sections() {
               nullptr, true},
              {"--reg-file", "PATH", "registration file (Reg-<name>.reg beside the DLL)",
               [](ConsoleOptions& o, const std::string& v) { o.project.tbRegFileName = v; },
-              nullptr, true},
+              nullptr, true, kKeyRegFile},
              {"--unreg-file", "PATH", "unregistration file (UnReg-<name>.reg beside the DLL)",
               [](ConsoleOptions& o, const std::string& v) { o.project.tbUnRegFileName = v; },
-              nullptr, true},
+              nullptr, true, kKeyUnRegFile},
              {"--menu", "TEXT", "the add-in's name in Inventor's Add-In Manager",
-              [](ConsoleOptions& o, const std::string& v) { o.project.tbMenu = v; }},
+              [](ConsoleOptions& o, const std::string& v) { o.project.tbMenu = v; },
+              nullptr, false, kKeyMenuName},
              {"--description", "TEXT", "its description there",
-              [](ConsoleOptions& o, const std::string& v) { o.project.txtDescription = v; }},
+              [](ConsoleOptions& o, const std::string& v) { o.project.txtDescription = v; },
+              nullptr, false, kKeyDescription},
              {"--inventor-version", "N", "the Inventor version it needs is above N (5)",
-              [](ConsoleOptions& o, const std::string& v) { o.project.txtVerGreaterThan = v; }},
+              [](ConsoleOptions& o, const std::string& v) { o.project.txtVerGreaterThan = v; },
+              nullptr, false, kKeyInventorVersion},
              {"--r6", nullptr, "the R6-and-later add-in category (the default)",
-              [](ConsoleOptions& o, const std::string&) { o.project.chkR6 = true; }, "r6"},
+              [](ConsoleOptions& o, const std::string&) { o.project.chkR6 = true; },
+              "r6", false, kKeyR6Category},
              {"--no-r6", nullptr, "the category of earlier versions",
-              [](ConsoleOptions& o, const std::string&) { o.project.chkR6 = false; }, "r6"},
+              [](ConsoleOptions& o, const std::string&) { o.project.chkR6 = false; },
+              "r6", false, kKeyR6Category},
          }},
         {"The installer",
          {
              {"--install-dir", "DIR",
               "default install folder (required; NSIS variables such as $PROGRAMFILES work)",
-              [](ConsoleOptions& o, const std::string& v) { o.project.txtInstallDir = v; }},
+              [](ConsoleOptions& o, const std::string& v) { o.project.txtInstallDir = v; },
+              nullptr, false, kKeyInstallDir},
              {"--product", "NAME", "product name",
-              [](ConsoleOptions& o, const std::string& v) { o.project.txtProductName = v; }},
+              [](ConsoleOptions& o, const std::string& v) { o.project.txtProductName = v; },
+              nullptr, false, kKeyProductName},
              {"--product-version", "VERSION", "product version (1.0.0)",
-              [](ConsoleOptions& o, const std::string& v) { o.project.txtVersion = v; }},
+              [](ConsoleOptions& o, const std::string& v) { o.project.txtVersion = v; },
+              nullptr, false, kKeyProductVersion},
              {"--readme", "PATH", "readme file, copied and shown by the installer",
               [](ConsoleOptions& o, const std::string& v) { o.project.txtReadMe = v; }, nullptr,
-              true},
+              true, kKeyReadme},
              {"--licence", "PATH", "licence file the installer shows (also --license)",
               [](ConsoleOptions& o, const std::string& v) { o.project.txtLicenseFile = v; },
-              "licence", true},
+              "licence", true, kKeyLicence},
              {"--license", "PATH", nullptr,
               [](ConsoleOptions& o, const std::string& v) { o.project.txtLicenseFile = v; },
-              "licence", true},
+              "licence", true, kKeyLicence},
              {"--installer", "NAME", "installer's file name, beside the DLL (Inst<name>.exe)",
-              [](ConsoleOptions& o, const std::string& v) { o.project.txtInstall = v; }},
+              [](ConsoleOptions& o, const std::string& v) { o.project.txtInstall = v; },
+              nullptr, false, kKeyInstaller},
              {"--uninstaller", "NAME", "uninstaller's file name (Uninst<name>.exe)",
-              [](ConsoleOptions& o, const std::string& v) { o.project.txtUnInstall = v; }},
+              [](ConsoleOptions& o, const std::string& v) { o.project.txtUnInstall = v; },
+              nullptr, false, kKeyUninstaller},
+         }},
+        {"The project file (values the command line leaves open)",
+         {
+             {kProjectOption, "FILE", "read it instead of <name>.vantrel beside the DLL",
+              [](ConsoleOptions& o, const std::string& v) { o.projectFile = v; }, nullptr, true},
+             {"--save-project", nullptr,
+              "write the values used to it after a successful run",
+              [](ConsoleOptions& o, const std::string&) { o.saveProject = true; }},
          }},
         {"What to do (none of these: --write-reg and --compile)",
          {
@@ -155,6 +176,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args,
                                                    : name + kMsgContradicts + earlier->second);
         seen[slot] = name;
         given.emplace_back(option, value);
+        if (option->projectKey) options.givenKeys.insert(option->projectKey);
     }
 
     for (const auto& [option, value] : given)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,12 @@ struct ConsoleOptions {
     // The window's questions, answered here instead.
     bool registerDll = false;
     bool merge = false;
+    // The project file: given, or <DLL base>.vantrel beside the DLL when
+    // there is one. Its values fill what the command line leaves open.
+    std::string projectFile;
+    bool saveProject = false;  // write it after a successful run
+    // The project file's keys whose values the command line gave.
+    std::set<std::string> givenKeys;
 };
 
 struct ParsedCommandLine {
@@ -55,6 +62,7 @@ ParsedCommandLine parseCommandLine(
 std::string usageLine(const std::string& program);
 
 inline constexpr const char* kDllOption = "--dll";
+inline constexpr const char* kProjectOption = "--project";
 inline constexpr const char* kUsagePrefix = "usage: ";
 inline constexpr const char* kUsageArguments =
     " --dll PATH --menu TEXT --description TEXT --install-dir DIR --product NAME [options]";

@@ -6,6 +6,9 @@
 #include "generators/modWriteNSIscript.h"
 #include "generators/modWriteRegFile.h"
 #include "project/AddinProject.h"
+#include "project/Bitness.h"
+#include "project/DllVersion.h"
+#include "project/ProjectFile.h"
 #include "registry/ClassCatalogue.h"
 
 namespace vantrel {
@@ -91,7 +94,9 @@ void PrintedLog::show(const std::string& title, const std::string& log, std::siz
     if (!text.empty() && text.back() != '\n') err_ << "\n";
 }
 
-int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
+namespace {
+
+int runSteps(const ConsoleOptions& options, ConsoleServices& s) {
     ConsolePrompt prompt(s.err);
     RecordingFiles files(s.files, s.systemError);
     WaitingLauncher launcher(s.launcher);
@@ -232,6 +237,59 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
     case InstallerBuildEnd::EditorOpened:
         break;
     }
+    return kExitOk;
+}
+
+}  // namespace
+
+int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
+    const std::string me = s.program + ": ";
+    ConsoleOptions run = options;
+    AddinProject& project = run.project;
+    const bool given = !options.projectFile.empty();
+    const std::string projectPath = given ? options.projectFile : projectFilePath(project);
+    const auto keep = [&](const ProjectKey& key) { return options.givenKeys.count(key.name) > 0; };
+
+    // What the command line leaves open comes from the project file or, with
+    // none, from the DLL's version resource. A build server stops at a
+    // damaged file rather than build with the usual values.
+    const ProjectFileRead read = readProjectFile(s.files, projectPath, project.sDllDir);
+    switch (read.state) {
+    case ProjectFileState::Read:
+        applyProjectFile(read.file, project, keep);
+        s.out << kOutRead << projectPath << "\n";
+        break;
+    case ProjectFileState::Damaged:
+        s.err << me << kMsgCannotRead << projectPath << ": " << read.problem << "\n";
+        return kExitFile;
+    case ProjectFileState::Missing:
+        if (given) {
+            s.err << me << kMsgCannotRead << projectPath << ": " << kMsgNotThere << "\n";
+            return kExitFile;
+        }
+        if (const auto facts = readDllVersionFacts(project.txtAddinDll)) {
+            const auto set = applyVersionFacts(*facts, project, keep);
+            if (!set.empty()) {
+                s.out << kOutFromVersion;
+                for (const ProjectKey* key : set) s.out << " " << key->name;
+                s.out << "\n";
+            }
+        }
+        break;
+    }
+
+    const int code = runSteps(run, s);
+    if (code != kExitOk || !options.saveProject) return code;
+    const ProjectFileText text = formatProjectFile(project);
+    if (!text.ok) {
+        s.err << me << kMsgCannotWrite << projectPath << ": " << text.problem << "\n";
+        return kExitFile;
+    }
+    if (s.files.writeWhole(projectPath, text.text) != WriteResult::Ok) {
+        s.err << me << kMsgCannotWrite << projectPath << ": " << s.systemError() << "\n";
+        return kExitFile;
+    }
+    s.out << kOutWrote << projectPath << "\n";
     return kExitOk;
 }
 

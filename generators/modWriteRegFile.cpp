@@ -42,7 +42,7 @@ void modWriteRegFile::loadRegTemplate() {
                  sRegTemplate, bRegWarned);
 }
 
-void modWriteRegFile::writeRegFiles(const AddinProject& project, const std::string& regPath,
+bool modWriteRegFile::writeRegFiles(const AddinProject& project, const std::string& regPath,
                                     const std::string& unregPath) {
     loadRegTemplate();
 
@@ -66,7 +66,7 @@ void modWriteRegFile::writeRegFiles(const AddinProject& project, const std::stri
     }
 
     // Whole or not at all: a failed write leaves an earlier file as it was.
-    if (!reportWriteResult(prompt_, files_.writeWhole(regPath, text), regPath)) return;
+    if (!reportWriteResult(prompt_, files_.writeWhole(regPath, text), regPath)) return false;
 
     if (prompt_.ask(kMsgAddToRegistry, kTitleAddToRegistry, Buttons::YesNo, Icon::None) ==
         Answer::Yes) {
@@ -84,9 +84,10 @@ void modWriteRegFile::writeRegFiles(const AddinProject& project, const std::stri
 
     // "[-KEY]" deletes the key with everything below it.
     substitute(text, "[", "[-");
-    if (!reportWriteResult(prompt_, files_.writeWhole(unregPath, text), unregPath)) return;
+    if (!reportWriteResult(prompt_, files_.writeWhole(unregPath, text), unregPath)) return false;
 
     loadRegTemplate();
+    return true;
 }
 
 }  // namespace vantrel

@@ -25,7 +25,8 @@ public:
 
     static std::string defaultRegTemplate();
     void loadRegTemplate();
-    void writeRegFiles(const AddinProject& project, const std::string& regPath,
+    // True when both files were written.
+    bool writeRegFiles(const AddinProject& project, const std::string& regPath,
                        const std::string& unregPath);
 
     std::string sRegTemplate;

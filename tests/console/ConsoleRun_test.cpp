@@ -80,6 +80,11 @@ protected:
                                          "--install-dir", "C:\\G", "--product", "Gizmo",
                                          "--write-reg"};
         args.insert(args.end(), extra.begin(), extra.end());
+        return runWith(args);
+    }
+    int runWith(const std::vector<std::string>& args) {
+        out.str("");
+        err.str("");
         const ParsedCommandLine parsed = parseCommandLine(args);
         EXPECT_TRUE(parsed.ok) << parsed.error;
         ConsoleServices services{files, registry, tools, out, err, "vantrelc", "C:\\exe",
@@ -124,6 +129,56 @@ TEST_F(ConsoleRun, ARegistrationThatFindsNoClassIsTriedOnce) {
               std::string::npos)
         << err.str();
     EXPECT_FALSE(files.fileExists("C:\\a\\Reg-Gizmo.reg"));
+}
+
+TEST_F(ConsoleRun, TheProjectFileFillsWhatTheCommandLineLeavesOpen) {
+    registry.add("Gizmo.Addin", "{1}", kDll);
+    files.files["C:\\a\\Gizmo.vantrel"] =
+        "[Vantrel]\r\nFormat=1\r\nMenuName=From the file\r\nDescription=Gizmo tools\r\n"
+        "InstallDir=$PROGRAMFILES\\Gizmo\r\nProductName=Gizmo\r\nRegFile=Custom.reg\r\n"
+        "R6Category=0\r\n";
+    EXPECT_EQ(runWith({"--dll", kDll, "--menu", "From the command line", "--r6", "--write-reg"}),
+              kExitOk)
+        << err.str();
+    EXPECT_EQ(out.str().rfind("Read C:\\a\\Gizmo.vantrel\n", 0), 0u) << out.str();
+    // The relative name is taken from the DLL's folder; the options win.
+    const std::string reg = files.files["C:\\a\\Custom.reg"];
+    EXPECT_NE(reg.find("@=\"From the command line\""), std::string::npos) << reg;
+    EXPECT_NE(reg.find("@=\"Gizmo tools\""), std::string::npos) << reg;
+    EXPECT_NE(reg.find("SupportedSoftwareVersionGreaterThan"), std::string::npos) << reg;
+    EXPECT_FALSE(files.fileExists("C:\\a\\Reg-Gizmo.reg"));
+    // Read only: written with --save-project alone.
+    EXPECT_EQ(files.files["C:\\a\\Gizmo.vantrel"].find("command line"), std::string::npos);
+}
+
+TEST_F(ConsoleRun, SavedValuesReplayToTheSameFiles) {
+    registry.add("Gizmo.Addin", "{1}", kDll);
+    files.files["C:\\a\\docs\\Read Me.txt"] = "read me";
+    EXPECT_EQ(run({"--no-r6", "--readme", "C:\\a\\docs\\Read Me.txt", "--save-project"}), kExitOk)
+        << err.str();
+    EXPECT_NE(out.str().find("Wrote C:\\a\\Gizmo.vantrel\n"), std::string::npos) << out.str();
+    const std::string saved = files.files["C:\\a\\Gizmo.vantrel"];
+    EXPECT_NE(saved.find("\r\nReadme=docs\\Read Me.txt\r\n"), std::string::npos) << saved;
+    const std::string reg = files.files["C:\\a\\Reg-Gizmo.reg"];
+    files.files.erase("C:\\a\\Reg-Gizmo.reg");
+
+    EXPECT_EQ(runWith({"--dll", kDll, "--write-reg"}), kExitOk) << err.str();
+    EXPECT_EQ(files.files["C:\\a\\Reg-Gizmo.reg"], reg);
+    EXPECT_EQ(files.files["C:\\a\\Gizmo.vantrel"], saved);
+}
+
+TEST_F(ConsoleRun, ADamagedOrMissingProjectFileStopsTheRun) {
+    registry.add("Gizmo.Addin", "{1}", kDll);
+    files.files["C:\\a\\Gizmo.vantrel"] = "[Vantrel]\r\nFormat=1\r\nMenuName\r\n";
+    EXPECT_EQ(run({"--save-project"}), kExitFile);
+    EXPECT_EQ(err.str(),
+              "vantrelc: cannot read C:\\a\\Gizmo.vantrel: line 3: this is neither a [section], "
+              "a key=value line nor a comment\n");
+    EXPECT_EQ(files.files["C:\\a\\Gizmo.vantrel"], "[Vantrel]\r\nFormat=1\r\nMenuName\r\n");
+    EXPECT_FALSE(files.fileExists("C:\\a\\Reg-Gizmo.reg"));
+
+    EXPECT_EQ(run({"--project", "C:\\b\\None.vantrel"}), kExitFile);
+    EXPECT_EQ(err.str(), "vantrelc: cannot read C:\\b\\None.vantrel: it is not there\n");
 }
 
 }  // namespace

@@ -1,0 +1,128 @@
+// An add-in's remembered values: <DLL base>.vantrel beside the DLL, an INI
+// file that the window writes after each successful build and reads when the
+// DLL is picked, and that the console program replays.
+//
+// Format: a [Vantrel] section with Format=1 and one key per value. A value
+// is kept verbatim after the first '=' (blanks around it dropped); one with
+// leading or trailing blanks, or starting with a double quote, is written in
+// double quotes, inside which "" stands for one quote. Lines starting with
+// ';' or '#' are comments. Paths inside the DLL's folder are kept relative to
+// it; a relative path is read from the DLL's folder.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "project/AddinProject.h"
+#include "seams/FileSystem.h"
+
+namespace vantrel {
+
+inline constexpr const char* kProjectFileExtension = ".vantrel";
+inline constexpr const char* kProjectSection = "Vantrel";
+inline constexpr const char* kProjectFormatKey = "Format";
+inline constexpr const char* kProjectFormatVersion = "1";
+// Larger files are not read: no add-in's values come near it.
+inline constexpr std::uint64_t kProjectFileMaxBytes = 1024 * 1024;
+
+// The keys, one per value of steps 2 and 3 and the names of the files built.
+inline constexpr const char* kKeyMenuName = "MenuName";
+inline constexpr const char* kKeyDescription = "Description";
+inline constexpr const char* kKeyInventorVersion = "InventorVersion";
+inline constexpr const char* kKeyR6Category = "R6Category";
+inline constexpr const char* kKeyInstallDir = "InstallDir";
+inline constexpr const char* kKeyProductName = "ProductName";
+inline constexpr const char* kKeyProductVersion = "ProductVersion";
+inline constexpr const char* kKeyReadme = "Readme";
+inline constexpr const char* kKeyLicence = "Licence";
+inline constexpr const char* kKeyRegFile = "RegFile";
+inline constexpr const char* kKeyUnRegFile = "UnRegFile";
+inline constexpr const char* kKeyInstaller = "Installer";
+inline constexpr const char* kKeyUninstaller = "Uninstaller";
+inline constexpr const char* kKeySignCommand = "SignCommand";
+
+// What is wrong with a file, after "line N: " where a line is to blame.
+inline constexpr const char* kProblemLine = "line ";
+inline constexpr const char* kProblemNotText = "it holds a zero byte, so it is no text file";
+inline constexpr const char* kProblemTooLarge = "it is larger than 1 MB";
+inline constexpr const char* kProblemUnreadable = "it cannot be read";
+inline constexpr const char* kProblemNotALine =
+    "this is neither a [section], a key=value line nor a comment";
+inline constexpr const char* kProblemKeyOutsideSection = "a key before the [Vantrel] section";
+inline constexpr const char* kProblemUnknownKey = "unknown key ";
+inline constexpr const char* kProblemKeyTwice = " is given twice";
+inline constexpr const char* kProblemUnclosedQuote = "the quoted value has no closing quote";
+inline constexpr const char* kProblemAfterQuote = "text after the closing quote";
+inline constexpr const char* kProblemBadFlag = " must be 1 or 0";
+inline constexpr const char* kProblemNoSection = "it has no [Vantrel] section";
+inline constexpr const char* kProblemNoFormat = "it has no Format key";
+inline constexpr const char* kProblemUnknownFormat = "its format version is not known: ";
+// Why a project cannot be written (a value no line can hold).
+inline constexpr const char* kProblemLineBreak = " holds a line break or a zero byte";
+
+enum class ProjectValueKind {
+    Text,
+    Flag,  // 1 or 0
+    Path,  // relative to the DLL's folder when inside it
+};
+
+struct ProjectKey {
+    const char* name;
+    ProjectValueKind kind;
+    std::string AddinProject::*text = nullptr;  // Text and Path
+    bool AddinProject::*flag = nullptr;         // Flag
+};
+
+// Every key in the order the file lists them.
+const std::vector<ProjectKey>& projectKeys();
+
+// Whether two records hold the same value for the key, and copying it.
+bool sameValue(const ProjectKey& key, const AddinProject& a, const AddinProject& b);
+void copyValue(const ProjectKey& key, const AddinProject& from, AddinProject& to);
+
+// The values a file holds: `values` has them with full paths, `present`
+// says which keys of projectKeys() the file has.
+struct ProjectFileValues {
+    AddinProject values;
+    std::vector<bool> present;
+};
+
+enum class ProjectFileState { Missing, Read, Damaged };
+
+struct ProjectFileRead {
+    ProjectFileState state = ProjectFileState::Missing;
+    std::string problem;  // Damaged: what is wrong, in words
+    ProjectFileValues file;
+};
+
+// The project file of the record's DLL: <sDllDir><sDllBase>.vantrel.
+std::string projectFilePath(const AddinProject& project);
+
+// Reads a file's bytes; relative paths are taken from dllDir (which ends in
+// a backslash, or is empty).
+ProjectFileRead parseProjectFile(std::string_view bytes, const std::string& dllDir);
+
+// Reads the file at path: Missing when there is none.
+ProjectFileRead readProjectFile(FileSystem& files, const std::string& path,
+                                const std::string& dllDir);
+
+// Puts the file's values into the record, except for the keys `keep` names.
+// Returns the keys it set.
+std::vector<const ProjectKey*> applyProjectFile(
+    const ProjectFileValues& file, AddinProject& project,
+    const std::function<bool(const ProjectKey&)>& keep = nullptr);
+
+struct ProjectFileText {
+    bool ok = false;
+    std::string text;     // the file's bytes
+    std::string problem;  // when not ok: which value cannot be written
+};
+
+// The file for the record: every key, CR LF line ends, paths inside the
+// DLL's folder relative to it.
+ProjectFileText formatProjectFile(const AddinProject& project);
+
+}  // namespace vantrel

@@ -1,0 +1,329 @@
+// The add-in set up once: the real window builds and writes the project file,
+// a new window started with the DLL on its command line has every value
+// back, a drop picks a DLL as the button does, a DLL without a project file
+// starts from its version resource, and the console program replays the
+// window's project file to the same bytes.
+#include <gtest/gtest.h>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "app/frmIVAddin.h"
+#include "project/ProjectFile.h"
+#include "tests/app/AppTestKit.h"
+#include "tests/support/TestPaths.h"
+
+namespace vantrel {
+namespace {
+
+using test::Asked;
+using test::okBox;
+using test::yesNoBox;
+
+struct AddinKind {
+    const char* name;
+    const char* fixture;  // in the build tree
+    const char* progId;
+    const char* clsidKey;
+    bool dotNet;
+};
+
+const AddinKind kNative{"native", "tests/tools/testaddin.dll", "VantrelTest.Addin",
+                        "CLSID\\{6B1E2C3D-4F50-4A61-9B72-8C93D4E5F607}", false};
+const AddinKind kDotNet{".NET", "tests/dotnet/DotNetAddin-anycpu.dll", "VantrelTest.DotNetAddin",
+                        "CLSID\\{7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9}", true};
+
+void removeKeys() {
+    for (const AddinKind* kind : {&kNative, &kDotNet}) {
+        test::deleteTree(HKEY_CLASSES_ROOT, kind->progId);
+        test::deleteTree(HKEY_CLASSES_ROOT, kind->clsidKey);
+    }
+}
+
+// Runs a program with its standard output going to a file; its exit code.
+DWORD runProcess(const std::string& commandLine, const std::string& outPath) {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             &inherit, CREATE_ALWAYS, 0, nullptr);
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = out;
+    si.hStdError = out;
+    PROCESS_INFORMATION pi = {};
+    std::string line = commandLine;
+    const BOOL started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                        nullptr, nullptr, &si, &pi);
+    CloseHandle(out);
+    if (!started) return 0xFFFFFFFF;
+    WaitForSingleObject(pi.hProcess, 120000);
+    DWORD code = 0xFFFFFFFF;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    return code;
+}
+
+// A WM_DROPFILES as the shell posts it: an HDROP holding ANSI paths.
+void dropFiles(HWND window, const std::vector<std::string>& paths) {
+    std::string names;
+    for (const std::string& path : paths) names += path + '\0';
+    names += '\0';
+    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size());
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = FALSE;
+    memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(), names.size());
+    GlobalUnlock(memory);
+    PostMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+}
+
+class HandOver : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::initControls();
+        char cwd[MAX_PATH] = {};
+        GetCurrentDirectoryA(sizeof cwd, cwd);
+        oldCwd = cwd;
+        removeKeys();
+        ASSERT_TRUE(test::NsisEntry::set(test::binaryPath("tests/tools/nsis")));
+        // A blank and a character of the ANSI code page in the folder.
+        folder = test::scratchFolder("hand-over") + "\\Add-in \xE9t\xE9";
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+        exeFolder = test::scratchFolder("hand-over-exe");  // no template files there
+    }
+    void TearDown() override {
+        closeWindow();
+        removeKeys();
+        SetCurrentDirectoryA(oldCwd.c_str());
+    }
+
+    std::string at(const std::string& name) const { return folder + "\\" + name; }
+    std::string copyFixture(const char* fixture, const std::string& name) {
+        const std::string path = at(name);
+        EXPECT_TRUE(CopyFileA(test::binaryPath(fixture).c_str(), path.c_str(), FALSE));
+        return path;
+    }
+
+    // A new window of a new run of the program, shown as main.cpp shows it.
+    frmIVAddin* start(std::vector<std::string> handedOver = {}) {
+        closeWindow();
+        app = std::make_unique<test::AppServices>();
+        window = frmIVAddin::create(app->services(exeFolder), std::move(handedOver));
+        EXPECT_NE(window, nullptr);
+        if (!window) return nullptr;
+        ShowWindow(window->hwnd(), SW_SHOWNORMAL);
+        UpdateWindow(window->hwnd());
+        return window;
+    }
+    void closeWindow() {
+        if (!app) return;
+        if (window && window->hwnd() && IsWindow(window->hwnd()))
+            test::click(window->control("Command5"));
+        EXPECT_TRUE(test::pumpUntil([&] { return app->ended; }, 5000));
+        window = nullptr;
+    }
+    // Waits until the pick that a hand-over or drop started has found its class.
+    bool picked(const std::string& dll) {
+        return test::pumpUntil([&] {
+            return window->project().txtAddinDll == dll && !window->project().lblClsId.empty();
+        }, 20000);
+    }
+    // The pick runs whole inside the message that started it.
+    bool settled(const std::string& dll) {
+        return test::pumpUntil([&] { return window->project().txtAddinDll == dll; }, 20000);
+    }
+
+    std::unique_ptr<test::AppServices> app;
+    frmIVAddin* window = nullptr;
+    test::NsisEntry nsisBefore;
+    std::string oldCwd, folder, exeFolder;
+};
+
+// Every value of steps 2 and 3 and the built files' names, typed into the window.
+void typeEverything(frmIVAddin* w, const std::string& folder) {
+    test::type(w->control("tbMenu"), "Gizmo = \"tools\"; [beta]");
+    test::type(w->control("txtDescription"), "  Gizmo tools \xE9 \\ $5  ");
+    test::type(w->control("txtVerGreaterThan"), "27");
+    test::click(w->control("chkR6"));
+    test::type(w->control("txtInstallDir"), "$PROGRAMFILES\\Gizmo \xE9");
+    test::type(w->control("txtProductName"), "\"Gizmo\" Product");
+    test::type(w->control("txtVersion"), "3.1.4");
+    test::type(w->control("txtInstall"), "Setup Gizmo.exe");
+    test::type(w->control("txtUnInstall"), "Remove Gizmo.exe");
+    test::type(w->control("tbRegFileName"), folder + "\\reg\\Register Gizmo.reg");
+    test::type(w->control("tbUnRegFileName"), folder + "\\reg\\Unregister Gizmo.reg");
+}
+
+TEST_F(HandOver, ValuesComeBackWithTheDllOnTheCommandLineAndTheConsoleReplaysThem) {
+    for (const AddinKind* kind : {&kNative, &kDotNet}) {
+        SCOPED_TRACE(kind->name);
+        removeKeys();
+        DeleteFileA(at("Gizmo.vantrel").c_str());  // the last kind's
+        const std::string dll = copyFixture(kind->fixture, "Gizmo.dll");
+        ASSERT_TRUE(CreateDirectoryA(at("reg").c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+        test::writeFile(at("Read Me.txt"), "read me\r\n");
+        const std::string licence = test::joinPath(test::scratchFolder("hand-over-licence"), "Licence.txt");
+        test::writeFile(licence, "licence\r\n");
+        if (kind->dotNet) {
+            const std::string regasm = "\"" + test::binaryPath("tests/tools/regasm_standin.exe") +
+                                       "\" /codebase \"" + dll + "\"";
+            ASSERT_EQ(runProcess(regasm, at("regasm.txt")), 0u);
+        }
+
+        // 1. The first run: picked with the button, every value typed, built.
+        ASSERT_TRUE(start());
+        if (!kind->dotNet) app->prompt.answer({Answer::Yes});  // register with regsvr32
+        app->dialog.replies.push_back({dll, nullptr});
+        test::click(window->control("cmdBrowseDll"));
+        ASSERT_TRUE(picked(dll));
+        typeEverything(window, folder);
+        app->dialog.replies.push_back({at("Read Me.txt"), nullptr});
+        test::click(window->control("cmdReadMe"));
+        app->dialog.replies.push_back({licence, nullptr});
+        test::click(window->control("cmdLicenseFile"));
+        app->prompt.answer({Answer::No});  // no merge
+        test::click(window->control("cmdBuildScript"));
+        app->prompt.answer({Answer::Yes});  // to the editor, not the compiler
+        test::click(window->control("cmdMakeExe"));
+        EXPECT_EQ(app->prompt.unusedAnswers(), 0u);
+        const AddinProject built = window->project();
+        EXPECT_FALSE(built.chkR6);
+
+        const std::string projectFile = at("Gizmo.vantrel");
+        const std::string saved = test::readFile(projectFile);
+        EXPECT_NE(saved.find("\r\nReadme=Read Me.txt\r\n"), std::string::npos) << saved;
+        EXPECT_NE(saved.find("\r\nRegFile=reg\\Register Gizmo.reg\r\n"), std::string::npos) << saved;
+        EXPECT_NE(saved.find("\r\nLicence=" + licence + "\r\n"), std::string::npos) << saved;
+        EXPECT_NE(saved.find("\r\nDescription=\"  Gizmo tools \xE9 \\ $5  \"\r\n"), std::string::npos)
+            << saved;
+        EXPECT_EQ(saved.find(kind->progId), std::string::npos);
+        const std::string manifestName = "Autodesk.Gizmo.Inventor.addin";
+        const std::vector<std::string> outputs = {
+            built.tbRegFileName, built.tbUnRegFileName, at("Gizmo.nsi"),
+            kind->dotNet ? at(manifestName) : std::string()};
+        std::vector<std::string> windowBytes;
+        for (const std::string& file : outputs) {
+            windowBytes.push_back(file.empty() ? "" : test::readFile(file));
+            if (!file.empty()) {
+                EXPECT_FALSE(windowBytes.back().empty()) << file;
+            }
+        }
+
+        // 2. The second run, handed the DLL by Explorer, relative to the current folder.
+        ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
+        ASSERT_TRUE(start({"Gizmo.dll"}));
+        ASSERT_TRUE(picked(dll));
+        const AddinProject& again = window->project();
+        for (const ProjectKey& key : projectKeys()) {
+            if (key.flag)
+                EXPECT_EQ(again.*key.flag, built.*key.flag) << key.name;
+            else
+                EXPECT_EQ(again.*key.text, built.*key.text) << key.name;
+        }
+        EXPECT_EQ(again.lblClsId, built.lblClsId);
+        EXPECT_EQ(test::windowText(window->control("txtDescription")), built.txtDescription);
+        EXPECT_EQ(SendMessageA(window->control("chkR6"), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+        EXPECT_TRUE(IsWindowEnabled(window->control("cmdBuildScript")));
+        EXPECT_TRUE(app->prompt.asked.empty() ||
+                    app->prompt.asked.front().text.find("project file") == std::string::npos);
+        SetCurrentDirectoryA(oldCwd.c_str());
+        closeWindow();
+
+        // 3. The console, given only the DLL, reads the file and writes the same bytes.
+        for (const std::string& file : outputs)
+            if (!file.empty()) DeleteFileA(file.c_str());
+        const std::string console = "\"" + test::binaryPath(VANTRELC_EXE) + "\" --dll \"" + dll +
+                                    "\" --write-reg --write-script";
+        const std::string consoleOut = at("console.txt");
+        EXPECT_EQ(runProcess(console, consoleOut), 0u) << test::readFile(consoleOut);
+        std::string printed = test::readFile(consoleOut);
+        printed.erase(std::remove(printed.begin(), printed.end(), '\r'), printed.end());
+        EXPECT_NE(printed.find("Read " + projectFile + "\n"), std::string::npos) << printed;
+        for (std::size_t i = 0; i < outputs.size(); ++i)
+            if (!outputs[i].empty()) {
+                EXPECT_EQ(test::readFile(outputs[i]), windowBytes[i]) << outputs[i];
+            }
+        EXPECT_EQ(test::readFile(projectFile), saved);  // read, not written
+        removeKeys();
+    }
+}
+
+TEST_F(HandOver, ADropPicksTheDllAndAnotherStartsFromItsVersionResource) {
+    const std::string gizmo = copyFixture("tests/tools/testaddin.dll", "Gizmo.dll");
+    const std::string sprocket = copyFixture("tests/tools/versionaddin.dll", "Sprocket.dll");
+    test::writeFile(at("Gizmo.vantrel"),
+                    "[Vantrel]\r\nFormat=1\r\nProductName=Gizmo Product\r\nProductVersion=3.0.0\r\n");
+    test::writeFile(at("Notes.txt"), "notes");
+    ASSERT_TRUE(start());
+
+    // Gizmo, dropped: its project file's values (registered first).
+    app->prompt.answer({Answer::Yes});
+    dropFiles(window->hwnd(), {gizmo});
+    ASSERT_TRUE(picked(gizmo));
+    EXPECT_EQ(window->project().txtProductName, "Gizmo Product");
+    EXPECT_EQ(window->project().txtVersion, "3.0.0");
+    EXPECT_EQ(window->project().tbRegFileName, at("Reg-Gizmo.reg"));
+    test::type(window->control("tbMenu"), "Typed");
+
+    // Refused drops change nothing.
+    const std::size_t before = app->prompt.asked.size();
+    dropFiles(window->hwnd(), {gizmo, sprocket});
+    dropFiles(window->hwnd(), {at("Notes.txt")});
+    dropFiles(window->hwnd(), {at("Gone.dll")});
+    ASSERT_TRUE(test::pumpUntil([&] { return app->prompt.asked.size() == before + 3; }));
+    const std::vector<Asked> refusals(app->prompt.asked.begin() + before, app->prompt.asked.end());
+    const std::vector<Asked> expected = {
+        okBox("Vantrel takes one add-in DLL at a time."),
+        okBox("This is not a DLL:\r\n" + at("Notes.txt")),
+        okBox("There is no such file:\r\n" + at("Gone.dll")),
+    };
+    EXPECT_EQ(refusals, expected);
+    EXPECT_EQ(window->project().txtAddinDll, gizmo);
+    EXPECT_EQ(window->project().txtProductName, "Gizmo Product");
+
+    // Sprocket has no project file: Gizmo's values go, its version resource
+    // fills what is left at the starting values, and the typed name stays.
+    app->prompt.answer({Answer::No});  // not registered, and stays so
+    dropFiles(window->hwnd(), {sprocket});
+    ASSERT_TRUE(settled(sprocket));
+    const AddinProject& p = window->project();
+    EXPECT_EQ(p.txtProductName, "Sprocket Suite");
+    EXPECT_EQ(p.txtVersion, "2.3.4");
+    EXPECT_EQ(p.txtDescription, "Sprocket tools for Inventor");
+    EXPECT_EQ(p.tbMenu, "Typed");
+    EXPECT_EQ(p.tbRegFileName, at("Reg-Sprocket.reg"));
+    EXPECT_EQ(test::windowText(window->control("txtProductName")), "Sprocket Suite");
+    EXPECT_EQ(app->prompt.unusedAnswers(), 0u);
+}
+
+TEST_F(HandOver, ADamagedProjectFileIsNamedAndLeftAlone) {
+    const std::string dll = copyFixture("tests/tools/versionaddin.dll", "Sprocket.dll");
+    const std::string damaged = "[Vantrel]\r\nFormat=1\r\nProductName=Mine\r\nR6Category=perhaps\r\n";
+    test::writeFile(at("Sprocket.vantrel"), damaged);
+    // A path the window cannot find is refused before anything changes.
+    ASSERT_TRUE(start({at("Missing.dll")}));
+    ASSERT_TRUE(test::pumpUntil([&] { return !app->prompt.asked.empty(); }));
+    EXPECT_EQ(app->prompt.asked.front(), okBox("There is no such file:\r\n" + at("Missing.dll")));
+    EXPECT_EQ(window->project().txtAddinDll, "MyAddin.dll");
+
+    ASSERT_TRUE(start({dll}));
+    app->prompt.answer({Answer::No});
+    ASSERT_TRUE(settled(dll));
+    ASSERT_FALSE(app->prompt.asked.empty());
+    EXPECT_EQ(app->prompt.asked.front(),
+              okBox("The add-in's project file could not be read:\r\n" + at("Sprocket.vantrel") +
+                    "\r\nline 4: R6Category must be 1 or 0\r\n\r\n"
+                    "The usual values are used; the file is left as it is until the next build."));
+    // The usual values: the starting ones, the derived ones and the DLL's own.
+    EXPECT_EQ(window->project().txtProductName, "Sprocket Suite");
+    EXPECT_TRUE(window->project().chkR6);
+    EXPECT_EQ(test::readFile(at("Sprocket.vantrel")), damaged);
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,327 @@
+#include "project/ProjectFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "project/DllVersion.h"
+#include "project/FileSystem.h"
+#include "tests/support/TestPaths.h"
+
+namespace vantrel {
+namespace {
+
+const std::string kDllDir = "C:\\Dev\\Widget\\";
+
+AddinProject widget() {
+    AddinProject p;
+    p.txtAddinDll = kDllDir + "Widget.dll";
+    deriveNames(p);
+    return p;
+}
+
+// Every value of the file in one record, read back through the file.
+AddinProject roundTrip(const AddinProject& p, const std::string& dllDir = kDllDir) {
+    const ProjectFileText text = formatProjectFile(p);
+    EXPECT_TRUE(text.ok) << text.problem;
+    const ProjectFileRead read = parseProjectFile(text.text, dllDir);
+    EXPECT_EQ(read.state, ProjectFileState::Read) << read.problem << "\n" << text.text;
+    for (bool present : read.file.present) EXPECT_TRUE(present);
+    return read.file.values;
+}
+
+void expectSameValues(const AddinProject& a, const AddinProject& b) {
+    for (const ProjectKey& key : projectKeys()) {
+        if (key.flag)
+            EXPECT_EQ(a.*key.flag, b.*key.flag) << key.name;
+        else
+            EXPECT_EQ(a.*key.text, b.*key.text) << key.name;
+    }
+}
+
+TEST(ProjectFile, HostileValuesSurviveTheRoundTrip) {
+    const char* values[] = {
+        "a=b=c", ";not a comment", "# nor this", "[Vantrel]", "[", "]", "\"quoted\"", "\"",
+        "\"\"", "x \"y\" z", "  leading blanks", "trailing blanks  ", "\tTab\t", " ", "=",
+        "\xE9t\xE9 \x80\xFF 8-bit", "$PROGRAMFILES\\Widget", "\\\\server\\share\\x", "",
+        "Format=2", "\x01\x7F control",
+    };
+    for (const char* value : values) {
+        SCOPED_TRACE(testing::PrintToString(std::string(value)));
+        // Paths inside the DLL's folder (kept relative) and outside it.
+        for (const std::string& folder : {kDllDir, std::string("D:\\Elsewhere\\")}) {
+            AddinProject p = widget();
+            for (const ProjectKey& key : projectKeys())
+                if (key.text) p.*key.text = key.kind == ProjectValueKind::Path ? folder + value : value;
+            expectSameValues(roundTrip(p), p);
+        }
+    }
+    for (bool r6 : {true, false}) {
+        AddinProject p = widget();
+        p.chkR6 = r6;
+        EXPECT_EQ(roundTrip(p).chkR6, r6);
+    }
+}
+
+TEST(ProjectFile, EveryKeyIsWrittenOnceAndNeverTheClass) {
+    AddinProject p = widget();
+    p.lblClassName = "Widget.Addin";
+    p.lblClsId = "{11111111-2222-3333-4444-555555555555}";
+    p.tbxInProcServer = p.txtAddinDll;
+    p.tbMenu = "Widget";
+    p.signCommand = "signtool sign /a \"%1\"";
+    const std::string text = formatProjectFile(p).text;
+    EXPECT_EQ(text,
+              "; Vantrel project: read when the DLL beside it is picked, written after each build.\r\n"
+              "[Vantrel]\r\nFormat=1\r\nMenuName=Widget\r\nDescription=\r\nInventorVersion=5\r\n"
+              "R6Category=1\r\nInstallDir=C:\\Program Files\\Autodesk\\Macros\\MyAddin\r\n"
+              "ProductName=\r\nProductVersion=1.0.0\r\nReadme=\r\nLicence=\r\n"
+              "RegFile=Reg-Widget.reg\r\nUnRegFile=UnReg-Widget.reg\r\nInstaller=InstWidget.exe\r\n"
+              "Uninstaller=UninstWidget.exe\r\nSignCommand=signtool sign /a \"%1\"\r\n");
+    for (const char* never : {"Widget.Addin", "{11111111", "Widget.dll"})
+        EXPECT_EQ(text.find(never), std::string::npos) << never;
+}
+
+struct PathCase {
+    const char* name;
+    std::string path;    // in the record
+    std::string stored;  // in the file
+    std::string moved;   // read back beside a DLL in another folder
+
+};
+
+TEST(ProjectFile, PathsInsideTheDllFolderAreKeptRelative) {
+    const std::string movedDir = "D:\\Checkout\\Widget\\";
+    const PathCase cases[] = {
+        {"beside the DLL", kDllDir + "Readme.txt", "Readme.txt", movedDir + "Readme.txt"},
+        {"below it", kDllDir + "docs\\Read Me.txt", "docs\\Read Me.txt", movedDir + "docs\\Read Me.txt"},
+        {"other letter case", "c:\\dev\\widget\\Licence.txt", "Licence.txt", movedDir + "Licence.txt"},
+        {"elsewhere", "C:\\Dev\\Shared\\Licence.txt", "C:\\Dev\\Shared\\Licence.txt",
+         "C:\\Dev\\Shared\\Licence.txt"},
+        {"a sibling folder that starts alike", "C:\\Dev\\Widget2\\a.txt", "C:\\Dev\\Widget2\\a.txt",
+         "C:\\Dev\\Widget2\\a.txt"},
+        {"a share", "\\\\server\\docs\\a.txt", "\\\\server\\docs\\a.txt", "\\\\server\\docs\\a.txt"},
+        {"the folder itself", kDllDir, kDllDir, kDllDir},
+        {"none", "", "", ""},
+    };
+    for (const PathCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        AddinProject p = widget();
+        p.txtReadMe = p.txtLicenseFile = p.tbRegFileName = p.tbUnRegFileName = c.path;
+        const std::string text = formatProjectFile(p).text;
+        for (const char* key : {"Readme=", "Licence=", "RegFile=", "UnRegFile="})
+            EXPECT_NE(text.find(std::string("\r\n") + key + c.stored + "\r\n"), std::string::npos)
+                << key << "\n" << text;
+        const AddinProject moved = parseProjectFile(text, movedDir).file.values;
+        EXPECT_EQ(moved.txtReadMe, c.moved);
+        EXPECT_EQ(moved.txtLicenseFile, c.moved);
+        EXPECT_EQ(moved.tbRegFileName, c.moved);
+        EXPECT_EQ(moved.tbUnRegFileName, c.moved);
+    }
+}
+
+TEST(ProjectFile, ValuesThatNoLineCanHoldAreRefused) {
+    for (const std::string& value : {std::string("two\r\nlines"), std::string("a\nb"),
+                                    std::string("zero\0byte", 9)}) {
+        AddinProject p = widget();
+        p.txtDescription = value;
+        const ProjectFileText text = formatProjectFile(p);
+        EXPECT_FALSE(text.ok);
+        EXPECT_EQ(text.problem, "Description holds a line break or a zero byte");
+        EXPECT_EQ(text.text, "");
+    }
+}
+
+struct FileCase {
+    const char* name;
+    std::string text;
+    std::vector<std::pair<const char*, std::string>> values;  // key, value; all others absent
+};
+
+TEST(ProjectFile, ReadsWhatHandsAndEditorsWrite) {
+    const FileCase cases[] = {
+        {"partial", "[Vantrel]\r\nFormat=1\r\nMenuName=Widget\r\n", {{kKeyMenuName, "Widget"}}},
+        {"LF line ends, blanks around '=', letter case of keys and section",
+         "[ vantrel ]\nformat = 1\n  productname =  Widget Tools  \nR6CATEGORY=0\n",
+         {{kKeyProductName, "Widget Tools"}, {kKeyR6Category, "0"}}},
+        {"lone CRs, comments and blank lines", "; made by hand\r# too\r\r[Vantrel]\rFormat=1\rInstaller=Setup.exe",
+         {{kKeyInstaller, "Setup.exe"}}},
+        {"an editor's UTF-8 mark", "\xEF\xBB\xBF[Vantrel]\r\nFormat=1\r\nUninstaller=U.exe\r\n",
+         {{kKeyUninstaller, "U.exe"}}},
+        {"other sections are someone else's",
+         "[Other]\r\nMenuName=Not this\r\nAnything=goes\r\n[Vantrel]\r\nFormat=1\r\n"
+         "Description=This\r\n[Later]\r\nDescription=Not this either\r\n",
+         {{kKeyDescription, "This"}}},
+        {"quoted by hand, with the folder's backslash last",
+         "[Vantrel]\r\nFormat=1\r\nInstallDir=\"C:\\Program Files\\Widget\\\"\r\n"
+         "ProductName=\"say \"\"hi\"\"\"  \r\n",
+         {{kKeyInstallDir, "C:\\Program Files\\Widget\\"}, {kKeyProductName, "say \"hi\""}}},
+        {"empty values and flags in words",
+         "[Vantrel]\r\nFormat=1\r\nReadme=\r\nR6Category=Yes\r\nSignCommand=\r\n",
+         {{kKeyReadme, ""}, {kKeyR6Category, "1"}, {kKeySignCommand, ""}}},
+    };
+    for (const FileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProjectFileRead read = parseProjectFile(c.text, kDllDir);
+        ASSERT_EQ(read.state, ProjectFileState::Read) << read.problem;
+        const auto& keys = projectKeys();
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            const ProjectKey& key = keys[k];
+            const auto found = std::find_if(c.values.begin(), c.values.end(),
+                                            [&](const auto& v) { return std::string(v.first) == key.name; });
+            EXPECT_EQ(read.file.present[k], found != c.values.end()) << key.name;
+            if (found == c.values.end()) continue;
+            const std::string got = key.flag ? (read.file.values.*key.flag ? "1" : "0")
+                                             : read.file.values.*key.text;
+            EXPECT_EQ(got, found->second) << key.name;
+        }
+    }
+}
+
+TEST(ProjectFile, ADamagedFileSaysWhatIsWrong) {
+    const std::string head = "[Vantrel]\r\nFormat=1\r\n";
+    const struct {
+        std::string text;
+        std::string problem;
+    } cases[] = {
+        {head + "MenuName=Widget\r\nthis line has no equals sign\r\n",
+         "line 4: this is neither a [section], a key=value line nor a comment"},
+        {head + "=no key\r\n", "line 3: this is neither a [section], a key=value line nor a comment"},
+        {head + "[Vantrel\r\n", "line 3: this is neither a [section], a key=value line nor a comment"},
+        {"MenuName=Widget\r\n[Vantrel]\r\nFormat=1\r\n", "line 1: a key before the [Vantrel] section"},
+        {head + "MenuNmae=Widget\r\n", "line 3: unknown key MenuNmae"},
+        {head + "MenuName=a\r\nmenuname=b\r\n", "line 4: MenuName is given twice"},
+        {head + "Format=1\r\n", "line 3: Format is given twice"},
+        {head + "Description=\"open\r\n", "line 3: the quoted value has no closing quote"},
+        {head + "Description=\"a\" b\r\n", "line 3: text after the closing quote"},
+        {head + "R6Category=maybe\r\n", "line 3: R6Category must be 1 or 0"},
+        {head + "R6Category=\r\n", "line 3: R6Category must be 1 or 0"},
+        {"[Vantrel]\r\nFormat=2\r\n", "its format version is not known: 2"},
+        {"[Vantrel]\r\nMenuName=Widget\r\n", "it has no Format key"},
+        {"[Other]\r\nFormat=1\r\n", "it has no [Vantrel] section"},
+        {"", "it has no [Vantrel] section"},
+        {head + std::string("MenuName=Wid\0get\r\n", 18), "it holds a zero byte, so it is no text file"},
+        {std::string("MZ\x90\0\x03\0\0\0", 8), "it holds a zero byte, so it is no text file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        const ProjectFileRead read = parseProjectFile(c.text, kDllDir);
+        EXPECT_EQ(read.state, ProjectFileState::Damaged);
+        EXPECT_EQ(read.problem, c.problem);
+    }
+}
+
+TEST(ProjectFile, TheFileOverridesAllItHoldsExceptWhatIsKept) {
+    AddinProject p = widget();
+    p.tbMenu = "typed";
+    p.txtProductName = "from the command line";
+    const ProjectFileRead read = parseProjectFile(
+        "[Vantrel]\r\nFormat=1\r\nMenuName=Widget\r\nProductName=Widget Tools\r\nR6Category=0\r\n", kDllDir);
+    const auto set = applyProjectFile(read.file, p, [](const ProjectKey& key) {
+        return std::string(key.name) == kKeyProductName;
+    });
+    EXPECT_EQ(p.tbMenu, "Widget");
+    EXPECT_EQ(p.txtProductName, "from the command line");
+    EXPECT_FALSE(p.chkR6);
+    // Values the file lacks keep the derived and starting ones.
+    EXPECT_EQ(p.tbRegFileName, kDllDir + "Reg-Widget.reg");
+    EXPECT_EQ(p.txtVersion, "1.0.0");
+    ASSERT_EQ(set.size(), 2u);
+    EXPECT_STREQ(set[0]->name, kKeyMenuName);
+    EXPECT_STREQ(set[1]->name, kKeyR6Category);
+}
+
+TEST(ProjectFile, RandomValuesRoundTripAndRandomBytesNeverCrash) {
+    std::mt19937 random(20);
+    static const char kAlphabet[] = " \t=;#[]\"\\/:$%aZ09\x80\xE9\xFF\x01";
+    const std::string alphabet(kAlphabet, sizeof kAlphabet - 1);
+    for (int round = 0; round < 300; ++round) {
+        AddinProject p = widget();
+        for (const ProjectKey& key : projectKeys()) {
+            if (key.flag) {
+                p.*key.flag = random() % 2 == 0;
+                continue;
+            }
+            std::string value(random() % 12, ' ');
+            for (char& c : value) c = alphabet[random() % alphabet.size()];
+            p.*key.text = key.kind == ProjectValueKind::Path ? kDllDir + value : value;
+        }
+        expectSameValues(roundTrip(p), p);
+        if (HasFailure()) return;
+
+        // The same file cut and spliced anywhere: read or refused, never more.
+        std::string bytes = formatProjectFile(p).text;
+        for (int cut = 0; cut < 4; ++cut) {
+            const std::size_t at = random() % (bytes.size() + 1);
+            bytes.insert(at, 1, "\r\n\"=[]\0x"[random() % 8]);
+            bytes.erase(random() % bytes.size(), 1);
+        }
+        const ProjectFileRead read = parseProjectFile(bytes, kDllDir);
+        EXPECT_NE(read.state, ProjectFileState::Missing);
+        if (read.state == ProjectFileState::Damaged) {
+            EXPECT_FALSE(read.problem.empty());
+        }
+    }
+}
+
+TEST(ProjectFile, IsReadFromDiskBesideTheDll) {
+    const std::string folder = test::scratchFolder("project-file");
+    StdFileSystem files;
+    AddinProject p;
+    p.txtAddinDll = test::joinPath(folder, "Widget.dll");
+    deriveNames(p);
+    const std::string path = test::joinPath(folder, "Widget.vantrel");
+    EXPECT_EQ(projectFilePath(p), path);
+    EXPECT_EQ(readProjectFile(files, path, "").state, ProjectFileState::Missing);
+
+    test::writeFile(path, "[Vantrel]\r\nFormat=1\r\nMenuName=Widget\r\n");
+    const ProjectFileRead read = readProjectFile(files, path, "");
+    EXPECT_EQ(read.state, ProjectFileState::Read);
+    EXPECT_EQ(read.file.values.tbMenu, "Widget");
+
+    test::writeFile(path, "[Vantrel]\r\nFormat=1\r\n;" + std::string(kProjectFileMaxBytes, 'x'));
+    const ProjectFileRead large = readProjectFile(files, path, "");
+    EXPECT_EQ(large.state, ProjectFileState::Damaged);
+    EXPECT_EQ(large.problem, "it is larger than 1 MB");
+}
+
+TEST(DllVersion, ProductVersionsAsThreeNumbers) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"2.1.0.0", "2.1.0"}, {"2, 1, 3, 4", "2.1.3"}, {"2.1", "2.1.0"},   {"7", "7.0.0"},
+        {"2.1.0-beta+5", "2.1.0"}, {"3.02.010", "3.2.10"}, {" 1 . 4 ", "1.4.0"}, {"0.0.1", "0.0.1"},
+        {"v2.1", ""}, {"", ""}, {"2.", "2.0.0"}, {"99999999999999999999.1", "99999999999999999999.1.0"},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(threePartVersion(text), expected) << text;
+}
+
+TEST(DllVersion, FillsOnlyFieldsAtTheirStartingValues) {
+    const DllVersionFacts facts{"2.3.4.5", "Widget Tools", "Widget tools for Inventor"};
+    AddinProject fresh = widget();
+    const auto set = applyVersionFacts(facts, fresh);
+    EXPECT_EQ(fresh.txtVersion, "2.3.4");
+    EXPECT_EQ(fresh.txtProductName, "Widget Tools");
+    EXPECT_EQ(fresh.txtDescription, "Widget tools for Inventor");
+    EXPECT_EQ(fresh.tbMenu, "");
+    EXPECT_EQ(set.size(), 3u);
+
+    AddinProject typed = widget();
+    typed.txtVersion = "1.0.1";
+    typed.txtProductName = "Mine";
+    const auto some = applyVersionFacts(facts, typed, [](const ProjectKey& key) {
+        return std::string(key.name) == kKeyDescription;  // given on a command line
+    });
+    EXPECT_EQ(typed.txtVersion, "1.0.1");
+    EXPECT_EQ(typed.txtProductName, "Mine");
+    EXPECT_EQ(typed.txtDescription, "");
+    EXPECT_TRUE(some.empty());
+
+    // Empty or unreadable facts leave the starting values.
+    AddinProject bare = widget();
+    EXPECT_TRUE(applyVersionFacts({"beta", "", ""}, bare).empty());
+    EXPECT_TRUE(applyVersionFacts({"0.0.0.0", "", ""}, bare).empty());
+    EXPECT_EQ(bare.txtVersion, "1.0.0");
+}
+
+}  // namespace
+}  // namespace vantrel
