@@ -70,6 +70,9 @@ const std::vector<Section>& sections() {
               [](ConsoleOptions& o, const std::string& v) { o.project.txtInstall = v; }},
              {"--uninstaller", "NAME", "uninstaller's file name (Uninst<name>.exe)",
               [](ConsoleOptions& o, const std::string& v) { o.project.txtUnInstall = v; }},
+             {"--sign", "COMMAND",
+              "sign the installer and its uninstaller; %1 is the file",
+              [](ConsoleOptions& o, const std::string& v) { o.project.signCommand = v; }},
          }},
         {"What to do (none of these: --write-reg and --compile)",
          {

@@ -1,5 +1,6 @@
 #include "external/InstallerBuild.h"
 
+#include <optional>
 #include <string>
 
 #include "external/CompilerLog.h"
@@ -14,6 +15,52 @@ constexpr const char* kNsisKey = "SOFTWARE\\NSIS";
 constexpr int kStyleHidden = 0;
 
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+
+const char* signProblemText(SignCommandProblem problem) {
+    switch (problem) {
+    case SignCommandProblem::NoFileMark: return kMsgSignNoFileMark;
+    case SignCommandProblem::LineBreak: return kMsgSignLineBreak;
+    case SignCommandProblem::NoQuote: return kMsgSignNoQuote;
+    case SignCommandProblem::None: break;
+    }
+    return "";
+}
+
+// makensis prints its version and nothing else, so the command processor
+// keeps it in the log file, which the build overwrites afterwards.
+// None when the user closed the window meanwhile or declined.
+std::optional<InstallerBuildEnd> checkCompilerSigns(const std::string& makensis,
+                                                    const std::string& logName,
+                                                    const std::string& logPath,
+                                                    InstallerBuildContext& c) {
+    const std::string commandLine =
+        quoted(c.launcher.folder(ToolFolder::System) + "\\cmd.exe") + " /s /c \"" +
+        quoted(makensis) + " /VERSION > " + quoted(logName) + "\"";
+    c.files.writeWhole(logPath, std::string());
+    unsigned long exitCode = 0;
+    const bool ran = c.launcher.runAndWait(commandLine, kStyleHidden, exitCode);
+    const LaunchOutcome outcome = c.launcher.lastOutcome();
+    if (outcome.problem == LaunchProblem::WindowClosed) return InstallerBuildEnd::CompilerNotRun;
+    if (outcome.problem == LaunchProblem::Declined) {
+        c.prompt.tell(declinedMessage(outcome));
+        return InstallerBuildEnd::CompilerNotRun;
+    }
+    std::string output;
+    const std::optional<NsisVersion> version =
+        ran && exitCode == 0 && c.files.readAll(logPath, output) ? parseNsisVersion(output)
+                                                                 : std::nullopt;
+    if (!version) {
+        c.prompt.tell(kMsgNsisVersionUnknown);
+        return InstallerBuildEnd::CompilerCannotSign;
+    }
+    if (!signsUninstallers(*version)) {
+        const std::size_t start = output.find_first_not_of(" \t\r\n");
+        const std::size_t end = output.find_first_of("\r\n", start);
+        c.prompt.tell(kMsgNsisTooOld + output.substr(start, end - start) + ".");
+        return InstallerBuildEnd::CompilerCannotSign;
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -40,6 +87,13 @@ InstallerBuildEnd buildInstaller(const AddinProject& project, InstallerBuildCont
     const std::string logName = compilerLogName(project.txtInstall);
     const std::string logPath = project.sDllDir + logName;
 
+    // A sign command makensis cannot take is refused before anything is written.
+    const SignOptions signing = makensisSignOptions(project.signCommand);
+    if (signing.problem != SignCommandProblem::None) {
+        c.prompt.tell(signProblemText(signing.problem) + project.signCommand);
+        return End::SignCommandRefused;
+    }
+
     if (!writeInstallerScript(project, c)) return End::ScriptFailed;
 
     if (c.prompt.yes(kMsgLaunchEditor, kTitleLaunchScript)) {
@@ -62,6 +116,11 @@ InstallerBuildEnd buildInstaller(const AddinProject& project, InstallerBuildCont
         return End::NoCompiler;
     }
 
+    const std::string makensis = nsisFolder + "\\makensis.exe";
+    // An older makensis would sign the installer but not the uninstaller.
+    if (!signing.arguments.empty())
+        if (const auto end = checkCompilerSigns(makensis, logName, logPath, c)) return *end;
+
     // Waiting for the compiler makes the check below see this build's result,
     // never an installer left over from an earlier one.
     unsigned long exitCode = 0;
@@ -69,9 +128,10 @@ InstallerBuildEnd buildInstaller(const AddinProject& project, InstallerBuildCont
     // the DLL's machine; the target goes on the command line, the template
     // stays as it is.
     const InstallerTarget target = chooseTools(platform, project.dllBits).installer;
-    // makensis takes its log option only before any other.
-    const std::string commandLine = quoted(nsisFolder + "\\makensis.exe") + " " +
-                                    quoted("/O" + logName) + " " + makensisTargetOption(target) +
+    // makensis takes its log option only before any other. The sign
+    // command goes on the command line too: a failing one fails the build.
+    const std::string commandLine = quoted(makensis) + " " + quoted("/O" + logName) + " " +
+                                    makensisTargetOption(target) + signing.arguments +
                                     quoted(scriptName);
     // An earlier build's log must not be read as this one's.
     c.files.writeWhole(logPath, std::string());
@@ -90,6 +150,9 @@ InstallerBuildEnd buildInstaller(const AddinProject& project, InstallerBuildCont
     }
 
     if (exitCode != 0 || !c.files.fileExists(installerPath)) {
+        // makensis leaves the installer behind when the command that signs
+        // it fails: unsigned, it must not pass for this build's.
+        if (exitCode != 0 && !signing.arguments.empty()) c.files.removeFile(installerPath);
         std::string bytes;
         const bool logRead = c.files.readAll(logPath, bytes) && !bytes.empty();
         const std::string log = compilerLogText(bytes);

@@ -446,7 +446,9 @@ TEST_F(ConsoleExe, HelpAndVersionComeFromTheProgram) {
     const Ran version = run({"--version"});
     EXPECT_EQ(version.code, 0u);
     EXPECT_EQ(version.out, kProgram + " " + versionString(consoleExe(), "\\") + "\n");
-    // One version for both front ends, and a name of its own.
+    // One version for both front ends, the project's, and a name of its own.
+    EXPECT_EQ(versionString(consoleExe(), "\\"), VANTREL_VERSION);
+    EXPECT_EQ(versionString(consoleExe(), "ProductVersion"), VANTREL_VERSION);
     EXPECT_EQ(versionString(consoleExe(), "\\"), versionString(test::binaryPath(VANTREL_EXE), "\\"));
     EXPECT_EQ(versionString(consoleExe(), "OriginalFilename"), VANTRELC_EXE);
 
