@@ -391,9 +391,6 @@ TEST_F(InstallerBuildTest, AFolderThatCannotBeEnteredStopsBeforeCompiling) {
     EXPECT_EQ(currentFolder(), oldCwd_);
 }
 
-}  // namespace
-}  // namespace vantrel
-
 // Signing: a certificate made for the run, the tests' signer.exe (Debian's
 // osslsigncode behind a Windows program) as the sign command, and
 // osslsigncode's verdict on what makensis wrote.
@@ -472,8 +469,9 @@ TEST_F(SigningTest, AFailingSignCommandFailsTheBuildAndLeavesNoInstaller) {
     ASSERT_EQ(askedAfterWarning().size(), 3u);
     const Asked asked = askedAfterWarning()[2];
     EXPECT_EQ(asked.title, kLaunch);
+    // The uninstaller is written, and signed, first.
     EXPECT_EQ(asked.text.rfind("The installer failed to be created, do you want to edit the Script?"
-                               "\r\n\r\nmakensis says:\r\nFinalize command returned ",
+                               "\r\n\r\nmakensis says:\r\nUninstFinalize command returned ",
                                0),
               0u)
         << asked.text;
@@ -514,3 +512,6 @@ TEST_F(SigningTest, ACommandMakensisCannotTakeIsRefusedBeforeAnythingIsWritten) 
         EXPECT_TRUE(launcher_.compilerRuns.empty());
     }
 }
+
+}  // namespace
+}  // namespace vantrel
