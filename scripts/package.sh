@@ -16,9 +16,15 @@ build="${VANTREL_BUILD_DIR:-$root/build}"
 dist="$root/dist"
 jobs=$(nproc)
 
+# An earlier release must not pass for this run's when it fails.
+rm -f "$dist"/Vantrel-*-setup.exe "$dist"/Vantrel-*-portable.zip
+
 CURRENT_STEP="building the 64-bit programs and the setup in $build/win64"
 target_arch win64
 configure_windows_build "$build/win64"
+# Made again whatever is up to date: the sign command is not among the
+# build's inputs.
+rm -f "$build/win64/release/"Vantrel-*-setup.exe
 cmake --build "$build/win64" -j "$jobs" --target vantrel vantrelc vantrel_setup
 version=$(sed -n 's/^#define VANTREL_VERSION_TEXT "\(.*\)"$/\1/p' "$build/win64/generated/vantrel_version.h")
 [ -n "$version" ] || { echo "package.sh: no version in $build/win64/generated/vantrel_version.h" >&2; exit 1; }
@@ -32,7 +38,6 @@ cmake --build "$build/win32" -j "$jobs" --target vantrel vantrelc
 setup="Vantrel-$version-setup.exe"
 zip="Vantrel-$version-portable.zip"
 mkdir -p "$dist"
-rm -f "$dist/$setup" "$dist/$zip"
 
 CURRENT_STEP="putting together the portable zip"
 work=$(mktemp -d)
@@ -51,7 +56,8 @@ if [ -n "${sign//[[:space:]]/}" ]; then
 fi
 (cd "$work" && zip -q -X -r "$dist/$zip.part" "Vantrel-$version")
 mv "$dist/$zip.part" "$dist/$zip"
-cp "$build/win64/release/$setup" "$dist/$setup"
+# Moved: the tests' build makes its own, unsigned, again.
+mv "$build/win64/release/$setup" "$dist/$setup"
 
 echo "package.sh: $dist/$setup"
 echo "package.sh: $dist/$zip"
