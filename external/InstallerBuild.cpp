@@ -1,5 +1,6 @@
 #include "external/InstallerBuild.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -26,9 +27,10 @@ const char* signProblemText(SignCommandProblem problem) {
     return "";
 }
 
-// makensis prints its version and nothing else, so the command processor
-// keeps it in the log file, which the build overwrites afterwards.
-// None when the user closed the window meanwhile or declined.
+// Whether makensis signs the uninstaller too: nothing when it does, otherwise
+// how Create Installer ends, the user told why. makensis prints its version
+// and nothing else, so the command processor keeps it in the log file, which
+// the build overwrites afterwards.
 std::optional<InstallerBuildEnd> checkCompilerSigns(const std::string& makensis,
                                                     const std::string& logName,
                                                     const std::string& logPath,
@@ -45,10 +47,12 @@ std::optional<InstallerBuildEnd> checkCompilerSigns(const std::string& makensis,
         c.prompt.tell(declinedMessage(outcome));
         return InstallerBuildEnd::CompilerNotRun;
     }
-    std::string output;
-    const std::optional<NsisVersion> version =
-        ran && exitCode == 0 && c.files.readAll(logPath, output) ? parseNsisVersion(output)
-                                                                 : std::nullopt;
+    std::string bytes;
+    const bool read = ran && exitCode == 0 && c.files.readAll(logPath, bytes);
+    // Unicode makensis may write UTF-16 when its output is a file.
+    std::string output = compilerLogText(bytes);
+    output.erase(std::remove(output.begin(), output.end(), '\0'), output.end());
+    const std::optional<NsisVersion> version = read ? parseNsisVersion(output) : std::nullopt;
     if (!version) {
         c.prompt.tell(kMsgNsisVersionUnknown);
         return InstallerBuildEnd::CompilerCannotSign;

@@ -162,6 +162,13 @@ TEST_F(ConsoleRun, SignCommandsThatCannotBeKeptBuildNothing) {
         {"older makensis", "sign \"%1\"", "v3.04", 0, kExitTool, 1,
          "Signing needs NSIS 3.08 or later, which signs the uninstaller as well as the installer. "
          "Nothing was built. This makensis.exe says it is v3.04.\n"},
+        // Unicode makensis writing its version to a file, BOM or none.
+        {"UTF-16 version", "sign \"%1\"", std::string("\xFF\xFEv\0" "3\0.\0" "0\0" "4\0", 12),
+         0, kExitTool, 1, "This makensis.exe says it is v3.04.\n"},
+        {"UTF-16 without BOM", "sign \"%1\"", std::string("v\0" "3\0.\0" "1\0" "0\0", 10), 0,
+         kExitOk, 2, ""},
+        {"no version", "sign \"%1\"", "Usage: makensis", 0, kExitTool, 1,
+         "makensis.exe did not say which version it is. Nothing was built.\n"},
         {"no %1", "sign it", "v3.08", 0, kExitBuildCheck, 0,
          "The sign command has no %1, which stands for the file to sign"},
     };
