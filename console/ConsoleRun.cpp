@@ -144,6 +144,11 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
         prompt.tell(*message);
         return kExitBuildCheck;
     }
+    if (options.compile)
+        if (const auto refusal = signCommandRefusal(project)) {
+            prompt.tell(*refusal);
+            return kExitBuildCheck;
+        }
 
     ClassCatalogue catalogue(s.registry, launcher, prompt, s.caseRules);
     catalogue.loadClassNames();

@@ -68,6 +68,12 @@ std::optional<InstallerBuildEnd> checkCompilerSigns(const std::string& makensis,
 
 }  // namespace
 
+std::optional<std::string> signCommandRefusal(const AddinProject& project) {
+    const SignCommandProblem problem = makensisSignOptions(project.signCommand).problem;
+    if (problem == SignCommandProblem::None) return std::nullopt;
+    return signProblemText(problem) + project.signCommand;
+}
+
 bool writeInstallerScript(const AddinProject& project, InstallerBuildContext& c) {
     const std::string scriptName = project.sDllBase + ".nsi";
     // An older script that survived a failed write is not this run's script.
@@ -92,11 +98,11 @@ InstallerBuildEnd buildInstaller(const AddinProject& project, InstallerBuildCont
     const std::string logPath = project.sDllDir + logName;
 
     // A sign command makensis cannot take is refused before anything is written.
-    const SignOptions signing = makensisSignOptions(project.signCommand);
-    if (signing.problem != SignCommandProblem::None) {
-        c.prompt.tell(signProblemText(signing.problem) + project.signCommand);
+    if (const auto refusal = signCommandRefusal(project)) {
+        c.prompt.tell(*refusal);
         return End::SignCommandRefused;
     }
+    const SignOptions signing = makensisSignOptions(project.signCommand);
 
     if (!writeInstallerScript(project, c)) return End::ScriptFailed;
 

@@ -3,6 +3,9 @@
 // shows makensis's log, kept beside the script as <installer name>.log.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "external/SignCommand.h"
 #include "generators/modWriteNSIscript.h"
 #include "project/AddinProject.h"
@@ -72,6 +75,11 @@ enum class InstallerBuildEnd {
 };
 
 InstallerBuildEnd buildInstaller(const AddinProject& project, InstallerBuildContext& context);
+
+// What the user is told when the project's sign command cannot be handed to
+// makensis; nothing when it can (or there is none). Create Installer asks
+// first; a caller may ask before any other step.
+std::optional<std::string> signCommandRefusal(const AddinProject& project);
 
 // The first half of Create Installer: writes <DLL name>.nsi beside the DLL and
 // says so. True when this run's script lies there.
