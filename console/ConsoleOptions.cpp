@@ -83,6 +83,10 @@ const std::vector<Section>& sections() {
              {"--uninstaller", "NAME", "uninstaller's file name (Uninst<name>.exe)",
               [](ConsoleOptions& o, const std::string& v) { o.project.txtUnInstall = v; },
               nullptr, false, kKeyUninstaller},
+             {"--sign", "COMMAND",
+              "sign the installer and its uninstaller; %1 is the file",
+              [](ConsoleOptions& o, const std::string& v) { o.project.signCommand = v; },
+              nullptr, false, kKeySignCommand},
          }},
         {"The project file (values the command line leaves open)",
          {

@@ -147,6 +147,11 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s) {
         prompt.tell(*message);
         return kExitBuildCheck;
     }
+    if (options.compile)
+        if (const auto refusal = signCommandRefusal(project)) {
+            prompt.tell(*refusal);
+            return kExitBuildCheck;
+        }
 
     ClassCatalogue catalogue(s.registry, launcher, prompt, s.caseRules);
     catalogue.loadClassNames();
@@ -209,6 +214,8 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s) {
     prompt.answerNext(false);
     const InstallerBuildEnd end = buildInstaller(project, context);
     if (end == InstallerBuildEnd::ScriptFailed) return scriptFailure();
+    // Refused before anything was written.
+    if (end == InstallerBuildEnd::SignCommandRefused) return kExitBuildCheck;
     s.out << kOutWrote << scriptPath << "\n";
     const std::string installerPath = project.sDllDir + project.txtInstall;
     const std::string logPath = project.sDllDir + compilerLogName(project.txtInstall);
@@ -230,10 +237,13 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s) {
         s.err << kMsgItsLogIs << logPath << "\n";
         return kExitTool;
     }
+    case InstallerBuildEnd::CompilerCannotSign:
+        return kExitTool;
     case InstallerBuildEnd::CompilerNotRun:
         if (launcher.runs.size() > runsBefore) return toolFailure(launcher.runs.back());
         return kExitTool;
     case InstallerBuildEnd::ScriptFailed:
+    case InstallerBuildEnd::SignCommandRefused:
     case InstallerBuildEnd::EditorOpened:
         break;
     }

@@ -85,6 +85,7 @@ public:
     bool fileExists(const std::string& path) override { return inner_.fileExists(path); }
     WriteResult writeWhole(const std::string& path, const std::string& data) override;
     bool setCurrentFolder(const std::string& folder) override;
+    bool removeFile(const std::string& path) override { return inner_.removeFile(path); }
 
     std::vector<Failure> failures;
     std::vector<std::string> written;

@@ -1,5 +1,7 @@
 #include "external/InstallerBuild.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 
 #include "external/CompilerLog.h"
@@ -15,7 +17,62 @@ constexpr int kStyleHidden = 0;
 
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
+const char* signProblemText(SignCommandProblem problem) {
+    switch (problem) {
+    case SignCommandProblem::NoFileMark: return kMsgSignNoFileMark;
+    case SignCommandProblem::LineBreak: return kMsgSignLineBreak;
+    case SignCommandProblem::NoQuote: return kMsgSignNoQuote;
+    case SignCommandProblem::None: break;
+    }
+    return "";
+}
+
+// Whether makensis signs the uninstaller too: nothing when it does, otherwise
+// how Create Installer ends, the user told why. makensis prints its version
+// and nothing else, so the command processor keeps it in the log file, which
+// the build overwrites afterwards.
+std::optional<InstallerBuildEnd> checkCompilerSigns(const std::string& makensis,
+                                                    const std::string& logName,
+                                                    const std::string& logPath,
+                                                    InstallerBuildContext& c) {
+    const std::string commandLine =
+        quoted(c.launcher.folder(ToolFolder::System) + "\\cmd.exe") + " /s /c \"" +
+        quoted(makensis) + " /VERSION > " + quoted(logName) + "\"";
+    c.files.writeWhole(logPath, std::string());
+    unsigned long exitCode = 0;
+    const bool ran = c.launcher.runAndWait(commandLine, kStyleHidden, exitCode);
+    const LaunchOutcome outcome = c.launcher.lastOutcome();
+    if (outcome.problem == LaunchProblem::WindowClosed) return InstallerBuildEnd::CompilerNotRun;
+    if (outcome.problem == LaunchProblem::Declined) {
+        c.prompt.tell(declinedMessage(outcome));
+        return InstallerBuildEnd::CompilerNotRun;
+    }
+    std::string bytes;
+    const bool read = ran && exitCode == 0 && c.files.readAll(logPath, bytes);
+    // Unicode makensis may write UTF-16 when its output is a file.
+    std::string output = compilerLogText(bytes);
+    output.erase(std::remove(output.begin(), output.end(), '\0'), output.end());
+    const std::optional<NsisVersion> version = read ? parseNsisVersion(output) : std::nullopt;
+    if (!version) {
+        c.prompt.tell(kMsgNsisVersionUnknown);
+        return InstallerBuildEnd::CompilerCannotSign;
+    }
+    if (!signsUninstallers(*version)) {
+        const std::size_t start = output.find_first_not_of(" \t\r\n");
+        const std::size_t end = output.find_first_of("\r\n", start);
+        c.prompt.tell(kMsgNsisTooOld + output.substr(start, end - start) + ".");
+        return InstallerBuildEnd::CompilerCannotSign;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<std::string> signCommandRefusal(const AddinProject& project) {
+    const SignCommandProblem problem = makensisSignOptions(project.signCommand).problem;
+    if (problem == SignCommandProblem::None) return std::nullopt;
+    return signProblemText(problem) + project.signCommand;
+}
 
 bool writeInstallerScript(const AddinProject& project, InstallerBuildContext& c) {
     const std::string scriptName = project.sDllBase + ".nsi";
@@ -40,6 +97,13 @@ InstallerBuildEnd buildInstaller(const AddinProject& project, InstallerBuildCont
     const std::string logName = compilerLogName(project.txtInstall);
     const std::string logPath = project.sDllDir + logName;
 
+    // A sign command makensis cannot take is refused before anything is written.
+    if (const auto refusal = signCommandRefusal(project)) {
+        c.prompt.tell(*refusal);
+        return End::SignCommandRefused;
+    }
+    const SignOptions signing = makensisSignOptions(project.signCommand);
+
     if (!writeInstallerScript(project, c)) return End::ScriptFailed;
 
     if (c.prompt.yes(kMsgLaunchEditor, kTitleLaunchScript)) {
@@ -62,6 +126,11 @@ InstallerBuildEnd buildInstaller(const AddinProject& project, InstallerBuildCont
         return End::NoCompiler;
     }
 
+    const std::string makensis = nsisFolder + "\\makensis.exe";
+    // An older makensis would sign the installer but not the uninstaller.
+    if (!signing.arguments.empty())
+        if (const auto end = checkCompilerSigns(makensis, logName, logPath, c)) return *end;
+
     // Waiting for the compiler makes the check below see this build's result,
     // never an installer left over from an earlier one.
     unsigned long exitCode = 0;
@@ -69,9 +138,10 @@ InstallerBuildEnd buildInstaller(const AddinProject& project, InstallerBuildCont
     // the DLL's machine; the target goes on the command line, the template
     // stays as it is.
     const InstallerTarget target = chooseTools(platform, project.dllBits).installer;
-    // makensis takes its log option only before any other.
-    const std::string commandLine = quoted(nsisFolder + "\\makensis.exe") + " " +
-                                    quoted("/O" + logName) + " " + makensisTargetOption(target) +
+    // makensis takes its log option only before any other. The sign
+    // command goes on the command line too: a failing one fails the build.
+    const std::string commandLine = quoted(makensis) + " " + quoted("/O" + logName) + " " +
+                                    makensisTargetOption(target) + signing.arguments +
                                     quoted(scriptName);
     // An earlier build's log must not be read as this one's.
     c.files.writeWhole(logPath, std::string());
@@ -90,6 +160,9 @@ InstallerBuildEnd buildInstaller(const AddinProject& project, InstallerBuildCont
     }
 
     if (exitCode != 0 || !c.files.fileExists(installerPath)) {
+        // makensis leaves the installer behind when the command that signs
+        // it fails: unsigned, it must not pass for this build's.
+        if (exitCode != 0 && !signing.arguments.empty()) c.files.removeFile(installerPath);
         std::string bytes;
         const bool logRead = c.files.readAll(logPath, bytes) && !bytes.empty();
         const std::string log = compilerLogText(bytes);

@@ -3,6 +3,10 @@
 // shows makensis's log, kept beside the script as <installer name>.log.
 #pragma once
 
+#include <optional>
+#include <string>
+
+#include "external/SignCommand.h"
 #include "generators/modWriteNSIscript.h"
 #include "project/AddinProject.h"
 #include "project/ToolChoice.h"
@@ -28,6 +32,22 @@ inline constexpr const char* kMsgBuildFailed =
 inline constexpr const char* kMsgRunInstaller =
     "Script Created Successfully, do you want to run it?";
 inline constexpr const char* kMsgInstallerNotStarted = "The installer could not be started.";
+// A sign command makensis cannot be given; each is followed by the command.
+inline constexpr const char* kMsgSignNoFileMark =
+    "The sign command has no %1, which stands for the file to sign, as in\r\n"
+    "signtool sign /fd sha256 /f cert.pfx \"%1\"\r\nNothing was built. The sign command:\r\n";
+inline constexpr const char* kMsgSignLineBreak =
+    "The sign command must be a single line.\r\nNothing was built. The sign command:\r\n";
+inline constexpr const char* kMsgSignNoQuote =
+    "The sign command holds all three of NSIS's quote characters (\" ' `), so makensis "
+    "cannot be given it: leave one of them out.\r\nNothing was built. The sign command:\r\n";
+// Signing needs a makensis that signs the uninstaller as well.
+inline constexpr const char* kMsgNsisTooOld =
+    "Signing needs NSIS 3.08 or later, which signs the uninstaller as well as the "
+    "installer. Nothing was built. This makensis.exe says it is ";
+inline constexpr const char* kMsgNsisVersionUnknown =
+    "Signing needs NSIS 3.08 or later, which signs the uninstaller as well as the "
+    "installer, and makensis.exe did not say which version it is. Nothing was built.";
 // The log window's title: the log's file name, then this.
 inline constexpr const char* kTitleLogSuffix = " - makensis log";
 
@@ -50,9 +70,16 @@ enum class InstallerBuildEnd {
     NoCompiler,      // NSIS is not recorded in the registry
     CompilerNotRun,  // makensis was not started, declined, or the window closed
     CompileFailed,   // makensis failed or left no installer
+    SignCommandRefused,  // the sign command cannot be handed to makensis
+    CompilerCannotSign,  // makensis is older than 3.08, or did not say its version
 };
 
 InstallerBuildEnd buildInstaller(const AddinProject& project, InstallerBuildContext& context);
+
+// What the user is told when the project's sign command cannot be handed to
+// makensis; nothing when it can (or there is none). Create Installer asks
+// first; a caller may ask before any other step.
+std::optional<std::string> signCommandRefusal(const AddinProject& project);
 
 // The first half of Create Installer: writes <DLL name>.nsi beside the DLL and
 // says so. True when this run's script lies there.

@@ -55,4 +55,6 @@ bool StdFileSystem::setCurrentFolder(const std::string& folder) {
     return platform::changeFolder(folder);
 }
 
+bool StdFileSystem::removeFile(const std::string& path) { return std::remove(path.c_str()) == 0; }
+
 }  // namespace vantrel

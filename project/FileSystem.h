@@ -22,6 +22,7 @@ public:
     bool fileExists(const std::string& path) override;
     WriteResult writeWhole(const std::string& path, const std::string& data) override;
     bool setCurrentFolder(const std::string& folder) override;
+    bool removeFile(const std::string& path) override;
 };
 
 }  // namespace vantrel

@@ -21,6 +21,9 @@ public:
     // complete, so an existing file survives a failed write.
     virtual WriteResult writeWhole(const std::string& path, const std::string& data) = 0;
     virtual bool setCurrentFolder(const std::string& folder) = 0;
+    // Removes the file; false when nothing was removed. A file system that
+    // never removes anything keeps this default.
+    virtual bool removeFile(const std::string& /*path*/) { return false; }
 };
 
 }  // namespace vantrel

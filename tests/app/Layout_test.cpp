@@ -384,7 +384,7 @@ TEST_F(AboutTest, AboutBoxMatchesItsTable) {
 
     const std::pair<const char*, const char*> texts[] = {
         {"lblTitle", "Vantrel"},
-        {"lblVersion", "Version 1.0.0"},
+        {"lblVersion", "Version " VANTREL_VERSION},
         {"lblDescription",
          "Used to Create Regedit files for registering and un registering Inventor Addins, "
          "building scripts for Inventor Addins and compiling the resulting script into an install "

@@ -391,6 +391,18 @@ TEST_F(ConsoleExe, EachFailureHasItsExitCodeAndMessage) {
           me + "makensis.exe failed with exit code ",
           "; its log is " + at("InstGizmo.log") + "\n"},
          {at("Gizmo.nsi"), at("InstGizmo.log")}, nullptr, brokenExe},
+        // The tests' signer with a certificate that is not there.
+        {"sign command fails",
+         base + Args{"--register", "--compile", "--sign",
+                     "\"" + test::binaryPath("tests/tools/signer.exe") + "\" \"" + at("none.pem") +
+                         "\" \"" + at("none.pem") + "\" \"%1\""},
+         5,
+         {"The installer failed to be created, do you want to edit the Script?\n\nmakensis says:\n"
+          "UninstFinalize command returned ",
+          me + "makensis.exe failed with exit code "},
+         {at("Gizmo.nsi"), at("InstGizmo.log")}, nullptr, ""},
+        {"sign command without %1", base + Args{"--register", "--sign", "signtool sign /a x.exe"}, 1,
+         {"The sign command has no %1, which stands for the file to sign"}, {}, nullptr, ""},
     };
     const std::string everyFile[] = {at("Reg-Gizmo.reg"), at("UnReg-Gizmo.reg"), noFolderReg, noFolderUnreg,
                                      at("Gizmo.nsi"), at("InstGizmo.exe"), at("InstGizmo.log")};
@@ -488,7 +500,9 @@ TEST_F(ConsoleExe, HelpAndVersionComeFromTheProgram) {
     const Ran version = run({"--version"});
     EXPECT_EQ(version.code, 0u);
     EXPECT_EQ(version.out, kProgram + " " + versionString(consoleExe(), "\\") + "\n");
-    // One version for both front ends, and a name of its own.
+    // One version for both front ends, the project's, and a name of its own.
+    EXPECT_EQ(versionString(consoleExe(), "\\"), VANTREL_VERSION);
+    EXPECT_EQ(versionString(consoleExe(), "ProductVersion"), VANTREL_VERSION);
     EXPECT_EQ(versionString(consoleExe(), "\\"), versionString(test::binaryPath(VANTREL_EXE), "\\"));
     EXPECT_EQ(versionString(consoleExe(), "OriginalFilename"), VANTRELC_EXE);
 

@@ -34,6 +34,7 @@ TEST(ConsoleOptions, OnlyTheDllGivesTheWindowsDefaultsAndTheWholeRoad) {
     EXPECT_EQ(p.txtVerGreaterThan, window.txtVerGreaterThan);
     EXPECT_EQ(p.txtVersion, window.txtVersion);
     EXPECT_EQ(p.chkR6, window.chkR6);
+    EXPECT_EQ(p.signCommand, "");  // unsigned unless asked
     EXPECT_TRUE(o.writeReg);
     EXPECT_FALSE(o.writeScript);
     EXPECT_TRUE(o.compile);
@@ -48,7 +49,7 @@ TEST(ConsoleOptions, EveryValueReachesItsField) {
         "--no-r6", "--install-dir", "$PROGRAMFILES\\Gizmo", "--product", "Gizmo \xE9",
         "--product-version", "2.3.4", "--readme", "docs\\Readme.txt", "--license", "D:\\L.txt",
         "--installer", "Setup Gizmo.exe", "--uninstaller", "Remove.exe", "--register", "--merge",
-        "--write-script"});
+        "--write-script", "--sign", "signtool sign /f C:\\k.pfx \"%1\""});
     ASSERT_TRUE(parsed.ok) << parsed.error;
     const ConsoleOptions& o = parsed.options;
     const AddinProject& p = o.project;
@@ -65,6 +66,7 @@ TEST(ConsoleOptions, EveryValueReachesItsField) {
     EXPECT_EQ(p.txtLicenseFile, "D:\\L.txt");
     EXPECT_EQ(p.txtInstall, "Setup Gizmo.exe");  // a name beside the DLL, kept as given
     EXPECT_EQ(p.txtUnInstall, "Remove.exe");
+    EXPECT_EQ(p.signCommand, "signtool sign /f C:\\k.pfx \"%1\"");  // a command, not a path
     EXPECT_TRUE(o.registerDll);
     EXPECT_TRUE(o.merge);
     EXPECT_FALSE(o.writeReg);

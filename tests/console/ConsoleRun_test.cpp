@@ -33,6 +33,7 @@ public:
         return WriteResult::Ok;
     }
     bool setCurrentFolder(const std::string&) override { return true; }
+    bool removeFile(const std::string& path) override { return files.erase(path) != 0; }
     std::map<std::string, std::string> files;
 };
 
@@ -179,6 +180,83 @@ TEST_F(ConsoleRun, ADamagedOrMissingProjectFileStopsTheRun) {
 
     EXPECT_EQ(run({"--project", "C:\\b\\None.vantrel"}), kExitFile);
     EXPECT_EQ(err.str(), "vantrelc: cannot read C:\\b\\None.vantrel: it is not there\n");
+}
+
+// makensis says its version into the file the command processor writes,
+// then builds (or fails to, when the sign command fails).
+class SigningTools : public ToolsWithExitCodes {
+public:
+    SigningTools(MemoryFiles& files, std::string version) : files_(files), version_(version) {}
+    bool runAndWait(const std::string& commandLine, int style, unsigned long& exitCode) override {
+        ToolsWithExitCodes::runAndWait(commandLine, style, exitCode);
+        if (commandLine.find(" /VERSION > ") != std::string::npos)
+            files_.files["C:\\a\\InstGizmo.log"] = version_;
+        else if (exitCode == 0)
+            files_.files["C:\\a\\InstGizmo.exe"] = "signed";
+        return true;
+    }
+
+private:
+    MemoryFiles& files_;
+    std::string version_;
+};
+
+TEST_F(ConsoleRun, SignCommandsThatCannotBeKeptBuildNothing) {
+    registry.add("Gizmo.Addin", "{1}", kDll);
+    registry.values["SOFTWARE\\NSIS|"] = "C:\\NSIS";
+    const struct {
+        const char* what;
+        std::string command, version;
+        unsigned long makensisExit;
+        int code;
+        std::size_t runs;
+        const char* said;
+    } cases[] = {
+        {"signed", "sign \"%1\"", "v3.08", 0, kExitOk, 2, ""},
+        {"sign command failed", "sign \"%1\"", "v3.08", 1, kExitTool, 2,
+         "vantrelc: makensis.exe failed with exit code 1; its log is C:\\a\\InstGizmo.log\n"},
+        {"older makensis", "sign \"%1\"", "v3.04", 0, kExitTool, 1,
+         "Signing needs NSIS 3.08 or later, which signs the uninstaller as well as the installer. "
+         "Nothing was built. This makensis.exe says it is v3.04.\n"},
+        // Unicode makensis writing its version to a file, BOM or none.
+        {"UTF-16 version", "sign \"%1\"", std::string("\xFF\xFEv\0" "3\0.\0" "0\0" "4\0", 12),
+         0, kExitTool, 1, "This makensis.exe says it is v3.04.\n"},
+        {"UTF-16 without BOM", "sign \"%1\"", std::string("v\0" "3\0.\0" "1\0" "0\0", 10), 0,
+         kExitOk, 2, ""},
+        {"no version", "sign \"%1\"", "Usage: makensis", 0, kExitTool, 1,
+         "makensis.exe did not say which version it is. Nothing was built.\n"},
+        {"no %1", "sign it", "v3.08", 0, kExitBuildCheck, 0,
+         "The sign command has no %1, which stands for the file to sign"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        files.files = {{kDll, "MZ"}, {"C:\\a\\InstGizmo.exe", "an earlier build"}};
+        out.str("");
+        err.str("");
+        SigningTools signing(files, c.version);
+        signing.exitCodes["makensis.exe\" \"/O"] = c.makensisExit;
+        ConsoleServices services{files, registry, signing, out, err, "vantrelc", "C:\\exe",
+                                 CodePage(), [] { return std::string("Name \"x\""); },
+                                 [] { return std::string("no reason"); },
+                                 [] { return std::string(); }, windows1252ToUtf8,
+                                 asciiCaseRules()};
+        ParsedCommandLine parsed = parseCommandLine(
+            {"--dll", kDll, "--menu", "Gizmo", "--description", "Tools", "--install-dir", "C:\\G",
+             "--product", "Gizmo", "--compile", "--sign", c.command});
+        ASSERT_TRUE(parsed.ok) << parsed.error;
+        EXPECT_EQ(runConsole(parsed.options, services), c.code);
+        EXPECT_EQ(signing.ran.size(), c.runs);
+        EXPECT_NE(err.str().find(c.said), std::string::npos) << err.str();
+        const bool built = c.code == kExitOk;
+        EXPECT_EQ(out.str().find("Built C:\\a\\InstGizmo.exe") != std::string::npos, built)
+            << out.str();
+        // A build that failed to sign keeps no installer; one refused early
+        // writes nothing at all.
+        if (c.makensisExit) {
+            EXPECT_FALSE(files.fileExists("C:\\a\\InstGizmo.exe"));
+        }
+        EXPECT_EQ(files.fileExists("C:\\a\\Gizmo.nsi"), c.code != kExitBuildCheck);
+    }
 }
 
 }  // namespace

@@ -43,6 +43,8 @@ TEST(FirstCompilerError, FindsWhatIsWrongAndWhereInRealLogs) {
         {"output-not-writable.log", 6, "Can't open output file", ""},
         // /WX: the warning is what to fix.
         {"warning-as-error.log", 2, "warning: !warning: careful (w1.nsi:4)", ""},
+        // A sign command that failed (the uninstaller is signed first).
+        {"sign-command-failed.log", 5, "UninstFinalize command returned 32512, aborting", ""},
     };
     for (const auto& c : table) {
         const CompilerError error = firstCompilerError(fixture(c.log));

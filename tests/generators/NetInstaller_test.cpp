@@ -38,28 +38,10 @@ TEST(AddinManifestUtf8, TheSystemConversionAgreesWithWindows1252) {
     EXPECT_EQ(systemAnsiToUtf8(""), "");
 }
 
-std::string environment(const char* name) {
-    char buffer[MAX_PATH] = {};
-    const DWORD n = GetEnvironmentVariableA(name, buffer, sizeof buffer);
-    return std::string(buffer, n < sizeof buffer ? n : 0);
-}
-
-std::string registryText(HKEY root, const std::string& key, const char* name) {
-    char buffer[1024] = {};
-    DWORD size = sizeof buffer;
-    if (RegGetValueA(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, buffer, &size) !=
-        ERROR_SUCCESS)
-        return std::string();
-    return buffer;
-}
-
-std::set<std::string> filesIn(const std::string& folder) {
-    std::set<std::string> names;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-        names.insert(entry.path().filename().string());
-    return names;
-}
+using test::environment;
+using test::filesIn;
+using test::registryText;
+using test::runToTheEnd;
 
 // The two places Inventor scans for add-ins that the installer offers.
 struct Scope {

@@ -17,6 +17,7 @@
 #include "registry/RegistryAPI.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/UnixShell.h"
 #include "tests/support/WinTestKit.h"
 
 namespace vantrel {
@@ -388,6 +389,128 @@ TEST_F(InstallerBuildTest, AFolderThatCannotBeEnteredStopsBeforeCompiling) {
               okBox("The add-in's folder could not be made the current folder:\r\n" + project_.sDllDir));
     EXPECT_TRUE(launcher_.compilerRuns.empty());
     EXPECT_EQ(currentFolder(), oldCwd_);
+}
+
+// Signing: a certificate made for the run, the tests' signer.exe (Debian's
+// osslsigncode behind a Windows program) as the sign command, and
+// osslsigncode's verdict on what makensis wrote.
+class SigningTest : public InstallerBuildTest {
+protected:
+    void SetUp() override {
+        InstallerBuildTest::SetUp();
+        // A quote in the folder's name: the command then holds two of
+        // NSIS's three quote characters.
+        const std::string folder = test::scratchFolder("signing cert's");
+        cert_ = joinPath(folder, "cert.pem");
+        key_ = joinPath(folder, "key.pem");
+        ASSERT_EQ(test::runShell("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=VantrelTest"
+                                 " -keyout " + test::shellQuote(test::unixPath(key_)) +
+                                 " -out " + test::shellQuote(test::unixPath(cert_)) +
+                                 " >/dev/null 2>&1"),
+                  0);
+        ASSERT_TRUE(NsisEntry::set(binaryPath("tests/tools/nsis")));
+        // The registry-free installer installs for the current user.
+        test::writeFile(project_.txtAddinDll,
+                        test::readFile(binaryPath("tests/dotnet/DotNetAddin-anycpu.dll")));
+        project_.dllIsDotNet = true;
+        test::writeFile(joinPath(dllDir_, "Autodesk.Widget.Inventor.addin"), "<Addin/>\r\n");
+    }
+    void TearDown() override {
+        SetEnvironmentVariableA("VANTREL_TEST_MAKENSIS_VERSION", nullptr);
+        InstallerBuildTest::TearDown();
+    }
+    std::string signCommand(const std::string& cert) const {
+        return "\"" + binaryPath("tests/tools/signer.exe") + "\" \"" + cert + "\" \"" + key_ +
+               "\" \"%1\"";
+    }
+    int verify(const std::string& file) const {
+        return test::runShell("osslsigncode verify -CAfile " + test::shellQuote(test::unixPath(cert_)) +
+                              " " + test::shellQuote(test::unixPath(file)) + " >/dev/null 2>&1");
+    }
+    std::string cert_, key_;
+};
+
+TEST_F(SigningTest, SignsTheInstallerAndTheUninstallerItWrites) {
+    project_.signCommand = signCommand(cert_);
+    prompt_.answer({Answer::No, Answer::No});
+    build();
+
+    EXPECT_EQ(askedAfterWarning(),
+              (std::vector<Asked>{okBox("Script Created Successfully"),
+                                  yesNoBox("Do you want to launch the NSI Script Editor?", kLaunch),
+                                  yesNoBox("Script Created Successfully, do you want to run it?")}));
+    // makensis is asked its version first, then builds with the command.
+    ASSERT_EQ(launcher_.compilerRuns.size(), 2u);
+    EXPECT_NE(launcher_.compilerRuns[0].find("makensis.exe\" /VERSION > \"InstWidget.log\""),
+              std::string::npos);
+    EXPECT_NE(launcher_.compilerRuns[1].find(" \"/X!finalize `"), std::string::npos);
+    EXPECT_NE(launcher_.compilerRuns[1].find(" \"/X!uninstfinalize `"), std::string::npos);
+    ASSERT_TRUE(test::fileExists(installerPath()));
+    EXPECT_EQ(verify(installerPath()), 0);
+
+    // The uninstaller is written when the installer runs.
+    const std::string folder = test::environment("APPDATA") + "\\Autodesk\\ApplicationPlugins\\Widget";
+    const std::string uninstaller = folder + "\\UninstWidget.exe";
+    ASSERT_EQ(test::runToTheEnd("\"" + installerPath() + "\" /S /CurrentUser"), 0u);
+    ASSERT_TRUE(test::fileExists(uninstaller));
+    EXPECT_EQ(verify(uninstaller), 0);
+    EXPECT_EQ(test::runToTheEnd("\"" + uninstaller + "\" /S /CurrentUser"), 0u);
+    EXPECT_FALSE(test::fileExists(uninstaller));
+}
+
+// A sign command that fails fails the build the way a broken script does,
+// and the unsigned installer makensis leaves behind is not kept.
+TEST_F(SigningTest, AFailingSignCommandFailsTheBuildAndLeavesNoInstaller) {
+    test::writeFile(installerPath(), "an installer from an earlier build");
+    project_.signCommand = signCommand(joinPath(dllDir_, "no-such-cert.pem"));
+    prompt_.answer({Answer::No, Answer::No});
+    build();
+
+    ASSERT_EQ(askedAfterWarning().size(), 3u);
+    const Asked asked = askedAfterWarning()[2];
+    EXPECT_EQ(asked.title, kLaunch);
+    // The uninstaller is written, and signed, first.
+    EXPECT_EQ(asked.text.rfind("The installer failed to be created, do you want to edit the Script?"
+                               "\r\n\r\nmakensis says:\r\nUninstFinalize command returned ",
+                               0),
+              0u)
+        << asked.text;
+    EXPECT_EQ(viewer_.shown.size(), 1u);
+    EXPECT_FALSE(test::fileExists(installerPath()));
+    EXPECT_TRUE(launcher_.started.empty());
+}
+
+TEST_F(SigningTest, AMakensisOlderThan308BuildsNothing) {
+    SetEnvironmentVariableA("VANTREL_TEST_MAKENSIS_VERSION", "v3.04");
+    project_.signCommand = signCommand(cert_);
+    prompt_.answer({Answer::No});
+    build();
+
+    EXPECT_EQ(askedAfterWarning(),
+              (std::vector<Asked>{okBox("Script Created Successfully"),
+                                  yesNoBox("Do you want to launch the NSI Script Editor?", kLaunch),
+                                  okBox(std::string(kMsgNsisTooOld) + "v3.04.")}));
+    EXPECT_EQ(launcher_.compilerRuns.size(), 1u);  // the version only
+    EXPECT_FALSE(test::fileExists(installerPath()));
+}
+
+TEST_F(SigningTest, ACommandMakensisCannotTakeIsRefusedBeforeAnythingIsWritten) {
+    const struct {
+        std::string command, message;
+    } cases[] = {
+        {"sign.exe 'a' `b` \"%1\"", kMsgSignNoQuote},
+        {"sign.exe \"file\"", kMsgSignNoFileMark},
+        {"sign.exe \"%1\"\r\ndel x", kMsgSignLineBreak},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        prompt_.asked.clear();
+        project_.signCommand = c.command;
+        build();
+        EXPECT_EQ(prompt_.asked, std::vector<Asked>{okBox(c.message + c.command)});
+        EXPECT_FALSE(test::fileExists(scriptPath()));
+        EXPECT_TRUE(launcher_.compilerRuns.empty());
+    }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -163,6 +165,21 @@ inline HANDLE openOnlyChild(DWORD parent, DWORD& id) {
     return OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, id);
 }
 
+inline std::string environment(const char* name) {
+    char buffer[MAX_PATH] = {};
+    const DWORD n = GetEnvironmentVariableA(name, buffer, sizeof buffer);
+    return std::string(buffer, n < sizeof buffer ? n : 0);
+}
+
+inline std::string registryText(HKEY root, const std::string& key, const char* name) {
+    char buffer[1024] = {};
+    DWORD size = sizeof buffer;
+    if (RegGetValueA(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, buffer, &size) !=
+        ERROR_SUCCESS)
+        return std::string();
+    return buffer;
+}
+
 // Runs a command line to its end and gives its exit code. An uninstaller
 // runs on from a copy of itself: that copy is followed, and its exit code
 // counts. Whatever still runs after a minute (a question a silent run
@@ -182,6 +199,14 @@ inline DWORD runToTheEnd(const std::string& commandLine) {
         running = openOnlyChild(id, id);
     }
     return exitCode;
+}
+
+inline std::set<std::string> filesIn(const std::string& folder) {
+    std::set<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        names.insert(entry.path().filename().string());
+    return names;
 }
 
 }  // namespace vantrel::test

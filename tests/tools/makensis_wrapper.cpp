@@ -1,6 +1,7 @@
 // A Windows makensis.exe for the tests: Wine starts Debian's Linux makensis
 // without a waitable process handle, so this program runs it through
-// /bin/sh, waits for a marker file holding its exit code, and exits with it.
+// /bin/sh, waits for its exit code, and exits with it. /VERSION and the /X
+// options are passed on (Linux makensis takes -VERSION and -X).
 //
 // Linux makensis takes backslashes but not drive letters, so the paths of
 // files read at compile time (licence, readme, File) are mapped to the
@@ -16,23 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/UnixShell.h"
+
 namespace {
 
-typedef char* (CDECL* UnixNameFn)(LPCWSTR);
-
-std::string unixPath(const std::string& windowsPath) {
-    static UnixNameFn fn = reinterpret_cast<UnixNameFn>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-    if (!fn) return std::string();
-    int n = MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, nullptr, 0);
-    std::vector<wchar_t> wide(n);
-    MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, wide.data(), n);
-    char* result = fn(wide.data());
-    if (!result) return std::string();
-    std::string s(result);
-    HeapFree(GetProcessHeap(), 0, result);
-    return s;
-}
+using vantrel::test::dosPath;
+using vantrel::test::runShell;
+using vantrel::test::shellQuote;
+using vantrel::test::unixPath;
 
 std::string fullPath(const std::string& path) {
     char buffer[MAX_PATH * 2];
@@ -73,17 +65,85 @@ bool isLogOption(const std::string& option) {
     return upper.rfind("/OUTPUTCHARSET", 0) != 0;
 }
 
-std::string shellQuote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) {
-        if (c == '\'') q += "'\\''"; else q += c;
+// /X!finalize and /X!uninstfinalize: Linux makensis would run the command
+// in /bin/sh, where NSIS on Windows runs it in cmd.exe. The command goes to
+// a file, and makensis runs this program again under Wine to run it there.
+// Gives the option to pass on, or the option itself when it is no such.
+std::string finalizeOption(const std::string& option, const std::string& script) {
+    std::string directive;
+    for (const char* d : {"/X!finalize ", "/X!uninstfinalize "})
+        if (option.rfind(d, 0) == 0) directive = d;
+    if (directive.empty()) return option;
+    const std::size_t open = directive.size();
+    if (open >= option.size()) return option;
+    const char quote = option[open];
+    const std::size_t close = option.find(quote, open + 1);
+    if (close == std::string::npos) return option;
+    const std::string command = option.substr(open + 1, close - open - 1);
+    const std::string file = script + "." + directive.substr(3, directive.size() - 4) + ".cmd";
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << command;
     }
-    return q + "'";
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, sizeof self);
+    const char* loader = getenv("WINELOADER");
+    const std::string runner = std::string(loader && *loader ? loader : "wine") + " " +
+                               unixPath(self) + " /RUNCOMMAND " + unixPath(file) + " \"%1\"";
+    return directive + "'" + runner + "'" + option.substr(close + 1);
+}
+
+// The runner: the command of the file with %1 replaced by the Windows path
+// of the file to sign, in cmd.exe as NSIS on Windows runs it.
+int runCommand(const std::string& commandFile, const std::string& target) {
+    std::ifstream in(commandFile, std::ios::binary);
+    std::string command((std::istreambuf_iterator<char>(in)), {});
+    const std::string path = !target.empty() && target[0] == '/' ? dosPath(target) : fullPath(target);
+    for (std::size_t at = command.find("%1"); at != std::string::npos;
+         at = command.find("%1", at + path.size()))
+        command.replace(at, 2, path);
+    std::string cmdline = "cmd.exe /s /c \"" + command + "\"";
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    std::vector<char> buffer(cmdline.begin(), cmdline.end());
+    buffer.push_back('\0');
+    if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                        &pi))
+        return 1;
+    CloseHandle(pi.hThread);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 1;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    return static_cast<int>(code);
+}
+
+// makensis /VERSION; VANTREL_TEST_MAKENSIS_VERSION stands for an older NSIS.
+int printVersion() {
+    const char* fake = getenv("VANTREL_TEST_MAKENSIS_VERSION");
+    if (fake && *fake) {
+        std::printf("%s", fake);
+        return 0;
+    }
+    char folder[MAX_PATH] = {};
+    GetTempPathA(sizeof folder, folder);
+    char out[MAX_PATH] = {};
+    if (!GetTempFileNameA(folder, "nv", 0, out)) return 1;
+    const int code = runShell("makensis -VERSION > " + shellQuote(unixPath(out)));
+    std::ifstream version(out, std::ios::binary);
+    std::printf("%s", std::string(std::istreambuf_iterator<char>(version), {}).c_str());
+    version.close();
+    DeleteFileA(out);
+    return code;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "/RUNCOMMAND") return runCommand(argv[2], argv[3]);
+    for (int i = 1; i < argc; ++i)
+        if (lstrcmpiA(argv[i], "/VERSION") == 0) return printVersion();
     if (argc < 2) {
         std::fprintf(stderr, "usage: makensis.exe [/OPTION ...] script.nsi\n");
         return 1;
@@ -106,50 +166,26 @@ int main(int argc, char** argv) {
     in.close();
 
     const std::string copy = script + ".wine.nsi";
-    const std::string marker = script + ".exitcode";
     const std::string log = script + ".log";
     {
         std::ofstream out(copy, std::ios::binary | std::ios::trunc);
         out << mapped.str();
     }
-    DeleteFileA(marker.c_str());
-
     std::string options;
     for (int i = 1; i < argc - 1; ++i) {
         std::string o = argv[i];
         // The log file of /O<path> is opened by Linux makensis itself.
         if (isLogOption(o)) o = "/O" + unixPath(fullPath(o.substr(2)));
+        o = finalizeOption(o, script);
         if (!o.empty() && o[0] == '/') o[0] = '-';
         options += " " + shellQuote(o);
     }
-    const std::string uMarker = unixPath(fullPath(marker));
-    const std::string command =
-        "makensis -INPUTCHARSET CP1252" + options + " " + shellQuote(unixPath(copy)) + " > " +
-        shellQuote(unixPath(fullPath(log))) + " 2>&1; echo $? > " + shellQuote(uMarker + ".tmp") +
-        " && mv " + shellQuote(uMarker + ".tmp") + " " + shellQuote(uMarker);
-
-    std::string cmdline = "Z:\\bin\\sh -c \"" + command + "\"";
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    std::vector<char> buffer(cmdline.begin(), cmdline.end());
-    buffer.push_back('\0');
-    if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                        &pi)) {
-        std::fprintf(stderr, "makensis.exe: cannot start /bin/sh (%lu)\n", GetLastError());
-        return 1;
-    }
-    if (pi.hThread) CloseHandle(pi.hThread);
-    if (pi.hProcess) CloseHandle(pi.hProcess);
-
-    int code = 1;
-    for (int waited = 0; waited < 300000; waited += 50) {
-        std::ifstream m(marker);
-        if (m && (m >> code)) break;
-        Sleep(50);
-    }
-    DeleteFileA(marker.c_str());
+    const int code = runShell("makensis -INPUTCHARSET CP1252" + options + " " +
+                              shellQuote(unixPath(copy)) + " > " + shellQuote(unixPath(log)) +
+                              " 2>&1");
     DeleteFileA(copy.c_str());
+    DeleteFileA((script + ".finalize.cmd").c_str());
+    DeleteFileA((script + ".uninstfinalize.cmd").c_str());
     std::ifstream l(log, std::ios::binary);
     if (l) std::printf("%s", std::string(std::istreambuf_iterator<char>(l), {}).c_str());
     return code;
