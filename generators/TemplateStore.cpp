@@ -45,6 +45,9 @@ bool reportWriteResult(Prompt& prompt, WriteResult result, const std::string& sh
     case WriteResult::WriteFailed:
         prompt.tell(kMsgFailedToWrite + shownName);
         return false;
+    case WriteResult::PathTooLong:
+        prompt.tell(kMsgPathTooLong + shownName);
+        return false;
     }
     return false;
 }
@@ -63,6 +66,27 @@ void substitute(std::string& text, const std::string& search, const std::string&
         from = at + search.size();
     }
     result.append(text, from, std::string::npos);
+    text.swap(result);
+}
+
+void substituteAll(std::string& text, const std::vector<Substitution>& substitutions) {
+    std::string result;
+    result.reserve(text.size());
+    std::string::size_type at = 0;
+    while (at < text.size()) {
+        const Substitution* match = nullptr;
+        for (const Substitution& s : substitutions)
+            if (!s.search.empty() && text.compare(at, s.search.size(), s.search) == 0) {
+                match = &s;
+                break;
+            }
+        if (!match) {
+            result += text[at++];
+            continue;
+        }
+        result += match->replacement;
+        at += match->search.size();
+    }
     text.swap(result);
 }
 
@@ -86,10 +110,19 @@ std::string regedit4Quoted(const std::string& value, const CodePage& codePage) {
 std::string nsisQuoted(const std::string& value, NsisDollar dollar) {
     std::string out;
     out.reserve(value.size());
-    for (char c : value) {
+    for (std::string::size_type i = 0; i < value.size(); ++i) {
+        const char c = value[i];
         if (c == '"') out += "$\\";
-        if (c == '$' && dollar == NsisDollar::Escaped) out += '$';
-        out += c;
+        if (c != '$' || dollar == NsisDollar::Kept) {
+            out += c;
+            continue;
+        }
+        out += "$$";
+        // makensis expands ${define} and $%variable% before it reads $$, so
+        // the brace or percent sign after a dollar goes in as a character
+        // code that it does not read again.
+        if (i + 1 < value.size() && (value[i + 1] == '{' || value[i + 1] == '%'))
+            out += value[++i] == '{' ? "${U+7B}" : "${U+25}";
     }
     return out;
 }
