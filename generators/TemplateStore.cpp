@@ -73,7 +73,12 @@ void substituteAll(std::string& text, const std::vector<Substitution>& substitut
     std::string result;
     result.reserve(text.size());
     std::string::size_type at = 0;
+    bool defineLine = false;
     while (at < text.size()) {
+        if (at == 0 || text[at - 1] == '\n') {
+            const std::string::size_type first = text.find_first_not_of(" \t", at);
+            defineLine = first != std::string::npos && text.compare(first, 7, "!define") == 0;
+        }
         const Substitution* match = nullptr;
         for (const Substitution& s : substitutions)
             if (!s.search.empty() && text.compare(at, s.search.size(), s.search) == 0) {
@@ -84,7 +89,7 @@ void substituteAll(std::string& text, const std::vector<Substitution>& substitut
             result += text[at++];
             continue;
         }
-        result += match->replacement;
+        result += defineLine && match->inDefine ? *match->inDefine : match->replacement;
         at += match->search.size();
     }
     text.swap(result);
@@ -107,7 +112,7 @@ std::string regedit4Quoted(const std::string& value, const CodePage& codePage) {
     return out;
 }
 
-std::string nsisQuoted(const std::string& value, NsisDollar dollar) {
+std::string nsisQuoted(const std::string& value, NsisDollar dollar, NsisPlace place) {
     std::string out;
     out.reserve(value.size());
     for (std::string::size_type i = 0; i < value.size(); ++i) {
@@ -120,9 +125,15 @@ std::string nsisQuoted(const std::string& value, NsisDollar dollar) {
         out += "$$";
         // makensis expands ${define} and $%variable% before it reads $$, so
         // the brace or percent sign after a dollar goes in as a character
-        // code that it does not read again.
-        if (i + 1 < value.size() && (value[i + 1] == '{' || value[i + 1] == '%'))
-            out += value[++i] == '{' ? "${U+7B}" : "${U+25}";
+        // code, whose character it does not read again in that pass. A
+        // !define's value is read once more where it is used: there the
+        // code itself goes in as one ("${U+24}" gives a lone "$").
+        if (i + 1 < value.size() && (value[i + 1] == '{' || value[i + 1] == '%')) {
+            if (place == NsisPlace::InDefine) out += "${U+24}";
+            const bool brace = value[++i] == '{';
+            out += place == NsisPlace::InDefine ? (brace ? "{U+7B}" : "{U+25}")
+                                                : (brace ? "${U+7B}" : "${U+25}");
+        }
     }
     return out;
 }

@@ -2,6 +2,7 @@
 // substitution that both generators use.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ void substitute(std::string& text, const std::string& search, const std::string&
 struct Substitution {
     std::string search;  // never empty
     std::string replacement;
+    // Used instead on a line that starts with "!define", when given.
+    std::optional<std::string> inDefine = std::nullopt;
 };
 // Replaces every placeholder of the list in one pass from left to right:
 // where several match at one place, the earliest in the list wins, and
@@ -43,8 +46,12 @@ enum class NsisDollar {
     Kept,     // NSIS variables such as $PROGRAMFILES, or a path that makensis
               // opens itself (File, OutFile, LicenseData take '$' as typed)
 };
+// Where a value stands in an NSIS script: makensis reads a !define's value
+// once more wherever the define is used.
+enum class NsisPlace { Direct, InDefine };
 // Values inside quoted NSIS strings: a double quote becomes $\" .
-std::string nsisQuoted(const std::string& value, NsisDollar dollar);
+std::string nsisQuoted(const std::string& value, NsisDollar dollar,
+                       NsisPlace place = NsisPlace::Direct);
 
 // Messages about generated files, shared by both generators.
 inline constexpr const char* kMsgFailedToOpen = "Failed to open: ";

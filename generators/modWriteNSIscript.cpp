@@ -80,7 +80,8 @@ bool modWriteNSIscript::writeNsiScript(const AddinProject& project, const std::s
     };
     std::vector<Substitution> substitutions;
     for (const auto& fill : fills)
-        substitutions.push_back({fill.placeholder, nsisQuoted(fill.value, fill.dollar)});
+        substitutions.push_back({fill.placeholder, nsisQuoted(fill.value, fill.dollar),
+                                 nsisQuoted(fill.value, fill.dollar, NsisPlace::InDefine)});
     // Without the file, the define is commented out and every !ifdef block
     // that uses it drops out of the installer.
     if (project.txtReadMe.empty() || !files_.fileExists(project.txtReadMe))

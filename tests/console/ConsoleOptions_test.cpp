@@ -121,6 +121,9 @@ TEST(ConsoleOptions, ABadCommandLineSaysWhatIsWrong) {
         {{"--dll", "a.dll", "--r6", "--no-r6"}, "--no-r6 contradicts --r6"},
         {{"--dll", "a.dll", "--licence", "a", "--license", "b"}, "--license contradicts --licence"},
         {{"--dll", "a.dll", "--timeout", "ten"}, "--timeout needs a whole number of seconds"},
+        // Found by fuzzing: the error quoted a line break and ran over two lines.
+        {{"--dll", "a.dll", "b\nc\r\x01"}, "unexpected argument \"b\\nc\\r\\x01\""},
+        {{"--dll", "a.dll", "--x\ny"}, "unknown option --x\\ny"},
         {{"--dll", "a.dll", "--timeout=-1"}, "--timeout needs a whole number of seconds"},
         {{"--dll", "a.dll", "--timeout", "86401"}, "--timeout needs a whole number of seconds"},
         {{"--dll", "a.dll", "--timeout", "99999999999999999999"},

@@ -42,20 +42,31 @@ TEST(SubstituteAll, FillsEveryPlaceholderInOnePass) {
 }
 
 TEST(NsisQuoting, ADollarBeforeABraceOrPercentSignStaysPlainText) {
+    // Direct: makensis reads the text once; in a !define, once more where it is used.
     const struct Case {
         const char* value;
-        const char* escaped;
+        const char* direct;
+        const char* inDefine;
     } cases[] = {
-        {"${NSISDIR}", "$$${U+7B}NSISDIR}"},
-        {"$%PATH%", "$$${U+25}PATH%"},
-        {"${U+24}", "$$${U+7B}U+24}"},
-        {"$${X}", "$$$$${U+7B}X}"},
-        {"{ and %", "{ and %"},
-        {"ends in $", "ends in $$"},
+        {"${NSISDIR}", "$$${U+7B}NSISDIR}", "$$${U+24}{U+7B}NSISDIR}"},
+        {"$%PATH%", "$$${U+25}PATH%", "$$${U+24}{U+25}PATH%"},
+        {"${U+24}", "$$${U+7B}U+24}", "$$${U+24}{U+7B}U+24}"},
+        {"$${X}", "$$$$${U+7B}X}", "$$$$${U+24}{U+7B}X}"},
+        {"{ and %", "{ and %", "{ and %"},
+        {"ends in $", "ends in $$", "ends in $$"},
     };
-    for (const Case& c : cases) EXPECT_EQ(nsisQuoted(c.value, NsisDollar::Escaped), c.escaped) << c.value;
+    for (const Case& c : cases) {
+        EXPECT_EQ(nsisQuoted(c.value, NsisDollar::Escaped), c.direct) << c.value;
+        EXPECT_EQ(nsisQuoted(c.value, NsisDollar::Escaped, NsisPlace::InDefine), c.inDefine) << c.value;
+    }
     // A folder meant for NSIS's variables keeps them.
-    EXPECT_EQ(nsisQuoted("${NSISDIR}\\x", NsisDollar::Kept), "${NSISDIR}\\x");
+    EXPECT_EQ(nsisQuoted("${NSISDIR}\\x", NsisDollar::Kept, NsisPlace::InDefine), "${NSISDIR}\\x");
+}
+
+TEST(SubstituteAll, ALineThatDefinesGetsTheDefinesReplacement) {
+    std::string text = "Name \"#A\"\r\n  !define A \"#A\"\r\n;!define B \"#A\"\n!define C #A";
+    substituteAll(text, {{"#A", "direct", std::string("defined")}});
+    EXPECT_EQ(text, "Name \"direct\"\r\n  !define A \"defined\"\r\n;!define B \"direct\"\n!define C defined");
 }
 
 // Files held in memory, under the same paths on every host.

@@ -84,6 +84,15 @@ std::string shellQuote(const std::string& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A compiler that hangs, for the tests of the console's time limit: it
+    // leaves its process id where the test looks for it, then sleeps.
+    if (const char* hang = getenv("VANTREL_TEST_MAKENSIS_HANG")) {
+        if (std::FILE* f = std::fopen(hang, "wb")) {
+            std::fprintf(f, "%lu", GetCurrentProcessId());
+            std::fclose(f);
+        }
+        Sleep(INFINITE);
+    }
     if (argc < 2) {
         std::fprintf(stderr, "usage: makensis.exe [/OPTION ...] script.nsi\n");
         return 1;
