@@ -89,7 +89,9 @@ inline constexpr const char* kHelpOtherAndExitCodes =
     "  3  the DLL's class was not found in the registry\n"
     "  4  a file could not be read or written (its path and the system's reason)\n"
     "  5  a tool failed: regsvr32, regedit or makensis (its name and exit code;\n"
-    "     for makensis its log, kept as <installer name>.log beside the script)\n";
+    "     for makensis its log, kept as <installer name>.log beside the script),\n"
+    "     or it was ended: it ran past --timeout, or Ctrl-C or a closed console\n"
+    "     interrupted the wait\n";
 
 // What is wrong with a command line; most follow an option's name.
 inline constexpr const char* kMsgUnexpectedArgument = "unexpected argument \"";

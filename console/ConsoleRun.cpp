@@ -223,6 +223,9 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
     case InstallerBuildEnd::NoCompiler:
         s.err << me << kMsgNoMakensis << "\n";
         return kExitTool;
+    case InstallerBuildEnd::CompilerEntryBad:
+        s.err << me << kMsgNsisEntryNotAFolder << "\n";
+        return kExitTool;
     case InstallerBuildEnd::CompileFailed: {
         const WaitingLauncher::Run& run = launcher.runs.back();
         if (run.outcome.problem == LaunchProblem::TimedOut)

@@ -408,6 +408,19 @@ TEST_F(ConsoleExe, EachFailureHasItsExitCodeAndMessage) {
           me + "makensis.exe was not found: NSIS is not recorded under "
                "HKEY_LOCAL_MACHINE\\SOFTWARE\\NSIS\n"},
          {at("Gizmo.nsi")}, [] { test::NsisEntry::remove(); }, ""},
+        {"NSIS's entry stored as a number", base + Args{"--register", "--compile"}, 5,
+         {me + "NSIS's entry under HKEY_LOCAL_MACHINE\\SOFTWARE\\NSIS holds no folder"},
+         {at("Gizmo.nsi")},
+         [] {
+             HKEY key;
+             ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\NSIS", 0, nullptr, 0,
+                                       KEY_WRITE | KEY_WOW64_32KEY, nullptr, &key, nullptr),
+                       ERROR_SUCCESS);
+             const DWORD number = 308;
+             RegSetValueExA(key, "", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+             RegCloseKey(key);
+         },
+         ""},
         {"makensis fails", base + Args{"--register", "--compile"}, 5,
          {"InstGizmo.log - makensis log:\n", "Invalid command: \"ThisIsNoNsisCommand\"",
           "The installer failed to be created, do you want to edit the Script?\n\nmakensis says:\n",
