@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     modWriteNSIscript script(files, prompt, exeFolder, [] { return std::string("Name \"#NAME\"\r\n!define D \"#DESCRIPTION\"\r\n"); });
     script.writeNsiScript(p, "Widget.nsi");
-    if (!ownTemplate && approved) FUZZ_CHECK(count(files.files["C:\\Addins\\Widget.nsi"], '\n') == 2);
+    if (!ownTemplate && approved) FUZZ_CHECK(count(files.files[p.sDllDir + "Widget.nsi"], '\n') == 2);
 
     modWriteAddinManifest manifest(files, prompt, exeFolder, windows1252ToUtf8);
     manifest.writeAddinManifest(p);
