@@ -219,6 +219,8 @@ TEST_F(Road, FromTheDllToAnInstalledAddin) {
 
     const std::vector<Asked> expected = {
         yesNoBox("DLL not found\r\nDo you want to register the Dll?", "Add to Registry"),
+        okBox(std::string("Add-in Manager Menu: ") + kMsgOutsideCodePage),
+        okBox(std::string("Add-in Manager Menu: ") + kMsgBackslashInName),
         okBox("Not Found or Empty file: " + exeFolder + "\\AddInTemplate.Reg\r\nusing built in default",
               "Vantrel", Icon::Critical),
         yesNoBox("Add to Registry?", "Add to Registry"),

@@ -510,6 +510,8 @@ TEST_F(ConsoleExe, AToolThatHangsIsEndedAtTheTimeout) {
 TEST_F(ConsoleExe, AnInterruptEndsTheToolAndTheRunFails) {
     const std::string pidFile = io + "\\makensis.pid";
     ASSERT_TRUE(SetEnvironmentVariableA("VANTREL_TEST_MAKENSIS_HANG", pidFile.c_str()));
+    // A console for the program to share, as a build server's shell gives it.
+    const bool ownConsole = !GetConsoleWindow() && AllocConsole();
     bool sent = false;
     const Ran ran = run(
         Args{"--dll", dll} + values() + Args{"--register", "--compile", "--timeout", "120"}, consoleExe(),
@@ -523,6 +525,7 @@ TEST_F(ConsoleExe, AnInterruptEndsTheToolAndTheRunFails) {
         },
         CREATE_NEW_PROCESS_GROUP);
     SetEnvironmentVariableA("VANTREL_TEST_MAKENSIS_HANG", nullptr);
+    if (ownConsole) FreeConsole();
     if (!sent) {
         const DWORD pid = std::strtoul(test::readFile(pidFile).c_str(), nullptr, 10);
         if (HANDLE tool = OpenProcess(PROCESS_TERMINATE, FALSE, pid)) {
