@@ -472,8 +472,34 @@ void frmIVAddin::browseFile_Click(const BrowseDialog& dialog) {
     refreshFields();
 }
 
+std::optional<std::string> frmIVAddin::typedTextCheck() const {
+    // The fields hold UTF-16; the record has what the ANSI code page made of
+    // it, where a character it lacks became '?'.
+    const auto& rows = controlRows();
+    for (size_t i = 0; i < rows.size() && i < controls_.size(); ++i) {
+        if (rows[i].kind != ControlKind::TextBox || !rows[i].member) continue;
+        const HWND field = controls_[i].control;
+        const int length = GetWindowTextLengthW(field);
+        if (length <= 0) continue;
+        std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+        text.resize(static_cast<size_t>(GetWindowTextW(field, &text[0], length + 1)));
+        BOOL lost = FALSE;
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), static_cast<int>(text.size()),
+                            nullptr, 0, nullptr, &lost);
+        if (!lost) continue;
+        for (const FieldNames::Name& name : windowFieldNames().names)
+            if (name.member == rows[i].member) return name.name + std::string(": ") + kMsgOutsideCodePage;
+        return std::string(rows[i].name) + ": " + kMsgOutsideCodePage;
+    }
+    return valueCheck(project_);
+}
+
 void frmIVAddin::cmdBuildScript_Click() {
     if (const auto message = buildCheck(project_)) {
+        services_.prompt.tell(*message);
+        return;
+    }
+    if (const auto message = typedTextCheck()) {
         services_.prompt.tell(*message);
         return;
     }
@@ -487,6 +513,11 @@ void frmIVAddin::cmdBuildScript_Click() {
 }
 
 void frmIVAddin::cmdMakeExe_Click() {
+    // The fields may have changed since Build Script checked them.
+    if (const auto message = typedTextCheck()) {
+        services_.prompt.tell(*message);
+        return;
+    }
     LogWindow logWindow(hwnd());  // the window it opens outlives this
     InstallerBuildContext context{scriptWriter_,       services_.files,    services_.registry,
                                   services_.launcher, services_.shell,    services_.prompt,

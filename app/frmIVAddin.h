@@ -8,6 +8,7 @@
 #include <shellapi.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,9 @@ private:
     void browseFile_Click(const BrowseDialog& dialog);
     void cmdBuildScript_Click();
     void cmdMakeExe_Click();
+    // The values the files cannot hold as typed, the code page's losses
+    // first: the message to show, naming the field, or nothing.
+    std::optional<std::string> typedTextCheck() const;
     void Command5_Click();
     void mnuHelp_Click();
     void field_Change(size_t row);

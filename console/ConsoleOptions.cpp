@@ -113,6 +113,14 @@ const std::vector<Section>& sections() {
               "merge the registration file into the registry with regedit, and wait for it",
               [](ConsoleOptions& o, const std::string&) { o.merge = true; }},
          }},
+        {"Waiting",
+         {
+             {kTimeoutOption, "SECONDS",
+              "end regsvr32, regedit or makensis when it runs longer (600; 0: no limit)",
+              [](ConsoleOptions& o, const std::string& v) {
+                  o.timeoutSeconds = std::stoul(v);
+              }},
+         }},
     };
     return table;
 }
@@ -126,9 +134,30 @@ const Option* findOption(const std::string& name) {
 
 bool isHelp(const std::string& arg) { return arg == "--help" || arg == "-h" || arg == "/?"; }
 
-ParsedCommandLine failure(std::string error) {
+// The error is one line, whatever the arguments it quotes hold.
+std::string oneLine(const std::string& text) {
+    const char* const digits = "0123456789ABCDEF";
+    std::string line;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            line += "\\n";
+        } else if (c == '\r') {
+            line += "\\r";
+        } else if (u < 0x20 || u == 0x7F) {
+            line += "\\x";
+            line += digits[u >> 4];
+            line += digits[u & 15];
+        } else {
+            line += c;
+        }
+    }
+    return line;
+}
+
+ParsedCommandLine failure(const std::string& error) {
     ParsedCommandLine parsed;
-    parsed.error = std::move(error);
+    parsed.error = oneLine(error);
     return parsed;
 }
 
@@ -173,6 +202,13 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args,
             value = args[++i];
         }
 
+        // At most a day, in digits only.
+        if (name == kTimeoutOption &&
+            (value.empty() || value.size() > 5 ||
+             value.find_first_not_of("0123456789") != std::string::npos ||
+             std::stoul(value) > 86400))
+            return failure(name + kMsgNeedsSeconds);
+
         const std::string slot = option->slot ? option->slot : option->name;
         const auto earlier = seen.find(slot);
         if (earlier != seen.end())
@@ -198,6 +234,43 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args,
         options.writeReg = options.compile = true;
     parsed.ok = true;
     return parsed;
+}
+
+std::string optionOfArgument(const std::vector<std::string>& args, std::size_t index) {
+    if (index >= args.size()) return std::string();
+    const std::string& arg = args[index];
+    if (arg.rfind("--", 0) == 0) return arg.substr(0, arg.find('='));
+    if (index > 0 && args[index - 1].rfind("--", 0) == 0 &&
+        args[index - 1].find('=') == std::string::npos) {
+        const Option* option = findOption(args[index - 1]);
+        if (option && option->meta) return args[index - 1];
+    }
+    return arg;
+}
+
+const FieldNames& consoleFieldNames() {
+    using P = AddinProject;
+    // The class is found in the registry, never given.
+    static const FieldNames names{{
+                                      {&P::txtAddinDll, kDllOption},
+                                      {&P::lblClassName, "the class of --dll"},
+                                      {&P::lblClsId, "the CLSID of --dll"},
+                                      {&P::tbxInProcServer, "the server of --dll"},
+                                      {&P::tbMenu, "--menu"},
+                                      {&P::txtDescription, "--description"},
+                                      {&P::txtVerGreaterThan, "--inventor-version"},
+                                      {&P::txtInstallDir, "--install-dir"},
+                                      {&P::txtProductName, "--product"},
+                                      {&P::txtVersion, "--product-version"},
+                                      {&P::txtReadMe, "--readme"},
+                                      {&P::txtLicenseFile, "--licence"},
+                                      {&P::txtInstall, "--installer"},
+                                      {&P::txtUnInstall, "--uninstaller"},
+                                      {&P::tbRegFileName, "--reg-file"},
+                                      {&P::tbUnRegFileName, "--unreg-file"},
+                                  },
+                                  true};
+    return names;
 }
 
 std::string usageLine(const std::string& program) {

@@ -23,6 +23,10 @@ enum ExitCode : int {
 
 enum class ConsoleRequest { Run, Help, Version };
 
+// Without --timeout: long enough for a large installer on a slow machine,
+// short enough that a hung build job ends within the hour.
+inline constexpr unsigned long kDefaultTimeoutSeconds = 600;
+
 struct ConsoleOptions {
     ConsoleRequest request = ConsoleRequest::Run;
     // The window's record: the derived names come from deriveNames unless
@@ -42,6 +46,8 @@ struct ConsoleOptions {
     bool saveProject = false;  // write it after a successful run
     // The project file's keys whose values the command line gave.
     std::set<std::string> givenKeys;
+    // A tool waited for longer than this is ended (0: no limit).
+    unsigned long timeoutSeconds = kDefaultTimeoutSeconds;
 };
 
 struct ParsedCommandLine {
@@ -61,8 +67,17 @@ ParsedCommandLine parseCommandLine(
 
 std::string usageLine(const std::string& program);
 
+// The option whose value, or which itself, is argument number index (from
+// 0, after the program's name): "--menu" for "--menu=x" or for the value after
+// "--menu"; the argument itself otherwise.
+std::string optionOfArgument(const std::vector<std::string>& args, std::size_t index);
+
+// The build check's names for the values: the options that give them.
+const FieldNames& consoleFieldNames();
+
 inline constexpr const char* kDllOption = "--dll";
 inline constexpr const char* kProjectOption = "--project";
+inline constexpr const char* kTimeoutOption = "--timeout";
 inline constexpr const char* kUsagePrefix = "usage: ";
 inline constexpr const char* kUsageArguments =
     " --dll PATH --menu TEXT --description TEXT --install-dir DIR --product NAME [options]";
@@ -82,7 +97,9 @@ inline constexpr const char* kHelpOtherAndExitCodes =
     "  3  neither the registry nor the DLL itself knows the add-in's class\n"
     "  4  a file could not be read or written (its path and the system's reason)\n"
     "  5  a tool failed: regsvr32, regedit or makensis (its name and exit code;\n"
-    "     for makensis its log, kept as <installer name>.log beside the script)\n";
+    "     for makensis its log, kept as <installer name>.log beside the script),\n"
+    "     or it was ended: it ran past --timeout, or Ctrl-C or a closed console\n"
+    "     interrupted the wait\n";
 
 // What is wrong with a command line; most follow an option's name.
 inline constexpr const char* kMsgUnexpectedArgument = "unexpected argument \"";
@@ -92,6 +109,7 @@ inline constexpr const char* kMsgNeedsValue = " needs a value";
 inline constexpr const char* kMsgGivenTwice = " is given twice";
 inline constexpr const char* kMsgContradicts = " contradicts ";
 inline constexpr const char* kMsgIsRequired = " is required";
+inline constexpr const char* kMsgNeedsSeconds = " needs a whole number of seconds";
 // After a wrong command line, around the program's name.
 inline constexpr const char* kMsgTry = "Try ";
 inline constexpr const char* kMsgForTheOptions = " --help for the options.";

@@ -1,5 +1,7 @@
 #include "console/ConsoleRun.h"
 
+#include <algorithm>
+
 #include "external/CompilerLog.h"
 #include "external/InstallerBuild.h"
 #include "generators/modWriteAddinManifest.h"
@@ -59,10 +61,14 @@ Answer ConsolePrompt::ask(const std::string& text, const std::string&, Buttons b
 
 WriteResult RecordingFiles::writeWhole(const std::string& path, const std::string& data) {
     const WriteResult result = inner_.writeWhole(path, data);
-    if (result == WriteResult::Ok)
+    if (result == WriteResult::Ok) {
         written.push_back(path);
-    else
-        failures.push_back({kMsgCannotWrite + path, systemError_()});
+        if (std::find(unsaid.begin(), unsaid.end(), path) == unsaid.end())
+            progress_ << kOutWrote << path << std::endl;
+    } else
+        failures.push_back({kMsgCannotWrite + path, result == WriteResult::PathTooLong
+                                                        ? std::string(kMsgPathTooLongReason)
+                                                        : systemError_()});
     return result;
 }
 
@@ -98,7 +104,7 @@ namespace {
 
 int runSteps(const ConsoleOptions& options, ConsoleServices& s) {
     ConsolePrompt prompt(s.err);
-    RecordingFiles files(s.files, s.systemError);
+    RecordingFiles files(s.files, s.systemError, s.out);
     WaitingLauncher launcher(s.launcher);
     PrintedLog logViewer(s.err);
     NoEditor shell;
@@ -110,7 +116,12 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s) {
         return kExitFile;
     };
     const auto toolFailure = [&](const WaitingLauncher::Run& run) {
-        if (run.started)
+        if (run.outcome.problem == LaunchProblem::TimedOut)
+            s.err << me << run.program << kMsgTookLonger << s.timeoutSeconds << kMsgSecondsAndWasEnded
+                  << "\n";
+        else if (run.outcome.problem == LaunchProblem::WindowClosed)
+            s.err << me << run.program << kMsgInterrupted << "\n";
+        else if (run.started)
             s.err << me << run.program << kMsgFailedWithExitCode << run.exitCode << "\n";
         else if (run.outcome.problem == LaunchProblem::Declined)
             s.err << me << run.program << kMsgNotStarted << kMsgPermissionDeclined << "\n";
@@ -143,7 +154,7 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s) {
     AddinProject withClass = project;
     for (std::string* found : {&withClass.lblClassName, &withClass.lblClsId, &withClass.tbxInProcServer})
         if (found->empty()) *found = "?";
-    if (const auto message = buildCheck(withClass)) {
+    if (const auto message = buildCheck(withClass, consoleFieldNames())) {
         prompt.tell(*message);
         return kExitBuildCheck;
     }
@@ -170,7 +181,7 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s) {
     s.out << kOutClass << project.lblClassName << " " << project.lblClsId << kOutServedBy
           << project.tbxInProcServer << "\n";
 
-    if (const auto message = buildCheck(project)) {
+    if (const auto message = buildCheck(project, consoleFieldNames())) {
         prompt.tell(*message);
         return kExitBuildCheck;
     }
@@ -179,14 +190,11 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s) {
         modWriteRegFile writer(files, prompt, launcher, s.exeFolder, s.codePage);
         modWriteAddinManifest manifestWriter(files, prompt, s.exeFolder, s.toUtf8);
         const std::size_t runsBefore = launcher.runs.size();
-        const std::size_t writtenBefore = files.written.size();
         prompt.answerNext(options.merge);
         writer.writeRegFiles(project, project.tbRegFileName, project.tbUnRegFileName);
         // As Build Script does: an add-in that Inventor loads unregistered
         // also gets the manifest it is loaded from; any other gets none.
         manifestWriter.writeAddinManifest(project);
-        for (std::size_t i = writtenBefore; i < files.written.size(); ++i)
-            s.out << kOutWrote << files.written[i] << "\n";
         if (!files.failures.empty()) return fileFailure(files.failures.front());
         if (const auto* run = failedRun(runsBefore)) return toolFailure(*run);
         for (std::size_t i = runsBefore; i < launcher.runs.size(); ++i)
@@ -206,17 +214,16 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s) {
     };
     if (!options.compile) {
         if (!writeInstallerScript(project, context)) return scriptFailure();
-        s.out << kOutWrote << scriptPath << "\n";
         return kExitOk;
     }
 
     const std::size_t runsBefore = launcher.runs.size();
+    files.unsaid.push_back(project.sDllDir + compilerLogName(project.txtInstall));
     prompt.answerNext(false);
     const InstallerBuildEnd end = buildInstaller(project, context);
     if (end == InstallerBuildEnd::ScriptFailed) return scriptFailure();
     // Refused before anything was written.
     if (end == InstallerBuildEnd::SignCommandRefused) return kExitBuildCheck;
-    s.out << kOutWrote << scriptPath << "\n";
     const std::string installerPath = project.sDllDir + project.txtInstall;
     const std::string logPath = project.sDllDir + compilerLogName(project.txtInstall);
     switch (end) {
@@ -228,9 +235,14 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s) {
     case InstallerBuildEnd::NoCompiler:
         s.err << me << kMsgNoMakensis << "\n";
         return kExitTool;
+    case InstallerBuildEnd::CompilerEntryBad:
+        s.err << me << kMsgNsisEntryNotAFolder << "\n";
+        return kExitTool;
     case InstallerBuildEnd::CompileFailed: {
         const WaitingLauncher::Run& run = launcher.runs.back();
-        if (run.exitCode != 0)
+        if (run.outcome.problem == LaunchProblem::TimedOut)
+            s.err << me << run.program << kMsgTookLonger << s.timeoutSeconds << kMsgSecondsAndWasEnded;
+        else if (run.exitCode != 0)
             s.err << me << run.program << kMsgFailedWithExitCode << run.exitCode;
         else
             s.err << me << run.program << kMsgWroteNo << installerPath;

@@ -39,6 +39,8 @@ inline constexpr const char* kOutFromVersion = "From the DLL's version resource:
 inline constexpr const char* kMsgCannotMake = "cannot make ";
 inline constexpr const char* kMsgTheCurrentFolder = " the current folder";
 inline constexpr const char* kMsgNotThere = "it is not there";
+inline constexpr const char* kMsgPathTooLongReason = 
+    "the path, with the temporary name written beside it, is too long";
 inline constexpr const char* kMsgFailedWithExitCode = " failed with exit code ";
 inline constexpr const char* kMsgNotStarted = " was not started";
 inline constexpr const char* kMsgPermissionDeclined = ": administrator permission was declined";
@@ -48,6 +50,9 @@ inline constexpr const char* kMsgRegisterHint = " (--register registers it)";
 inline constexpr const char* kMsgNoMakensis =
     "makensis.exe was not found: NSIS is not recorded under HKEY_LOCAL_MACHINE\\SOFTWARE\\NSIS";
 inline constexpr const char* kMsgWroteNo = " wrote no ";
+inline constexpr const char* kMsgTookLonger = " ran longer than ";
+inline constexpr const char* kMsgSecondsAndWasEnded = " seconds and was ended (--timeout sets the limit)";
+inline constexpr const char* kMsgInterrupted = " was ended: the console program was interrupted";
 inline constexpr const char* kMsgItsLogIs = "; its log is ";
 
 // Prints every message box's text to the error stream, line ends made
@@ -74,8 +79,10 @@ public:
         std::string what;  // e.g. "cannot write C:\\a\\Reg-A.reg"
         std::string reason;
     };
-    RecordingFiles(FileSystem& inner, std::function<std::string()> systemError)
-        : inner_(inner), systemError_(std::move(systemError)) {}
+    // Each file written is said on progress at once, before any wait that follows.
+    RecordingFiles(FileSystem& inner, std::function<std::string()> systemError,
+                   std::ostream& progress)
+        : inner_(inner), systemError_(std::move(systemError)), progress_(progress) {}
     bool fileLength(const std::string& path, std::uint64_t& length) override {
         return inner_.fileLength(path, length);
     }
@@ -89,10 +96,12 @@ public:
 
     std::vector<Failure> failures;
     std::vector<std::string> written;
+    std::vector<std::string> unsaid;  // written, but not worth a line (an emptied log)
 
 private:
     FileSystem& inner_;
     std::function<std::string()> systemError_;
+    std::ostream& progress_;
 };
 
 // Waits for every program it starts, so that its exit code is known
@@ -145,6 +154,7 @@ struct ConsoleServices {
     std::function<std::string()> defaultNetNsiTemplate;  // the registry-free one
     AnsiToUtf8 toUtf8;  // for the .NET add-in's manifest
     const CaseRules& caseRules;  // how the DLL's path is compared with the servers
+    unsigned long timeoutSeconds = kDefaultTimeoutSeconds;  // named when a tool is ended
 };
 
 // Runs the steps the options ask for and returns the exit code.

@@ -2,6 +2,7 @@
 // real services, and nothing on screen but standard output and error.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cerrno>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "console/ConsoleOptions.h"
 #include "console/ConsoleRun.h"
+#include "console/ConsoleWait.h"
 #include "external/ProgramInfo.h"
 #include "external/modShell.h"
 #include "generators/CodePage.h"
@@ -29,6 +31,35 @@ std::string systemError() {
     const int cError = errno;
     if (error == 0) return cError ? std::strerror(cError) : vantrel::kMsgUnknownError;
     return vantrel::systemErrorText(error);
+}
+
+// The first argument that the ANSI code page cannot hold as typed: argv has
+// '?' where the console's UTF-16 had a character it lacks. -1 for none.
+int argumentOutsideCodePage() {
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide) return -1;
+    int found = -1;
+    for (int i = 1; i < count && found < 0; ++i) {
+        BOOL lost = FALSE;
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide[i], -1, nullptr, 0, nullptr, &lost);
+        if (lost) found = i - 1;
+    }
+    LocalFree(wide);
+    return found;
+}
+
+vantrel::ConsoleWait* currentWait = nullptr;
+
+// Ctrl-C, Ctrl-Break and a closed console end the tool being waited for, and
+// the program ends with that tool's failure. Outside a wait the system's own
+// handling ends the program at once (its files are written whole or not at all).
+BOOL WINAPI onConsoleControl(DWORD event) {
+    if (!currentWait || !currentWait->interrupt()) return FALSE;
+    // A closed console ends the process when this returns: not before the
+    // tool is gone.
+    currentWait->waitForEnd(std::chrono::milliseconds(event == CTRL_CLOSE_EVENT ? 4500 : 0));
+    return TRUE;
 }
 
 std::string fullPath(const std::string& path) {
@@ -52,8 +83,8 @@ int main(int argc, char** argv) {
     std::string folder = parts.folder;
     if (!folder.empty()) folder.pop_back();
 
-    const vantrel::ParsedCommandLine parsed =
-        vantrel::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), fullPath);
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const vantrel::ParsedCommandLine parsed = vantrel::parseCommandLine(args, fullPath);
     if (!parsed.ok) {
         std::cerr << program << ": " << parsed.error << "\n"
                   << vantrel::usageLine(program) << "\n"
@@ -77,10 +108,21 @@ int main(int argc, char** argv) {
     case vantrel::ConsoleRequest::Run:
         break;
     }
+    // Refused as the window's build check refuses it, before anything is done.
+    const int lost = argumentOutsideCodePage();
+    if (lost >= 0) {
+        std::cerr << vantrel::optionOfArgument(args, static_cast<std::size_t>(lost)) << ": "
+                  << vantrel::kMsgOutsideCodePage << "\n";
+        return vantrel::kExitBuildCheck;
+    }
 
     vantrel::StdFileSystem files;
     vantrel::WinRegistry registry;
     vantrel::WinLauncher launcher;
+    vantrel::ConsoleWait wait(std::cout, parsed.options.timeoutSeconds);
+    launcher.setWaitUi(&wait);
+    currentWait = &wait;
+    SetConsoleCtrlHandler(onConsoleControl, TRUE);
     vantrel::ConsoleServices services{files,
                                       registry,
                                       launcher,
@@ -93,7 +135,8 @@ int main(int argc, char** argv) {
                                       systemError,
                                       vantrel::defaultNetNsiTemplate,
                                       vantrel::systemAnsiToUtf8,
-                                      vantrel::localeCaseRules()};
+                                      vantrel::localeCaseRules(),
+                                      parsed.options.timeoutSeconds};
     const int code = vantrel::runConsole(parsed.options, services);
     std::cout.flush();
     std::cerr.flush();

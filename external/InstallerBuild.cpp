@@ -125,6 +125,15 @@ InstallerBuildEnd buildInstaller(const AddinProject& project, InstallerBuildCont
         c.prompt.tell(kMsgNoNsis);
         return End::NoCompiler;
     }
+    // The value is read as text whatever its type: a number stored there
+    // reads as a few raw bytes, which the shell would call an invalid name.
+    const bool controlCharacter =
+        std::any_of(nsisFolder.begin(), nsisFolder.end(),
+                    [](char ch) { return static_cast<unsigned char>(ch) < 0x20; });
+    if (controlCharacter || nsisFolder.find_first_of("\\/") == std::string::npos) {
+        c.prompt.tell(kMsgNsisEntryNotAFolder);
+        return End::CompilerEntryBad;
+    }
 
     const std::string makensis = nsisFolder + "\\makensis.exe";
     // An older makensis would sign the installer but not the uninstaller.

@@ -25,6 +25,9 @@ inline constexpr const char* kMsgLaunchEditor = "Do you want to launch the NSI S
 inline constexpr const char* kMsgFolderFailed =
     "The add-in's folder could not be made the current folder:\r\n";
 inline constexpr const char* kMsgNoNsis = "NSIS does not appear to be installed";
+inline constexpr const char* kMsgNsisEntryNotAFolder =
+    "NSIS's entry under HKEY_LOCAL_MACHINE\\SOFTWARE\\NSIS holds no folder (a number or "
+    "binary data is stored there): install NSIS again to mend it.";
 inline constexpr const char* kMsgCompilerNotRun =
     "makensis.exe failed to run, do you want to edit the Script?";
 inline constexpr const char* kMsgBuildFailed =
@@ -68,6 +71,7 @@ enum class InstallerBuildEnd {
     EditorOpened,    // the script went to the editor instead of the compiler
     FolderFailed,    // the DLL's folder could not be made the current one
     NoCompiler,      // NSIS is not recorded in the registry
+    CompilerEntryBad,  // NSIS's registry entry holds no folder
     CompilerNotRun,  // makensis was not started, declined, or the window closed
     CompileFailed,   // makensis failed or left no installer
     SignCommandRefused,  // the sign command cannot be handed to makensis

@@ -186,8 +186,9 @@ bool WinLauncher::runAndWait(const std::string& commandLine, int windowStyle,
         if (state == WaitUi::State::Waiting) continue;
         // Stopping the wait ends the program: a half-done registration or
         // build must not go on behind the user's back.
-        outcome_.problem = state == WaitUi::State::Stopped ? LaunchProblem::Stopped
-                                                           : LaunchProblem::WindowClosed;
+        outcome_.problem = state == WaitUi::State::Stopped    ? LaunchProblem::Stopped
+                           : state == WaitUi::State::TimedOut ? LaunchProblem::TimedOut
+                                                              : LaunchProblem::WindowClosed;
         TerminateProcess(h, ERROR_CANCELLED);
         WaitForSingleObject(h, 5000);
         break;

@@ -45,6 +45,9 @@ bool reportWriteResult(Prompt& prompt, WriteResult result, const std::string& sh
     case WriteResult::WriteFailed:
         prompt.tell(kMsgFailedToWrite + shownName);
         return false;
+    case WriteResult::PathTooLong:
+        prompt.tell(kMsgPathTooLong + shownName);
+        return false;
     }
     return false;
 }
@@ -66,6 +69,32 @@ void substitute(std::string& text, const std::string& search, const std::string&
     text.swap(result);
 }
 
+void substituteAll(std::string& text, const std::vector<Substitution>& substitutions) {
+    std::string result;
+    result.reserve(text.size());
+    std::string::size_type at = 0;
+    bool defineLine = false;
+    while (at < text.size()) {
+        if (at == 0 || text[at - 1] == '\n') {
+            const std::string::size_type first = text.find_first_not_of(" \t", at);
+            defineLine = first != std::string::npos && text.compare(first, 7, "!define") == 0;
+        }
+        const Substitution* match = nullptr;
+        for (const Substitution& s : substitutions)
+            if (!s.search.empty() && text.compare(at, s.search.size(), s.search) == 0) {
+                match = &s;
+                break;
+            }
+        if (!match) {
+            result += text[at++];
+            continue;
+        }
+        result += defineLine && match->inDefine ? *match->inDefine : match->replacement;
+        at += match->search.size();
+    }
+    text.swap(result);
+}
+
 std::string regedit4Quoted(const std::string& value, const CodePage& codePage) {
     std::string out;
     out.reserve(value.size());
@@ -83,13 +112,28 @@ std::string regedit4Quoted(const std::string& value, const CodePage& codePage) {
     return out;
 }
 
-std::string nsisQuoted(const std::string& value, NsisDollar dollar) {
+std::string nsisQuoted(const std::string& value, NsisDollar dollar, NsisPlace place) {
     std::string out;
     out.reserve(value.size());
-    for (char c : value) {
+    for (std::string::size_type i = 0; i < value.size(); ++i) {
+        const char c = value[i];
         if (c == '"') out += "$\\";
-        if (c == '$' && dollar == NsisDollar::Escaped) out += '$';
-        out += c;
+        if (c != '$' || dollar == NsisDollar::Kept) {
+            out += c;
+            continue;
+        }
+        out += "$$";
+        // makensis expands ${define} and $%variable% before it reads $$, so
+        // the brace or percent sign after a dollar goes in as a character
+        // code, whose character it does not read again in that pass. A
+        // !define's value is read once more where it is used: there the
+        // code itself goes in as one ("${U+24}" gives a lone "$").
+        if (i + 1 < value.size() && (value[i + 1] == '{' || value[i + 1] == '%')) {
+            if (place == NsisPlace::InDefine) out += "${U+24}";
+            const bool brace = value[++i] == '{';
+            out += place == NsisPlace::InDefine ? (brace ? "{U+7B}" : "{U+25}")
+                                                : (brace ? "${U+7B}" : "${U+25}");
+        }
     }
     return out;
 }

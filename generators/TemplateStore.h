@@ -2,7 +2,9 @@
 // substitution that both generators use.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "generators/CodePage.h"
 #include "seams/FileSystem.h"
@@ -20,6 +22,18 @@ void loadTemplate(FileSystem& files, Prompt& prompt, const std::string& exeFolde
 // right, never rescanning inserted text.
 void substitute(std::string& text, const std::string& search, const std::string& replacement);
 
+struct Substitution {
+    std::string search;  // never empty
+    std::string replacement;
+    // Used instead on a line that starts with "!define", when given.
+    std::optional<std::string> inDefine = std::nullopt;
+};
+// Replaces every placeholder of the list in one pass from left to right:
+// where several match at one place, the earliest in the list wins, and
+// text that a replacement put in is never read again, so a value holding
+// "#CLSID" is written as typed.
+void substituteAll(std::string& text, const std::vector<Substitution>& substitutions);
+
 // Values inside quoted REGEDIT4 strings: a backslash or double quote gets a
 // backslash before it. A double-byte character of codePage is copied whole,
 // whatever its trail byte; so is a lead byte that ends the value.
@@ -27,16 +41,22 @@ std::string regedit4Quoted(const std::string& value, const CodePage& codePage = 
 
 // What a '$' in a value means to NSIS.
 enum class NsisDollar {
-    Escaped,  // plain text: written as $$ so that it shows as typed
+    Escaped,  // plain text: written as $$ so that it shows as typed, with a
+              // brace or percent sign after it as ${U+7B} or ${U+25}
     Kept,     // NSIS variables such as $PROGRAMFILES, or a path that makensis
               // opens itself (File, OutFile, LicenseData take '$' as typed)
 };
+// Where a value stands in an NSIS script: makensis reads a !define's value
+// once more wherever the define is used.
+enum class NsisPlace { Direct, InDefine };
 // Values inside quoted NSIS strings: a double quote becomes $\" .
-std::string nsisQuoted(const std::string& value, NsisDollar dollar);
+std::string nsisQuoted(const std::string& value, NsisDollar dollar,
+                       NsisPlace place = NsisPlace::Direct);
 
 // Messages about generated files, shared by both generators.
 inline constexpr const char* kMsgFailedToOpen = "Failed to open: ";
 inline constexpr const char* kMsgFailedToWrite = "Failed to write: ";
+inline constexpr const char* kMsgPathTooLong = "The path is too long to write: ";
 // Messages about a template file that is not used.
 inline constexpr const char* kMsgNotFoundOrEmpty = "Not Found or Empty file: ";
 inline constexpr const char* kMsgUsingDefault = "using built in default";

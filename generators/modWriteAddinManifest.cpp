@@ -83,9 +83,12 @@ bool modWriteAddinManifest::writeAddinManifest(const AddinProject& project) {
         {"#ADDINDLL", dllFile},
         {"#IVVERGREATERTHAN", project.txtVerGreaterThan},
     };
-    std::string& text = sManifestTemplate;
+    std::vector<Substitution> substitutions;
     for (const auto& fill : fills)
-        substitute(text, fill.placeholder, xmlEscaped(toUtf8_ ? toUtf8_(fill.value) : fill.value));
+        substitutions.push_back(
+            {fill.placeholder, xmlEscaped(toUtf8_ ? toUtf8_(fill.value) : fill.value)});
+    std::string& text = sManifestTemplate;
+    substituteAll(text, substitutions);
 
     const std::string path = project.sDllDir + addinManifestName(project);
     return reportWriteResult(prompt_, files_.writeWhole(path, text), path);

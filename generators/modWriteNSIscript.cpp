@@ -40,7 +40,7 @@ bool modWriteNSIscript::writeNsiScript(const AddinProject& project, const std::s
     loadNsiTemplate(which);
     const SplitPath dll = splitPath(project.txtAddinDll);
 
-    // Filled in this order, each pass over the result of the one before.
+    // Where two placeholders start at one place, the earlier one wins.
     // Every value lands inside a quoted NSIS string, where a '$' of plain
     // text must be doubled or NSIS reads a variable ("Costs $5" would lose
     // "$5"). It stays as typed in the install folder, meant for variables
@@ -78,16 +78,19 @@ bool modWriteNSIscript::writeNsiScript(const AddinProject& project, const std::s
         // The .NET add-in's manifest beside the DLL, a File source as the DLL is.
         {"#ADDINMANIFEST", manifest, escaped},
     };
-    std::string& text = sNsiTemplate;
+    std::vector<Substitution> substitutions;
     for (const auto& fill : fills)
-        substitute(text, fill.placeholder, nsisQuoted(fill.value, fill.dollar));
-
+        substitutions.push_back({fill.placeholder, nsisQuoted(fill.value, fill.dollar),
+                                 nsisQuoted(fill.value, fill.dollar, NsisPlace::InDefine)});
     // Without the file, the define is commented out and every !ifdef block
     // that uses it drops out of the installer.
     if (project.txtReadMe.empty() || !files_.fileExists(project.txtReadMe))
-        substitute(text, "!define VIEW_DOC", ";!define VIEW_DOC");
+        substitutions.push_back({"!define VIEW_DOC", ";!define VIEW_DOC"});
     if (project.txtLicenseFile.empty() || !files_.fileExists(project.txtLicenseFile))
-        substitute(text, "!define LIC_FILE", ";!define LIC_FILE");
+        substitutions.push_back({"!define LIC_FILE", ";!define LIC_FILE"});
+    // One pass: text that a value put in is never read again.
+    std::string& text = sNsiTemplate;
+    substituteAll(text, substitutions);
 
     // The message names the script alone, without its folder.
     return reportWriteResult(prompt_, files_.writeWhole(dll.folder + scriptName, text), scriptName);

@@ -51,19 +51,19 @@ bool modWriteRegFile::writeRegFiles(const AddinProject& project, const std::stri
     const std::string versionLine = "\"SupportedSoftwareVersionGreaterThan\" = \"" +
                                     regedit4Quoted(project.txtVerGreaterThan, codePage_) + "\"";
 
+    // One pass, in this order: a value that holds a placeholder's text is
+    // written as typed.
+    const bool r6 = project.chkR6;
     std::string& text = sRegTemplate;
-    substitute(text, "#Clsid", project.lblClsId);
-    substitute(text, "#MenuName", regedit4Quoted(project.tbMenu, codePage_));
-    substitute(text, "#Description", regedit4Quoted(project.txtDescription, codePage_));
-    if (project.chkR6) {
-        substitute(text, "#INVCLSID", kInventorR6Category);
-        substitute(text, "#SUPTDVER", versionLine);
-    } else {
-        substitute(text, "#INVCLSID", kInventorPreR6Category);
-        // Takes the line break before the placeholder with it, so the file
-        // ends with the Type line.
-        substitute(text, "\r\n#SUPTDVER", "");
-    }
+    substituteAll(text, {
+        {"#Clsid", project.lblClsId},
+        {"#MenuName", regedit4Quoted(project.tbMenu, codePage_)},
+        {"#Description", regedit4Quoted(project.txtDescription, codePage_)},
+        {"#INVCLSID", r6 ? kInventorR6Category : kInventorPreR6Category},
+        // Without the R6 category the line break before the placeholder
+        // goes with it, so the file ends with the Type line.
+        {r6 ? "#SUPTDVER" : "\r\n#SUPTDVER", r6 ? versionLine : std::string()},
+    });
 
     // Whole or not at all: a failed write leaves an earlier file as it was.
     if (!reportWriteResult(prompt_, files_.writeWhole(regPath, text), regPath)) return false;

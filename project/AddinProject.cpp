@@ -70,17 +70,92 @@ void deriveNames(AddinProject& p) {
     p.txtUnInstall = "Uninst" + p.sDllBase + ".exe";
 }
 
-std::optional<std::string> buildCheck(const AddinProject& p) {
+const FieldNames& windowFieldNames() {
+    using P = AddinProject;
+    static const FieldNames names{{
+        {&P::txtAddinDll, "Select Add-In Dll"},
+        {&P::lblClassName, "Class Name"},
+        {&P::lblClsId, "CLSID"},
+        {&P::tbxInProcServer, "InProcServer"},
+        {&P::tbMenu, "Add-in Manager Menu"},
+        {&P::txtDescription, "Description"},
+        {&P::txtVerGreaterThan, "Use with Inventor Version Greater Than"},
+        {&P::txtInstallDir, "Default Install Directory"},
+        {&P::txtProductName, "Product Name"},
+        {&P::txtVersion, "Product Version"},
+        {&P::txtReadMe, "Readme File to Include"},
+        {&P::txtLicenseFile, "License File"},
+        {&P::txtInstall, "Install exe"},
+        {&P::txtUnInstall, "Uninstall exe"},
+        {&P::tbRegFileName, "RegFileName"},
+        {&P::tbUnRegFileName, "UnRegFileName"},
+    }};
+    return names;
+}
+
+std::optional<std::string> buildCheck(const AddinProject& p, const FieldNames& names) {
     if (p.txtInstallDir == kDefaultInstallDir)
         return std::string(kMsgInstallDirDefault) + "\r\"" + kDefaultInstallDir + "\"";
-    const std::string* required[] = {
-        &p.txtAddinDll, &p.lblClassName, &p.lblClsId, &p.tbxInProcServer, &p.tbMenu,
-        &p.txtDescription, &p.txtVerGreaterThan, &p.txtInstallDir, &p.txtProductName,
-        &p.txtVersion, &p.txtInstall, &p.txtUnInstall, &p.tbRegFileName, &p.tbUnRegFileName,
-    };
-    for (const std::string* value : required)
-        if (value->empty()) return std::string(kMsgMissingInputs);
+    using P = AddinProject;
+    // The readme and the licence are optional.
+    std::string missing;
+    for (const FieldNames::Name& field : names.names) {
+        if (field.member == &P::txtReadMe || field.member == &P::txtLicenseFile) continue;
+        if (!(p.*field.member).empty()) continue;
+        if (!names.listMissing) return std::string(kMsgMissingInputs);
+        missing += (missing.empty() ? "" : ", ") + std::string(field.name);
+    }
+    if (!missing.empty()) return std::string(kMsgMissingInputs) + kMsgMissingNames + missing;
+    if (auto problem = valueCheck(p, names)) return problem;
     return versionCheck(p);
+}
+
+namespace {
+
+std::string hexByte(unsigned char c) {
+    const char* digits = "0123456789ABCDEF";
+    return std::string("0x") + digits[c >> 4] + digits[c & 15];
+}
+
+// What is wrong with a value any file may carry, or nothing.
+std::optional<std::string> textProblem(const std::string& value, std::size_t limit,
+                                       const char* limitWords) {
+    for (const char c : value) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\r' || c == '\n') return std::string(kMsgLineBreak);
+        // A tab is plain text to regedit, NSIS and XML alike.
+        if ((u < 0x20 && c != '\t') || u == 0x7F)
+            return kMsgControlCharacter + hexByte(u) + ").";
+    }
+    if (value.size() > limit) return kMsgLongerThan + std::to_string(limit) + limitWords;
+    return std::nullopt;
+}
+
+bool isFileNameAlone(const std::string& name) {
+    return name.find_first_of("\\/:\"*?<>|") == std::string::npos;
+}
+
+}  // namespace
+
+std::optional<std::string> valueCheck(const AddinProject& p, const FieldNames& names) {
+    using P = AddinProject;
+    for (const FieldNames::Name& field : names.names) {
+        const std::string& value = p.*field.member;
+        const std::string prefix = std::string(field.name) + ": ";
+        // The add-in's and the product's names name registry keys.
+        const bool keyName = field.member == &P::tbMenu || field.member == &P::txtProductName;
+        if (const auto problem = textProblem(value, keyName ? kKeyNameLimit : kInstallerStringLimit,
+                                             keyName ? kMsgKeyLimit : kMsgStringLimit))
+            return prefix + *problem;
+        if (field.member == &P::tbMenu && value.find('\\') != std::string::npos)
+            return prefix + kMsgBackslashInName;
+        if (field.member == &P::txtAddinDll && splitPath(value).file.find('$') != std::string::npos)
+            return prefix + kMsgDollarInDll;
+        if ((field.member == &P::txtInstall || field.member == &P::txtUnInstall) &&
+            !isFileNameAlone(value))
+            return prefix + kMsgNotAFileName;
+    }
+    return std::nullopt;
 }
 
 }  // namespace vantrel

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "project/AddinDeclaration.h"
 #include "project/Bitness.h"
@@ -85,7 +86,55 @@ void readDllFacts(AddinProject& project, FileSystem& files, Bits windows);
 // every .NET add-in, and a native one whose embedded manifest names the class.
 bool loadsUnregistered(const AddinProject& project);
 
+// What the build check's messages call each text value: the window's
+// captions, or the console's options.
+struct FieldNames {
+    struct Name {
+        std::string AddinProject::*member;
+        const char* name;
+    };
+    std::vector<Name> names;  // in the order the values are checked
+    // Whether "Missing inputs" goes on to name the empty values.
+    bool listMissing = false;
+};
+const FieldNames& windowFieldNames();
+
 // The build check: no value means approval, otherwise the message to show.
-std::optional<std::string> buildCheck(const AddinProject& project);
+// After the spec's two rules, every value must be one the files can hold as
+// typed (valueCheck).
+std::optional<std::string> buildCheck(const AddinProject& project,
+                                      const FieldNames& names = windowFieldNames());
+// Refuses values that the registration file, the manifest, the installer
+// script or the installer cannot hold as typed, naming the field.
+std::optional<std::string> valueCheck(const AddinProject& project,
+                                      const FieldNames& names = windowFieldNames());
+
+// Between the missing values' names.
+inline constexpr const char* kMsgMissingNames = "\r\nMissing: ";
+// After a field's name and ": ".
+inline constexpr const char* kMsgLineBreak =
+    "a line break cannot be written into the registration file, the manifest or the "
+    "installer script.";
+inline constexpr const char* kMsgControlCharacter =
+    "a control character cannot be written into the registration file, the manifest or the "
+    "installer script (character ";
+inline constexpr const char* kMsgLongerThan = "longer than ";
+inline constexpr const char* kMsgKeyLimit =
+    " characters: it names a registry key, which takes no more.";
+inline constexpr const char* kMsgStringLimit =
+    " characters: an installer's text holds no more.";
+inline constexpr const char* kMsgBackslashInName =
+    "a backslash cannot stand in the add-in's name: it names the add-in's key in Programs and "
+    "Features.";
+inline constexpr const char* kMsgDollarInDll =
+    "the DLL's file name holds a $, which the installer script cannot copy: rename the DLL.";
+inline constexpr const char* kMsgNotAFileName =
+    "a file name alone is wanted, without a folder, a drive, a double quote or any of * ? < > |.";
+// Told by the front ends, which see the text before the code page does.
+inline constexpr const char* kMsgOutsideCodePage =
+    "it holds characters that the Windows code page cannot hold; they would be written as \"?\".";
+// The limits those messages state.
+inline constexpr std::size_t kKeyNameLimit = 255;
+inline constexpr std::size_t kInstallerStringLimit = 1023;
 
 }  // namespace vantrel

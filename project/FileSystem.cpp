@@ -1,5 +1,6 @@
 #include "project/FileSystem.h"
 
+#include <atomic>
 #include <cstdio>
 
 #include "common/UniqueHandle.h"
@@ -35,8 +36,18 @@ bool StdFileSystem::readAll(const std::string& path, std::string& data) {
 
 bool StdFileSystem::fileExists(const std::string& path) { return platform::regularFile(path, nullptr); }
 
+std::string temporaryName(const std::string& path) {
+    // Unique per process and attempt: two runs writing the same target at
+    // once each fill a file of their own, and the last move wins whole.
+    static std::atomic<unsigned long> attempts{0};
+    return path + "." + std::to_string(platform::processId()) + "-" + std::to_string(++attempts) +
+           kTemporarySuffix;
+}
+
 WriteResult StdFileSystem::writeWhole(const std::string& path, const std::string& data) {
-    const std::string temp = path + ".vantrel-tmp";
+    const std::string temp = temporaryName(path);
+    // Refused before anything is made, so nothing is left to clear away.
+    if (!platform::pathFits(path) || !platform::pathFits(temp)) return WriteResult::PathTooLong;
     std::FILE* raw = std::fopen(temp.c_str(), "wb");
     if (!raw) return WriteResult::OpenFailed;
     OwnedFile f(raw);
@@ -45,7 +56,7 @@ WriteResult StdFileSystem::writeWhole(const std::string& path, const std::string
     ok = (std::fclose(f.release()) == 0) && ok;
     if (ok) ok = platform::replaceFile(temp, path);
     if (!ok) {
-        std::remove(temp.c_str());
+        platform::removeFile(temp);
         return WriteResult::WriteFailed;
     }
     return WriteResult::Ok;

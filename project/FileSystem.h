@@ -14,6 +14,13 @@ namespace vantrel {
 // read real files too.
 extern const char kFolderSeparator[];
 
+// Ends the name of every temporary file a write makes beside its target:
+// "<target>.<process>-<attempt>.vantrel-tmp".
+inline constexpr const char* kTemporarySuffix = ".vantrel-tmp";
+
+// The temporary name of the next write to path, unique to this process and attempt.
+std::string temporaryName(const std::string& path);
+
 // The real file system through the C library (and MoveFileEx on Windows).
 class StdFileSystem : public FileSystem {
 public:

@@ -9,8 +9,13 @@ namespace vantrel::platform {
 
 // True when a regular file (not a folder) is at the path; sets its length.
 bool regularFile(const std::string& path, std::uint64_t* length);
-// Moves from over to, replacing an existing file.
+// Moves from over to, replacing an existing file in one step.
 bool replaceFile(const std::string& from, const std::string& to);
+bool removeFile(const std::string& path);
+// Whether the platform's file calls take a path this long, with a last
+// component this long.
+bool pathFits(const std::string& path);
+unsigned long processId();
 bool changeFolder(const std::string& folder);
 
 }  // namespace vantrel::platform

@@ -1,6 +1,7 @@
 #include "project/FileSystem.h"
 #include "project/FileSystemPlatform.h"
 
+#include <climits>
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +23,16 @@ bool regularFile(const std::string& path, std::uint64_t* length) {
 bool replaceFile(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
+
+bool removeFile(const std::string& path) { return std::remove(path.c_str()) == 0; }
+
+bool pathFits(const std::string& path) {
+    const std::string::size_type slash = path.rfind('/');
+    const std::string::size_type name = slash == std::string::npos ? path.size() : path.size() - slash - 1;
+    return path.size() < PATH_MAX && name <= NAME_MAX;
+}
+
+unsigned long processId() { return static_cast<unsigned long>(::getpid()); }
 
 bool changeFolder(const std::string& folder) { return ::chdir(folder.c_str()) == 0; }
 

@@ -21,8 +21,38 @@ bool regularFile(const std::string& path, std::uint64_t* length) {
 }
 
 bool replaceFile(const std::string& from, const std::string& to) {
-    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    // Another run replacing the same target at this moment, or a reader
+    // holding it without delete sharing, refuses the move for a moment.
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+        const DWORD error = GetLastError();
+        if (attempt == 50 || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION))
+            return false;
+        const DWORD attributes = GetFileAttributesA(to.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            SetLastError(error);
+            return false;
+        }
+        Sleep(20);
+    }
 }
+
+bool removeFile(const std::string& path) {
+    // The error of the call that failed before is what the user is told.
+    const DWORD error = GetLastError();
+    const bool removed = DeleteFileA(path.c_str()) != 0;
+    SetLastError(error);
+    return removed;
+}
+
+bool pathFits(const std::string& path) {
+    const std::string::size_type slash = path.find_last_of("\\/");
+    const std::string::size_type name = slash == std::string::npos ? path.size() : path.size() - slash - 1;
+    // The ANSI calls take MAX_PATH characters with the terminating zero.
+    return path.size() < MAX_PATH && name <= 255;
+}
+
+unsigned long processId() { return GetCurrentProcessId(); }
 
 bool changeFolder(const std::string& folder) {
     // SetCurrentDirectoryA takes the drive with the folder.

@@ -20,6 +20,11 @@ echo "== logic tests on the host (address and undefined-behaviour sanitizers)"
 CURRENT_STEP="running the logic tests on the host"
 ctest --test-dir "$build/host" -j "$jobs" --output-on-failure
 
+# Every parser of outside bytes, briefly (scripts/fuzz.sh runs them longer).
+echo "== fuzz targets, ${VANTREL_FUZZ_SECONDS:-3} seconds each (clang, build/fuzz)"
+CURRENT_STEP="fuzzing the parsers briefly"
+bash scripts/fuzz.sh "${VANTREL_FUZZ_SECONDS:-3}"
+
 # One bitness: its prefix boots while its tree builds.
 windows_suite() {
   local arch=$1

@@ -6,7 +6,12 @@
 
 namespace vantrel {
 
-enum class WriteResult { Ok, OpenFailed, WriteFailed };
+enum class WriteResult {
+    Ok,
+    OpenFailed,
+    WriteFailed,
+    PathTooLong,  // the file or its temporary would not fit the platform's path limit
+};
 
 class FileSystem {
 public:
@@ -17,8 +22,10 @@ public:
     virtual bool readAll(const std::string& path, std::string& data) = 0;
     // True when a file (not a folder) is found at the path.
     virtual bool fileExists(const std::string& path) = 0;
-    // Writes the data beside the target and moves it into place only once it is
-    // complete, so an existing file survives a failed write.
+    // Writes the data beside the target under a temporary name of its own and
+    // moves it into place only once it is complete: an existing file survives a
+    // failed write, concurrent writers never mix their bytes, and a failed
+    // write leaves no temporary file behind.
     virtual WriteResult writeWhole(const std::string& path, const std::string& data) = 0;
     virtual bool setCurrentFolder(const std::string& folder) = 0;
     // Removes the file; false when nothing was removed. A file system that

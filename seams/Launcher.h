@@ -21,7 +21,9 @@ enum class LaunchProblem {
     NotStarted,    // the system refused to start it; systemText says why
     Declined,      // the user declined the administrator permission it asks for
     Stopped,       // the user stopped waiting and the program was ended
-    WindowClosed,  // the main window was closed during the wait; the program was ended
+    WindowClosed,  // the main window was closed, or the console interrupted, during
+                   // the wait; the program was ended
+    TimedOut,      // it ran longer than the wait's limit and was ended
 };
 
 struct LaunchOutcome {
@@ -72,7 +74,7 @@ public:
 // waiting. It handles the thread's messages meanwhile.
 class WaitUi {
 public:
-    enum class State { Waiting, Stopped, OwnerClosed };
+    enum class State { Waiting, Stopped, OwnerClosed, TimedOut };
     virtual ~WaitUi() = default;
     virtual void begin(const std::string& program) = 0;
     // Handles the messages waiting in the queue, and says whether to go on.

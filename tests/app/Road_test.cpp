@@ -175,6 +175,25 @@ TEST_F(Road, FromTheDllToAnInstalledAddin) {
     test::type(window->control("txtInstallDir"), "$PROGRAMFILES\\Vantrel Road Gizmo");
     test::type(window->control("txtProductName"), "Gizmo Product");
 
+    // Text the files cannot hold as typed is refused, naming the field, and
+    // nothing is written: a character the code page lacks (typed in UTF-16),
+    // a backslash in the add-in's name.
+    const struct {
+        const wchar_t* menu;
+        std::string said;
+    } refused[] = {
+        {L"Gizmo \x03A9", std::string("Add-in Manager Menu: ") + kMsgOutsideCodePage},
+        {L"Tools\\Gizmo", std::string("Add-in Manager Menu: ") + kMsgBackslashInName},
+    };
+    for (const auto& r : refused) {
+        SetWindowTextW(window->control("tbMenu"), r.menu);
+        test::click(window->control("cmdBuildScript"));
+        ASSERT_FALSE(app.prompt.asked.empty());
+        EXPECT_EQ(app.prompt.asked.back(), test::okBox(r.said));
+        EXPECT_FALSE(test::fileExists(test::joinPath(folder, "Reg-Gizmo.reg")));
+    }
+    test::type(window->control("tbMenu"), "Gizmo");
+
     // 3. Build Script, merged into the registry by regedit.
     app.prompt.answer({Answer::Yes});
     test::click(window->control("cmdBuildScript"));
@@ -200,6 +219,8 @@ TEST_F(Road, FromTheDllToAnInstalledAddin) {
 
     const std::vector<Asked> expected = {
         yesNoBox("DLL not found\r\nDo you want to register the Dll?", "Add to Registry"),
+        okBox(std::string("Add-in Manager Menu: ") + kMsgOutsideCodePage),
+        okBox(std::string("Add-in Manager Menu: ") + kMsgBackslashInName),
         okBox("Not Found or Empty file: " + exeFolder + "\\AddInTemplate.Reg\r\nusing built in default",
               "Vantrel", Icon::Critical),
         yesNoBox("Add to Registry?", "Add to Registry"),

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -162,8 +163,11 @@ protected:
         ASSERT_TRUE(CopyFileA(test::binaryPath("tests/tools/testaddin.dll").c_str(), dll.c_str(), FALSE));
     }
 
-    // Runs the console program with its output going to files, in `cwd` if given.
-    Ran run(const Args& args, const std::string& exe = consoleExe(), const std::string& cwd = "") {
+    // Runs the console program with its output going to files, in `cwd` if
+    // given; `during` is called once it has started.
+    Ran run(const Args& args, const std::string& exe = consoleExe(), const std::string& cwd = "",
+            const std::function<void(const PROCESS_INFORMATION&)>& during = nullptr,
+            DWORD flags = CREATE_NO_WINDOW) {
         Ran ran;
         SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
         // Files of their own for each run: the console's host may hold the
@@ -187,7 +191,7 @@ protected:
         si.hStdError = err;
         PROCESS_INFORMATION pi = {};
         const BOOL started = CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE,
-                                            CREATE_NO_WINDOW, nullptr,
+                                            flags, nullptr,
                                             cwd.empty() ? nullptr : cwd.c_str(), &si, &pi);
         CloseHandle(out);
         CloseHandle(err);
@@ -196,6 +200,7 @@ protected:
             ADD_FAILURE() << "cannot start " << commandLine;
             return ran;
         }
+        if (during) during(pi);
         EXPECT_EQ(WaitForSingleObject(pi.hProcess, 180000), WAIT_OBJECT_0) << commandLine;
         GetExitCodeProcess(pi.hProcess, &ran.code);
         CloseHandle(pi.hProcess);
@@ -231,13 +236,17 @@ TEST_F(ConsoleExe, FromTheDllToACompiledInstaller) {
               "Script Created Successfully\n"
               "Do you want to launch the NSI Script Editor?\n-> No\n"
               "Script Created Successfully, do you want to run it?\n-> No\n");
+    // Each wait is said before it starts, each file as soon as it is written.
     EXPECT_EQ(lower(ran.out),
-              lower("Registered " + dll + " with regsvr32.exe\n"
+              lower("Waiting for regsvr32.exe to finish (at most 600 seconds)...\n"
+                    "Registered " + dll + " with regsvr32.exe\n"
                     "Class " + kProgId + " " + kClsid + " served by " + dll + "\n"
                     "Wrote " + at("Reg-Gizmo.reg") + "\n"
+                    "Waiting for regedit.exe to finish (at most 600 seconds)...\n"
                     "Wrote " + at("UnReg-Gizmo.reg") + "\n"
                     "Merged " + at("Reg-Gizmo.reg") + " with regedit.exe\n"
                     "Wrote " + at("Gizmo.nsi") + "\n"
+                    "Waiting for makensis.exe to finish (at most 600 seconds)...\n"
                     "Built " + at("InstGizmo.exe") + " (makensis's log: " + at("InstGizmo.log") + ")\n"));
 
     // regedit was waited for: its keys are there when the program ends, in
@@ -357,7 +366,21 @@ TEST_F(ConsoleExe, EachFailureHasItsExitCodeAndMessage) {
          {"The install directory needs to be something other than:\n"
           "\"C:\\Program Files\\Autodesk\\Macros\\MyAddin\"\n"}, {}, nullptr, ""},
         {"missing menu name", Args{"--dll", dll, "--install-dir", "C:\\G", "--register"}, 1,
-         {"Missing inputs, please fill in all values\n"}, {}, nullptr, ""},
+         {"Missing inputs, please fill in all values\nMissing: --menu, --description, --product\n"},
+         {}, nullptr, ""},
+        {"a line break in a value", Args{"--dll", dll, "--menu", "Gizmo", "--description",
+                                         "two\nlines", "--install-dir", "C:\\G", "--product", "P"}, 1,
+         {"--description: a line break cannot be written"}, {}, nullptr, ""},
+        {"a backslash in the add-in's name", Args{"--dll", dll, "--menu", "Tools\\Gizmo",
+                                                  "--description", "d", "--install-dir", "C:\\G",
+                                                  "--product", "P"}, 1,
+         {"--menu: a backslash cannot stand in the add-in's name"}, {}, nullptr, ""},
+        {"an installer in a folder", base + Args{"--installer", "out\\Inst.exe"}, 1,
+         {"--installer: a file name alone is wanted"}, {}, nullptr, ""},
+        {"a path too long", base + Args{"--register", "--reg-file", at(std::string(230, 'r') + ".reg")},
+         4, {me + "cannot write " + at(std::string(230, 'r') + ".reg") +
+             ": the path, with the temporary name written beside it, is too long\n"},
+         {}, nullptr, ""},
         {"class not registered", base, 3,
          {"DLL not found\nDo you want to register the Dll?\n-> No\n",
           me + "neither the registry nor the DLL's own declaration knows a class of " + dll + " (--register registers it)\n"},
@@ -385,6 +408,19 @@ TEST_F(ConsoleExe, EachFailureHasItsExitCodeAndMessage) {
           me + "makensis.exe was not found: NSIS is not recorded under "
                "HKEY_LOCAL_MACHINE\\SOFTWARE\\NSIS\n"},
          {at("Gizmo.nsi")}, [] { test::NsisEntry::remove(); }, ""},
+        {"NSIS's entry stored as a number", base + Args{"--register", "--compile"}, 5,
+         {me + "NSIS's entry under HKEY_LOCAL_MACHINE\\SOFTWARE\\NSIS holds no folder"},
+         {at("Gizmo.nsi")},
+         [] {
+             HKEY key;
+             ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\NSIS", 0, nullptr, 0,
+                                       KEY_WRITE | KEY_WOW64_32KEY, nullptr, &key, nullptr),
+                       ERROR_SUCCESS);
+             const DWORD number = 308;
+             RegSetValueExA(key, "", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+             RegCloseKey(key);
+         },
+         ""},
         {"makensis fails", base + Args{"--register", "--compile"}, 5,
          {"InstGizmo.log - makensis log:\n", "Invalid command: \"ThisIsNoNsisCommand\"",
           "The installer failed to be created, do you want to edit the Script?\n\nmakensis says:\n",
@@ -494,6 +530,73 @@ TEST_F(ConsoleExe, ARegistryFreeAddinNeedsNoRegistration) {
     const Ran old = run(Args{"--dll", at("Net8 Gizmo.dll")} + values());
     EXPECT_EQ(old.code, 1u);
     EXPECT_NE(old.err.find("This add-in targets .NET 8"), std::string::npos) << old.err;
+}
+
+// A compiler that never ends is ended at the limit, its process with it,
+// and the wait was said before it began.
+TEST_F(ConsoleExe, AToolThatHangsIsEndedAtTheTimeout) {
+    const std::string pidFile = io + "\\makensis.pid";
+    ASSERT_TRUE(SetEnvironmentVariableA("VANTREL_TEST_MAKENSIS_HANG", pidFile.c_str()));
+    const DWORD start = GetTickCount();
+    const Ran ran = run(Args{"--dll", dll} + values() + Args{"--register", "--compile", "--timeout", "3"});
+    const DWORD took = GetTickCount() - start;
+    SetEnvironmentVariableA("VANTREL_TEST_MAKENSIS_HANG", nullptr);
+
+    EXPECT_EQ(ran.code, 5u) << ran.err;
+    EXPECT_NE(lower(ran.out).find(lower("Wrote " + at("Gizmo.nsi") + "\n"
+                                        "Waiting for makensis.exe to finish (at most 3 seconds)...\n")),
+              std::string::npos) << ran.out;
+    EXPECT_NE(ran.err.find(kProgram + ": makensis.exe ran longer than 3 seconds and was ended "
+                                      "(--timeout sets the limit); its log is " + at("InstGizmo.log")),
+              std::string::npos) << ran.err;
+    EXPECT_LT(took, 60000u);
+    const DWORD pid = std::strtoul(test::readFile(pidFile).c_str(), nullptr, 10);
+    ASSERT_NE(pid, 0u);
+    HANDLE tool = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (tool) {
+        EXPECT_EQ(WaitForSingleObject(tool, 0), WAIT_OBJECT_0) << "makensis still runs";
+        CloseHandle(tool);
+    }
+}
+
+// Ctrl-Break (Ctrl-C's twin for a process group) during the wait ends the
+// tool and the program with a failure, never with 0.
+TEST_F(ConsoleExe, AnInterruptEndsTheToolAndTheRunFails) {
+    const std::string pidFile = io + "\\makensis.pid";
+    ASSERT_TRUE(SetEnvironmentVariableA("VANTREL_TEST_MAKENSIS_HANG", pidFile.c_str()));
+    // A console for the program to share, as a build server's shell gives it.
+    const bool ownConsole = !GetConsoleWindow() && AllocConsole();
+    bool sent = false;
+    const Ran ran = run(
+        Args{"--dll", dll} + values() + Args{"--register", "--compile", "--timeout", "120"}, consoleExe(),
+        "",
+        [&](const PROCESS_INFORMATION& pi) {
+            // Once the compiler runs.
+            for (int i = 0; i < 600 && !exists(pidFile); ++i) Sleep(100);
+            Sleep(300);
+            sent = GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, pi.dwProcessId) != FALSE;
+            if (!sent) TerminateProcess(pi.hProcess, 99);
+        },
+        CREATE_NEW_PROCESS_GROUP);
+    SetEnvironmentVariableA("VANTREL_TEST_MAKENSIS_HANG", nullptr);
+    if (ownConsole) FreeConsole();
+    if (!sent) {
+        const DWORD pid = std::strtoul(test::readFile(pidFile).c_str(), nullptr, 10);
+        if (HANDLE tool = OpenProcess(PROCESS_TERMINATE, FALSE, pid)) {
+            TerminateProcess(tool, 1);
+            CloseHandle(tool);
+        }
+        GTEST_SKIP() << "this test process has no console to send Ctrl-Break through";
+    }
+    EXPECT_EQ(ran.code, 5u) << ran.out << ran.err;
+    EXPECT_NE(ran.err.find(kProgram + ": makensis.exe was ended: the console program was interrupted"),
+              std::string::npos) << ran.err;
+    const DWORD pid = std::strtoul(test::readFile(pidFile).c_str(), nullptr, 10);
+    HANDLE tool = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (tool) {
+        EXPECT_EQ(WaitForSingleObject(tool, 0), WAIT_OBJECT_0) << "makensis still runs";
+        CloseHandle(tool);
+    }
 }
 
 TEST_F(ConsoleExe, HelpAndVersionComeFromTheProgram) {

@@ -122,6 +122,14 @@ TEST(ConsoleOptions, ABadCommandLineSaysWhatIsWrong) {
         {{"--dll", "a.dll", "--dll", "b.dll"}, "--dll is given twice"},
         {{"--dll", "a.dll", "--r6", "--no-r6"}, "--no-r6 contradicts --r6"},
         {{"--dll", "a.dll", "--licence", "a", "--license", "b"}, "--license contradicts --licence"},
+        {{"--dll", "a.dll", "--timeout", "ten"}, "--timeout needs a whole number of seconds"},
+        // Found by fuzzing: the error quoted a line break and ran over two lines.
+        {{"--dll", "a.dll", "b\nc\r\x01"}, "unexpected argument \"b\\nc\\r\\x01\""},
+        {{"--dll", "a.dll", "--x\ny"}, "unknown option --x\\ny"},
+        {{"--dll", "a.dll", "--timeout=-1"}, "--timeout needs a whole number of seconds"},
+        {{"--dll", "a.dll", "--timeout", "86401"}, "--timeout needs a whole number of seconds"},
+        {{"--dll", "a.dll", "--timeout", "99999999999999999999"},
+         "--timeout needs a whole number of seconds"},
     };
     for (const auto& c : cases) {
         std::string shown;
@@ -130,6 +138,34 @@ TEST(ConsoleOptions, ABadCommandLineSaysWhatIsWrong) {
         EXPECT_FALSE(parsed.ok) << shown;
         EXPECT_EQ(parsed.error, c.error) << shown;
     }
+}
+
+TEST(ConsoleOptions, TheTimeoutHasADefaultAndZeroMeansNone) {
+    EXPECT_EQ(parse({"--dll", "a.dll"}).options.timeoutSeconds, kDefaultTimeoutSeconds);
+    EXPECT_EQ(parse({"--dll", "a.dll", "--timeout", "0"}).options.timeoutSeconds, 0u);
+    EXPECT_EQ(parse({"--dll", "a.dll", "--timeout=86400"}).options.timeoutSeconds, 86400u);
+}
+
+TEST(ConsoleOptions, AnArgumentIsNamedByItsOption) {
+    const Args args = {"--dll", "a.dll", "--menu=M", "--description", "D", "--merge", "stray"};
+    const char* const names[] = {"--dll", "--dll", "--menu", "--description", "--description",
+                                 "--merge", "stray"};
+    for (std::size_t i = 0; i < args.size(); ++i) EXPECT_EQ(optionOfArgument(args, i), names[i]) << i;
+    // After a flag, an argument is its own.
+    EXPECT_EQ(optionOfArgument({"--merge", "x"}, 1), "x");
+    EXPECT_EQ(optionOfArgument(args, 99), "");
+}
+
+TEST(ConsoleOptions, TheBuildCheckNamesTheMissingOptions) {
+    const ParsedCommandLine parsed = parse({"--dll", "C:\\a\\Gizmo.dll", "--install-dir", "C:\\G"});
+    AddinProject p = parsed.options.project;
+    p.lblClassName = p.lblClsId = p.tbxInProcServer = "?";
+    EXPECT_EQ(buildCheck(p, consoleFieldNames()),
+              std::string(kMsgMissingInputs) + "\r\nMissing: --menu, --description, --product");
+    p.tbMenu = "A\\B";
+    p.txtDescription = "D";
+    p.txtProductName = "P";
+    EXPECT_EQ(buildCheck(p, consoleFieldNames()), std::string("--menu: ") + kMsgBackslashInName);
 }
 
 // The help cannot name an option the parser refuses, nor leave out a value.
@@ -147,7 +183,7 @@ TEST(ConsoleOptions, EveryOptionInTheHelpIsAccepted) {
         const bool takesValue =
             !meta.empty() && meta.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos;
         Args args = {"--dll", "C:\\a\\Gizmo.dll", name};
-        if (takesValue) args.push_back("x");
+        if (takesValue) args.push_back(meta == "SECONDS" ? "5" : "x");
         const ParsedCommandLine parsed = parse(args);
         EXPECT_TRUE(parsed.ok) << line << ": " << parsed.error;
         ++options;

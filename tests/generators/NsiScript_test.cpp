@@ -127,10 +127,10 @@ TEST_F(NsiScriptTest, ReadmeDeletedSinceItWasChosenSwitchesItOffButKeepsThePath)
     EXPECT_NE(text.find("\r\n;!define LIC_FILE \"" + dllDir_ + "\"\t"), std::string::npos);
 }
 
-TEST_F(NsiScriptTest, LaterPlaceholdersInsideValuesAreFilledInTableOrder) {
+TEST_F(NsiScriptTest, PlaceholdersInsideValuesAreWrittenAsTyped) {
     project_.txtProductName = "Widget #VERSION";
     write();
-    EXPECT_NE(script().find("\r\nName \"Widget 2.1\"\r\n"), std::string::npos);
+    EXPECT_NE(script().find("\r\nName \"Widget #VERSION\"\r\n"), std::string::npos);
 }
 
 TEST_F(NsiScriptTest, TemplateFilesBesideTheProgram) {

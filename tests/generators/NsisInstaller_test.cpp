@@ -286,6 +286,21 @@ TEST_F(NsisInstallerTest, SilentInstallAndUninstallOfARealAddin) {
     EXPECT_FALSE(test::keyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
 }
 
+// makensis expands ${define} and $%variable% while compiling, even after $$:
+// a description that holds them reaches the registry as typed.
+TEST_F(NsisInstallerTest, DefinesAndVariablesInAValueReachTheRegistryAsTyped) {
+    const std::string typed = "${NSISDIR} ${PRODUCT} ${U+24} $%TEMP% $$ $INSTDIR Costs $5 {x} %y% $";
+    project_.txtDescription = typed;
+    ASSERT_EQ(writeAndCompile(), 0u);
+    const Finished install = installSilently();
+    ASSERT_TRUE(install.started);
+    EXPECT_EQ(install.exitCode, 0u);
+    const std::vector<std::string> classKey = test::listTree(HKEY_CLASSES_ROOT, kClsidKey);
+    EXPECT_NE(std::find(classKey.begin(), classKey.end(), "Description|@=" + typed), classKey.end())
+        << ::testing::PrintToString(classKey);
+    EXPECT_EQ(uninstallSilently().exitCode, 0u);
+}
+
 // The class key goes with everything the installer wrote under it, whatever
 // the DLL's own unregistration does; the rest of the registry is left alone.
 TEST_F(NsisInstallerTest, UninstallTakesTheClassAwayEvenWhenTheDllDoesNot) {

@@ -227,3 +227,69 @@ TEST(BuildCheck, AFreshRecordWithAnotherFolderLacksInputs) {
 
 }  // namespace
 }  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+TEST(BuildCheck, RefusesValuesTheFilesCannotHoldNamingTheField) {
+    const struct Case {
+        const char* what;
+        void (*change)(AddinProject&);
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"a line break", [](AddinProject& p) { p.txtDescription = "two\r\nlines"; },
+         std::string("Description: ") + kMsgLineBreak},
+        {"a bare line feed", [](AddinProject& p) { p.tbMenu = "a\nb"; },
+         std::string("Add-in Manager Menu: ") + kMsgLineBreak},
+        {"a control character", [](AddinProject& p) { p.txtProductName = "bell\x07"; },
+         std::string("Product Name: ") + kMsgControlCharacter + "0x07)."},
+        {"a delete character", [](AddinProject& p) { p.txtVersion = "1\x7F"; },
+         std::string("Product Version: ") + kMsgControlCharacter + "0x7F)."},
+        {"a tab is text", [](AddinProject& p) { p.txtDescription = "a\tb"; }, std::nullopt},
+        {"eight-bit characters are text", [](AddinProject& p) { p.tbMenu = "Caf\xE9 \xA9"; },
+         std::nullopt},
+        {"the longest description", [](AddinProject& p) { p.txtDescription.assign(1023, 'd'); },
+         std::nullopt},
+        {"a description too long", [](AddinProject& p) { p.txtDescription.assign(1024, 'd'); },
+         std::string("Description: ") + kMsgLongerThan + "1023" + kMsgStringLimit},
+        {"the longest add-in name", [](AddinProject& p) { p.tbMenu.assign(255, 'm'); }, std::nullopt},
+        {"an add-in name too long", [](AddinProject& p) { p.tbMenu.assign(256, 'm'); },
+         std::string("Add-in Manager Menu: ") + kMsgLongerThan + "255" + kMsgKeyLimit},
+        {"a product name too long", [](AddinProject& p) { p.txtProductName.assign(256, 'p'); },
+         std::string("Product Name: ") + kMsgLongerThan + "255" + kMsgKeyLimit},
+        {"a backslash in the add-in name", [](AddinProject& p) { p.tbMenu = "Tools\\Widget"; },
+         std::string("Add-in Manager Menu: ") + kMsgBackslashInName},
+        {"a dollar in the DLL's name", [](AddinProject& p) { p.txtAddinDll = "C:\\Dev\\Cost$.dll"; },
+         std::string("Select Add-In Dll: ") + kMsgDollarInDll},
+        {"a dollar in the DLL's folder", [](AddinProject& p) { p.txtAddinDll = "C:\\$Dev\\W.dll"; },
+         std::nullopt},
+        {"an installer in a folder", [](AddinProject& p) { p.txtInstall = "out\\Inst.exe"; },
+         std::string("Install exe: ") + kMsgNotAFileName},
+        {"an installer with a quote", [](AddinProject& p) { p.txtInstall = "In\"st.exe"; },
+         std::string("Install exe: ") + kMsgNotAFileName},
+        {"an uninstaller on a drive", [](AddinProject& p) { p.txtUnInstall = "C:Un.exe"; },
+         std::string("Uninstall exe: ") + kMsgNotAFileName},
+        {"a line break in an optional path",
+         [](AddinProject& p) { p.txtReadMe = "C:\\Read\nMe.txt"; },
+         std::string("Readme File to Include: ") + kMsgLineBreak},
+    };
+    for (const Case& c : cases) {
+        AddinProject p = complete();
+        c.change(p);
+        EXPECT_EQ(buildCheck(p), c.expected) << c.what;
+    }
+}
+
+TEST(BuildCheck, NamesEveryMissingValueWhenAskedTo) {
+    AddinProject p = complete();
+    p.tbMenu.clear();
+    p.txtVersion.clear();
+    FieldNames names = windowFieldNames();
+    EXPECT_EQ(buildCheck(p, names), std::string(kMsgMissingInputs));
+    names.listMissing = true;
+    EXPECT_EQ(buildCheck(p, names), std::string(kMsgMissingInputs) +
+                                        "\r\nMissing: Add-in Manager Menu, Product Version");
+}
+
+}  // namespace
+}  // namespace vantrel

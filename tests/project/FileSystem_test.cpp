@@ -2,12 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <vector>
+
 #include "tests/support/TestPaths.h"
 
 namespace vantrel {
 namespace {
 
 using test::joinPath;
+
+// The temporary files left in a folder.
+std::vector<std::string> leftovers(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::u8path(folder))) {
+        const std::string name = entry.path().filename().u8string();
+        if (name.find(kTemporarySuffix) != std::string::npos) names.push_back(name);
+    }
+    return names;
+}
 
 class FileSystemTest : public ::testing::Test {
 protected:
@@ -21,7 +34,7 @@ TEST_F(FileSystemTest, WritesWholeFilesAndReplacesOlderOnes) {
     const std::string data("REGEDIT4\r\n\0\x80\xff", 13);
     ASSERT_EQ(fs_.writeWhole(path, data), WriteResult::Ok);
     EXPECT_EQ(test::readFile(path), data);  // replaced, not overwritten in place
-    EXPECT_FALSE(test::fileExists(path + ".vantrel-tmp"));
+    EXPECT_EQ(leftovers(folder_), std::vector<std::string>());
 
     std::string back;
     ASSERT_TRUE(fs_.readAll(path, back));
@@ -39,7 +52,29 @@ TEST_F(FileSystemTest, AnUnwritableTargetLeavesTheOldFileAlone) {
     const std::string folderTarget = joinPath(folder_, "taken");
     test::scratchFolder("filesystem/taken");
     EXPECT_EQ(fs_.writeWhole(folderTarget, "data"), WriteResult::WriteFailed);
-    EXPECT_FALSE(test::fileExists(folderTarget + ".vantrel-tmp"));
+    EXPECT_EQ(leftovers(folder_), std::vector<std::string>());
+}
+
+TEST_F(FileSystemTest, EachWriteHasATemporaryNameOfItsOwn) {
+    const std::string path = joinPath(folder_, "Gizmo.nsi");
+    const std::string first = temporaryName(path), second = temporaryName(path);
+    EXPECT_NE(first, second);
+    for (const std::string& name : {first, second}) {
+        EXPECT_EQ(name.rfind(path + ".", 0), 0u) << name;  // beside the target
+        EXPECT_EQ(name.substr(name.size() - std::string(kTemporarySuffix).size()), kTemporarySuffix);
+    }
+}
+
+TEST_F(FileSystemTest, APathTooLongIsRefusedBeforeAnythingIsMade) {
+    const std::string path = joinPath(folder_, "Reg-Gizmo.reg");
+    test::writeFile(path, "old");
+    // A name the file system takes, whose temporary name it would not.
+    const std::string longName = joinPath(folder_, std::string(250, 'n') + ".reg");
+    const std::string longPath = joinPath(folder_, std::string(5000, 'p'));
+    for (const std::string& target : {longName, longPath})
+        EXPECT_EQ(fs_.writeWhole(target, "data"), WriteResult::PathTooLong) << target.size();
+    EXPECT_EQ(leftovers(folder_), std::vector<std::string>());
+    EXPECT_EQ(test::readFile(path), "old");
 }
 
 TEST_F(FileSystemTest, FoldersAndMissingFilesAreNotFiles) {

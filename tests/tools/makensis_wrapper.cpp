@@ -144,6 +144,15 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "/RUNCOMMAND") return runCommand(argv[2], argv[3]);
     for (int i = 1; i < argc; ++i)
         if (lstrcmpiA(argv[i], "/VERSION") == 0) return printVersion();
+    // A compiler that hangs, for the tests of the console's time limit: it
+    // leaves its process id where the test looks for it, then sleeps.
+    if (const char* hang = getenv("VANTREL_TEST_MAKENSIS_HANG")) {
+        if (std::FILE* f = std::fopen(hang, "wb")) {
+            std::fprintf(f, "%lu", GetCurrentProcessId());
+            std::fclose(f);
+        }
+        Sleep(INFINITE);
+    }
     if (argc < 2) {
         std::fprintf(stderr, "usage: makensis.exe [/OPTION ...] script.nsi\n");
         return 1;

@@ -1,0 +1,113 @@
+// Template substitution with hostile templates and values: the registration
+// files, the installer script and the manifest. Values the build check lets
+// through never add a line to the built-in registration template nor an
+// element to the manifest.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "fuzz/FuzzInput.h"
+#include "generators/modWriteAddinManifest.h"
+#include "generators/modWriteNSIscript.h"
+#include "generators/modWriteRegFile.h"
+#include "project/AddinProject.h"
+#include "project/FileSystem.h"
+
+namespace {
+
+using namespace vantrel;
+
+class MemoryFiles : public FileSystem {
+public:
+    bool fileLength(const std::string& path, std::uint64_t& length) override {
+        const auto f = files.find(path);
+        if (f == files.end()) return false;
+        length = f->second.size();
+        return true;
+    }
+    bool readAll(const std::string& path, std::string& data) override {
+        const auto f = files.find(path);
+        if (f == files.end()) return false;
+        data = f->second;
+        return true;
+    }
+    bool fileExists(const std::string& path) override { return files.count(path) != 0; }
+    WriteResult writeWhole(const std::string& path, const std::string& data) override {
+        files[path] = data;
+        return WriteResult::Ok;
+    }
+    bool setCurrentFolder(const std::string&) override { return true; }
+    std::map<std::string, std::string> files;
+};
+
+class NoPrompt : public Prompt {
+public:
+    Answer ask(const std::string&, const std::string&, Buttons buttons, Icon) override {
+        return buttons == Buttons::Ok ? Answer::Ok : Answer::No;
+    }
+};
+
+class NoLauncher : public Launcher {
+public:
+    unsigned long runProgram(const std::string&, int) override { return 0; }
+    bool runAndWait(const std::string&, int, unsigned long&) override { return false; }
+    std::string folder(ToolFolder) override { return "C:\\Windows"; }
+    Platform platform() override { return Platform{Bits::X64, Bits::X64}; }
+};
+
+std::size_t count(const std::string& text, char c) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), c));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto f = fuzz::fields(data, size, 9);
+    MemoryFiles files;
+    NoPrompt prompt;
+    NoLauncher launcher;
+
+    AddinProject p;
+    p.txtAddinDll = "C:\\Addins\\" + f[1] + ".dll";
+    deriveNames(p);
+    p.lblClassName = "Widget.Addin";
+    p.lblClsId = f[2];
+    p.tbxInProcServer = p.txtAddinDll;
+    p.tbMenu = f[3];
+    p.txtDescription = f[4];
+    p.txtVerGreaterThan = f[5];
+    p.txtInstallDir = f[6];
+    p.txtProductName = f[7];
+    p.chkR6 = !f[8].empty() && (f[8][0] & 1);
+    p.dllIsDotNet = true;
+    const bool approved = !valueCheck(p).has_value();
+
+    // The user's template beside the program when one is given, else the built-in one.
+    const std::string exeFolder = "C:\\Program";
+    const bool ownTemplate = !f[0].empty();
+    for (const char* name : {"AddInTemplate.Reg", "InventorAddinTemplate.nsi", "InventorAddinTemplate.addin"})
+        if (ownTemplate) files.files[exeFolder + kFolderSeparator + name] = f[0];
+
+    modWriteRegFile reg(files, prompt, launcher, exeFolder);
+    reg.writeRegFiles(p, "C:\\Addins\\Reg.reg", "C:\\Addins\\UnReg.reg");
+    if (!ownTemplate && approved) {
+        const std::string builtIn = modWriteRegFile::defaultRegTemplate();
+        const std::size_t lines = count(builtIn, '\n') - (p.chkR6 ? 0 : 1);
+        FUZZ_CHECK(count(files.files["C:\\Addins\\Reg.reg"], '\n') == lines);
+        FUZZ_CHECK(count(files.files["C:\\Addins\\UnReg.reg"], '\n') == lines);
+    }
+
+    modWriteNSIscript script(files, prompt, exeFolder, [] { return std::string("Name \"#NAME\"\r\n!define D \"#DESCRIPTION\"\r\n"); });
+    script.writeNsiScript(p, "Widget.nsi");
+    if (!ownTemplate && approved) FUZZ_CHECK(count(files.files[p.sDllDir + "Widget.nsi"], '\n') == 2);
+
+    modWriteAddinManifest manifest(files, prompt, exeFolder, windows1252ToUtf8);
+    manifest.writeAddinManifest(p);
+    if (!ownTemplate) {
+        const std::string written = files.files[p.sDllDir + addinManifestName(p)];
+        FUZZ_CHECK(count(written, '<') == count(modWriteAddinManifest::defaultManifestTemplate(), '<'));
+    }
+    return 0;
+}
