@@ -399,7 +399,9 @@ TEST_F(PrefetchTest, APickWaitsForTheTableWithTheWindowAnsweringAndSaysSo) {
     for (int i = 0; i < 200; ++i)
         registry_.add("Class" + std::to_string(i), "{" + std::to_string(i) + "}",
                       "C:\\S\\" + std::to_string(i) + ".dll");
-    registry_.slowDown(std::chrono::microseconds(200));
+    // Slow enough that the pick comes before the table even where a sleep
+    // shorter than a millisecond returns at once.
+    registry_.slowDown(std::chrono::milliseconds(1));
     std::vector<bool> looking;
     int waits = 0;
     const Outcome outcome = pick("C:\\S\\199.dll", Bits::X64, true,

@@ -1,0 +1,30 @@
+// The project file: whatever it reads must be written back and read again
+// to the same values.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "project/ProjectFile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace vantrel;
+    const std::string dllDir = "C:\\Addins\\";
+    const ProjectFileRead read =
+        parseProjectFile(std::string_view(reinterpret_cast<const char*>(data), size), dllDir);
+    if (read.state != ProjectFileState::Read) return 0;
+    AddinProject project;
+    project.txtAddinDll = dllDir + "Widget.dll";
+    deriveNames(project);
+    applyProjectFile(read.file, project);
+    const ProjectFileText text = formatProjectFile(project);
+    if (!text.ok) return 0;
+    const ProjectFileRead again = parseProjectFile(text.text, dllDir);
+    if (again.state != ProjectFileState::Read) __builtin_trap();
+    AddinProject replayed;
+    replayed.txtAddinDll = project.txtAddinDll;
+    deriveNames(replayed);
+    applyProjectFile(again.file, replayed);
+    for (const ProjectKey& key : projectKeys())
+        if (!sameValue(key, project, replayed)) __builtin_trap();
+    return 0;
+}
