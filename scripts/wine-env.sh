@@ -74,20 +74,33 @@ wine_env() {
   : > "$WINE_ENV_LOG"
   XVFB_PID=
   WINE_PREFIX_PID=
-  if [ "$TARGET_ARCH" = win64 ]; then
-    # Debian's wine, and wineboot and winepath through it, pick the 32-bit
-    # loader whenever wine32 is installed, even where it cannot run: these
-    # two, first on PATH, go straight to the 64-bit one. CTest's emulator
-    # "wine" finds them too.
-    mkdir -p "$WINE_ENV_DIR/bin"
-    local w
-    for w in wine wine-stable; do
-      printf '#!/bin/sh\nexport WINELOADER=/usr/lib/wine/wine64\nexec /usr/lib/wine/wine64 "$@"\n' \
-        > "$WINE_ENV_DIR/bin/$w"
-      chmod +x "$WINE_ENV_DIR/bin/$w"
-    done
-    export PATH="$WINE_ENV_DIR/bin:$PATH"
-  fi
+  # Debian's wine, and wineboot and winepath through it, pick the 32-bit
+  # loader whenever wine32 is installed, even where it cannot run: for win64
+  # these two, first on PATH, go straight to the 64-bit one. CTest's emulator
+  # "wine" finds them too.
+  # Wine's system processes (services.exe and its helpers) restart now and
+  # then from inside a test and would inherit its output pipe, and CTest
+  # would wait for them until the test's time runs out: a program's output
+  # goes through files and is copied to the caller once the program ends.
+  local loader=/usr/bin/wine
+  [ "$TARGET_ARCH" = win64 ] && loader=/usr/lib/wine/wine64
+  mkdir -p "$WINE_ENV_DIR/bin"
+  local w
+  for w in wine wine-stable; do
+    {
+      echo '#!/bin/sh'
+      [ "$TARGET_ARCH" = win64 ] && echo "export WINELOADER=$loader"
+      echo 'out=$(mktemp "${TMPDIR:-/tmp}/wine-out.XXXXXX") || exit 125'
+      echo 'err=$(mktemp "${TMPDIR:-/tmp}/wine-err.XXXXXX") || exit 125'
+      echo "$loader"' "$@" >"$out" 2>"$err"'
+      echo 'code=$?'
+      echo 'cat "$out"; cat "$err" >&2'
+      echo 'rm -f "$out" "$err"'
+      echo 'exit $code'
+    } > "$WINE_ENV_DIR/bin/$w"
+    chmod +x "$WINE_ENV_DIR/bin/$w"
+  done
+  export PATH="$WINE_ENV_DIR/bin:$PATH"
 }
 
 # Configures the Windows build tree DIR for the bitness of target_arch.
