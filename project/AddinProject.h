@@ -100,8 +100,8 @@ struct FieldNames {
 const FieldNames& windowFieldNames();
 
 // The build check: no value means approval, otherwise the message to show.
-// After the spec's two rules, every value must be one the files can hold as
-// typed (valueCheck).
+// After the default-folder and missing-value rules, every value must be one
+// the files can hold as typed (valueCheck).
 std::optional<std::string> buildCheck(const AddinProject& project,
                                       const FieldNames& names = windowFieldNames());
 // Refuses values that the registration file, the manifest, the installer
