@@ -14,33 +14,13 @@
 #include "generators/modWriteRegFile.h"
 #include "project/AddinProject.h"
 #include "project/FileSystem.h"
+#include "tests/support/MemoryFiles.h"
 
 namespace {
 
 using namespace vantrel;
 
-class MemoryFiles : public FileSystem {
-public:
-    bool fileLength(const std::string& path, std::uint64_t& length) override {
-        const auto f = files.find(path);
-        if (f == files.end()) return false;
-        length = f->second.size();
-        return true;
-    }
-    bool readAll(const std::string& path, std::string& data) override {
-        const auto f = files.find(path);
-        if (f == files.end()) return false;
-        data = f->second;
-        return true;
-    }
-    bool fileExists(const std::string& path) override { return files.count(path) != 0; }
-    WriteResult writeWhole(const std::string& path, const std::string& data) override {
-        files[path] = data;
-        return WriteResult::Ok;
-    }
-    bool setCurrentFolder(const std::string&) override { return true; }
-    std::map<std::string, std::string> files;
-};
+using test::MemoryFiles;
 
 class NoPrompt : public Prompt {
 public:

@@ -9,33 +9,12 @@
 #include <sstream>
 
 #include "tests/support/FakePlatform.h"
+#include "tests/support/MemoryFiles.h"
 
 namespace vantrel {
 namespace {
 
-class MemoryFiles : public FileSystem {
-public:
-    bool fileLength(const std::string& path, std::uint64_t& length) override {
-        const auto f = files.find(path);
-        if (f == files.end()) return false;
-        length = f->second.size();
-        return true;
-    }
-    bool readAll(const std::string& path, std::string& data) override {
-        const auto f = files.find(path);
-        if (f == files.end()) return false;
-        data = f->second;
-        return true;
-    }
-    bool fileExists(const std::string& path) override { return files.count(path) != 0; }
-    WriteResult writeWhole(const std::string& path, const std::string& data) override {
-        files[path] = data;
-        return WriteResult::Ok;
-    }
-    bool setCurrentFolder(const std::string&) override { return true; }
-    bool removeFile(const std::string& path) override { return files.erase(path) != 0; }
-    std::map<std::string, std::string> files;
-};
+using test::MemoryFiles;
 
 class ClassRegistry : public Registry {
 public:
