@@ -59,6 +59,16 @@ Answer ConsolePrompt::ask(const std::string& text, const std::string&, Buttons b
     return yes ? Answer::Yes : Answer::No;
 }
 
+namespace {
+
+// Why a write failed, in words: a path too long is told as such, since the
+// system's last error says nothing about it.
+std::string writeFailureReason(WriteResult result, const std::function<std::string()>& systemError) {
+    return result == WriteResult::PathTooLong ? std::string(kMsgPathTooLongReason) : systemError();
+}
+
+}  // namespace
+
 WriteResult RecordingFiles::writeWhole(const std::string& path, const std::string& data) {
     const WriteResult result = inner_.writeWhole(path, data);
     if (result == WriteResult::Ok) {
@@ -66,9 +76,7 @@ WriteResult RecordingFiles::writeWhole(const std::string& path, const std::strin
         if (std::find(unsaid.begin(), unsaid.end(), path) == unsaid.end())
             progress_ << kOutWrote << path << std::endl;
     } else
-        failures.push_back({kMsgCannotWrite + path, result == WriteResult::PathTooLong
-                                                        ? std::string(kMsgPathTooLongReason)
-                                                        : systemError_()});
+        failures.push_back({kMsgCannotWrite + path, writeFailureReason(result, systemError_)});
     return result;
 }
 
@@ -307,8 +315,10 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
         s.err << me << kMsgCannotWrite << projectPath << ": " << text.problem << "\n";
         return kExitFile;
     }
-    if (s.files.writeWhole(projectPath, text.text) != WriteResult::Ok) {
-        s.err << me << kMsgCannotWrite << projectPath << ": " << s.systemError() << "\n";
+    const WriteResult written = s.files.writeWhole(projectPath, text.text);
+    if (written != WriteResult::Ok) {
+        s.err << me << kMsgCannotWrite << projectPath << ": "
+              << writeFailureReason(written, s.systemError) << "\n";
         return kExitFile;
     }
     s.out << kOutWrote << projectPath << "\n";
