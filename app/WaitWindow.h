@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "external/modShell.h"
+#include "external/Launcher_win.h"
 #include "seams/Prompt.h"
 
 namespace vantrel {

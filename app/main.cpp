@@ -12,9 +12,9 @@
 #include "app/FileDialog.h"
 #include "app/WaitWindow.h"
 #include "app/WinPrompt.h"
-#include "app/frmIVAddin.h"
+#include "app/MainWindow.h"
 #include "external/ProgramInfo.h"
-#include "external/modShell.h"
+#include "external/Launcher_win.h"
 #include "project/AddinProject.h"
 #include "project/FileSystem.h"
 #include "registry/CaseFold.h"
@@ -51,7 +51,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show) {
     std::vector<std::string> handedOver;
     for (int i = 1; i < __argc; ++i) handedOver.push_back(__argv[i]);
 
-    vantrel::frmIVAddin* window = vantrel::frmIVAddin::create(
+    vantrel::MainWindow* window = vantrel::MainWindow::create(
         {prompt, files, registry, launcher, shell, fileDialog, lifetime, folder, *classesWatch,
          vantrel::localeCaseRules()},
         handedOver);

@@ -21,8 +21,8 @@
 #include "app/AppLifetime.h"
 #include "app/FileDialog.h"
 #include "app/WinPrompt.h"
-#include "app/frmIVAddin.h"
-#include "external/modShell.h"
+#include "app/MainWindow.h"
+#include "external/Launcher_win.h"
 #include "project/FileSystem.h"
 #include "project/ToolChoice.h"
 #include "registry/CaseFold.h"
@@ -243,13 +243,13 @@ double timedTableRead(ClassPrefetch& table) {
 // One worst-case pick of the chosen DLL, timed; it must find the target class.
 double timedMatch(ClassCatalogue& catalogue) {
     AddinProject project;
-    project.txtAddinDll = kChosenDll;
+    project.dllPath = kChosenDll;
     int enabled = 0;
     Timer t;
     catalogue.matchAddinDll(project, [&] { ++enabled; }, [] { return true; });
     const double ms = t.ms();
-    if (project.lblClassName != kTargetClass || project.lblClsId != kTargetClsId ||
-        project.tbxInProcServer != kTargetServer || enabled != 1)
+    if (project.className != kTargetClass || project.clsid != kTargetClsId ||
+        project.serverPath != kTargetServer || enabled != 1)
         fail("the match did not find the target class");
     return ms;
 }
@@ -273,7 +273,7 @@ double showWindow(bool classNamesFirst) {
     AppLifetime lifetime([] {});
     const auto watch = makeClassesWatch();
     Timer t;
-    frmIVAddin* window = frmIVAddin::create({prompt, files, registry, launcher, shell, fileDialog,
+    MainWindow* window = MainWindow::create({prompt, files, registry, launcher, shell, fileDialog,
                                              lifetime, "", *watch, localeCaseRules()});
     if (!window) fail("the main window could not be created");
     if (classNamesFirst) readClassNames(registry);
@@ -310,14 +310,14 @@ double timedRegistryFreePick(ClassCatalogue& catalogue) {
     char self[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, self, sizeof self);
     AddinProject project;
-    project.txtAddinDll = self;
+    project.dllPath = self;
     StdFileSystem files;
     int enabled = 0;
     Timer t;
     readDllFacts(project, files, Bits::X86);
     catalogue.matchAddinDll(project, [&] { ++enabled; }, [] { return true; });
     const double ms = t.ms();
-    if (project.lblClsId != "{7A1B0000-0000-4000-8000-EEEEEEEEEEEE}" || !project.registryFree ||
+    if (project.clsid != "{7A1B0000-0000-4000-8000-EEEEEEEEEEEE}" || !project.registryFree ||
         enabled != 1)
         fail("the registry-free pick did not take the declared class");
     return ms;
@@ -344,11 +344,11 @@ int main() {
     unsigned keys = 0;
     if (floorEnumerate(keys) != kTargetClass) fail("the target class is not enumerated last");
     catalogue.loadClassNames();
-    if (catalogue.asClassNames.empty() || catalogue.asClassNames.back() != kTargetClass)
+    if (catalogue.classNames.empty() || catalogue.classNames.back() != kTargetClass)
         fail("the target class is not the last class name");
     std::vector<std::string> clsidKeys;
-    clsidKeys.reserve(catalogue.asClassNames.size());
-    for (const std::string& name : catalogue.asClassNames) clsidKeys.push_back(name + "\\CLSID");
+    clsidKeys.reserve(catalogue.classNames.size());
+    for (const std::string& name : catalogue.classNames) clsidKeys.push_back(name + "\\CLSID");
 
     double bestEnumFloor = 1e300, bestLoad = 1e300, bestReadFloor = 1e300, bestMatch = 1e300;
     unsigned servers = 0;
@@ -416,7 +416,7 @@ int main() {
     timeWindow(filled, kWindowRuns);
 
     std::printf("HKEY_CLASSES_ROOT keys: %u, class names: %u, with a server: %u\n", keys,
-                static_cast<unsigned>(catalogue.asClassNames.size()), servers);
+                static_cast<unsigned>(catalogue.classNames.size()), servers);
     std::printf("best of %d runs, of %d for the window\n", kRuns, kWindowRuns);
     std::printf("%-44s %9.1f ms\n", "enumeration floor (RegEnumKeyA only)", bestEnumFloor);
     printRatio("loadClassNames", bestLoad, bestEnumFloor);

@@ -4,9 +4,9 @@
 
 #include "external/CompilerLog.h"
 #include "external/InstallerBuild.h"
-#include "generators/modWriteAddinManifest.h"
-#include "generators/modWriteNSIscript.h"
-#include "generators/modWriteRegFile.h"
+#include "generators/AddinManifestWriter.h"
+#include "generators/NsiScriptWriter.h"
+#include "generators/RegFileWriter.h"
 #include "project/AddinProject.h"
 #include "project/Bitness.h"
 #include "project/DllVersion.h"
@@ -147,7 +147,7 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s) {
 
     // The DLL and the documents the installer takes must be readable; the
     // window would build an installer without a missing readme or licence.
-    for (const std::string* path : {&project.txtAddinDll, &project.txtReadMe, &project.txtLicenseFile}) {
+    for (const std::string* path : {&project.dllPath, &project.readmePath, &project.licensePath}) {
         std::string bytes;
         if (!path->empty() && !files.readAll(*path, bytes))
             return fileFailure({kMsgCannotRead + *path, s.systemError()});
@@ -160,7 +160,7 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s) {
     // The values are checked before anything is registered: only the
     // class, still to be found, may be missing.
     AddinProject withClass = project;
-    for (std::string* found : {&withClass.lblClassName, &withClass.lblClsId, &withClass.tbxInProcServer})
+    for (std::string* found : {&withClass.className, &withClass.clsid, &withClass.serverPath})
         if (found->empty()) *found = "?";
     if (const auto message = buildCheck(withClass, consoleFieldNames())) {
         prompt.tell(*message);
@@ -178,16 +178,16 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s) {
     catalogue.matchAddinDll(project, [] {}, [] { return true; });
     if (const auto* run = failedRun(0)) return toolFailure(*run);
     for (const auto& run : launcher.runs)
-        s.out << kOutRegistered << project.txtAddinDll << kOutWith << run.program << "\n";
-    if (project.lblClsId.empty()) {
+        s.out << kOutRegistered << project.dllPath << kOutWith << run.program << "\n";
+    if (project.clsid.empty()) {
         // RegAsm cannot register a .NET (Core) assembly: no hint for it.
         const bool registrable = !(project.dllIsDotNet && project.declaration.netCore);
-        s.err << me << kMsgNoClassServes << project.txtAddinDll
+        s.err << me << kMsgNoClassServes << project.dllPath
               << (options.registerDll || !registrable ? "" : kMsgRegisterHint) << "\n";
         return kExitNoClass;
     }
-    s.out << kOutClass << project.lblClassName << " " << project.lblClsId << kOutServedBy
-          << project.tbxInProcServer << "\n";
+    s.out << kOutClass << project.className << " " << project.clsid << kOutServedBy
+          << project.serverPath << "\n";
 
     if (const auto message = buildCheck(project, consoleFieldNames())) {
         prompt.tell(*message);
@@ -195,26 +195,26 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s) {
     }
 
     if (options.writeReg) {
-        modWriteRegFile writer(files, prompt, launcher, s.exeFolder, s.codePage);
-        modWriteAddinManifest manifestWriter(files, prompt, s.exeFolder, s.toUtf8);
+        RegFileWriter writer(files, prompt, launcher, s.exeFolder, s.codePage);
+        AddinManifestWriter manifestWriter(files, prompt, s.exeFolder, s.toUtf8);
         const std::size_t runsBefore = launcher.runs.size();
         prompt.answerNext(options.merge);
-        writer.writeRegFiles(project, project.tbRegFileName, project.tbUnRegFileName);
+        writer.writeRegFiles(project, project.regFileName, project.unregFileName);
         // As Build Script does: an add-in that Inventor loads unregistered
         // also gets the manifest it is loaded from; any other gets none.
         manifestWriter.writeAddinManifest(project);
         if (!files.failures.empty()) return fileFailure(files.failures.front());
         if (const auto* run = failedRun(runsBefore)) return toolFailure(*run);
         for (std::size_t i = runsBefore; i < launcher.runs.size(); ++i)
-            s.out << kOutMerged << project.tbRegFileName << kOutWith << launcher.runs[i].program
+            s.out << kOutMerged << project.regFileName << kOutWith << launcher.runs[i].program
                   << "\n";
     }
 
     if (!options.writeScript && !options.compile) return kExitOk;
-    modWriteNSIscript scriptWriter(files, prompt, s.exeFolder, s.defaultNsiTemplate,
+    NsiScriptWriter scriptWriter(files, prompt, s.exeFolder, s.defaultNsiTemplate,
                                    s.defaultNetNsiTemplate);
     InstallerBuildContext context{scriptWriter, files, s.registry, launcher, shell, prompt, logViewer};
-    const std::string scriptPath = project.sDllDir + project.sDllBase + ".nsi";
+    const std::string scriptPath = project.dllFolder + project.dllBaseName + ".nsi";
     const auto scriptFailure = [&] {
         return fileFailure(files.failures.empty()
                                ? RecordingFiles::Failure{kMsgCannotWrite + scriptPath, kMsgNotThere}
@@ -226,14 +226,14 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s) {
     }
 
     const std::size_t runsBefore = launcher.runs.size();
-    files.unsaid.push_back(project.sDllDir + compilerLogName(project.txtInstall));
+    files.unsaid.push_back(project.dllFolder + compilerLogName(project.installerName));
     prompt.answerNext(false);
     const InstallerBuildEnd end = buildInstaller(project, context);
     if (end == InstallerBuildEnd::ScriptFailed) return scriptFailure();
     // Refused before anything was written.
     if (end == InstallerBuildEnd::SignCommandRefused) return kExitBuildCheck;
-    const std::string installerPath = project.sDllDir + project.txtInstall;
-    const std::string logPath = project.sDllDir + compilerLogName(project.txtInstall);
+    const std::string installerPath = project.dllFolder + project.installerName;
+    const std::string logPath = project.dllFolder + compilerLogName(project.installerName);
     switch (end) {
     case InstallerBuildEnd::Built:
         s.out << kOutBuilt << installerPath << kOutCompilerLog << logPath << ")\n";
@@ -283,7 +283,7 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
     // What the command line leaves open comes from the project file or, with
     // none, from the DLL's version resource. A build server stops at a
     // damaged file rather than build with the usual values.
-    const ProjectFileRead read = readProjectFile(s.files, projectPath, project.sDllDir);
+    const ProjectFileRead read = readProjectFile(s.files, projectPath, project.dllFolder);
     switch (read.state) {
     case ProjectFileState::Read:
         applyProjectFile(read.file, project, keep);
@@ -297,7 +297,7 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
             s.err << me << kMsgCannotRead << projectPath << ": " << kMsgNotThere << "\n";
             return kExitFile;
         }
-        if (const auto facts = readDllVersionFacts(project.txtAddinDll)) {
+        if (const auto facts = readDllVersionFacts(project.dllPath)) {
             const auto set = applyVersionFacts(*facts, project, keep);
             if (!set.empty()) {
                 s.out << kOutFromVersion;

@@ -75,13 +75,13 @@ std::optional<std::string> signCommandRefusal(const AddinProject& project) {
 }
 
 bool writeInstallerScript(const AddinProject& project, InstallerBuildContext& c) {
-    const std::string scriptName = project.sDllBase + ".nsi";
+    const std::string scriptName = project.dllBaseName + ".nsi";
     // An older script that survived a failed write is not this run's script.
     // An add-in that Inventor loads unregistered is installed beside its manifest.
     const NsiTemplate kind =
         loadsUnregistered(project) ? NsiTemplate::RegistryFree : NsiTemplate::Registered;
     const bool written = c.scriptWriter.writeNsiScript(project, scriptName, kind);
-    if (!written || !c.files.fileExists(project.sDllDir + scriptName)) {
+    if (!written || !c.files.fileExists(project.dllFolder + scriptName)) {
         c.prompt.tell(kMsgScriptFailed);
         return false;
     }
@@ -91,11 +91,11 @@ bool writeInstallerScript(const AddinProject& project, InstallerBuildContext& c)
 
 InstallerBuildEnd buildInstaller(const AddinProject& project, InstallerBuildContext& c) {
     using End = InstallerBuildEnd;
-    const std::string scriptName = project.sDllBase + ".nsi";
-    const std::string scriptPath = project.sDllDir + scriptName;
-    const std::string installerPath = project.sDllDir + project.txtInstall;
-    const std::string logName = compilerLogName(project.txtInstall);
-    const std::string logPath = project.sDllDir + logName;
+    const std::string scriptName = project.dllBaseName + ".nsi";
+    const std::string scriptPath = project.dllFolder + scriptName;
+    const std::string installerPath = project.dllFolder + project.installerName;
+    const std::string logName = compilerLogName(project.installerName);
+    const std::string logPath = project.dllFolder + logName;
 
     // A sign command makensis cannot take is refused before anything is written.
     if (const auto refusal = signCommandRefusal(project)) {
@@ -113,8 +113,8 @@ InstallerBuildEnd buildInstaller(const AddinProject& project, InstallerBuildCont
 
     // The script names the DLL and the installer relative to its own folder.
     // A DLL given without a folder already lies in the current one.
-    if (!project.sDllDir.empty() && !c.files.setCurrentFolder(project.sDllDir)) {
-        c.prompt.tell(kMsgFolderFailed + project.sDllDir);
+    if (!project.dllFolder.empty() && !c.files.setCurrentFolder(project.dllFolder)) {
+        c.prompt.tell(kMsgFolderFailed + project.dllFolder);
         return End::FolderFailed;
     }
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "external/SignCommand.h"
-#include "generators/modWriteNSIscript.h"
+#include "generators/NsiScriptWriter.h"
 #include "project/AddinProject.h"
 #include "project/ToolChoice.h"
 #include "seams/FileSystem.h"
@@ -55,7 +55,7 @@ inline constexpr const char* kMsgNsisVersionUnknown =
 inline constexpr const char* kTitleLogSuffix = " - makensis log";
 
 struct InstallerBuildContext {
-    modWriteNSIscript& scriptWriter;
+    NsiScriptWriter& scriptWriter;
     FileSystem& files;
     Registry& registry;
     Launcher& launcher;

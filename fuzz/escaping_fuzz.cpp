@@ -8,7 +8,7 @@
 #include "generators/CodePage.h"
 #include "generators/TemplateStore.h"
 #include "generators/Utf8.h"
-#include "generators/modWriteAddinManifest.h"
+#include "generators/AddinManifestWriter.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "fuzz/FuzzInput.h"
-#include "generators/modWriteAddinManifest.h"
-#include "generators/modWriteNSIscript.h"
-#include "generators/modWriteRegFile.h"
+#include "generators/AddinManifestWriter.h"
+#include "generators/NsiScriptWriter.h"
+#include "generators/RegFileWriter.h"
 #include "project/AddinProject.h"
 #include "project/FileSystem.h"
 #include "tests/support/MemoryFiles.h"
@@ -50,17 +50,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     NoLauncher launcher;
 
     AddinProject p;
-    p.txtAddinDll = "C:\\Addins\\" + f[1] + ".dll";
+    p.dllPath = "C:\\Addins\\" + f[1] + ".dll";
     deriveNames(p);
-    p.lblClassName = "Widget.Addin";
-    p.lblClsId = f[2];
-    p.tbxInProcServer = p.txtAddinDll;
-    p.tbMenu = f[3];
-    p.txtDescription = f[4];
-    p.txtVerGreaterThan = f[5];
-    p.txtInstallDir = f[6];
-    p.txtProductName = f[7];
-    p.chkR6 = !f[8].empty() && (f[8][0] & 1);
+    p.className = "Widget.Addin";
+    p.clsid = f[2];
+    p.serverPath = p.dllPath;
+    p.menuName = f[3];
+    p.description = f[4];
+    p.minInventorVersion = f[5];
+    p.installDir = f[6];
+    p.productName = f[7];
+    p.r6Category = !f[8].empty() && (f[8][0] & 1);
     p.dllIsDotNet = true;
     const bool approved = !valueCheck(p).has_value();
 
@@ -70,24 +70,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char* name : {"AddInTemplate.Reg", "InventorAddinTemplate.nsi", "InventorAddinTemplate.addin"})
         if (ownTemplate) files.files[exeFolder + kFolderSeparator + name] = f[0];
 
-    modWriteRegFile reg(files, prompt, launcher, exeFolder);
+    RegFileWriter reg(files, prompt, launcher, exeFolder);
     reg.writeRegFiles(p, "C:\\Addins\\Reg.reg", "C:\\Addins\\UnReg.reg");
     if (!ownTemplate && approved) {
-        const std::string builtIn = modWriteRegFile::defaultRegTemplate();
-        const std::size_t lines = count(builtIn, '\n') - (p.chkR6 ? 0 : 1);
+        const std::string builtIn = RegFileWriter::defaultRegTemplate();
+        const std::size_t lines = count(builtIn, '\n') - (p.r6Category ? 0 : 1);
         FUZZ_CHECK(count(files.files["C:\\Addins\\Reg.reg"], '\n') == lines);
         FUZZ_CHECK(count(files.files["C:\\Addins\\UnReg.reg"], '\n') == lines);
     }
 
-    modWriteNSIscript script(files, prompt, exeFolder, [] { return std::string("Name \"#NAME\"\r\n!define D \"#DESCRIPTION\"\r\n"); });
+    NsiScriptWriter script(files, prompt, exeFolder, [] { return std::string("Name \"#NAME\"\r\n!define D \"#DESCRIPTION\"\r\n"); });
     script.writeNsiScript(p, "Widget.nsi");
-    if (!ownTemplate && approved) FUZZ_CHECK(count(files.files[p.sDllDir + "Widget.nsi"], '\n') == 2);
+    if (!ownTemplate && approved) FUZZ_CHECK(count(files.files[p.dllFolder + "Widget.nsi"], '\n') == 2);
 
-    modWriteAddinManifest manifest(files, prompt, exeFolder, windows1252ToUtf8);
+    AddinManifestWriter manifest(files, prompt, exeFolder, windows1252ToUtf8);
     manifest.writeAddinManifest(p);
     if (!ownTemplate) {
-        const std::string written = files.files[p.sDllDir + addinManifestName(p)];
-        FUZZ_CHECK(count(written, '<') == count(modWriteAddinManifest::defaultManifestTemplate(), '<'));
+        const std::string written = files.files[p.dllFolder + addinManifestName(p)];
+        FUZZ_CHECK(count(written, '<') == count(AddinManifestWriter::defaultManifestTemplate(), '<'));
     }
     return 0;
 }

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         parseProjectFile(std::string_view(reinterpret_cast<const char*>(data), size), dllDir);
     if (read.state != ProjectFileState::Read) return 0;
     AddinProject project;
-    project.txtAddinDll = dllDir + "Widget.dll";
+    project.dllPath = dllDir + "Widget.dll";
     deriveNames(project);
     applyProjectFile(read.file, project);
     const ProjectFileText text = formatProjectFile(project);
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ProjectFileRead again = parseProjectFile(text.text, dllDir);
     if (again.state != ProjectFileState::Read) __builtin_trap();
     AddinProject replayed;
-    replayed.txtAddinDll = project.txtAddinDll;
+    replayed.dllPath = project.dllPath;
     deriveNames(replayed);
     applyProjectFile(again.file, replayed);
     for (const ProjectKey& key : projectKeys())

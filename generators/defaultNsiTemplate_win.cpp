@@ -1,4 +1,4 @@
-#include "generators/modWriteNSIscript.h"
+#include "generators/NsiScriptWriter.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>

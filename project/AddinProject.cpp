@@ -35,7 +35,7 @@ std::optional<long> leadingNumber(const std::string& text) {
 
 // Checks that only an add-in developer's knowledge of Inventor catches.
 std::optional<std::string> versionCheck(const AddinProject& p) {
-    const std::string& version = p.txtVerGreaterThan;
+    const std::string& version = p.minInventorVersion;
     const auto number = leadingNumber(version);
     if (!number) return std::nullopt;
     if (version.size() == 4 && *number >= 2000)
@@ -50,57 +50,57 @@ std::optional<std::string> versionCheck(const AddinProject& p) {
 
 void readDllFacts(AddinProject& p, FileSystem& files, Bits windows) {
     std::string image;
-    if (p.txtAddinDll.empty() || !files.readAll(p.txtAddinDll, image)) image.clear();
+    if (p.dllPath.empty() || !files.readAll(p.dllPath, image)) image.clear();
     const PeInfo info = image.empty() ? PeInfo() : readPe(image);
     p.dllBits = addinBits(info, windows);
     p.dllIsDotNet = info.dotNet;
-    p.declaration = readDeclaration(image, splitPath(p.txtAddinDll).file);
+    p.declaration = readDeclaration(image, splitPath(p.dllPath).file);
 }
 
 bool loadsUnregistered(const AddinProject& p) { return p.dllIsDotNet || p.registryFree; }
 
 void deriveNames(AddinProject& p) {
-    if (p.txtAddinDll.empty()) return;
-    SplitPath parts = splitPath(p.txtAddinDll);
-    p.sDllDir = parts.folder;
-    p.sDllBase = baseName(parts.file);
-    p.tbRegFileName = p.sDllDir + "Reg-" + p.sDllBase + ".reg";
-    p.tbUnRegFileName = p.sDllDir + "UnReg-" + p.sDllBase + ".reg";
-    p.txtInstall = "Inst" + p.sDllBase + ".exe";
-    p.txtUnInstall = "Uninst" + p.sDllBase + ".exe";
+    if (p.dllPath.empty()) return;
+    SplitPath parts = splitPath(p.dllPath);
+    p.dllFolder = parts.folder;
+    p.dllBaseName = baseName(parts.file);
+    p.regFileName = p.dllFolder + "Reg-" + p.dllBaseName + ".reg";
+    p.unregFileName = p.dllFolder + "UnReg-" + p.dllBaseName + ".reg";
+    p.installerName = "Inst" + p.dllBaseName + ".exe";
+    p.uninstallerName = "Uninst" + p.dllBaseName + ".exe";
 }
 
 const FieldNames& windowFieldNames() {
     using P = AddinProject;
     static const FieldNames names{{
-        {&P::txtAddinDll, "Select Add-In Dll"},
-        {&P::lblClassName, "Class Name"},
-        {&P::lblClsId, "CLSID"},
-        {&P::tbxInProcServer, "InProcServer"},
-        {&P::tbMenu, "Add-in Manager Menu"},
-        {&P::txtDescription, "Description"},
-        {&P::txtVerGreaterThan, "Use with Inventor Version Greater Than"},
-        {&P::txtInstallDir, "Default Install Directory"},
-        {&P::txtProductName, "Product Name"},
-        {&P::txtVersion, "Product Version"},
-        {&P::txtReadMe, "Readme File to Include"},
-        {&P::txtLicenseFile, "License File"},
-        {&P::txtInstall, "Install exe"},
-        {&P::txtUnInstall, "Uninstall exe"},
-        {&P::tbRegFileName, "RegFileName"},
-        {&P::tbUnRegFileName, "UnRegFileName"},
+        {&P::dllPath, "Select Add-In Dll"},
+        {&P::className, "Class Name"},
+        {&P::clsid, "CLSID"},
+        {&P::serverPath, "InProcServer"},
+        {&P::menuName, "Add-in Manager Menu"},
+        {&P::description, "Description"},
+        {&P::minInventorVersion, "Use with Inventor Version Greater Than"},
+        {&P::installDir, "Default Install Directory"},
+        {&P::productName, "Product Name"},
+        {&P::productVersion, "Product Version"},
+        {&P::readmePath, "Readme File to Include"},
+        {&P::licensePath, "License File"},
+        {&P::installerName, "Install exe"},
+        {&P::uninstallerName, "Uninstall exe"},
+        {&P::regFileName, "RegFileName"},
+        {&P::unregFileName, "UnRegFileName"},
     }};
     return names;
 }
 
 std::optional<std::string> buildCheck(const AddinProject& p, const FieldNames& names) {
-    if (p.txtInstallDir == kDefaultInstallDir)
+    if (p.installDir == kDefaultInstallDir)
         return std::string(kMsgInstallDirDefault) + "\r\"" + kDefaultInstallDir + "\"";
     using P = AddinProject;
     // The readme and the licence are optional.
     std::string missing;
     for (const FieldNames::Name& field : names.names) {
-        if (field.member == &P::txtReadMe || field.member == &P::txtLicenseFile) continue;
+        if (field.member == &P::readmePath || field.member == &P::licensePath) continue;
         if (!(p.*field.member).empty()) continue;
         if (!names.listMissing) return std::string(kMsgMissingInputs);
         missing += (missing.empty() ? "" : ", ") + std::string(field.name);
@@ -143,15 +143,15 @@ std::optional<std::string> valueCheck(const AddinProject& p, const FieldNames& n
         const std::string& value = p.*field.member;
         const std::string prefix = std::string(field.name) + ": ";
         // The add-in's and the product's names name registry keys.
-        const bool keyName = field.member == &P::tbMenu || field.member == &P::txtProductName;
+        const bool keyName = field.member == &P::menuName || field.member == &P::productName;
         if (const auto problem = textProblem(value, keyName ? kKeyNameLimit : kInstallerStringLimit,
                                              keyName ? kMsgKeyLimit : kMsgStringLimit))
             return prefix + *problem;
-        if (field.member == &P::tbMenu && value.find('\\') != std::string::npos)
+        if (field.member == &P::menuName && value.find('\\') != std::string::npos)
             return prefix + kMsgBackslashInName;
-        if (field.member == &P::txtAddinDll && splitPath(value).file.find('$') != std::string::npos)
+        if (field.member == &P::dllPath && splitPath(value).file.find('$') != std::string::npos)
             return prefix + kMsgDollarInDll;
-        if ((field.member == &P::txtInstall || field.member == &P::txtUnInstall) &&
+        if ((field.member == &P::installerName || field.member == &P::uninstallerName) &&
             !isFileNameAlone(value))
             return prefix + kMsgNotAFileName;
     }

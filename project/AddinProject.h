@@ -30,30 +30,30 @@ inline constexpr const char* kMsgNetCoreVersion2 = ".\r\nUse 28 or higher.";
 
 // One member per main-window field, named after it.
 struct AddinProject {
-    std::string txtAddinDll = "MyAddin.dll";
-    std::string lblClassName;
-    std::string lblClsId;
-    std::string tbxInProcServer;
-    std::string tbMenu;
-    std::string txtDescription;
-    std::string txtVerGreaterThan = "5";
-    bool chkR6 = true;
-    std::string txtInstallDir = kDefaultInstallDir;
-    std::string txtProductName;
-    std::string txtVersion = "1.0.0";
-    std::string txtReadMe;
-    std::string txtLicenseFile;
-    std::string txtInstall;
-    std::string txtUnInstall;
-    std::string tbRegFileName;
-    std::string tbUnRegFileName;
+    std::string dllPath = "MyAddin.dll";
+    std::string className;
+    std::string clsid;
+    std::string serverPath;
+    std::string menuName;
+    std::string description;
+    std::string minInventorVersion = "5";
+    bool r6Category = true;
+    std::string installDir = kDefaultInstallDir;
+    std::string productName;
+    std::string productVersion = "1.0.0";
+    std::string readmePath;
+    std::string licensePath;
+    std::string installerName;
+    std::string uninstallerName;
+    std::string regFileName;
+    std::string unregFileName;
     // The command that signs each file the installer build writes, with %1
     // for the file; empty builds unsigned installers.
     std::string signCommand;
 
-    // Derived from txtAddinDll by deriveNames only.
-    std::string sDllDir;   // ends in a backslash, or empty
-    std::string sDllBase;  // file name without its extension
+    // Derived from dllPath by deriveNames only.
+    std::string dllFolder;   // ends in a backslash, or empty
+    std::string dllBaseName;  // file name without its extension
     // The DLL's machine, read from the file when the DLL is chosen: it
     // decides the registry view, the tools and the installer it gets.
     Bits dllBits = Bits::Unknown;
@@ -73,9 +73,9 @@ struct SplitPath {
 
 SplitPath splitPath(const std::string& path);
 
-// Runs the name derivation for the project's current txtAddinDll: sets
-// sDllDir and sDllBase and overwrites the four derived file names.
-// An empty txtAddinDll changes nothing.
+// Runs the name derivation for the project's current dllPath: sets
+// dllFolder and dllBaseName and overwrites the four derived file names.
+// An empty dllPath changes nothing.
 void deriveNames(AddinProject& project);
 
 // Reads the chosen DLL once: its machine, whether it is .NET, and the class it

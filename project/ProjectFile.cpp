@@ -119,19 +119,19 @@ const std::vector<ProjectKey>& projectKeys() {
     using K = ProjectValueKind;
     using P = AddinProject;
     static const std::vector<ProjectKey> keys = {
-        {kKeyMenuName, K::Text, &P::tbMenu},
-        {kKeyDescription, K::Text, &P::txtDescription},
-        {kKeyInventorVersion, K::Text, &P::txtVerGreaterThan},
-        {kKeyR6Category, K::Flag, nullptr, &P::chkR6},
-        {kKeyInstallDir, K::Text, &P::txtInstallDir},
-        {kKeyProductName, K::Text, &P::txtProductName},
-        {kKeyProductVersion, K::Text, &P::txtVersion},
-        {kKeyReadme, K::Path, &P::txtReadMe},
-        {kKeyLicence, K::Path, &P::txtLicenseFile},
-        {kKeyRegFile, K::Path, &P::tbRegFileName},
-        {kKeyUnRegFile, K::Path, &P::tbUnRegFileName},
-        {kKeyInstaller, K::Text, &P::txtInstall},
-        {kKeyUninstaller, K::Text, &P::txtUnInstall},
+        {kKeyMenuName, K::Text, &P::menuName},
+        {kKeyDescription, K::Text, &P::description},
+        {kKeyInventorVersion, K::Text, &P::minInventorVersion},
+        {kKeyR6Category, K::Flag, nullptr, &P::r6Category},
+        {kKeyInstallDir, K::Text, &P::installDir},
+        {kKeyProductName, K::Text, &P::productName},
+        {kKeyProductVersion, K::Text, &P::productVersion},
+        {kKeyReadme, K::Path, &P::readmePath},
+        {kKeyLicence, K::Path, &P::licensePath},
+        {kKeyRegFile, K::Path, &P::regFileName},
+        {kKeyUnRegFile, K::Path, &P::unregFileName},
+        {kKeyInstaller, K::Text, &P::installerName},
+        {kKeyUninstaller, K::Text, &P::uninstallerName},
         {kKeySignCommand, K::Text, &P::signCommand},
     };
     return keys;
@@ -149,7 +149,7 @@ void copyValue(const ProjectKey& key, const AddinProject& from, AddinProject& to
 }
 
 std::string projectFilePath(const AddinProject& project) {
-    return project.sDllDir + project.sDllBase + kProjectFileExtension;
+    return project.dllFolder + project.dllBaseName + kProjectFileExtension;
 }
 
 ProjectFileRead parseProjectFile(std::string_view bytes, const std::string& dllDir) {
@@ -256,7 +256,7 @@ ProjectFileText formatProjectFile(const AddinProject& project) {
         std::string value;
         switch (key.kind) {
         case ProjectValueKind::Flag: value = project.*key.flag ? "1" : "0"; break;
-        case ProjectValueKind::Path: value = storedPath(project.*key.text, project.sDllDir); break;
+        case ProjectValueKind::Path: value = storedPath(project.*key.text, project.dllFolder); break;
         case ProjectValueKind::Text: value = project.*key.text; break;
         }
         if (value.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {

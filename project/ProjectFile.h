@@ -98,7 +98,7 @@ struct ProjectFileRead {
     ProjectFileValues file;
 };
 
-// The project file of the record's DLL: <sDllDir><sDllBase>.vantrel.
+// The project file of the record's DLL: <dllFolder><dllBaseName>.vantrel.
 std::string projectFilePath(const AddinProject& project);
 
 // Reads a file's bytes; relative paths are taken from dllDir (which ends in

@@ -14,12 +14,12 @@ ClassCatalogue::ClassCatalogue(Registry& registry, Launcher& launcher, Prompt& p
     : registry_(registry), launcher_(launcher), prompt_(prompt), rules_(rules),
       describer_(registry) {}
 
-void ClassCatalogue::loadClassNames() { asClassNames = readClassNames(registry_); }
+void ClassCatalogue::loadClassNames() { classNames = readClassNames(registry_); }
 
-std::string ClassCatalogue::findDescrForInProcServer(const std::string& sInProcServer) {
-    std::string descr = describer_.describe(sInProcServer, RegView::Own);
-    sClsId = describer_.clsid();
-    if (!sClsId.empty()) sServerPath = describer_.server();
+std::string ClassCatalogue::findDescrForInProcServer(const std::string& serverPath) {
+    std::string descr = describer_.describe(serverPath, RegView::Own);
+    foundClsid = describer_.clsid();
+    if (!foundClsid.empty()) foundServerPath = describer_.server();
     return descr;
 }
 
@@ -40,34 +40,34 @@ void ClassCatalogue::matchAddinDll(AddinProject& project,
 bool ClassCatalogue::take(AddinProject& project, const std::string& name,
                           const std::string& foldedDll) {
     if (!containsFolded(describer_.describe(name, tools_.view), foldedDll, rules_)) return false;
-    sClsId = describer_.clsid();
-    sServerPath = describer_.server();
-    project.lblClassName = name;
-    project.lblClsId = sClsId;
-    project.tbxInProcServer = sServerPath;
+    foundClsid = describer_.clsid();
+    foundServerPath = describer_.server();
+    project.className = name;
+    project.clsid = foundClsid;
+    project.serverPath = foundServerPath;
     return true;
 }
 
 void ClassCatalogue::takeDeclared(AddinProject& project) {
     const AddinDeclaration& declared = project.declaration;
-    sClsId = declared.clsid;
-    sServerPath = project.txtAddinDll;
-    project.lblClassName = declared.className;
-    project.lblClsId = declared.clsid;
-    project.tbxInProcServer = project.txtAddinDll;
+    foundClsid = declared.clsid;
+    foundServerPath = project.dllPath;
+    project.className = declared.className;
+    project.clsid = declared.clsid;
+    project.serverPath = project.dllPath;
     project.registryFree = true;
 }
 
 bool ClassCatalogue::preferDeclared(AddinProject& project) {
     const AddinDeclaration& declared = project.declaration;
-    project.registryFree = declared.found() && sameClsid(project.lblClsId, declared.clsid);
+    project.registryFree = declared.found() && sameClsid(project.clsid, declared.clsid);
     if (!declared.found() || project.registryFree) return false;
     takeDeclared(project);
     return true;
 }
 
 ClassCatalogue::Lookup ClassCatalogue::scan(AddinProject& project, const std::string& foldedDll) {
-    for (const std::string& name : asClassNames)
+    for (const std::string& name : classNames)
         if (take(project, name, foldedDll)) return Lookup::Found;
     return Lookup::None;
 }
@@ -102,7 +102,7 @@ ClassCatalogue::Lookup ClassCatalogue::fromTable(AddinProject& project,
 
 ClassCatalogue::Lookup ClassCatalogue::lookUp(AddinProject& project,
                                               const std::function<bool()>& pendingEvents) {
-    const std::string dll = foldCase(project.txtAddinDll, rules_);
+    const std::string dll = foldCase(project.dllPath, rules_);
     return prefetch_ ? fromTable(project, dll, pendingEvents) : scan(project, dll);
 }
 
@@ -112,10 +112,10 @@ bool ClassCatalogue::matchOrRegister(AddinProject& project,
     switch (lookUp(project, pendingEvents)) {
     case Lookup::Closed: return false;
     case Lookup::Found: {
-        const std::string registered = project.lblClsId;
+        const std::string registered = project.clsid;
         const bool stale = preferDeclared(project);
         enableButtons();
-        if (stale) prompt_.tell(staleRegistrationMessage(registered, project.lblClsId));
+        if (stale) prompt_.tell(staleRegistrationMessage(registered, project.clsid));
         return true;
     }
     case Lookup::None: break;
@@ -145,9 +145,9 @@ bool ClassCatalogue::matchOrRegister(AddinProject& project,
             prompt_.tell(kMsgNoDotNetFramework);
             return true;
         }
-        commandLine = regasmCommandLine(framework, project.txtAddinDll);
+        commandLine = regasmCommandLine(framework, project.dllPath);
     } else {
-        commandLine = regsvr32CommandLine(launcher_.folder(tools_.regsvr32), project.txtAddinDll);
+        commandLine = regsvr32CommandLine(launcher_.folder(tools_.regsvr32), project.dllPath);
     }
     const bool started = launcher_.runAndWait(commandLine, kStyleNormalNoFocus, exitCode);
     const LaunchOutcome outcome = launcher_.lastOutcome();

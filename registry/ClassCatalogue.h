@@ -53,18 +53,18 @@ public:
     ClassCatalogue(Registry& registry, Launcher& launcher, Prompt& prompt, const CaseRules& rules);
 
     // Lists HKEY_CLASSES_ROOT's sub-keys, without extensions and the fixed
-    // non-class keys, into asClassNames.
+    // non-class keys, into classNames.
     void loadClassNames();
     // The argument is a class name (ProgID). Returns its description (see
-    // ClassDescriber). Sets sClsId, and sServerPath when a CLSID was found.
-    std::string findDescrForInProcServer(const std::string& sInProcServer);
+    // ClassDescriber). Sets foundClsid, and foundServerPath when a CLSID was found.
+    std::string findDescrForInProcServer(const std::string& serverPath);
     // Matches from this table, read ahead on its worker, instead of reading
     // every class when the DLL is picked. The answer is the same: the table
     // never answers stale, and a hit is read again before it is shown.
     void usePrefetch(ClassPrefetch* prefetch, TableWait wait);
-    // Finds the first class whose description contains txtAddinDll in any
+    // Finds the first class whose description contains dllPath in any
     // letter case, reading the CLSIDs and servers in the registry view of
-    // the DLL's bitness, and fills lblClassName, lblClsId and tbxInProcServer.
+    // the DLL's bitness, and fills className, clsid and serverPath.
     // With no match the class the DLL declares itself (project.declaration)
     // is taken: the DLL's own path is its server, nothing is asked and
     // nothing registered. A registered class whose CLSID differs from the
@@ -85,9 +85,9 @@ public:
     void matchAddinDll(AddinProject& project, const std::function<void()>& enableButtons,
                        const std::function<bool()>& pendingEvents);
 
-    std::vector<std::string> asClassNames;
-    std::string sClsId;
-    std::string sServerPath;
+    std::vector<std::string> classNames;
+    std::string foundClsid;
+    std::string foundServerPath;
 
 private:
     enum class Lookup { Found, None, Closed };

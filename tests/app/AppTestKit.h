@@ -18,8 +18,8 @@
 
 #include "app/AppLifetime.h"
 #include "app/FileDialog.h"
-#include "app/frmIVAddin.h"
-#include "external/modShell.h"
+#include "app/MainWindow.h"
+#include "external/Launcher_win.h"
 #include "project/FileSystem.h"
 #include "registry/RegistryAPI.h"
 #include "tests/support/ScriptedPrompt.h"

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/frmIVAddin.h"
+#include "app/MainWindow.h"
 #include "project/ProjectFile.h"
 #include "tests/app/AppTestKit.h"
 #include "tests/support/TestPaths.h"
@@ -110,10 +110,10 @@ protected:
     }
 
     // A new window of a new run of the program, shown as main.cpp shows it.
-    frmIVAddin* start(std::vector<std::string> handedOver = {}) {
+    MainWindow* start(std::vector<std::string> handedOver = {}) {
         closeWindow();
         app = std::make_unique<test::AppServices>();
-        window = frmIVAddin::create(app->services(exeFolder), std::move(handedOver));
+        window = MainWindow::create(app->services(exeFolder), std::move(handedOver));
         EXPECT_NE(window, nullptr);
         if (!window) return nullptr;
         ShowWindow(window->hwnd(), SW_SHOWNORMAL);
@@ -130,22 +130,22 @@ protected:
     // Waits until the pick that a hand-over or drop started has found its class.
     bool picked(const std::string& dll) {
         return test::pumpUntil([&] {
-            return window->project().txtAddinDll == dll && !window->project().lblClsId.empty();
+            return window->project().dllPath == dll && !window->project().clsid.empty();
         }, 20000);
     }
     // The pick runs whole inside the message that started it.
     bool settled(const std::string& dll) {
-        return test::pumpUntil([&] { return window->project().txtAddinDll == dll; }, 20000);
+        return test::pumpUntil([&] { return window->project().dllPath == dll; }, 20000);
     }
 
     std::unique_ptr<test::AppServices> app;
-    frmIVAddin* window = nullptr;
+    MainWindow* window = nullptr;
     test::NsisEntry nsisBefore;
     std::string oldCwd, folder, exeFolder;
 };
 
 // Every value of steps 2 and 3 and the built files' names, typed into the window.
-void typeEverything(frmIVAddin* w, const std::string& folder) {
+void typeEverything(MainWindow* w, const std::string& folder) {
     test::type(w->control("tbMenu"), "Gizmo = \"tools\"; [beta]");
     test::type(w->control("txtDescription"), "  Gizmo tools \xE9 \\ $5  ");
     test::type(w->control("txtVerGreaterThan"), "27");
@@ -192,7 +192,7 @@ TEST_F(HandOver, ValuesComeBackWithTheDllOnTheCommandLineAndTheConsoleReplaysThe
         test::click(window->control("cmdMakeExe"));
         EXPECT_EQ(app->prompt.unusedAnswers(), 0u);
         const AddinProject built = window->project();
-        EXPECT_FALSE(built.chkR6);
+        EXPECT_FALSE(built.r6Category);
 
         const std::string projectFile = at("Gizmo.vantrel");
         const std::string saved = test::readFile(projectFile);
@@ -204,7 +204,7 @@ TEST_F(HandOver, ValuesComeBackWithTheDllOnTheCommandLineAndTheConsoleReplaysThe
         EXPECT_EQ(saved.find(kind->progId), std::string::npos);
         const std::string manifestName = "Autodesk.Gizmo.Inventor.addin";
         const std::vector<std::string> outputs = {
-            built.tbRegFileName, built.tbUnRegFileName, at("Gizmo.nsi"),
+            built.regFileName, built.unregFileName, at("Gizmo.nsi"),
             kind->dotNet ? at(manifestName) : std::string()};
         std::vector<std::string> windowBytes;
         for (const std::string& file : outputs) {
@@ -225,8 +225,8 @@ TEST_F(HandOver, ValuesComeBackWithTheDllOnTheCommandLineAndTheConsoleReplaysThe
             else
                 EXPECT_EQ(again.*key.text, built.*key.text) << key.name;
         }
-        EXPECT_EQ(again.lblClsId, built.lblClsId);
-        EXPECT_EQ(test::windowText(window->control("txtDescription")), built.txtDescription);
+        EXPECT_EQ(again.clsid, built.clsid);
+        EXPECT_EQ(test::windowText(window->control("txtDescription")), built.description);
         EXPECT_EQ(SendMessageA(window->control("chkR6"), BM_GETCHECK, 0, 0), BST_UNCHECKED);
         EXPECT_TRUE(IsWindowEnabled(window->control("cmdBuildScript")));
         EXPECT_TRUE(app->prompt.asked.empty() ||
@@ -265,9 +265,9 @@ TEST_F(HandOver, ADropPicksTheDllAndAnotherStartsFromItsVersionResource) {
     app->prompt.answer({Answer::Yes});
     dropFiles(window->hwnd(), {gizmo});
     ASSERT_TRUE(picked(gizmo));
-    EXPECT_EQ(window->project().txtProductName, "Gizmo Product");
-    EXPECT_EQ(window->project().txtVersion, "3.0.0");
-    EXPECT_EQ(window->project().tbRegFileName, at("Reg-Gizmo.reg"));
+    EXPECT_EQ(window->project().productName, "Gizmo Product");
+    EXPECT_EQ(window->project().productVersion, "3.0.0");
+    EXPECT_EQ(window->project().regFileName, at("Reg-Gizmo.reg"));
     test::type(window->control("tbMenu"), "Typed");
 
     // Refused drops change nothing.
@@ -283,8 +283,8 @@ TEST_F(HandOver, ADropPicksTheDllAndAnotherStartsFromItsVersionResource) {
         okBox("There is no such file:\r\n" + at("Gone.dll")),
     };
     EXPECT_EQ(refusals, expected);
-    EXPECT_EQ(window->project().txtAddinDll, gizmo);
-    EXPECT_EQ(window->project().txtProductName, "Gizmo Product");
+    EXPECT_EQ(window->project().dllPath, gizmo);
+    EXPECT_EQ(window->project().productName, "Gizmo Product");
 
     // Sprocket has no project file: Gizmo's values go, its version resource
     // fills what is left at the starting values, and the typed name stays.
@@ -292,11 +292,11 @@ TEST_F(HandOver, ADropPicksTheDllAndAnotherStartsFromItsVersionResource) {
     dropFiles(window->hwnd(), {sprocket});
     ASSERT_TRUE(settled(sprocket));
     const AddinProject& p = window->project();
-    EXPECT_EQ(p.txtProductName, "Sprocket Suite");
-    EXPECT_EQ(p.txtVersion, "2.3.4");
-    EXPECT_EQ(p.txtDescription, "Sprocket tools for Inventor");
-    EXPECT_EQ(p.tbMenu, "Typed");
-    EXPECT_EQ(p.tbRegFileName, at("Reg-Sprocket.reg"));
+    EXPECT_EQ(p.productName, "Sprocket Suite");
+    EXPECT_EQ(p.productVersion, "2.3.4");
+    EXPECT_EQ(p.description, "Sprocket tools for Inventor");
+    EXPECT_EQ(p.menuName, "Typed");
+    EXPECT_EQ(p.regFileName, at("Reg-Sprocket.reg"));
     EXPECT_EQ(test::windowText(window->control("txtProductName")), "Sprocket Suite");
     EXPECT_EQ(app->prompt.unusedAnswers(), 0u);
 }
@@ -309,7 +309,7 @@ TEST_F(HandOver, ADamagedProjectFileIsNamedAndLeftAlone) {
     ASSERT_TRUE(start({at("Missing.dll")}));
     ASSERT_TRUE(test::pumpUntil([&] { return !app->prompt.asked.empty(); }));
     EXPECT_EQ(app->prompt.asked.front(), okBox("There is no such file:\r\n" + at("Missing.dll")));
-    EXPECT_EQ(window->project().txtAddinDll, "MyAddin.dll");
+    EXPECT_EQ(window->project().dllPath, "MyAddin.dll");
 
     ASSERT_TRUE(start({dll}));
     app->prompt.answer({Answer::No});
@@ -320,8 +320,8 @@ TEST_F(HandOver, ADamagedProjectFileIsNamedAndLeftAlone) {
                     "\r\nline 4: R6Category must be 1 or 0\r\n\r\n"
                     "The usual values are used; the file is left as it is until the next build."));
     // The usual values: the starting ones, the derived ones and the DLL's own.
-    EXPECT_EQ(window->project().txtProductName, "Sprocket Suite");
-    EXPECT_TRUE(window->project().chkR6);
+    EXPECT_EQ(window->project().productName, "Sprocket Suite");
+    EXPECT_TRUE(window->project().r6Category);
     EXPECT_EQ(test::readFile(at("Sprocket.vantrel")), damaged);
 }
 

@@ -7,9 +7,9 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "app/frmAbout.h"
-#include "app/frmIVAddin.h"
-#include "app/frmIVAddinLayout.h"
+#include "app/AboutBox.h"
+#include "app/MainWindow.h"
+#include "app/MainWindowLayout.h"
 #include "tests/app/AppTestKit.h"
 #include "tests/support/TestPaths.h"
 
@@ -61,14 +61,14 @@ protected:
         exeFolder = test::scratchFolder("app-layout");
         registry.addClass("Fake.Widget", "{11111111-2222-3333-4444-555555555555}",
                           "C:\\Addins\\Widget.dll");
-        window = frmIVAddin::create(app.services(registry, app.winLauncher, app.dialog, exeFolder));
+        window = MainWindow::create(app.services(registry, app.winLauncher, app.dialog, exeFolder));
         ASSERT_NE(window, nullptr);
         hwnd = window->hwnd();
         ShowWindow(hwnd, SW_SHOWNORMAL);
         UpdateWindow(hwnd);
     }
     void TearDown() override {
-        if (HWND about = frmAbout::current()) DestroyWindow(about);
+        if (HWND about = AboutBox::current()) DestroyWindow(about);
         if (IsWindow(hwnd)) DestroyWindow(hwnd);
         test::pumpUntil([&] { return app.ended; }, 2000);
         EXPECT_TRUE(app.ended);
@@ -114,7 +114,7 @@ protected:
     std::string exeFolder;
     test::AppServices app;
     test::FakeRegistry registry;
-    frmIVAddin* window = nullptr;
+    MainWindow* window = nullptr;
     HWND hwnd = nullptr;
 };
 
@@ -256,10 +256,10 @@ TEST_F(WindowTest, FieldsAndRecordStayEqual) {
     const AddinProject& p = window->project();
     test::type(window->control("tbMenu"), "Widget");
     test::type(window->control("txtDescription"), "Widget tools");
-    EXPECT_EQ(p.tbMenu, "Widget");
-    EXPECT_EQ(p.txtDescription, "Widget tools");
+    EXPECT_EQ(p.menuName, "Widget");
+    EXPECT_EQ(p.description, "Widget tools");
     test::click(window->control("chkR6"));
-    EXPECT_FALSE(p.chkR6);
+    EXPECT_FALSE(p.r6Category);
 
     // Choosing the DLL derives the names and the matching fills the lookup fields.
     app.dialog.replies.push_back({std::string("C:\\Addins\\Widget.dll"), nullptr});
@@ -286,15 +286,15 @@ TEST_F(WindowTest, FieldsAndRecordStayEqual) {
     // An edited derived name is overwritten by the next choice; a cancelled
     // dialog changes nothing.
     test::type(window->control("txtInstall"), "Setup.exe");
-    EXPECT_EQ(p.txtInstall, "Setup.exe");
+    EXPECT_EQ(p.installerName, "Setup.exe");
     app.dialog.replies.push_back({std::nullopt, nullptr});
     test::click(window->control("cmdBrowseDll"));
-    EXPECT_EQ(p.txtInstall, "Setup.exe");
-    EXPECT_EQ(p.txtAddinDll, "C:\\Addins\\Widget.dll");
+    EXPECT_EQ(p.installerName, "Setup.exe");
+    EXPECT_EQ(p.dllPath, "C:\\Addins\\Widget.dll");
     app.dialog.replies.push_back({std::string("C:\\Addins\\Widget.dll"), nullptr});
     test::click(window->control("cmdBrowseDll"));
     EXPECT_EQ(windowText(window->control("txtInstall")), "InstWidget.exe");
-    EXPECT_EQ(p.txtInstall, "InstWidget.exe");
+    EXPECT_EQ(p.installerName, "InstWidget.exe");
     EXPECT_TRUE(app.prompt.asked.empty());
 }
 
@@ -337,9 +337,9 @@ TEST_F(WindowTest, FileDialogsAreShownWithTheirSettings) {
 
     // The cancelled second dialogs left the chosen files in place.
     EXPECT_EQ(windowText(window->control("txtReadMe")), "C:\\Addins\\ReadMe.txt");
-    EXPECT_EQ(window->project().txtReadMe, "C:\\Addins\\ReadMe.txt");
+    EXPECT_EQ(window->project().readmePath, "C:\\Addins\\ReadMe.txt");
     EXPECT_EQ(windowText(window->control("txtLicenseFile")), "C:\\Lic\\License.txt");
-    EXPECT_EQ(window->project().txtLicenseFile, "C:\\Lic\\License.txt");
+    EXPECT_EQ(window->project().licensePath, "C:\\Lic\\License.txt");
 }
 
 TEST_F(WindowTest, BuildScriptWithTheDefaultFolderExplainsAndChangesNothing) {
@@ -361,7 +361,7 @@ class AboutTest : public WindowTest {
 protected:
     HWND openAbout() {
         SendMessageA(hwnd, WM_COMMAND, kMenuHelpId, 0);
-        return frmAbout::current();
+        return AboutBox::current();
     }
 };
 
@@ -397,11 +397,11 @@ TEST_F(AboutTest, AboutBoxMatchesItsTable) {
         {"txtMorvane", "https://vantrel.example.org/"},
         {"cmdOK", "OK"},
     };
-    for (const auto& [name, text] : texts) EXPECT_EQ(windowText(frmAbout::control(name)), text) << name;
+    for (const auto& [name, text] : texts) EXPECT_EQ(windowText(AboutBox::control(name)), text) << name;
 
     for (const AboutRow& row : aboutRows()) {
         SCOPED_TRACE(row.name);
-        HWND c = frmAbout::control(row.name);
+        HWND c = AboutBox::control(row.name);
         if (row.kind == AboutKind::Icon) {
             const RECT r = placeInParent(c);
             EXPECT_EQ(r.left, MulDiv(row.place.left, dpiX, 1440));
@@ -424,15 +424,15 @@ TEST_F(AboutTest, AboutBoxMatchesItsTable) {
             EXPECT_EQ(GetWindowLongA(c, GWL_STYLE) & SS_TYPEMASK, SS_ETCHEDHORZ);
         }
     }
-    EXPECT_TRUE(GetWindowLongA(frmAbout::control("cmdOK"), GWL_STYLE) & BS_DEFPUSHBUTTON);
+    EXPECT_TRUE(GetWindowLongA(AboutBox::control("cmdOK"), GWL_STYLE) & BS_DEFPUSHBUTTON);
 }
 
 TEST_F(AboutTest, LinksLookLikeLinksAndOpenTheirAddresses) {
     openAbout();
-    HWND about = frmAbout::current();
+    HWND about = AboutBox::current();
     for (const char* name : {"txtNSISurl", "txtHMNEurl", "txtMorvane"}) {
         SCOPED_TRACE(name);
-        HWND link = frmAbout::control(name);
+        HWND link = AboutBox::control(name);
         HDC dc = GetDC(link);
         const auto brush = reinterpret_cast<HBRUSH>(SendMessageA(
             about, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(link)));
@@ -462,7 +462,7 @@ TEST_F(AboutTest, LinkFieldsAreBorderlessReadOnlyEditsWhoseAddressCanBeSelectedA
     HWND about = openAbout();
     for (const char* name : {"txtNSISurl", "txtHMNEurl", "txtMorvane"}) {
         SCOPED_TRACE(name);
-        HWND link = frmAbout::control(name);
+        HWND link = AboutBox::control(name);
         char cls[32] = {};
         GetClassNameA(link, cls, sizeof cls);
         EXPECT_EQ(lstrcmpiA(cls, "Edit"), 0) << cls;
@@ -510,7 +510,7 @@ TEST_F(AboutTest, HelpAgainBringsTheSameBoxAndEnterOrEscapeClosesIt) {
         ASSERT_NE(about, nullptr);
         PostMessageA(GetFocus(), WM_KEYDOWN, key, 1);
         EXPECT_TRUE(test::pumpUntil([&] { return !IsWindow(about); }, 3000));
-        EXPECT_EQ(frmAbout::current(), nullptr);
+        EXPECT_EQ(AboutBox::current(), nullptr);
     }
     EXPECT_FALSE(app.ended);  // the main window is still open
 }

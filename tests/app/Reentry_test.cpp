@@ -8,8 +8,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include "app/frmAbout.h"
-#include "app/frmIVAddin.h"
+#include "app/AboutBox.h"
+#include "app/MainWindow.h"
 #include "tests/app/AppTestKit.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/TestPaths.h"
@@ -44,7 +44,7 @@ protected:
         test::initControls();
         registry.addClass("Fake.Widget", "{11111111-2222-3333-4444-555555555555}",
                           "C:\\Addins\\Widget.dll");
-        window = frmIVAddin::create(
+        window = MainWindow::create(
             app.services(registry, launcher, app.dialog, test::scratchFolder("app-reentry")));
         ASSERT_NE(window, nullptr);
         main = window->hwnd();
@@ -52,14 +52,14 @@ protected:
         UpdateWindow(main);
     }
     void TearDown() override {
-        if (HWND about = frmAbout::current()) DestroyWindow(about);
+        if (HWND about = AboutBox::current()) DestroyWindow(about);
         if (IsWindow(main)) DestroyWindow(main);
     }
 
     test::AppServices app;
     test::FakeRegistry registry;
     PostingLauncher launcher;
-    frmIVAddin* window = nullptr;  // gone once the window is closed
+    MainWindow* window = nullptr;  // gone once the window is closed
     HWND main = nullptr;
 };
 
@@ -75,7 +75,7 @@ TEST_F(Reentry, CloseWhileTheSelectionRepaintsStopsItAndTheAboutBoxStays) {
 
     EXPECT_FALSE(IsWindow(main));
     EXPECT_EQ(registry.queries, queries) << "the class matching ran on a closed window";
-    HWND about = frmAbout::current();
+    HWND about = AboutBox::current();
     ASSERT_NE(about, nullptr);
     EXPECT_FALSE(app.ended);
     EXPECT_EQ(app.lifetime.openWindows(), 1);
@@ -122,7 +122,7 @@ TEST_F(Reentry, AttemptThatSurvivesEnablesTheButtonsAndShowsTheRecord) {
     ASSERT_TRUE(IsWindow(main));
     EXPECT_TRUE(IsWindowEnabled(readMe));
     EXPECT_TRUE(IsWindowEnabled(window->control("cmdBuildScript")));
-    EXPECT_EQ(window->project().tbMenu, "Gadget");
+    EXPECT_EQ(window->project().menuName, "Gadget");
     EXPECT_EQ(test::windowText(window->control("tbRegFileName")), "C:\\Addins\\Reg-Gadget.reg");
     EXPECT_EQ(app.prompt.asked.size(), 2u);
 }
@@ -148,7 +148,7 @@ struct WhileWaiting {
     static WhileWaiting* current;
     std::string classField;
     bool close = false;
-    frmIVAddin* window = nullptr;
+    MainWindow* window = nullptr;
     GatedRegistry* registry = nullptr;
     static void CALLBACK tick(HWND, UINT, UINT_PTR id, DWORD) {
         KillTimer(nullptr, id);
@@ -170,7 +170,7 @@ TEST_P(ClassTableWait, APickBeforeTheTableIsReadSaysItIsLookingAndKeepsTheWindow
     registry.addClass("Fake.Widget", "{11111111-2222-3333-4444-555555555555}",
                       "C:\\Addins\\Widget.dll");
     PostingLauncher launcher;
-    frmIVAddin* window = frmIVAddin::create(
+    MainWindow* window = MainWindow::create(
         app.services(registry, launcher, app.dialog, test::scratchFolder("app-table")));
     ASSERT_NE(window, nullptr);
     HWND main = window->hwnd();
@@ -196,7 +196,7 @@ TEST_P(ClassTableWait, APickBeforeTheTableIsReadSaysItIsLookingAndKeepsTheWindow
         return;
     }
     EXPECT_EQ(test::windowText(window->control("lblClassName")), "Fake.Widget");
-    EXPECT_EQ(window->project().lblClsId, "{11111111-2222-3333-4444-555555555555}");
+    EXPECT_EQ(window->project().clsid, "{11111111-2222-3333-4444-555555555555}");
     EXPECT_TRUE(IsWindowEnabled(window->control("cmdBuildScript")));
     DestroyWindow(main);
 }
@@ -214,12 +214,12 @@ TEST(ProgramEnd, TheLoopEndsWhenTheMainWindowAndTheAboutBoxAreBothClosed) {
     WindowServices services{app.prompt, app.files, registry, launcher, app.shell,
                             app.dialog, lifetime, test::scratchFolder("app-end"),
                             *app.classesWatch, localeCaseRules()};
-    frmIVAddin* window = frmIVAddin::create(services);
+    MainWindow* window = MainWindow::create(services);
     ASSERT_NE(window, nullptr);
     HWND main = window->hwnd();
     ShowWindow(main, SW_SHOWNORMAL);
     SendMessageA(main, WM_COMMAND, kMenuHelpId, 0);
-    HWND about = frmAbout::current();
+    HWND about = AboutBox::current();
     ASSERT_NE(about, nullptr);
 
     PostMessageA(window->control("Command5"), BM_CLICK, 0, 0);

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <set>
 
-#include "app/frmIVAddin.h"
+#include "app/MainWindow.h"
 #include "registry/ClassCatalogue.h"
 #include "tests/app/AppTestKit.h"
 #include "tests/support/TestPaths.h"
@@ -96,7 +96,7 @@ protected:
     // The window, with the DLL picked in it.
     void pick() {
         test::writeFile(dll(), test::readFile(test::binaryPath(GetParam().fixture)));
-        window = frmIVAddin::create(app.services(exeFolder));
+        window = MainWindow::create(app.services(exeFolder));
         ASSERT_NE(window, nullptr);
         ShowWindow(window->hwnd(), SW_SHOWNORMAL);
         UpdateWindow(window->hwnd());
@@ -111,7 +111,7 @@ protected:
 
     static constexpr const char* kStaleClsid = "{0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0FF}";
     test::AppServices app;
-    frmIVAddin* window = nullptr;
+    MainWindow* window = nullptr;
     test::NsisEntry nsisBefore;  // put back when the test ends
     std::string oldCwd, folder, exeFolder;
 };

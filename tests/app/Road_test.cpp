@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/frmIVAddin.h"
+#include "app/MainWindow.h"
 #include "tests/app/AppTestKit.h"
 #include "tests/support/TestPaths.h"
 
@@ -136,14 +136,14 @@ protected:
 
     test::AppServices app;
     WinFileDialog realDialog;
-    frmIVAddin* window = nullptr;
+    MainWindow* window = nullptr;
     HWND main = nullptr;
     test::NsisEntry nsisBefore;  // put back when the test ends
     std::string oldCwd, folder, exeFolder, dll, target;
 };
 
 TEST_F(Road, FromTheDllToAnInstalledAddin) {
-    window = frmIVAddin::create(
+    window = MainWindow::create(
         app.services(app.winRegistry, app.winLauncher, realDialog, exeFolder));
     ASSERT_NE(window, nullptr);
     main = window->hwnd();
@@ -160,7 +160,7 @@ TEST_F(Road, FromTheDllToAnInstalledAddin) {
         test::click(window->control("cmdBrowseDll"));
         ASSERT_TRUE(watcher.found());
     }
-    EXPECT_EQ(lower(p.txtAddinDll), lower(dll));
+    EXPECT_EQ(lower(p.dllPath), lower(dll));
     EXPECT_EQ(test::windowText(window->control("lblClassName")), kProgId);
     EXPECT_EQ(test::windowText(window->control("lblClsId")), kClsid);
     EXPECT_EQ(lower(test::windowText(window->control("tbxInProcServer"))), lower(dll));

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "external/modShell.h"
+#include "external/Launcher_win.h"
 #include "generators/CodePage.h"
-#include "generators/modWriteNSIscript.h"
-#include "generators/modWriteRegFile.h"
+#include "generators/NsiScriptWriter.h"
+#include "generators/RegFileWriter.h"
 #include "project/Bitness.h"
 #include "project/FileSystem.h"
 #include "seams/Launcher.h"
@@ -299,35 +299,35 @@ TEST_F(ConsoleExe, WritesTheFilesTheWindowWrites) {
 
         // The window, with the same values and the class the console found.
         AddinProject p;
-        p.txtAddinDll = windowFolder + "\\Gizmo.dll";
+        p.dllPath = windowFolder + "\\Gizmo.dll";
         deriveNames(p);
-        p.lblClassName = kProgId;
-        p.lblClsId = kClsid;
-        p.tbxInProcServer = dll;
-        p.tbMenu = row.menu;
-        p.txtDescription = row.description;
-        p.txtVerGreaterThan = row.inventorVersion;
-        p.chkR6 = row.r6;
-        p.txtInstallDir = row.installDir;
-        p.txtProductName = row.product;
-        p.txtVersion = row.version;
+        p.className = kProgId;
+        p.clsid = kClsid;
+        p.serverPath = dll;
+        p.menuName = row.menu;
+        p.description = row.description;
+        p.minInventorVersion = row.inventorVersion;
+        p.r6Category = row.r6;
+        p.installDir = row.installDir;
+        p.productName = row.product;
+        p.productVersion = row.version;
         if (row.documents) {
-            p.txtReadMe = at("Read Me.txt");
-            p.txtLicenseFile = at("Licence.txt");
+            p.readmePath = at("Read Me.txt");
+            p.licensePath = at("Licence.txt");
         }
-        if (!row.installer.empty()) p.txtInstall = row.installer;
+        if (!row.installer.empty()) p.installerName = row.installer;
         test::ScriptedPrompt prompt;
         prompt.answer({Answer::No});  // no merge
         StdFileSystem files;
         WinLauncher launcher;
         const std::string noTemplates = test::scratchFolder("no-templates");
-        modWriteRegFile regWriter(files, prompt, launcher, noTemplates, systemCodePage());
-        regWriter.writeRegFiles(p, p.tbRegFileName, p.tbUnRegFileName);
-        modWriteNSIscript scriptWriter(files, prompt, noTemplates, defaultNsiTemplate);
+        RegFileWriter regWriter(files, prompt, launcher, noTemplates, systemCodePage());
+        regWriter.writeRegFiles(p, p.regFileName, p.unregFileName);
+        NsiScriptWriter scriptWriter(files, prompt, noTemplates, defaultNsiTemplate);
         ASSERT_TRUE(scriptWriter.writeNsiScript(p, "Gizmo.nsi"));
 
-        EXPECT_EQ(test::readFile(at("Reg-Gizmo.reg")), test::readFile(p.tbRegFileName));
-        EXPECT_EQ(test::readFile(at("UnReg-Gizmo.reg")), test::readFile(p.tbUnRegFileName));
+        EXPECT_EQ(test::readFile(at("Reg-Gizmo.reg")), test::readFile(p.regFileName));
+        EXPECT_EQ(test::readFile(at("UnReg-Gizmo.reg")), test::readFile(p.unregFileName));
         const std::string script = test::readFile(at("Gizmo.nsi"));
         EXPECT_EQ(script, test::readFile(windowFolder + "\\Gizmo.nsi"));
         if (row.documents) {

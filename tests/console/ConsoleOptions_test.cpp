@@ -24,16 +24,16 @@ TEST(ConsoleOptions, OnlyTheDllGivesTheWindowsDefaultsAndTheWholeRoad) {
     const ConsoleOptions& o = parsed.options;
     const AddinProject& p = o.project;
     EXPECT_EQ(o.request, ConsoleRequest::Run);
-    EXPECT_EQ(p.txtAddinDll, "C:\\Add ins\\Gizmo.dll");
-    EXPECT_EQ(p.tbRegFileName, "C:\\Add ins\\Reg-Gizmo.reg");
-    EXPECT_EQ(p.tbUnRegFileName, "C:\\Add ins\\UnReg-Gizmo.reg");
-    EXPECT_EQ(p.txtInstall, "InstGizmo.exe");
-    EXPECT_EQ(p.txtUnInstall, "UninstGizmo.exe");
+    EXPECT_EQ(p.dllPath, "C:\\Add ins\\Gizmo.dll");
+    EXPECT_EQ(p.regFileName, "C:\\Add ins\\Reg-Gizmo.reg");
+    EXPECT_EQ(p.unregFileName, "C:\\Add ins\\UnReg-Gizmo.reg");
+    EXPECT_EQ(p.installerName, "InstGizmo.exe");
+    EXPECT_EQ(p.uninstallerName, "UninstGizmo.exe");
     const AddinProject window;  // the fields the window starts with
-    EXPECT_EQ(p.txtInstallDir, window.txtInstallDir);
-    EXPECT_EQ(p.txtVerGreaterThan, window.txtVerGreaterThan);
-    EXPECT_EQ(p.txtVersion, window.txtVersion);
-    EXPECT_EQ(p.chkR6, window.chkR6);
+    EXPECT_EQ(p.installDir, window.installDir);
+    EXPECT_EQ(p.minInventorVersion, window.minInventorVersion);
+    EXPECT_EQ(p.productVersion, window.productVersion);
+    EXPECT_EQ(p.r6Category, window.r6Category);
     EXPECT_EQ(p.signCommand, "");  // unsigned unless asked
     EXPECT_TRUE(o.writeReg);
     EXPECT_FALSE(o.writeScript);
@@ -53,19 +53,19 @@ TEST(ConsoleOptions, EveryValueReachesItsField) {
     ASSERT_TRUE(parsed.ok) << parsed.error;
     const ConsoleOptions& o = parsed.options;
     const AddinProject& p = o.project;
-    EXPECT_EQ(p.tbRegFileName, "D:\\r\\In.reg");
-    EXPECT_EQ(p.tbUnRegFileName, "D:\\r\\Out.reg");
-    EXPECT_EQ(p.tbMenu, "Gizmo \"Pro\"");
-    EXPECT_EQ(p.txtDescription, "--fast tools");
-    EXPECT_EQ(p.txtVerGreaterThan, "11");
-    EXPECT_FALSE(p.chkR6);
-    EXPECT_EQ(p.txtInstallDir, "$PROGRAMFILES\\Gizmo");  // a folder on the target, kept as given
-    EXPECT_EQ(p.txtProductName, "Gizmo \xE9");
-    EXPECT_EQ(p.txtVersion, "2.3.4");
-    EXPECT_EQ(p.txtReadMe, "C:\\work\\docs\\Readme.txt");
-    EXPECT_EQ(p.txtLicenseFile, "D:\\L.txt");
-    EXPECT_EQ(p.txtInstall, "Setup Gizmo.exe");  // a name beside the DLL, kept as given
-    EXPECT_EQ(p.txtUnInstall, "Remove.exe");
+    EXPECT_EQ(p.regFileName, "D:\\r\\In.reg");
+    EXPECT_EQ(p.unregFileName, "D:\\r\\Out.reg");
+    EXPECT_EQ(p.menuName, "Gizmo \"Pro\"");
+    EXPECT_EQ(p.description, "--fast tools");
+    EXPECT_EQ(p.minInventorVersion, "11");
+    EXPECT_FALSE(p.r6Category);
+    EXPECT_EQ(p.installDir, "$PROGRAMFILES\\Gizmo");  // a folder on the target, kept as given
+    EXPECT_EQ(p.productName, "Gizmo \xE9");
+    EXPECT_EQ(p.productVersion, "2.3.4");
+    EXPECT_EQ(p.readmePath, "C:\\work\\docs\\Readme.txt");
+    EXPECT_EQ(p.licensePath, "D:\\L.txt");
+    EXPECT_EQ(p.installerName, "Setup Gizmo.exe");  // a name beside the DLL, kept as given
+    EXPECT_EQ(p.uninstallerName, "Remove.exe");
     EXPECT_EQ(p.signCommand, "signtool sign /f C:\\k.pfx \"%1\"");  // a command, not a path
     EXPECT_TRUE(o.registerDll);
     EXPECT_TRUE(o.merge);
@@ -77,10 +77,10 @@ TEST(ConsoleOptions, EveryValueReachesItsField) {
 TEST(ConsoleOptions, ARelativeDllDerivesItsNamesFromTheCurrentFolder) {
     const ParsedCommandLine parsed = parse({"--dll", "Gizmo.dll", "--reg-file", "out\\R.reg"});
     ASSERT_TRUE(parsed.ok) << parsed.error;
-    EXPECT_EQ(parsed.options.project.txtAddinDll, "C:\\work\\Gizmo.dll");
-    EXPECT_EQ(parsed.options.project.sDllDir, "C:\\work\\");
-    EXPECT_EQ(parsed.options.project.tbRegFileName, "C:\\work\\out\\R.reg");
-    EXPECT_EQ(parsed.options.project.tbUnRegFileName, "C:\\work\\UnReg-Gizmo.reg");
+    EXPECT_EQ(parsed.options.project.dllPath, "C:\\work\\Gizmo.dll");
+    EXPECT_EQ(parsed.options.project.dllFolder, "C:\\work\\");
+    EXPECT_EQ(parsed.options.project.regFileName, "C:\\work\\out\\R.reg");
+    EXPECT_EQ(parsed.options.project.unregFileName, "C:\\work\\UnReg-Gizmo.reg");
 }
 
 TEST(ConsoleOptions, HelpAndVersionWinOverEverythingElse) {
@@ -159,12 +159,12 @@ TEST(ConsoleOptions, AnArgumentIsNamedByItsOption) {
 TEST(ConsoleOptions, TheBuildCheckNamesTheMissingOptions) {
     const ParsedCommandLine parsed = parse({"--dll", "C:\\a\\Gizmo.dll", "--install-dir", "C:\\G"});
     AddinProject p = parsed.options.project;
-    p.lblClassName = p.lblClsId = p.tbxInProcServer = "?";
+    p.className = p.clsid = p.serverPath = "?";
     EXPECT_EQ(buildCheck(p, consoleFieldNames()),
               std::string(kMsgMissingInputs) + "\r\nMissing: --menu, --description, --product");
-    p.tbMenu = "A\\B";
-    p.txtDescription = "D";
-    p.txtProductName = "P";
+    p.menuName = "A\\B";
+    p.description = "D";
+    p.productName = "P";
     EXPECT_EQ(buildCheck(p, consoleFieldNames()), std::string("--menu: ") + kMsgBackslashInName);
 }
 

@@ -1,4 +1,4 @@
-#include "external/modShell.h"
+#include "external/Launcher_win.h"
 
 #include <gtest/gtest.h>
 
@@ -154,11 +154,11 @@ TEST_F(LauncherTest, SystemToolsAreFoundAtTheirSystemPaths) {
 
 TEST_F(LauncherTest, ShellOpenStartsTheAssociatedProgramShown) {
     const std::string out = joinPath(folder_, "shell.txt");
-    EXPECT_TRUE(modShell::shellOpen(kRecorder.c_str(), "Open", ("\"" + out + "\"").c_str(),
+    EXPECT_TRUE(shellOpen(kRecorder.c_str(), "Open", ("\"" + out + "\"").c_str(),
                                     nullptr, SW_SHOWNORMAL));
     EXPECT_NE(waitForRecord(out).find("show=1"), std::string::npos);
 
-    EXPECT_FALSE(modShell::shellOpen(joinPath(folder_, "missing.txt").c_str(), "Open", nullptr,
+    EXPECT_FALSE(shellOpen(joinPath(folder_, "missing.txt").c_str(), "Open", nullptr,
                                      nullptr, SW_SHOWNORMAL));
 }
 

@@ -1,7 +1,7 @@
 // The registry-free add-in manifest of a .NET add-in: built-in template,
 // written bytes, values escaped and turned into UTF-8, templates beside the
 // program, and failed writes.
-#include "generators/modWriteAddinManifest.h"
+#include "generators/AddinManifestWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -39,16 +39,16 @@ const char* const kClsid = "{0D1F2E3C-4B5A-4978-8695-A4B3C2D1E0F9}";
 class AddinManifestTest : public ::testing::Test {
 protected:
     AddinManifestTest() {
-        project_.txtAddinDll = "Widget.dll";
+        project_.dllPath = "Widget.dll";
         deriveNames(project_);
         // The DLL's folder as deriveNames gives it on Windows, in the host's
         // own separator.
-        project_.sDllDir = joinPath(dir_, "");
+        project_.dllFolder = joinPath(dir_, "");
         project_.dllIsDotNet = true;
-        project_.lblClsId = kClsid;
-        project_.tbMenu = "Widget";
-        project_.txtDescription = "Widget tools";
-        project_.txtVerGreaterThan = "16";
+        project_.clsid = kClsid;
+        project_.menuName = "Widget";
+        project_.description = "Widget tools";
+        project_.minInventorVersion = "16";
     }
     bool write() { return writer_.writeAddinManifest(project_); }
     std::string manifest() const { return test::readFile(path_); }
@@ -64,7 +64,7 @@ protected:
     AddinProject project_;
     test::FaultyFileSystem files_;
     test::ScriptedPrompt prompt_;
-    modWriteAddinManifest writer_{files_, prompt_, exeDir_, windows1252ToUtf8};
+    AddinManifestWriter writer_{files_, prompt_, exeDir_, windows1252ToUtf8};
 };
 
 TEST_F(AddinManifestTest, ADotNetAddinGetsTheGoldenFileBesideItsDll) {
@@ -97,12 +97,12 @@ TEST_F(AddinManifestTest, ANativeDllWhoseOwnManifestNamesTheClassGetsOne) {
 }
 
 TEST_F(AddinManifestTest, ValuesAreEscapedAndTurnedIntoUtf8) {
-    project_.txtAddinDll = "R&D's.dll";
+    project_.dllPath = "R&D's.dll";
     deriveNames(project_);
-    project_.sDllDir = joinPath(dir_, "");
-    project_.tbMenu = "Tom & Jerry's \"Best\" <Widget>";
-    project_.txtDescription = "\x93Smart\x94 parts \x80 5 & caf\xE9";
-    project_.txtVerGreaterThan = "16'>";
+    project_.dllFolder = joinPath(dir_, "");
+    project_.menuName = "Tom & Jerry's \"Best\" <Widget>";
+    project_.description = "\x93Smart\x94 parts \x80 5 & caf\xE9";
+    project_.minInventorVersion = "16'>";
     ASSERT_TRUE(write());
     const std::string text = test::readFile(joinPath(dir_, "Autodesk.R&D's.Inventor.addin"));
     for (const char* line : {
@@ -124,7 +124,7 @@ TEST_F(AddinManifestTest, ATemplateBesideTheProgramReplacesTheBuiltInOne) {
     test::writeFile(templatePath(),
                     "<Addin>caf\xC3\xA9 #CLSID #Clsid #ADDINNAME #MenuName #DESCRIPTION "
                     "#Description #ADDINDLL #IVVERGREATERTHAN #clsid</Addin>");
-    project_.tbMenu = "W\xE9";
+    project_.menuName = "W\xE9";
     ASSERT_TRUE(write());
     EXPECT_EQ(manifest(), "<Addin>caf\xC3\xA9 " + std::string(kClsid) + " " + kClsid +
                               " W\xC3\xA9 W\xC3\xA9 Widget tools Widget tools Widget.dll 16 "
@@ -143,10 +143,10 @@ TEST_F(AddinManifestTest, AFailedWriteIsToldAndLeavesTheOldFile) {
 
     // A folder that is gone cannot be opened.
     prompt_.asked.clear();
-    project_.sDllDir = joinPath(joinPath(dir_, "missing"), "");
+    project_.dllFolder = joinPath(joinPath(dir_, "missing"), "");
     EXPECT_FALSE(write());
     EXPECT_EQ(prompt_.asked,
-              std::vector<Asked>{okBox("Failed to open: " + project_.sDllDir +
+              std::vector<Asked>{okBox("Failed to open: " + project_.dllFolder +
                                        "Autodesk.Widget.Inventor.addin")});
 }
 

@@ -1,7 +1,7 @@
 // The registry-free installer of a .NET add-in: compiled by the real NSIS
 // compiler, run silently under Wine for each scope with a real assembly and
 // its manifest, then removed through its Programs and Features entry.
-#include "generators/modWriteNSIscript.h"
+#include "generators/NsiScriptWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <set>
 
-#include "external/modShell.h"
-#include "generators/modWriteAddinManifest.h"
+#include "external/Launcher_win.h"
+#include "generators/AddinManifestWriter.h"
 #include "project/FileSystem.h"
 #include "project/ToolChoice.h"
 #include "tests/support/ScriptedPrompt.h"
@@ -60,18 +60,18 @@ protected:
         clean();
         test::writeFile(dll_, test::readFile(test::binaryPath("tests/dotnet/DotNetAddin-anycpu.dll")));
         test::writeFile(readme_, "Read me.\r\n");
-        project_.txtAddinDll = dll_;
+        project_.dllPath = dll_;
         deriveNames(project_);
         project_.dllIsDotNet = true;
         project_.dllBits = addinBits(dllInfo(files_, dll_), launcher_.platform().windows);
-        project_.lblClassName = "VantrelTest.DotNetAddin";
-        project_.lblClsId = kClsid;
-        project_.tbMenu = "Net Widget";
-        project_.txtDescription = "Adds \"smart\" parts";
-        project_.txtVerGreaterThan = "16";
-        project_.txtProductName = "VantrelNet Widget";
-        project_.txtVersion = "2.1";
-        project_.txtReadMe = readme_;
+        project_.className = "VantrelTest.DotNetAddin";
+        project_.clsid = kClsid;
+        project_.menuName = "Net Widget";
+        project_.description = "Adds \"smart\" parts";
+        project_.minInventorVersion = "16";
+        project_.productName = "VantrelNet Widget";
+        project_.productVersion = "2.1";
+        project_.readmePath = readme_;
     }
     ~NetInstallerTest() override { clean(); }
 
@@ -113,8 +113,8 @@ protected:
     StdFileSystem files_;
     test::ScriptedPrompt prompt_;
     WinLauncher launcher_;
-    modWriteAddinManifest manifestWriter_{files_, prompt_, exeDir_, systemAnsiToUtf8};
-    modWriteNSIscript scriptWriter_{files_, prompt_, exeDir_, defaultNsiTemplate,
+    AddinManifestWriter manifestWriter_{files_, prompt_, exeDir_, systemAnsiToUtf8};
+    NsiScriptWriter scriptWriter_{files_, prompt_, exeDir_, defaultNsiTemplate,
                                     defaultNetNsiTemplate};
 };
 

@@ -1,7 +1,7 @@
 // The registry-free installer script of a .NET add-in, from its own
 // template: every placeholder filled, nothing registered, and a template
 // file of its own beside the program.
-#include "generators/modWriteNSIscript.h"
+#include "generators/NsiScriptWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -28,15 +28,15 @@ std::string registryFreeTemplate() {
 class NetNsiScriptTest : public ::testing::Test {
 protected:
     NetNsiScriptTest() {
-        project_.txtAddinDll = "My.Widget.dll";
+        project_.dllPath = "My.Widget.dll";
         deriveNames(project_);
         project_.dllIsDotNet = true;
-        project_.lblClsId = "{0D1F2E3C-4B5A-4978-8695-A4B3C2D1E0F9}";
-        project_.tbMenu = "Widget";
-        project_.txtDescription = "Widget tools";
-        project_.txtProductName = "Widget";
-        project_.txtVersion = "2.1";
-        project_.txtReadMe = readme_;
+        project_.clsid = "{0D1F2E3C-4B5A-4978-8695-A4B3C2D1E0F9}";
+        project_.menuName = "Widget";
+        project_.description = "Widget tools";
+        project_.productName = "Widget";
+        project_.productVersion = "2.1";
+        project_.readmePath = readme_;
         test::writeFile(readme_, "Read me.\r\n");
     }
     // The DLL is named without a folder, so the script goes where its name says.
@@ -52,7 +52,7 @@ protected:
     AddinProject project_;
     test::FaultyFileSystem files_;
     test::ScriptedPrompt prompt_;
-    modWriteNSIscript writer_{files_, prompt_, exeDir_, registeredTemplate, registryFreeTemplate};
+    NsiScriptWriter writer_{files_, prompt_, exeDir_, registeredTemplate, registryFreeTemplate};
 };
 
 TEST_F(NetNsiScriptTest, FillsEveryPlaceholderAndRegistersNothing) {

@@ -1,7 +1,7 @@
 // The installer script as written into the DLL's folder: built-in template
 // from the program's resources, values, switches, and template files beside
 // the program that are empty, locked, odd or absent.
-#include "generators/modWriteNSIscript.h"
+#include "generators/NsiScriptWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -39,14 +39,14 @@ std::vector<std::string> lines(const std::string& text) {
 class NsiScriptTest : public ::testing::Test {
 protected:
     NsiScriptTest() {
-        project_.txtAddinDll = joinPath(dllDir_, "Widget.dll");
+        project_.dllPath = joinPath(dllDir_, "Widget.dll");
         deriveNames(project_);
-        project_.lblClsId = "{0D1F2E3C-4B5A-4978-8695-A4B3C2D1E0F9}";
-        project_.tbMenu = "Widget";
-        project_.txtDescription = "Adds \"smart\" parts";
-        project_.txtInstallDir = "$PROGRAMFILES\\Widget";
-        project_.txtProductName = "Widget";
-        project_.txtVersion = "2.1";
+        project_.clsid = "{0D1F2E3C-4B5A-4978-8695-A4B3C2D1E0F9}";
+        project_.menuName = "Widget";
+        project_.description = "Adds \"smart\" parts";
+        project_.installDir = "$PROGRAMFILES\\Widget";
+        project_.productName = "Widget";
+        project_.productVersion = "2.1";
         test::writeFile(readme_, "Read me.\r\n");
         test::writeFile(licence_, "Licence.\r\n");
     }
@@ -66,7 +66,7 @@ protected:
     AddinProject project_;
     test::FaultyFileSystem files_;
     test::ScriptedPrompt prompt_;
-    modWriteNSIscript writer_{files_, prompt_, exeDir_, defaultNsiTemplate};
+    NsiScriptWriter writer_{files_, prompt_, exeDir_, defaultNsiTemplate};
 };
 
 TEST_F(NsiScriptTest, FillsTheDefinesAndSwitchesOffWhatIsMissing) {
@@ -77,9 +77,9 @@ TEST_F(NsiScriptTest, FillsTheDefinesAndSwitchesOffWhatIsMissing) {
                          Case{true, false, true}, Case{false, true, false}}) {
         SCOPED_TRACE(testing::Message() << "readme " << c.readme << " licence " << c.licence
                                         << " R6 " << c.r6);
-        project_.txtReadMe = c.readme ? readme_ : "";
-        project_.txtLicenseFile = c.licence ? licence_ : "";
-        project_.chkR6 = c.r6;
+        project_.readmePath = c.readme ? readme_ : "";
+        project_.licensePath = c.licence ? licence_ : "";
+        project_.r6Category = c.r6;
         write();
         const std::vector<std::string> l = lines(script());
         ASSERT_EQ(l.size(), 148u);  // 147 lines, each ending in CRLF
@@ -118,17 +118,17 @@ TEST_F(NsiScriptTest, FillsTheDefinesAndSwitchesOffWhatIsMissing) {
 }
 
 TEST_F(NsiScriptTest, ReadmeDeletedSinceItWasChosenSwitchesItOffButKeepsThePath) {
-    project_.txtReadMe = joinPath(dllDir_, "Gone.txt");
-    project_.txtLicenseFile = dllDir_;  // a folder is no licence file
+    project_.readmePath = joinPath(dllDir_, "Gone.txt");
+    project_.licensePath = dllDir_;  // a folder is no licence file
     write();
     const std::string text = script();
-    EXPECT_NE(text.find("\r\n;!define VIEW_DOC \"" + project_.txtReadMe + "\" ;File to launch"),
+    EXPECT_NE(text.find("\r\n;!define VIEW_DOC \"" + project_.readmePath + "\" ;File to launch"),
               std::string::npos);
     EXPECT_NE(text.find("\r\n;!define LIC_FILE \"" + dllDir_ + "\"\t"), std::string::npos);
 }
 
 TEST_F(NsiScriptTest, PlaceholdersInsideValuesAreWrittenAsTyped) {
-    project_.txtProductName = "Widget #VERSION";
+    project_.productName = "Widget #VERSION";
     write();
     EXPECT_NE(script().find("\r\nName \"Widget #VERSION\"\r\n"), std::string::npos);
 }
@@ -156,7 +156,7 @@ TEST_F(NsiScriptTest, TemplateFilesBesideTheProgram) {
         test::writeFile(scriptPath_, std::string(20000, 'x'));
         test::writeFile(templatePath(), c.templateText);
         prompt_.asked.clear();
-        writer_.bNsiWarned = false;
+        writer_.nsiTemplateWarned = false;
         write();
         const std::string text = script();
         if (c.expected.empty())
@@ -184,13 +184,13 @@ TEST_F(NsiScriptTest, LockedTemplateWarnsAtEveryLoad) {
 
 TEST_F(NsiScriptTest, UnwritableTargetNamesTheBareScriptAndKeepsTheOldOne) {
     // A folder that does not exist cannot be opened.
-    project_.txtAddinDll = joinPath(joinPath(dllDir_, "missing"), "Widget.dll");
+    project_.dllPath = joinPath(joinPath(dllDir_, "missing"), "Widget.dll");
     write();
     EXPECT_EQ(prompt_.asked,
               (std::vector<Asked>{notFoundWarning(), okBox("Failed to open: Widget.nsi")}));
 
     // A write that fails midway leaves the earlier script as it was.
-    project_.txtAddinDll = joinPath(dllDir_, "Widget.dll");
+    project_.dllPath = joinPath(dllDir_, "Widget.dll");
     test::writeFile(scriptPath_, "an earlier script");
     files_.unwritable.insert(scriptPath_);
     prompt_.asked.clear();

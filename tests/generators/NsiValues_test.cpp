@@ -1,7 +1,7 @@
 // A '$' in the values of the built-in installer script: doubled where NSIS
 // would read a variable, as typed in the install folder and in the paths
 // makensis opens itself while compiling.
-#include "generators/modWriteNSIscript.h"
+#include "generators/NsiScriptWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -34,23 +34,23 @@ std::string builtInTemplate() {
 TEST(NsiValues, DollarIsDoubledExceptInTheInstallFolderAndCompileTimePaths) {
     WindowsFolderFiles files;
     test::ScriptedPrompt prompt;
-    modWriteNSIscript writer{files, prompt, test::scratchFolder("nsi-values-exe"),
+    NsiScriptWriter writer{files, prompt, test::scratchFolder("nsi-values-exe"),
                              builtInTemplate};
 
     AddinProject project;
-    project.txtAddinDll = "C:\\Widget\\Cost$.dll";
+    project.dllPath = "C:\\Widget\\Cost$.dll";
     deriveNames(project);
-    project.lblClsId = "{0D1F2E3C-4B5A-4978-8695-A4B3C2D1E0F9}";
-    project.tbMenu = "Costs $5";
-    project.txtDescription = "Saves $$ and \"time\"";
-    project.txtVerGreaterThan = "5$";
-    project.txtInstallDir = "$PROGRAMFILES\\Costs $5";
-    project.txtProductName = "Widget$";
-    project.txtVersion = "$2.1";
-    project.txtReadMe = "C:\\Widget\\Read$Me.txt";
-    project.txtLicenseFile = "C:\\Widget\\Lic$ence.txt";
-    files.files[project.txtReadMe] = "Read me.";
-    files.files[project.txtLicenseFile] = "Licence.";
+    project.clsid = "{0D1F2E3C-4B5A-4978-8695-A4B3C2D1E0F9}";
+    project.menuName = "Costs $5";
+    project.description = "Saves $$ and \"time\"";
+    project.minInventorVersion = "5$";
+    project.installDir = "$PROGRAMFILES\\Costs $5";
+    project.productName = "Widget$";
+    project.productVersion = "$2.1";
+    project.readmePath = "C:\\Widget\\Read$Me.txt";
+    project.licensePath = "C:\\Widget\\Lic$ence.txt";
+    files.files[project.readmePath] = "Read me.";
+    files.files[project.licensePath] = "Licence.";
 
     ASSERT_TRUE(writer.writeNsiScript(project, "Cost.nsi"));
     const std::string script = files.files["C:\\Widget\\Cost.nsi"];

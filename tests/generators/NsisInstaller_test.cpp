@@ -1,6 +1,6 @@
 // Generated scripts compiled by the real NSIS compiler, and their installers
 // run under Wine on real COM add-ins, then uninstalled.
-#include "generators/modWriteNSIscript.h"
+#include "generators/NsiScriptWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <functional>
 #include <set>
 
-#include "external/modShell.h"
+#include "external/Launcher_win.h"
 #include "generators/TemplateStore.h"
 #include "project/FileSystem.h"
 #include "project/ToolChoice.h"
@@ -143,10 +143,10 @@ protected:
         test::writeFile(readme_, kReadme);
         test::writeFile(licence_, "Licence.\r\n");
         useAddin(kAddin);
-        project_.tbMenu = kProduct;
-        project_.txtDescription = "Adds \"smart\" parts";
-        project_.txtInstallDir = installDir_;
-        project_.txtProductName = kProduct;
+        project_.menuName = kProduct;
+        project_.description = "Adds \"smart\" parts";
+        project_.installDir = installDir_;
+        project_.productName = kProduct;
     }
     ~NsisInstallerTest() override { cleanRegistry(); }
 
@@ -163,10 +163,10 @@ protected:
     void useAddin(const TestAddin& addin) {
         test::writeFile(joinPath(dllDir_, "Widget.dll"),
                         test::readFile(test::binaryPath(std::string("tests/tools/") + addin.dll)));
-        project_.txtAddinDll = joinPath(dllDir_, "Widget.dll");
+        project_.dllPath = joinPath(dllDir_, "Widget.dll");
         deriveNames(project_);
-        project_.lblClassName = addin.progId;
-        project_.lblClsId = addin.clsid;
+        project_.className = addin.progId;
+        project_.clsid = addin.clsid;
     }
 
     // Writes the script and compiles it; the compiler's exit code.
@@ -175,7 +175,7 @@ protected:
         unsigned long exitCode = 99;
         // Built for the add-in's machine, as Create Installer does.
         const InstallerTarget target =
-            chooseTools(launcher_.platform(), dllBits(files_, project_.txtAddinDll)).installer;
+            chooseTools(launcher_.platform(), dllBits(files_, project_.dllPath)).installer;
         const std::string commandLine = "\"" + test::binaryPath("tests/tools/nsis") +
                                         "\\makensis.exe\" " + makensisTargetOption(target) +
                                         "\"" + joinPath(dllDir_, "Widget.nsi") + "\"";
@@ -214,7 +214,7 @@ protected:
     StdFileSystem files_;
     test::ScriptedPrompt prompt_;
     WinLauncher launcher_;
-    modWriteNSIscript writer_{files_, prompt_, exeDir_, defaultNsiTemplate};
+    NsiScriptWriter writer_{files_, prompt_, exeDir_, defaultNsiTemplate};
 };
 
 TEST_F(NsisInstallerTest, EveryScriptVariantCompiles) {
@@ -225,9 +225,9 @@ TEST_F(NsisInstallerTest, EveryScriptVariantCompiles) {
                          Case{true, false, false}, Case{false, true, false}}) {
         SCOPED_TRACE(testing::Message() << "readme " << c.readme << " licence " << c.licence
                                         << " R6 " << c.r6);
-        project_.txtReadMe = c.readme ? readme_ : "";
-        project_.txtLicenseFile = c.licence ? licence_ : "";
-        project_.chkR6 = c.r6;
+        project_.readmePath = c.readme ? readme_ : "";
+        project_.licensePath = c.licence ? licence_ : "";
+        project_.r6Category = c.r6;
         DeleteFileA(installer().c_str());
         EXPECT_EQ(writeAndCompile(), 0u);
         EXPECT_TRUE(test::fileExists(installer()));
@@ -235,8 +235,8 @@ TEST_F(NsisInstallerTest, EveryScriptVariantCompiles) {
 }
 
 TEST_F(NsisInstallerTest, SilentInstallAndUninstallOfARealAddin) {
-    project_.txtReadMe = readme_;
-    project_.txtLicenseFile = licence_;
+    project_.readmePath = readme_;
+    project_.licensePath = licence_;
     ASSERT_EQ(writeAndCompile(), 0u);
 
     const Finished install = installSilently();
@@ -290,7 +290,7 @@ TEST_F(NsisInstallerTest, SilentInstallAndUninstallOfARealAddin) {
 // a description that holds them reaches the registry as typed.
 TEST_F(NsisInstallerTest, DefinesAndVariablesInAValueReachTheRegistryAsTyped) {
     const std::string typed = "${NSISDIR} ${PRODUCT} ${U+24} $%TEMP% $$ $INSTDIR Costs $5 {x} %y% $";
-    project_.txtDescription = typed;
+    project_.description = typed;
     ASSERT_EQ(writeAndCompile(), 0u);
     const Finished install = installSilently();
     ASSERT_TRUE(install.started);
@@ -355,7 +355,7 @@ TEST_F(NsisInstallerTest, UninstallTakesTheClassAwayEvenWhenTheDllDoesNot) {
 // uninstaller removes it.
 TEST_F(NsisInstallerTest, AnAddinThatCannotRegisterFailsTheInstall) {
     useAddin(kBadAddin);
-    project_.txtReadMe = readme_;
+    project_.readmePath = readme_;
     ASSERT_EQ(writeAndCompile(), 0u);
     const std::string message = "The add-in could not be registered:\r\n" + installed("Widget.dll");
     struct Case {

@@ -1,6 +1,6 @@
 // The registration and unregistration files: built-in template, written
 // bytes, the offer to merge, and failures that must lose nothing.
-#include "generators/modWriteRegFile.h"
+#include "generators/RegFileWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ TEST(DefaultRegTemplate, IsTwelveLinesWithCrLfBetweenAndNoneAfter) {
     };
     std::string expected;
     for (const char* line : lines) expected += (expected.empty() ? "" : "\r\n") + std::string(line);
-    EXPECT_EQ(modWriteRegFile::defaultRegTemplate(), expected);
+    EXPECT_EQ(RegFileWriter::defaultRegTemplate(), expected);
 }
 
 const char* const kClsid = "{0D1F2E3C-4B5A-4978-8695-A4B3C2D1E0F9}";
@@ -45,10 +45,10 @@ const char* const kClsid = "{0D1F2E3C-4B5A-4978-8695-A4B3C2D1E0F9}";
 class RegFileTest : public ::testing::Test {
 protected:
     RegFileTest() {
-        project_.lblClsId = kClsid;
-        project_.tbMenu = "Widget";
-        project_.txtDescription = "Widget tools";
-        project_.txtVerGreaterThan = "5";
+        project_.clsid = kClsid;
+        project_.menuName = "Widget";
+        project_.description = "Widget tools";
+        project_.minInventorVersion = "5";
     }
     void write() { writer_.writeRegFiles(project_, regPath_, unregPath_); }
     void putTemplate(const std::string& text) {
@@ -71,7 +71,7 @@ protected:
     test::FaultyFileSystem files_;
     test::ScriptedPrompt prompt_;
     test::RecordingLauncher launcher_;
-    modWriteRegFile writer_{files_, prompt_, launcher_, exeDir_};
+    RegFileWriter writer_{files_, prompt_, launcher_, exeDir_};
 };
 
 TEST_F(RegFileTest, WritesTheExpectedBytesWithAndWithoutR6) {
@@ -82,7 +82,7 @@ TEST_F(RegFileTest, WritesTheExpectedBytesWithAndWithoutR6) {
     };
     for (const Case& c : {Case{true, "Reg-R6.reg", "UnReg-R6.reg"},
                           Case{false, "Reg-PreR6.reg", "UnReg-PreR6.reg"}}) {
-        project_.chkR6 = c.r6;
+        project_.r6Category = c.r6;
         prompt_.answer({Answer::No});
         write();
         const std::string fixtures = test::sourcePath("tests/generators/fixtures");
@@ -91,7 +91,7 @@ TEST_F(RegFileTest, WritesTheExpectedBytesWithAndWithoutR6) {
             << c.unreg;
     }
     // The template is loaded again at the end, ready for the next call.
-    EXPECT_EQ(writer_.sRegTemplate, modWriteRegFile::defaultRegTemplate());
+    EXPECT_EQ(writer_.regTemplate, RegFileWriter::defaultRegTemplate());
 }
 
 TEST_F(RegFileTest, AsksOnceWarnsOnceAndWritesBothFilesOnNo) {
@@ -174,9 +174,9 @@ TEST_F(RegFileTest, RegeditThatFailsToStartIsReportedAndUnregFileStillWritten) {
 }
 
 TEST_F(RegFileTest, QuotedValuesAreEscapedAndBracketsAlsoTurnIntoDeletions) {
-    project_.tbMenu = "Widget \"Pro\"";
-    project_.txtDescription = "Adds \"smart\" parts from C:\\Parts [beta]";
-    project_.txtVerGreaterThan = "5\\6";
+    project_.menuName = "Widget \"Pro\"";
+    project_.description = "Adds \"smart\" parts from C:\\Parts [beta]";
+    project_.minInventorVersion = "5\\6";
     prompt_.answer({Answer::No});
     write();
     const std::string reg = test::readFile(regPath_);
@@ -191,10 +191,10 @@ TEST_F(RegFileTest, QuotedValuesAreEscapedAndBracketsAlsoTurnIntoDeletions) {
 
 TEST_F(RegFileTest, DoubleByteCharactersOfTheGivenCodePageStayWholeInEveryQuotedValue) {
     // 0x95 0x5C is one Shift-JIS character, its trail byte a backslash.
-    modWriteRegFile shiftJisWriter{files_, prompt_, launcher_, exeDir_, test::shiftJis()};
-    project_.tbMenu = "\x95\x5C";
-    project_.txtDescription = "\x95\x5C\\";
-    project_.txtVerGreaterThan = "\"\x95\x5C";
+    RegFileWriter shiftJisWriter{files_, prompt_, launcher_, exeDir_, test::shiftJis()};
+    project_.menuName = "\x95\x5C";
+    project_.description = "\x95\x5C\\";
+    project_.minInventorVersion = "\"\x95\x5C";
     prompt_.answer({Answer::No});
     shiftJisWriter.writeRegFiles(project_, regPath_, unregPath_);
     const std::string reg = test::readFile(regPath_);
@@ -208,7 +208,7 @@ TEST_F(RegFileTest, UserTemplateBytesAreKeptAndPlaceholdersMatchCaseSensitively)
     // NUL and cp1252 bytes pass through; "#menuname" is not a placeholder;
     // without R6 a #SUPTDVER that does not follow a line break stays.
     putTemplate(test::bytes("REGEDIT4\r\n\0\x80\xE9 @=\"#MenuName\" #menuname #SUPTDVER\xFF"));
-    project_.chkR6 = false;
+    project_.r6Category = false;
     prompt_.answer({Answer::No});
     write();
     EXPECT_EQ(prompt_.asked, std::vector<Asked>{yesNoBox("Add to Registry?", "Add to Registry")});

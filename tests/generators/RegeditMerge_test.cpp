@@ -1,10 +1,10 @@
 // The registration files against the real regedit.exe under Wine, and a
 // template file locked against reading.
-#include "generators/modWriteRegFile.h"
+#include "generators/RegFileWriter.h"
 
 #include <gtest/gtest.h>
 
-#include "external/modShell.h"
+#include "external/Launcher_win.h"
 #include "generators/TemplateStore.h"
 #include "project/FileSystem.h"
 #include "tests/support/ScriptedPrompt.h"
@@ -39,10 +39,10 @@ class RegeditMergeTest : public ::testing::Test {
 protected:
     RegeditMergeTest() {
         test::deleteTree(HKEY_CLASSES_ROOT, kClsidKey);
-        project_.lblClsId = kClsid;
-        project_.tbMenu = "Widget \"Pro\"";
-        project_.txtDescription = "Adds \"smart\" parts from C:\\Parts\\";
-        project_.txtVerGreaterThan = "5";
+        project_.clsid = kClsid;
+        project_.menuName = "Widget \"Pro\"";
+        project_.description = "Adds \"smart\" parts from C:\\Parts\\";
+        project_.minInventorVersion = "5";
     }
     ~RegeditMergeTest() override { test::deleteTree(HKEY_CLASSES_ROOT, kClsidKey); }
 
@@ -60,7 +60,7 @@ protected:
     StdFileSystem files_;
     test::ScriptedPrompt prompt_;
     WaitingLauncher launcher_;
-    modWriteRegFile writer_{files_, prompt_, launcher_, exeDir_};
+    RegFileWriter writer_{files_, prompt_, launcher_, exeDir_};
 };
 
 TEST_F(RegeditMergeTest, MergePutsExactlyTheAddinEntriesAndUnregRemovesThem) {
@@ -83,7 +83,7 @@ TEST_F(RegeditMergeTest, MergePutsExactlyTheAddinEntriesAndUnregRemovesThem) {
           "Settings|Type=Standard", "|@=Widget \"Pro\""}},
     };
     for (const Case& c : cases) {
-        project_.chkR6 = c.r6;
+        project_.r6Category = c.r6;
         prompt_.answer({Answer::No});
         writer_.writeRegFiles(project_, regPath_, unregPath_);
         merge(regPath_);

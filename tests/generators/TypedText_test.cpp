@@ -6,9 +6,9 @@
 #include <map>
 
 #include "generators/TemplateStore.h"
-#include "generators/modWriteAddinManifest.h"
-#include "generators/modWriteNSIscript.h"
-#include "generators/modWriteRegFile.h"
+#include "generators/AddinManifestWriter.h"
+#include "generators/NsiScriptWriter.h"
+#include "generators/RegFileWriter.h"
 #include "tests/generators/GeneratorTestKit.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestPaths.h"
@@ -83,15 +83,15 @@ public:
 class TypedTextTest : public ::testing::Test {
 protected:
     TypedTextTest() {
-        project_.txtAddinDll = "C:\\Widget\\Widget.dll";
+        project_.dllPath = "C:\\Widget\\Widget.dll";
         deriveNames(project_);
-        project_.lblClsId = "{0D1F2E3C-4B5A-4978-8695-A4B3C2D1E0F9}";
+        project_.clsid = "{0D1F2E3C-4B5A-4978-8695-A4B3C2D1E0F9}";
         // Each value holds other placeholders of every template.
-        project_.tbMenu = "#SUPTDVER #CLSID";
-        project_.txtDescription = "#Clsid #MenuName #INVCLSID #VERSION";
-        project_.txtProductName = "#CLSID #ADDINNAME !define VIEW_DOC";
-        project_.txtVersion = "#NAME";
-        project_.txtVerGreaterThan = "16";
+        project_.menuName = "#SUPTDVER #CLSID";
+        project_.description = "#Clsid #MenuName #INVCLSID #VERSION";
+        project_.productName = "#CLSID #ADDINNAME !define VIEW_DOC";
+        project_.productVersion = "#NAME";
+        project_.minInventorVersion = "16";
         project_.dllIsDotNet = true;
     }
     std::string exeDir_ = test::scratchFolder("typed-text-exe");
@@ -103,7 +103,7 @@ protected:
 
 TEST_F(TypedTextTest, TheRegistrationFilesHoldTheValuesAsTyped) {
     prompt_.answer({Answer::No});
-    modWriteRegFile writer(files_, prompt_, launcher_, exeDir_);
+    RegFileWriter writer(files_, prompt_, launcher_, exeDir_);
     writer.writeRegFiles(project_, "C:\\Widget\\Reg.reg", "C:\\Widget\\UnReg.reg");
     const std::string reg = files_.files["C:\\Widget\\Reg.reg"];
     EXPECT_NE(reg.find("\r\n@=\"#SUPTDVER #CLSID\"\r\n"), std::string::npos) << reg;
@@ -113,7 +113,7 @@ TEST_F(TypedTextTest, TheRegistrationFilesHoldTheValuesAsTyped) {
 }
 
 TEST_F(TypedTextTest, TheScriptAndTheManifestHoldTheValuesAsTyped) {
-    modWriteNSIscript scriptWriter(files_, prompt_, exeDir_, [] {
+    NsiScriptWriter scriptWriter(files_, prompt_, exeDir_, [] {
         return test::readFile(test::sourcePath("resources/InventorAddinTemplate.nsi"));
     });
     ASSERT_TRUE(scriptWriter.writeNsiScript(project_, "Widget.nsi"));
@@ -126,8 +126,8 @@ TEST_F(TypedTextTest, TheScriptAndTheManifestHoldTheValuesAsTyped) {
     // The template's switch still works beside it: no readme was chosen.
     EXPECT_NE(script.find("\r\n;!define VIEW_DOC \"\""), std::string::npos);
 
-    modWriteAddinManifest manifestWriter(files_, prompt_, exeDir_, nullptr);
-    project_.sDllDir = "C:\\Widget\\";
+    AddinManifestWriter manifestWriter(files_, prompt_, exeDir_, nullptr);
+    project_.dllFolder = "C:\\Widget\\";
     ASSERT_TRUE(manifestWriter.writeAddinManifest(project_));
     const std::string manifest = files_.files["C:\\Widget\\Autodesk.Widget.Inventor.addin"];
     EXPECT_NE(manifest.find("<DisplayName>#SUPTDVER #CLSID</DisplayName>"), std::string::npos) << manifest;

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "external/modShell.h"
+#include "external/Launcher_win.h"
 #include "project/FileSystem.h"
 #include "registry/RegistryAPI.h"
 #include "tests/support/ScriptedPrompt.h"
@@ -118,16 +118,16 @@ protected:
         dllDir_ = test::scratchFolder("installer-build");
         test::writeFile(joinPath(dllDir_, "Widget.dll"),
                         test::readFile(binaryPath("tests/tools/testaddin.dll")));
-        project_.txtAddinDll = joinPath(dllDir_, "Widget.dll");
+        project_.dllPath = joinPath(dllDir_, "Widget.dll");
         deriveNames(project_);
-        project_.dllBits = dllBits(files_, project_.txtAddinDll);  // as the window does
-        project_.lblClassName = "Widget.Addin";
-        project_.lblClsId = "{0D1F2E3C-4B5A-4978-8695-A4B3C2D1E0F9}";
-        project_.tbxInProcServer = project_.txtAddinDll;
-        project_.tbMenu = "Widget";
-        project_.txtDescription = "Widget tools";
-        project_.txtInstallDir = "$PROGRAMFILES\\Widget";
-        project_.txtProductName = "Widget";
+        project_.dllBits = dllBits(files_, project_.dllPath);  // as the window does
+        project_.className = "Widget.Addin";
+        project_.clsid = "{0D1F2E3C-4B5A-4978-8695-A4B3C2D1E0F9}";
+        project_.serverPath = project_.dllPath;
+        project_.menuName = "Widget";
+        project_.description = "Widget tools";
+        project_.installDir = "$PROGRAMFILES\\Widget";
+        project_.productName = "Widget";
         // No template file beside the "program": the built-in one is used,
         // after its one warning.
         prompt_.asked.clear();
@@ -160,7 +160,7 @@ protected:
     InstallerCatchingLauncher launcher_;
     test::RecordingShell shell_;
     RecordingLogViewer viewer_{prompt_};
-    modWriteNSIscript writer_{files_, prompt_, exeDir_, defaultNsiTemplate, defaultNetNsiTemplate};
+    NsiScriptWriter writer_{files_, prompt_, exeDir_, defaultNsiTemplate, defaultNetNsiTemplate};
     NsisEntry nsis_;
 };
 
@@ -174,7 +174,7 @@ TEST_F(InstallerBuildTest, CompilesARealInstallerAndOffersToRunIt) {
                                   yesNoBox("Do you want to launch the NSI Script Editor?", kLaunch),
                                   yesNoBox("Script Created Successfully, do you want to run it?")}));
     EXPECT_TRUE(test::fileExists(installerPath()));
-    EXPECT_EQ(currentFolder() + "\\", project_.sDllDir);
+    EXPECT_EQ(currentFolder() + "\\", project_.dllFolder);
     ASSERT_EQ(launcher_.compilerRuns.size(), 1u);
     // The test add-in is built for the tests' own machine; a 64-bit one gets
     // a 64-bit installer.
@@ -198,7 +198,7 @@ TEST_F(InstallerBuildTest, CompilesARealInstallerAndOffersToRunIt) {
 // that Build Script wrote beside the DLL.
 TEST_F(InstallerBuildTest, ADotNetAddinGetsTheRegistryFreeInstaller) {
     ASSERT_TRUE(NsisEntry::set(binaryPath("tests/tools/nsis")));
-    test::writeFile(project_.txtAddinDll,
+    test::writeFile(project_.dllPath,
                     test::readFile(binaryPath("tests/dotnet/DotNetAddin-anycpu.dll")));
     project_.dllIsDotNet = true;
     test::writeFile(joinPath(dllDir_, "Autodesk.Widget.Inventor.addin"), "<Addin/>\r\n");
@@ -277,7 +277,7 @@ TEST_F(InstallerBuildTest, WithoutNsisItSaysSoAfterEnteringTheDllFolder) {
     build();
 
     EXPECT_EQ(askedAfterWarning().back(), okBox("NSIS does not appear to be installed"));
-    EXPECT_EQ(currentFolder() + "\\", project_.sDllDir);
+    EXPECT_EQ(currentFolder() + "\\", project_.dllFolder);
     EXPECT_TRUE(launcher_.compilerRuns.empty());
 }
 
@@ -351,7 +351,7 @@ TEST_F(InstallerBuildTest, AnEarlierBuildsLogIsNotTakenForThisOnes) {
 
 TEST_F(InstallerBuildTest, AScriptThatCannotBeWrittenStopsAtOnce) {
     ASSERT_TRUE(NsisEntry::set(binaryPath("tests/tools/nsis")));
-    project_.txtAddinDll = joinPath(dllDir_, "missing-folder\\Widget.dll");
+    project_.dllPath = joinPath(dllDir_, "missing-folder\\Widget.dll");
     deriveNames(project_);
     build();
 
@@ -366,7 +366,7 @@ TEST_F(InstallerBuildTest, AnOldScriptIsNotTakenForANewOneThatFailedToWrite) {
     ASSERT_TRUE(NsisEntry::set(binaryPath("tests/tools/nsis")));
     test::writeFile(scriptPath(), "; the script of an earlier run\r\n");
     FailingWrites failing;
-    modWriteNSIscript writer{failing, prompt_, exeDir_, defaultNsiTemplate};
+    NsiScriptWriter writer{failing, prompt_, exeDir_, defaultNsiTemplate};
     InstallerBuildContext context{writer, files_, registry_, launcher_, shell_, prompt_, viewer_};
     buildInstaller(project_, context);
 
@@ -386,7 +386,7 @@ TEST_F(InstallerBuildTest, AFolderThatCannotBeEnteredStopsBeforeCompiling) {
     buildInstaller(project_, context);
 
     EXPECT_EQ(askedAfterWarning().back(),
-              okBox("The add-in's folder could not be made the current folder:\r\n" + project_.sDllDir));
+              okBox("The add-in's folder could not be made the current folder:\r\n" + project_.dllFolder));
     EXPECT_TRUE(launcher_.compilerRuns.empty());
     EXPECT_EQ(currentFolder(), oldCwd_);
 }
@@ -410,7 +410,7 @@ protected:
                   0);
         ASSERT_TRUE(NsisEntry::set(binaryPath("tests/tools/nsis")));
         // The registry-free installer installs for the current user.
-        test::writeFile(project_.txtAddinDll,
+        test::writeFile(project_.dllPath,
                         test::readFile(binaryPath("tests/dotnet/DotNetAddin-anycpu.dll")));
         project_.dllIsDotNet = true;
         test::writeFile(joinPath(dllDir_, "Autodesk.Widget.Inventor.addin"), "<Addin/>\r\n");

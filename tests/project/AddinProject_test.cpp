@@ -62,62 +62,62 @@ TEST(DeriveNames, FillsTheFourNamesFromTheDllPath) {
     };
     for (const DeriveCase& c : cases) {
         AddinProject p;
-        p.txtAddinDll = c.dll;
+        p.dllPath = c.dll;
         deriveNames(p);
-        EXPECT_EQ(p.sDllDir, c.dir) << c.dll;
-        EXPECT_EQ(p.sDllBase, c.base) << c.dll;
-        EXPECT_EQ(p.tbRegFileName, c.reg) << c.dll;
-        EXPECT_EQ(p.tbUnRegFileName, c.unreg) << c.dll;
-        EXPECT_EQ(p.txtInstall, c.install) << c.dll;
-        EXPECT_EQ(p.txtUnInstall, c.uninstall) << c.dll;
+        EXPECT_EQ(p.dllFolder, c.dir) << c.dll;
+        EXPECT_EQ(p.dllBaseName, c.base) << c.dll;
+        EXPECT_EQ(p.regFileName, c.reg) << c.dll;
+        EXPECT_EQ(p.unregFileName, c.unreg) << c.dll;
+        EXPECT_EQ(p.installerName, c.install) << c.dll;
+        EXPECT_EQ(p.uninstallerName, c.uninstall) << c.dll;
     }
 }
 
 TEST(DeriveNames, OverwritesEditedNamesAndIgnoresAnEmptyPath) {
     AddinProject p;
-    p.txtAddinDll = "C:\\A\\One.dll";
+    p.dllPath = "C:\\A\\One.dll";
     deriveNames(p);
-    p.tbRegFileName = "edited.reg";
-    p.txtInstall = "Setup.exe";
+    p.regFileName = "edited.reg";
+    p.installerName = "Setup.exe";
 
-    p.txtAddinDll = "C:\\B\\Two.dll";
+    p.dllPath = "C:\\B\\Two.dll";
     deriveNames(p);
-    EXPECT_EQ(p.tbRegFileName, "C:\\B\\Reg-Two.reg");
-    EXPECT_EQ(p.txtInstall, "InstTwo.exe");
+    EXPECT_EQ(p.regFileName, "C:\\B\\Reg-Two.reg");
+    EXPECT_EQ(p.installerName, "InstTwo.exe");
 
-    p.txtAddinDll.clear();
+    p.dllPath.clear();
     deriveNames(p);
-    EXPECT_EQ(p.sDllDir, "C:\\B\\");
-    EXPECT_EQ(p.sDllBase, "Two");
-    EXPECT_EQ(p.tbUnRegFileName, "C:\\B\\UnReg-Two.reg");
+    EXPECT_EQ(p.dllFolder, "C:\\B\\");
+    EXPECT_EQ(p.dllBaseName, "Two");
+    EXPECT_EQ(p.unregFileName, "C:\\B\\UnReg-Two.reg");
 }
 
 TEST(AddinProjectRecord, StartsWithTheWindowsInitialValues) {
     AddinProject p;
-    EXPECT_EQ(p.txtAddinDll, "MyAddin.dll");
-    EXPECT_EQ(p.txtVerGreaterThan, "5");
-    EXPECT_TRUE(p.chkR6);
-    EXPECT_EQ(p.txtInstallDir, "C:\\Program Files\\Autodesk\\Macros\\MyAddin");
-    EXPECT_EQ(p.txtVersion, "1.0.0");
+    EXPECT_EQ(p.dllPath, "MyAddin.dll");
+    EXPECT_EQ(p.minInventorVersion, "5");
+    EXPECT_TRUE(p.r6Category);
+    EXPECT_EQ(p.installDir, "C:\\Program Files\\Autodesk\\Macros\\MyAddin");
+    EXPECT_EQ(p.productVersion, "1.0.0");
     // The initial DLL name derives nothing.
-    for (const std::string* s : {&p.lblClassName, &p.lblClsId, &p.tbxInProcServer, &p.tbMenu,
-                                 &p.txtDescription, &p.txtProductName, &p.txtReadMe,
-                                 &p.txtLicenseFile, &p.txtInstall, &p.txtUnInstall,
-                                 &p.tbRegFileName, &p.tbUnRegFileName, &p.sDllDir, &p.sDllBase})
+    for (const std::string* s : {&p.className, &p.clsid, &p.serverPath, &p.menuName,
+                                 &p.description, &p.productName, &p.readmePath,
+                                 &p.licensePath, &p.installerName, &p.uninstallerName,
+                                 &p.regFileName, &p.unregFileName, &p.dllFolder, &p.dllBaseName})
         EXPECT_TRUE(s->empty());
 }
 
 AddinProject complete() {
     AddinProject p;
-    p.txtAddinDll = "C:\\Dev\\Widget.dll";
+    p.dllPath = "C:\\Dev\\Widget.dll";
     deriveNames(p);
-    p.lblClassName = "Widget.Addin";
-    p.lblClsId = "{11111111-2222-3333-4444-555555555555}";
-    p.tbxInProcServer = "C:\\Dev\\Widget.dll";
-    p.tbMenu = "Widget";
-    p.txtDescription = "Widget tools";
-    p.txtInstallDir = "C:\\Program Files\\Widget";
-    p.txtProductName = "Widget";
+    p.className = "Widget.Addin";
+    p.clsid = "{11111111-2222-3333-4444-555555555555}";
+    p.serverPath = "C:\\Dev\\Widget.dll";
+    p.menuName = "Widget";
+    p.description = "Widget tools";
+    p.installDir = "C:\\Program Files\\Widget";
+    p.productName = "Widget";
     return p;
 }
 
@@ -136,33 +136,33 @@ TEST(BuildCheck, AnswersWithTheFirstFailingRule) {
     };
     const std::string missing = "Missing inputs, please fill in all values";
     const Case cases[] = {
-        {"default folder", [](AddinProject& p) { p.txtInstallDir = kDefaultInstallDir; },
+        {"default folder", [](AddinProject& p) { p.installDir = kDefaultInstallDir; },
          kDefaultDirMessage},
         {"default folder wins over missing values",
-         [](AddinProject& p) { p.txtInstallDir = kDefaultInstallDir; p.tbMenu.clear(); p.lblClsId.clear(); },
+         [](AddinProject& p) { p.installDir = kDefaultInstallDir; p.menuName.clear(); p.clsid.clear(); },
          kDefaultDirMessage},
         {"default folder in other case passes",
-         [](AddinProject& p) { p.txtInstallDir = "c:\\program files\\autodesk\\macros\\myaddin"; },
+         [](AddinProject& p) { p.installDir = "c:\\program files\\autodesk\\macros\\myaddin"; },
          std::nullopt},
         {"blanks count as content",
-         [](AddinProject& p) { p.tbMenu = " "; p.txtDescription = "   "; }, std::nullopt},
+         [](AddinProject& p) { p.menuName = " "; p.description = "   "; }, std::nullopt},
         {"readme, licence and R6 are not checked",
-         [](AddinProject& p) { p.txtReadMe.clear(); p.txtLicenseFile.clear(); p.chkR6 = false; },
+         [](AddinProject& p) { p.readmePath.clear(); p.licensePath.clear(); p.r6Category = false; },
          std::nullopt},
-        {"empty install folder", [](AddinProject& p) { p.txtInstallDir.clear(); }, missing},
-        {"dll", [](AddinProject& p) { p.txtAddinDll.clear(); }, missing},
-        {"class name", [](AddinProject& p) { p.lblClassName.clear(); }, missing},
-        {"clsid", [](AddinProject& p) { p.lblClsId.clear(); }, missing},
-        {"server", [](AddinProject& p) { p.tbxInProcServer.clear(); }, missing},
-        {"menu", [](AddinProject& p) { p.tbMenu.clear(); }, missing},
-        {"description", [](AddinProject& p) { p.txtDescription.clear(); }, missing},
-        {"version limit", [](AddinProject& p) { p.txtVerGreaterThan.clear(); }, missing},
-        {"product", [](AddinProject& p) { p.txtProductName.clear(); }, missing},
-        {"version", [](AddinProject& p) { p.txtVersion.clear(); }, missing},
-        {"installer", [](AddinProject& p) { p.txtInstall.clear(); }, missing},
-        {"uninstaller", [](AddinProject& p) { p.txtUnInstall.clear(); }, missing},
-        {"reg file", [](AddinProject& p) { p.tbRegFileName.clear(); }, missing},
-        {"unreg file", [](AddinProject& p) { p.tbUnRegFileName.clear(); }, missing},
+        {"empty install folder", [](AddinProject& p) { p.installDir.clear(); }, missing},
+        {"dll", [](AddinProject& p) { p.dllPath.clear(); }, missing},
+        {"class name", [](AddinProject& p) { p.className.clear(); }, missing},
+        {"clsid", [](AddinProject& p) { p.clsid.clear(); }, missing},
+        {"server", [](AddinProject& p) { p.serverPath.clear(); }, missing},
+        {"menu", [](AddinProject& p) { p.menuName.clear(); }, missing},
+        {"description", [](AddinProject& p) { p.description.clear(); }, missing},
+        {"version limit", [](AddinProject& p) { p.minInventorVersion.clear(); }, missing},
+        {"product", [](AddinProject& p) { p.productName.clear(); }, missing},
+        {"version", [](AddinProject& p) { p.productVersion.clear(); }, missing},
+        {"installer", [](AddinProject& p) { p.installerName.clear(); }, missing},
+        {"uninstaller", [](AddinProject& p) { p.uninstallerName.clear(); }, missing},
+        {"reg file", [](AddinProject& p) { p.regFileName.clear(); }, missing},
+        {"unreg file", [](AddinProject& p) { p.unregFileName.clear(); }, missing},
     };
     for (const Case& c : cases) {
         AddinProject p = complete();
@@ -206,22 +206,22 @@ TEST(BuildCheck, RefusesAYearAndANetCoreAddinForAnOldInventor) {
     };
     for (const auto& c : cases) {
         AddinProject p = complete();
-        p.txtVerGreaterThan = c.version;
+        p.minInventorVersion = c.version;
         p.dllIsDotNet = c.dotNet;
         p.declaration.netCore = c.netCore;
         EXPECT_EQ(buildCheck(p), c.expected) << c.version << " " << c.dotNet << c.netCore;
     }
     // The earlier rules come first.
     AddinProject p = complete();
-    p.txtVerGreaterThan = "2025";
-    p.tbMenu.clear();
+    p.minInventorVersion = "2025";
+    p.menuName.clear();
     EXPECT_EQ(buildCheck(p), std::string(kMsgMissingInputs));
 }
 
 TEST(BuildCheck, AFreshRecordWithAnotherFolderLacksInputs) {
     AddinProject p;
     EXPECT_EQ(buildCheck(p), kDefaultDirMessage);
-    p.txtInstallDir = "C:\\Elsewhere";
+    p.installDir = "C:\\Elsewhere";
     EXPECT_EQ(buildCheck(p), std::string("Missing inputs, please fill in all values"));
 }
 
@@ -237,40 +237,40 @@ TEST(BuildCheck, RefusesValuesTheFilesCannotHoldNamingTheField) {
         void (*change)(AddinProject&);
         std::optional<std::string> expected;
     } cases[] = {
-        {"a line break", [](AddinProject& p) { p.txtDescription = "two\r\nlines"; },
+        {"a line break", [](AddinProject& p) { p.description = "two\r\nlines"; },
          std::string("Description: ") + kMsgLineBreak},
-        {"a bare line feed", [](AddinProject& p) { p.tbMenu = "a\nb"; },
+        {"a bare line feed", [](AddinProject& p) { p.menuName = "a\nb"; },
          std::string("Add-in Manager Menu: ") + kMsgLineBreak},
-        {"a control character", [](AddinProject& p) { p.txtProductName = "bell\x07"; },
+        {"a control character", [](AddinProject& p) { p.productName = "bell\x07"; },
          std::string("Product Name: ") + kMsgControlCharacter + "0x07)."},
-        {"a delete character", [](AddinProject& p) { p.txtVersion = "1\x7F"; },
+        {"a delete character", [](AddinProject& p) { p.productVersion = "1\x7F"; },
          std::string("Product Version: ") + kMsgControlCharacter + "0x7F)."},
-        {"a tab is text", [](AddinProject& p) { p.txtDescription = "a\tb"; }, std::nullopt},
-        {"eight-bit characters are text", [](AddinProject& p) { p.tbMenu = "Caf\xE9 \xA9"; },
+        {"a tab is text", [](AddinProject& p) { p.description = "a\tb"; }, std::nullopt},
+        {"eight-bit characters are text", [](AddinProject& p) { p.menuName = "Caf\xE9 \xA9"; },
          std::nullopt},
-        {"the longest description", [](AddinProject& p) { p.txtDescription.assign(1023, 'd'); },
+        {"the longest description", [](AddinProject& p) { p.description.assign(1023, 'd'); },
          std::nullopt},
-        {"a description too long", [](AddinProject& p) { p.txtDescription.assign(1024, 'd'); },
+        {"a description too long", [](AddinProject& p) { p.description.assign(1024, 'd'); },
          std::string("Description: ") + kMsgLongerThan + "1023" + kMsgStringLimit},
-        {"the longest add-in name", [](AddinProject& p) { p.tbMenu.assign(255, 'm'); }, std::nullopt},
-        {"an add-in name too long", [](AddinProject& p) { p.tbMenu.assign(256, 'm'); },
+        {"the longest add-in name", [](AddinProject& p) { p.menuName.assign(255, 'm'); }, std::nullopt},
+        {"an add-in name too long", [](AddinProject& p) { p.menuName.assign(256, 'm'); },
          std::string("Add-in Manager Menu: ") + kMsgLongerThan + "255" + kMsgKeyLimit},
-        {"a product name too long", [](AddinProject& p) { p.txtProductName.assign(256, 'p'); },
+        {"a product name too long", [](AddinProject& p) { p.productName.assign(256, 'p'); },
          std::string("Product Name: ") + kMsgLongerThan + "255" + kMsgKeyLimit},
-        {"a backslash in the add-in name", [](AddinProject& p) { p.tbMenu = "Tools\\Widget"; },
+        {"a backslash in the add-in name", [](AddinProject& p) { p.menuName = "Tools\\Widget"; },
          std::string("Add-in Manager Menu: ") + kMsgBackslashInName},
-        {"a dollar in the DLL's name", [](AddinProject& p) { p.txtAddinDll = "C:\\Dev\\Cost$.dll"; },
+        {"a dollar in the DLL's name", [](AddinProject& p) { p.dllPath = "C:\\Dev\\Cost$.dll"; },
          std::string("Select Add-In Dll: ") + kMsgDollarInDll},
-        {"a dollar in the DLL's folder", [](AddinProject& p) { p.txtAddinDll = "C:\\$Dev\\W.dll"; },
+        {"a dollar in the DLL's folder", [](AddinProject& p) { p.dllPath = "C:\\$Dev\\W.dll"; },
          std::nullopt},
-        {"an installer in a folder", [](AddinProject& p) { p.txtInstall = "out\\Inst.exe"; },
+        {"an installer in a folder", [](AddinProject& p) { p.installerName = "out\\Inst.exe"; },
          std::string("Install exe: ") + kMsgNotAFileName},
-        {"an installer with a quote", [](AddinProject& p) { p.txtInstall = "In\"st.exe"; },
+        {"an installer with a quote", [](AddinProject& p) { p.installerName = "In\"st.exe"; },
          std::string("Install exe: ") + kMsgNotAFileName},
-        {"an uninstaller on a drive", [](AddinProject& p) { p.txtUnInstall = "C:Un.exe"; },
+        {"an uninstaller on a drive", [](AddinProject& p) { p.uninstallerName = "C:Un.exe"; },
          std::string("Uninstall exe: ") + kMsgNotAFileName},
         {"a line break in an optional path",
-         [](AddinProject& p) { p.txtReadMe = "C:\\Read\nMe.txt"; },
+         [](AddinProject& p) { p.readmePath = "C:\\Read\nMe.txt"; },
          std::string("Readme File to Include: ") + kMsgLineBreak},
     };
     for (const Case& c : cases) {
@@ -282,8 +282,8 @@ TEST(BuildCheck, RefusesValuesTheFilesCannotHoldNamingTheField) {
 
 TEST(BuildCheck, NamesEveryMissingValueWhenAskedTo) {
     AddinProject p = complete();
-    p.tbMenu.clear();
-    p.txtVersion.clear();
+    p.menuName.clear();
+    p.productVersion.clear();
     FieldNames names = windowFieldNames();
     EXPECT_EQ(buildCheck(p, names), std::string(kMsgMissingInputs));
     names.listMissing = true;

@@ -16,7 +16,7 @@ const std::string kDllDir = "C:\\Dev\\Widget\\";
 
 AddinProject widget() {
     AddinProject p;
-    p.txtAddinDll = kDllDir + "Widget.dll";
+    p.dllPath = kDllDir + "Widget.dll";
     deriveNames(p);
     return p;
 }
@@ -59,17 +59,17 @@ TEST(ProjectFile, HostileValuesSurviveTheRoundTrip) {
     }
     for (bool r6 : {true, false}) {
         AddinProject p = widget();
-        p.chkR6 = r6;
-        EXPECT_EQ(roundTrip(p).chkR6, r6);
+        p.r6Category = r6;
+        EXPECT_EQ(roundTrip(p).r6Category, r6);
     }
 }
 
 TEST(ProjectFile, EveryKeyIsWrittenOnceAndNeverTheClass) {
     AddinProject p = widget();
-    p.lblClassName = "Widget.Addin";
-    p.lblClsId = "{11111111-2222-3333-4444-555555555555}";
-    p.tbxInProcServer = p.txtAddinDll;
-    p.tbMenu = "Widget";
+    p.className = "Widget.Addin";
+    p.clsid = "{11111111-2222-3333-4444-555555555555}";
+    p.serverPath = p.dllPath;
+    p.menuName = "Widget";
     p.signCommand = "signtool sign /a \"%1\"";
     const std::string text = formatProjectFile(p).text;
     EXPECT_EQ(text,
@@ -108,16 +108,16 @@ TEST(ProjectFile, PathsInsideTheDllFolderAreKeptRelative) {
     for (const PathCase& c : cases) {
         SCOPED_TRACE(c.name);
         AddinProject p = widget();
-        p.txtReadMe = p.txtLicenseFile = p.tbRegFileName = p.tbUnRegFileName = c.path;
+        p.readmePath = p.licensePath = p.regFileName = p.unregFileName = c.path;
         const std::string text = formatProjectFile(p).text;
         for (const char* key : {"Readme=", "Licence=", "RegFile=", "UnRegFile="})
             EXPECT_NE(text.find(std::string("\r\n") + key + c.stored + "\r\n"), std::string::npos)
                 << key << "\n" << text;
         const AddinProject moved = parseProjectFile(text, movedDir).file.values;
-        EXPECT_EQ(moved.txtReadMe, c.moved);
-        EXPECT_EQ(moved.txtLicenseFile, c.moved);
-        EXPECT_EQ(moved.tbRegFileName, c.moved);
-        EXPECT_EQ(moved.tbUnRegFileName, c.moved);
+        EXPECT_EQ(moved.readmePath, c.moved);
+        EXPECT_EQ(moved.licensePath, c.moved);
+        EXPECT_EQ(moved.regFileName, c.moved);
+        EXPECT_EQ(moved.unregFileName, c.moved);
     }
 }
 
@@ -125,7 +125,7 @@ TEST(ProjectFile, ValuesThatNoLineCanHoldAreRefused) {
     for (const std::string& value : {std::string("two\r\nlines"), std::string("a\nb"),
                                     std::string("zero\0byte", 9)}) {
         AddinProject p = widget();
-        p.txtDescription = value;
+        p.description = value;
         const ProjectFileText text = formatProjectFile(p);
         EXPECT_FALSE(text.ok);
         EXPECT_EQ(text.problem, "Description holds a line break or a zero byte");
@@ -214,19 +214,19 @@ TEST(ProjectFile, ADamagedFileSaysWhatIsWrong) {
 
 TEST(ProjectFile, TheFileOverridesAllItHoldsExceptWhatIsKept) {
     AddinProject p = widget();
-    p.tbMenu = "typed";
-    p.txtProductName = "from the command line";
+    p.menuName = "typed";
+    p.productName = "from the command line";
     const ProjectFileRead read = parseProjectFile(
         "[Vantrel]\r\nFormat=1\r\nMenuName=Widget\r\nProductName=Widget Tools\r\nR6Category=0\r\n", kDllDir);
     const auto set = applyProjectFile(read.file, p, [](const ProjectKey& key) {
         return std::string(key.name) == kKeyProductName;
     });
-    EXPECT_EQ(p.tbMenu, "Widget");
-    EXPECT_EQ(p.txtProductName, "from the command line");
-    EXPECT_FALSE(p.chkR6);
+    EXPECT_EQ(p.menuName, "Widget");
+    EXPECT_EQ(p.productName, "from the command line");
+    EXPECT_FALSE(p.r6Category);
     // Values the file lacks keep the derived and starting ones.
-    EXPECT_EQ(p.tbRegFileName, kDllDir + "Reg-Widget.reg");
-    EXPECT_EQ(p.txtVersion, "1.0.0");
+    EXPECT_EQ(p.regFileName, kDllDir + "Reg-Widget.reg");
+    EXPECT_EQ(p.productVersion, "1.0.0");
     ASSERT_EQ(set.size(), 2u);
     EXPECT_STREQ(set[0]->name, kKeyMenuName);
     EXPECT_STREQ(set[1]->name, kKeyR6Category);
@@ -269,7 +269,7 @@ TEST(ProjectFile, IsReadFromDiskBesideTheDll) {
     const std::string folder = test::scratchFolder("project-file");
     StdFileSystem files;
     AddinProject p;
-    p.txtAddinDll = test::joinPath(folder, "Widget.dll");
+    p.dllPath = test::joinPath(folder, "Widget.dll");
     deriveNames(p);
     const std::string path = test::joinPath(folder, "Widget.vantrel");
     EXPECT_EQ(projectFilePath(p), path);
@@ -278,7 +278,7 @@ TEST(ProjectFile, IsReadFromDiskBesideTheDll) {
     test::writeFile(path, "[Vantrel]\r\nFormat=1\r\nMenuName=Widget\r\n");
     const ProjectFileRead read = readProjectFile(files, path, "");
     EXPECT_EQ(read.state, ProjectFileState::Read);
-    EXPECT_EQ(read.file.values.tbMenu, "Widget");
+    EXPECT_EQ(read.file.values.menuName, "Widget");
 
     test::writeFile(path, "[Vantrel]\r\nFormat=1\r\n;" + std::string(kProjectFileMaxBytes, 'x'));
     const ProjectFileRead large = readProjectFile(files, path, "");
@@ -299,28 +299,28 @@ TEST(DllVersion, FillsOnlyFieldsAtTheirStartingValues) {
     const DllVersionFacts facts{"2.3.4.5", "Widget Tools", "Widget tools for Inventor"};
     AddinProject fresh = widget();
     const auto set = applyVersionFacts(facts, fresh);
-    EXPECT_EQ(fresh.txtVersion, "2.3.4");
-    EXPECT_EQ(fresh.txtProductName, "Widget Tools");
-    EXPECT_EQ(fresh.txtDescription, "Widget tools for Inventor");
-    EXPECT_EQ(fresh.tbMenu, "");
+    EXPECT_EQ(fresh.productVersion, "2.3.4");
+    EXPECT_EQ(fresh.productName, "Widget Tools");
+    EXPECT_EQ(fresh.description, "Widget tools for Inventor");
+    EXPECT_EQ(fresh.menuName, "");
     EXPECT_EQ(set.size(), 3u);
 
     AddinProject typed = widget();
-    typed.txtVersion = "1.0.1";
-    typed.txtProductName = "Mine";
+    typed.productVersion = "1.0.1";
+    typed.productName = "Mine";
     const auto some = applyVersionFacts(facts, typed, [](const ProjectKey& key) {
         return std::string(key.name) == kKeyDescription;  // given on a command line
     });
-    EXPECT_EQ(typed.txtVersion, "1.0.1");
-    EXPECT_EQ(typed.txtProductName, "Mine");
-    EXPECT_EQ(typed.txtDescription, "");
+    EXPECT_EQ(typed.productVersion, "1.0.1");
+    EXPECT_EQ(typed.productName, "Mine");
+    EXPECT_EQ(typed.description, "");
     EXPECT_TRUE(some.empty());
 
     // Empty or unreadable facts leave the starting values.
     AddinProject bare = widget();
     EXPECT_TRUE(applyVersionFacts({"beta", "", ""}, bare).empty());
     EXPECT_TRUE(applyVersionFacts({"0.0.0.0", "", ""}, bare).empty());
-    EXPECT_EQ(bare.txtVersion, "1.0.0");
+    EXPECT_EQ(bare.productVersion, "1.0.0");
 }
 
 }  // namespace

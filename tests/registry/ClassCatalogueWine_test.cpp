@@ -12,7 +12,7 @@
 #include <functional>
 #include <map>
 
-#include "external/modShell.h"
+#include "external/Launcher_win.h"
 #include "project/FileSystem.h"
 #include "project/ToolChoice.h"
 #include "registry/CaseFold.h"
@@ -89,14 +89,14 @@ protected:
         return code;
     }
     void match(const std::string& dll) {
-        project_.txtAddinDll = dll;
+        project_.dllPath = dll;
         catalogue_.matchAddinDll(project_, [this] { ++enabled_; },
                                  [this] { ++events_; return true; });
     }
     void expectMatch(const char* className, const char* clsid, const std::string& server) {
-        EXPECT_EQ(project_.lblClassName, className);
-        EXPECT_EQ(project_.lblClsId, clsid);
-        EXPECT_EQ(foldCase(project_.tbxInProcServer, localeCaseRules()),
+        EXPECT_EQ(project_.className, className);
+        EXPECT_EQ(project_.clsid, clsid);
+        EXPECT_EQ(foldCase(project_.serverPath, localeCaseRules()),
                   foldCase(server, localeCaseRules()));
     }
 
@@ -147,7 +147,7 @@ TEST_F(CatalogueWineTest, TheTableReadAheadSeesEveryChangeAfterIt) {
     project_ = AddinProject();
     match(later);
     EXPECT_EQ(prompt_.asked.size(), 2u);
-    EXPECT_EQ(project_.lblClassName, "");
+    EXPECT_EQ(project_.className, "");
 
     // The real regsvr32 registers; the rescan answers from the table read again.
     const std::string dll = copyAddin("testaddin.dll", "Prefetched.dll");
@@ -256,10 +256,10 @@ protected:
         else
             catalogue.loadClassNames();
         AddinProject project;
-        project.txtAddinDll = kPickedDll;
+        project.dllPath = kPickedDll;
         project.dllBits = bits;
         catalogue.matchAddinDll(project, [] {}, [] { return true; });
-        return {project.lblClassName, project.lblClsId, project.tbxInProcServer, prompt.asked};
+        return {project.className, project.clsid, project.serverPath, prompt.asked};
     }
 
     WinRegistry registry_;
@@ -359,7 +359,7 @@ TEST_F(CatalogueWineTest, AFailedRegistrationAsksAgainThenSaysItFailed) {
 
     EXPECT_EQ(prompt_.asked,
               (std::vector<Asked>{kOffer, kOffer, okBox("regsvr32 failed to execute")}));
-    EXPECT_EQ(project_.lblClassName, "");
+    EXPECT_EQ(project_.className, "");
     EXPECT_EQ(enabled_, 1);
 }
 
@@ -393,7 +393,7 @@ TEST_F(CatalogueWineTest, LettersBeyondAsciiFoldByTheLocale) {
     writeClass(2, "InProcServer32", "C:\\Caf\xc9\\\xc4sthetik\\Addin.dll");
     catalogue_.loadClassNames();
     match("c:\\caf\xe9\\\xe4STHETIK\\ADDIN.dll");
-    EXPECT_EQ(project_.lblClassName, "VantrelRegTest.Accent");
+    EXPECT_EQ(project_.className, "VantrelRegTest.Accent");
     EXPECT_TRUE(prompt_.asked.empty());
 }
 

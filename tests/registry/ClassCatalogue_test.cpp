@@ -142,13 +142,13 @@ TEST_F(CatalogueTest, LoadKeepsClassNamesInOrderAndDropsTheOtherKeys) {
                           "clsid", "appid", "B.Class", ".", "*.x", "Component categories",
                           "x.y", " CLSID"};
     catalogue_.loadClassNames();
-    EXPECT_EQ(catalogue_.asClassNames,
+    EXPECT_EQ(catalogue_.classNames,
               (std::vector<std::string>{"A.Class", "clsid", "appid", "B.Class", "*.x",
                                         "Component categories", "x.y", " CLSID"}));
 
     registry_.rootKeys = {".a", "CLSID"};
     catalogue_.loadClassNames();
-    EXPECT_TRUE(catalogue_.asClassNames.empty());
+    EXPECT_TRUE(catalogue_.classNames.empty());
 }
 
 TEST_F(CatalogueTest, DescriptionHasThreeFormsAndSetsTheLookupValues) {
@@ -175,8 +175,8 @@ TEST_F(CatalogueTest, DescriptionHasThreeFormsAndSetsTheLookupValues) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(catalogue_.findDescrForInProcServer(c.name), c.descr) << c.name;
-        EXPECT_EQ(catalogue_.sClsId, c.clsid) << c.name;
-        EXPECT_EQ(catalogue_.sServerPath, c.server) << c.name;
+        EXPECT_EQ(catalogue_.foundClsid, c.clsid) << c.name;
+        EXPECT_EQ(catalogue_.foundServerPath, c.server) << c.name;
     }
 }
 
@@ -200,12 +200,12 @@ TEST_F(CatalogueTest, FirstClassContainingThePathInAnyCaseWins) {
     };
     for (const Case& c : cases) {
         project_ = AddinProject();
-        project_.txtAddinDll = c.dll;
+        project_.dllPath = c.dll;
         log_.clear();
         match();
-        EXPECT_EQ(project_.lblClassName, c.className) << c.dll;
-        EXPECT_EQ(project_.lblClsId, c.clsid) << c.dll;
-        EXPECT_EQ(project_.tbxInProcServer, c.server) << c.dll;
+        EXPECT_EQ(project_.className, c.className) << c.dll;
+        EXPECT_EQ(project_.clsid, c.clsid) << c.dll;
+        EXPECT_EQ(project_.serverPath, c.server) << c.dll;
         EXPECT_EQ(log_, Log{"enable"}) << c.dll;
     }
     EXPECT_TRUE(prompt_.asked.empty());
@@ -213,24 +213,24 @@ TEST_F(CatalogueTest, FirstClassContainingThePathInAnyCaseWins) {
 
 TEST_F(CatalogueTest, NoLeavesTheEarlierMatchAndButtonsAlone) {
     registry_.addClass("Earlier", "{1}", "C:\\Earlier.dll");
-    project_.txtAddinDll = "C:\\Earlier.dll";
+    project_.dllPath = "C:\\Earlier.dll";
     match();
     const AddinProject before = project_;
 
-    project_.txtAddinDll = "C:\\Missing.dll";
+    project_.dllPath = "C:\\Missing.dll";
     prompt_.answer({Answer::No});
     log_.clear();
     match();
 
     EXPECT_EQ(log_, Log{"ask"});
     EXPECT_EQ(prompt_.asked, std::vector<Asked>{kOffer});
-    EXPECT_EQ(project_.lblClassName, before.lblClassName);
-    EXPECT_EQ(project_.lblClsId, before.lblClsId);
-    EXPECT_EQ(project_.tbxInProcServer, before.tbxInProcServer);
+    EXPECT_EQ(project_.className, before.className);
+    EXPECT_EQ(project_.clsid, before.clsid);
+    EXPECT_EQ(project_.serverPath, before.serverPath);
 }
 
 TEST_F(CatalogueTest, YesRegistersWaitsRescansAndFindsTheNewClass) {
-    project_.txtAddinDll = "C:\\New Folder\\New.dll";
+    project_.dllPath = "C:\\New Folder\\New.dll";
     launcher_.runs.push_back(
         {true, 0, [this] { registry_.addClass("New.Addin", "{9}", "C:\\New Folder\\New.dll"); }});
     prompt_.answer({Answer::Yes});
@@ -240,8 +240,8 @@ TEST_F(CatalogueTest, YesRegistersWaitsRescansAndFindsTheNewClass) {
               std::vector<std::string>{
                   "\"C:\\windows\\system32\\regsvr32.exe\" /s \"C:\\New Folder\\New.dll\""});
     EXPECT_EQ(log_, (Log{"ask", "register", "events", "enable", "enable"}));
-    EXPECT_EQ(project_.lblClassName, "New.Addin");
-    EXPECT_EQ(project_.lblClsId, "{9}");
+    EXPECT_EQ(project_.className, "New.Addin");
+    EXPECT_EQ(project_.clsid, "{9}");
 }
 
 TEST_F(CatalogueTest, TheDllsBitnessPicksTheViewAndTheRegsvr32) {
@@ -264,7 +264,7 @@ TEST_F(CatalogueTest, TheDllsBitnessPicksTheViewAndTheRegsvr32) {
         launcher_.commandLines.clear();
         launcher_.platformSeen = c.platform;
         project_.dllBits = c.dll;
-        project_.txtAddinDll = "C:\\Addins\\Gadget.dll";
+        project_.dllPath = "C:\\Addins\\Gadget.dll";
         launcher_.runs.push_back({true, 0, [this] {
             registry_.addClass("Gadget.Addin", "{2}", "C:\\Addins\\Gadget.dll");
         }});
@@ -275,7 +275,7 @@ TEST_F(CatalogueTest, TheDllsBitnessPicksTheViewAndTheRegsvr32) {
                   std::vector<std::string>{"\"" + std::string(c.regsvr32) +
                                            "\\regsvr32.exe\" /s \"C:\\Addins\\Gadget.dll\""});
         EXPECT_EQ(registry_.views, std::set<RegView>{c.view});
-        EXPECT_EQ(project_.lblClassName, "Gadget.Addin");
+        EXPECT_EQ(project_.className, "Gadget.Addin");
     }
 }
 
@@ -319,7 +319,7 @@ TEST_F(CatalogueTest, TheRegistryFirstThenTheClassTheDllDeclares) {
         registry_.addClass("Other", "{0}", "C:\\Other.dll");
         if (!c.registered.empty()) registry_.addClass("Reg.Class", c.registered, registeredServer);
         project_ = AddinProject();
-        project_.txtAddinDll = dll;
+        project_.dllPath = dll;
         project_.dllIsDotNet = c.dotNet;
         project_.declaration.netCore = c.netCore;
         if (c.source != DeclarationSource::None)
@@ -327,9 +327,9 @@ TEST_F(CatalogueTest, TheRegistryFirstThenTheClassTheDllDeclares) {
         log_.clear();
         if (c.log == Log{"ask"}) prompt_.answer({Answer::No});
         match();
-        EXPECT_EQ(project_.lblClassName, c.className);
-        EXPECT_EQ(project_.lblClsId, c.clsid);
-        EXPECT_EQ(project_.tbxInProcServer, c.server);
+        EXPECT_EQ(project_.className, c.className);
+        EXPECT_EQ(project_.clsid, c.clsid);
+        EXPECT_EQ(project_.serverPath, c.server);
         EXPECT_EQ(project_.registryFree, c.registryFree);
         EXPECT_EQ(loadsUnregistered(project_), c.dotNet || c.registryFree);
         EXPECT_EQ(log_, c.log);
@@ -370,13 +370,13 @@ TEST_F(CatalogueTest, ADotNetClassIsFoundByItsCodeBase) {
     registry_.values["CLSID\\" + clsid + "\\InProcServer32|CodeBase"] =
         "file:///C:/Dev/My%20Addin/DotNetAddin.dll";
     registry_.addClass("Later.Net", "{3}", "C:\\Dev\\My Addin\\DotNetAddin.dll");
-    project_.txtAddinDll = "c:\\dev\\my addin\\DotNetAddin.dll";
+    project_.dllPath = "c:\\dev\\my addin\\DotNetAddin.dll";
     match();
 
     EXPECT_EQ(log_, Log{"enable"});
-    EXPECT_EQ(project_.lblClassName, "VantrelTest.DotNetAddin");
-    EXPECT_EQ(project_.lblClsId, clsid);
-    EXPECT_EQ(project_.tbxInProcServer, "C:\\Dev\\My Addin\\DotNetAddin.dll");
+    EXPECT_EQ(project_.className, "VantrelTest.DotNetAddin");
+    EXPECT_EQ(project_.clsid, clsid);
+    EXPECT_EQ(project_.serverPath, "C:\\Dev\\My Addin\\DotNetAddin.dll");
     EXPECT_EQ(catalogue_.findDescrForInProcServer("NoCodeBase.Net"),
               "CLSID = {2}\r\nInProcServer = mscoree.dll\r\n");
 }
@@ -405,7 +405,7 @@ TEST_F(CatalogueTest, ADotNetAddinIsRegisteredByTheRegAsmOfItsBitness) {
         log_.clear();
         launcher_.commandLines.clear();
         launcher_.frameworkInstalled = c.framework;
-        project_.txtAddinDll = "C:\\Net\\Addin.dll";
+        project_.dllPath = "C:\\Net\\Addin.dll";
         project_.dllIsDotNet = true;
         project_.dllBits = c.dll;
         if (c.framework) {
@@ -424,7 +424,7 @@ TEST_F(CatalogueTest, ADotNetAddinIsRegisteredByTheRegAsmOfItsBitness) {
 }
 
 TEST_F(CatalogueTest, FailedAttemptsReportAfterTheirRescanInnermostFirst) {
-    project_.txtAddinDll = "C:\\Missing.dll";
+    project_.dllPath = "C:\\Missing.dll";
     // Not started; started but failed; succeeded without registering it.
     launcher_.runs = {{false, 0, nullptr}, {true, 5, nullptr}, {true, 0, nullptr}};
     prompt_.answer({Answer::Yes, Answer::Yes, Answer::Yes, Answer::No});
@@ -439,11 +439,11 @@ TEST_F(CatalogueTest, FailedAttemptsReportAfterTheirRescanInnermostFirst) {
                          "enable", failed,
                          "enable", failed}));
     EXPECT_EQ(prompt_.asked.back(), kFailed);
-    EXPECT_TRUE(project_.lblClassName.empty());
+    EXPECT_TRUE(project_.className.empty());
 }
 
 TEST_F(CatalogueTest, ARefusedStartSaysWhyAndADeclinedElevationStopsAtOnce) {
-    project_.txtAddinDll = "C:\\Missing.dll";
+    project_.dllPath = "C:\\Missing.dll";
     launcher_.runs = {
         {false, 0, nullptr, {LaunchProblem::NotStarted, "regsvr32.exe", "File not found."}},
         {false, 0, nullptr, {LaunchProblem::Declined, "regsvr32.exe", "Canceled."}}};
@@ -459,11 +459,11 @@ TEST_F(CatalogueTest, ARefusedStartSaysWhyAndADeclinedElevationStopsAtOnce) {
                                 "regsvr32.exe could not be started: File not found.";
     EXPECT_EQ(log_, (Log{"ask", "register", "events", "ask", "register", declined, "enable",
                          refused}));
-    EXPECT_TRUE(project_.lblClassName.empty());
+    EXPECT_TRUE(project_.className.empty());
 }
 
 TEST_F(CatalogueTest, AWindowClosedDuringTheEventsStopsEveryAttempt) {
-    project_.txtAddinDll = "C:\\Missing.dll";
+    project_.dllPath = "C:\\Missing.dll";
     launcher_.runs = {{false, 0, nullptr}, {false, 0, nullptr}};
     prompt_.answer({Answer::Yes, Answer::Yes});
     // The first attempt's events run normally, the second's close the window.
@@ -479,7 +479,7 @@ TEST_F(CatalogueTest, AWindowClosedDuringTheEventsStopsEveryAttempt) {
 
     EXPECT_EQ(log_, (Log{"ask", "register", "events", "ask", "register", "events"}));
     // The rescan after the first attempt ran; none after the second.
-    EXPECT_EQ(catalogue_.asClassNames, std::vector<std::string>{"Would.Be.Rescanned"});
+    EXPECT_EQ(catalogue_.classNames, std::vector<std::string>{"Would.Be.Rescanned"});
 }
 
 struct FoldCase {

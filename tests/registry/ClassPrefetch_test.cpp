@@ -197,14 +197,14 @@ protected:
         if (prefetched) catalogue.usePrefetch(&table(), std::move(wait));
         else catalogue.loadClassNames();
         AddinProject project;
-        project.txtAddinDll = dll;
+        project.dllPath = dll;
         project.dllBits = bits;
         project.declaration = declaration_;
         Outcome outcome;
         catalogue.matchAddinDll(project, [&] { ++outcome.enabled; }, [] { return true; });
-        outcome.className = project.lblClassName;
-        outcome.clsid = project.lblClsId;
-        outcome.server = project.tbxInProcServer;
+        outcome.className = project.className;
+        outcome.clsid = project.clsid;
+        outcome.server = project.serverPath;
         outcome.asked = prompt.asked;
         return outcome;
     }
@@ -348,10 +348,10 @@ TEST_F(PrefetchTest, AChangeJustBeforeThePickIsAnsweredAsTheLiveScanAnswersIt) {
                 else
                     catalogue.loadClassNames();
                 AddinProject project;
-                project.txtAddinDll = dll;
+                project.dllPath = dll;
                 project.dllBits = bits;
                 catalogue.matchAddinDll(project, [] {}, [] { return true; });
-                return std::make_pair(project.lblClassName, prompt.asked);
+                return std::make_pair(project.className, prompt.asked);
             };
             bool waited = false;
             const auto fromTable = pickIn(&prefetch, &waited);
@@ -386,11 +386,11 @@ TEST_F(PrefetchTest, TheRescanAfterARegistrationReadsTheTableAgain) {
     ClassCatalogue catalogue(registry_, launcher_, prompt, asciiCaseRules());
     catalogue.usePrefetch(&table(), {});
     AddinProject project;
-    project.txtAddinDll = "C:\\Fresh.dll";
+    project.dllPath = "C:\\Fresh.dll";
     int enabled = 0;
     catalogue.matchAddinDll(project, [&] { ++enabled; }, [] { return true; });
-    EXPECT_EQ(project.lblClassName, "Fresh");
-    EXPECT_EQ(project.lblClsId, "{2}");
+    EXPECT_EQ(project.className, "Fresh");
+    EXPECT_EQ(project.clsid, "{2}");
     EXPECT_EQ(launcher_.registrations, 1);
     EXPECT_EQ(enabled, 2);  // after the match and after the Yes
 }

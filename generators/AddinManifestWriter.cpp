@@ -1,4 +1,4 @@
-#include "generators/modWriteAddinManifest.h"
+#include "generators/AddinManifestWriter.h"
 
 #include <utility>
 
@@ -13,7 +13,7 @@ const char* const kManifestTemplateFile = "InventorAddinTemplate.addin";
 }  // namespace
 
 std::string addinManifestName(const AddinProject& project) {
-    return "Autodesk." + project.sDllBase + ".Inventor.addin";
+    return "Autodesk." + project.dllBaseName + ".Inventor.addin";
 }
 
 std::string xmlEscaped(const std::string& value) {
@@ -32,11 +32,11 @@ std::string xmlEscaped(const std::string& value) {
     return out;
 }
 
-modWriteAddinManifest::modWriteAddinManifest(FileSystem& files, Prompt& prompt,
+AddinManifestWriter::AddinManifestWriter(FileSystem& files, Prompt& prompt,
                                              std::string exeFolder, AnsiToUtf8 toUtf8)
     : files_(files), prompt_(prompt), exeFolder_(std::move(exeFolder)), toUtf8_(std::move(toUtf8)) {}
 
-std::string modWriteAddinManifest::defaultManifestTemplate() {
+std::string AddinManifestWriter::defaultManifestTemplate() {
     // The version is the one before the oldest Inventor that loads the
     // add-in, with ".." after it, as the registration writes it.
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
@@ -55,12 +55,12 @@ std::string modWriteAddinManifest::defaultManifestTemplate() {
            "</Addin>\r\n";
 }
 
-void modWriteAddinManifest::loadManifestTemplate() {
+void AddinManifestWriter::loadManifestTemplate() {
     loadTemplate(files_, prompt_, exeFolder_, kManifestTemplateFile, defaultManifestTemplate(),
-                 sManifestTemplate, bManifestWarned);
+                 manifestTemplate, manifestTemplateWarned);
 }
 
-bool modWriteAddinManifest::writeAddinManifest(const AddinProject& project) {
+bool AddinManifestWriter::writeAddinManifest(const AddinProject& project) {
     if (!loadsUnregistered(project)) return false;
     loadManifestTemplate();
 
@@ -69,28 +69,28 @@ bool modWriteAddinManifest::writeAddinManifest(const AddinProject& project) {
     // template is UTF-8 already, as the file it becomes; only the values
     // come from the ANSI fields. Escaped after the conversion, where no
     // byte of a character can look like '<' or '&'.
-    const std::string dllFile = splitPath(project.txtAddinDll).file;
+    const std::string dllFile = splitPath(project.dllPath).file;
     const struct {
         const char* placeholder;
         const std::string& value;
     } fills[] = {
-        {"#CLSID", project.lblClsId},
-        {"#Clsid", project.lblClsId},
-        {"#ADDINNAME", project.tbMenu},
-        {"#MenuName", project.tbMenu},
-        {"#DESCRIPTION", project.txtDescription},
-        {"#Description", project.txtDescription},
+        {"#CLSID", project.clsid},
+        {"#Clsid", project.clsid},
+        {"#ADDINNAME", project.menuName},
+        {"#MenuName", project.menuName},
+        {"#DESCRIPTION", project.description},
+        {"#Description", project.description},
         {"#ADDINDLL", dllFile},
-        {"#IVVERGREATERTHAN", project.txtVerGreaterThan},
+        {"#IVVERGREATERTHAN", project.minInventorVersion},
     };
     std::vector<Substitution> substitutions;
     for (const auto& fill : fills)
         substitutions.push_back(
             {fill.placeholder, xmlEscaped(toUtf8_ ? toUtf8_(fill.value) : fill.value)});
-    std::string& text = sManifestTemplate;
+    std::string& text = manifestTemplate;
     substituteAll(text, substitutions);
 
-    const std::string path = project.sDllDir + addinManifestName(project);
+    const std::string path = project.dllFolder + addinManifestName(project);
     return reportWriteResult(prompt_, files_.writeWhole(path, text), path);
 }
 

@@ -15,25 +15,25 @@ namespace vantrel {
 // that Inventor scans, for all users or just the one installing.
 enum class NsiTemplate { Registered, RegistryFree };
 
-class modWriteNSIscript {
+class NsiScriptWriter {
 public:
     // defaultTemplate gives the built-in template (on Windows,
     // defaultNsiTemplate), defaultRegistryFreeTemplate the registry-free one
     // (defaultNetNsiTemplate).
-    modWriteNSIscript(FileSystem& files, Prompt& prompt, std::string exeFolder,
+    NsiScriptWriter(FileSystem& files, Prompt& prompt, std::string exeFolder,
                       std::function<std::string()> defaultTemplate,
                       std::function<std::string()> defaultRegistryFreeTemplate = {});
 
     void loadNsiTemplate(NsiTemplate which = NsiTemplate::Registered);
-    // Writes the script to the folder part of txtAddinDll followed by scriptName.
+    // Writes the script to the folder part of dllPath followed by scriptName.
     // False when it could not be written (the user has been told); a script
     // from an earlier run may then still lie there.
     bool writeNsiScript(const AddinProject& project, const std::string& scriptName,
                         NsiTemplate which = NsiTemplate::Registered);
 
-    std::string sNsiTemplate;
-    bool bNsiWarned = false;
-    bool bNetNsiWarned = false;  // the registry-free template's own warning
+    std::string nsiTemplate;
+    bool nsiTemplateWarned = false;
+    bool registryFreeTemplateWarned = false;  // the registry-free template's own warning
 
 private:
     FileSystem& files_;

@@ -1,4 +1,4 @@
-#include "generators/modWriteRegFile.h"
+#include "generators/RegFileWriter.h"
 
 #include <utility>
 
@@ -13,7 +13,7 @@ const char* const kRegTemplateFile = "AddInTemplate.Reg";
 
 }  // namespace
 
-modWriteRegFile::modWriteRegFile(FileSystem& files, Prompt& prompt, Launcher& launcher,
+RegFileWriter::RegFileWriter(FileSystem& files, Prompt& prompt, Launcher& launcher,
                                  std::string exeFolder, CodePage codePage)
     : files_(files),
       prompt_(prompt),
@@ -21,7 +21,7 @@ modWriteRegFile::modWriteRegFile(FileSystem& files, Prompt& prompt, Launcher& la
       exeFolder_(std::move(exeFolder)),
       codePage_(codePage) {}
 
-std::string modWriteRegFile::defaultRegTemplate() {
+std::string RegFileWriter::defaultRegTemplate() {
     // Each key line keeps one blank after its bracket.
     return "REGEDIT4\r\n"
            "[HKEY_CLASSES_ROOT\\CLSID\\#Clsid] \r\n"
@@ -37,28 +37,28 @@ std::string modWriteRegFile::defaultRegTemplate() {
            "#SUPTDVER";
 }
 
-void modWriteRegFile::loadRegTemplate() {
+void RegFileWriter::loadRegTemplate() {
     loadTemplate(files_, prompt_, exeFolder_, kRegTemplateFile, defaultRegTemplate(),
-                 sRegTemplate, bRegWarned);
+                 regTemplate, regTemplateWarned);
 }
 
-bool modWriteRegFile::writeRegFiles(const AddinProject& project, const std::string& regPath,
+bool RegFileWriter::writeRegFiles(const AddinProject& project, const std::string& regPath,
                                     const std::string& unregPath) {
     loadRegTemplate();
 
     // Values typed by the user go inside quoted REGEDIT4 strings, where a
     // bare backslash or quote would make regedit drop the line.
     const std::string versionLine = "\"SupportedSoftwareVersionGreaterThan\" = \"" +
-                                    regedit4Quoted(project.txtVerGreaterThan, codePage_) + "\"";
+                                    regedit4Quoted(project.minInventorVersion, codePage_) + "\"";
 
     // One pass, in this order: a value that holds a placeholder's text is
     // written as typed.
-    const bool r6 = project.chkR6;
-    std::string& text = sRegTemplate;
+    const bool r6 = project.r6Category;
+    std::string& text = regTemplate;
     substituteAll(text, {
-        {"#Clsid", project.lblClsId},
-        {"#MenuName", regedit4Quoted(project.tbMenu, codePage_)},
-        {"#Description", regedit4Quoted(project.txtDescription, codePage_)},
+        {"#Clsid", project.clsid},
+        {"#MenuName", regedit4Quoted(project.menuName, codePage_)},
+        {"#Description", regedit4Quoted(project.description, codePage_)},
         {"#INVCLSID", r6 ? kInventorR6Category : kInventorPreR6Category},
         // Without the R6 category the line break before the placeholder
         // goes with it, so the file ends with the Type line.

@@ -15,23 +15,23 @@ namespace vantrel {
 // "Autodesk.<DLL base name>.Inventor.addin", the name Inventor looks for.
 std::string addinManifestName(const AddinProject& project);
 
-class modWriteAddinManifest {
+class AddinManifestWriter {
 public:
     // exeFolder: the folder of the program, where "InventorAddinTemplate.addin"
     // may lie. toUtf8: from the code page the values are typed in (on
     // Windows, systemAnsiToUtf8).
-    modWriteAddinManifest(FileSystem& files, Prompt& prompt, std::string exeFolder,
+    AddinManifestWriter(FileSystem& files, Prompt& prompt, std::string exeFolder,
                           AnsiToUtf8 toUtf8);
 
     static std::string defaultManifestTemplate();
     void loadManifestTemplate();
-    // Writes sDllDir + addinManifestName for an add-in that Inventor loads
+    // Writes dllFolder + addinManifestName for an add-in that Inventor loads
     // unregistered (loadsUnregistered); any other gets none. True when a
     // manifest was written; a failed write has been told.
     bool writeAddinManifest(const AddinProject& project);
 
-    std::string sManifestTemplate;
-    bool bManifestWarned = false;
+    std::string manifestTemplate;
+    bool manifestTemplateWarned = false;
 
 private:
     FileSystem& files_;

@@ -1,4 +1,4 @@
-#include "external/modShell.h"
+#include "external/Launcher_win.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -146,15 +146,11 @@ std::string systemErrorText(unsigned long error) {
     return message.empty() ? kMsgErrorNumber + std::to_string(error) : message;
 }
 
-namespace modShell {
-
 bool shellOpen(const char* file, const char* verb, const char* parameters, const char* folder,
                int showCommand) {
     HINSTANCE result = ShellExecuteA(nullptr, verb, file, parameters, folder, showCommand);
     return reinterpret_cast<INT_PTR>(result) > 32;
 }
-
-}  // namespace modShell
 
 unsigned long WinLauncher::runProgram(const std::string& commandLine, int windowStyle) {
     OwnedKernelHandle process;
@@ -240,7 +236,7 @@ Platform WinLauncher::platform() {
 }
 
 bool WinShell::open(const std::string& file) {
-    return modShell::shellOpen(file.c_str(), "Open", nullptr, nullptr, SW_SHOWNORMAL);
+    return shellOpen(file.c_str(), "Open", nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 }  // namespace vantrel

@@ -15,10 +15,10 @@
 #include "app/AppLifetime.h"
 #include "app/AppWindow.h"
 #include "app/FileDialog.h"
-#include "app/frmIVAddinLayout.h"
-#include "generators/modWriteAddinManifest.h"
-#include "generators/modWriteNSIscript.h"
-#include "generators/modWriteRegFile.h"
+#include "app/MainWindowLayout.h"
+#include "generators/AddinManifestWriter.h"
+#include "generators/NsiScriptWriter.h"
+#include "generators/RegFileWriter.h"
 #include "project/AddinProject.h"
 #include "registry/CaseFold.h"
 #include "registry/ClassCatalogue.h"
@@ -67,14 +67,14 @@ struct WindowServices {
     const CaseRules& caseRules;   // how paths are compared
 };
 
-class frmIVAddin : public AppWindow {
+class MainWindow : public AppWindow {
 public:
     // Creates the window, hidden; the registered classes are read once it
     // has been shown. The object deletes itself once the window is closed
     // and every handler that was running at the time has returned.
     // handedOver: the files given on the command line; one DLL among them
     // is picked as the browse button picks it.
-    static frmIVAddin* create(const WindowServices& services,
+    static MainWindow* create(const WindowServices& services,
                               std::vector<std::string> handedOver = {});
 
     const AddinProject& project() const { return project_; }
@@ -88,36 +88,36 @@ public:
     HWND tooltip() const { return tooltip_; }
 
 private:
-    explicit frmIVAddin(const WindowServices& services);
-    ~frmIVAddin() override = default;
+    explicit MainWindow(const WindowServices& services);
+    ~MainWindow() override = default;
 
     LRESULT handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) override;
 
-    void Form_Load();
+    void onCreate();
     void createControls();
     void onCommand(int id, int code);
     LRESULT controlColour(HDC dc, HWND control, bool& handled);
 
-    void cmdBrowseDll_Click(const BrowseDialog& dialog);
+    void browseForDll(const BrowseDialog& dialog);
     // The DLL chosen by the button, the command line or a drop.
     void pickDll(const std::string& path);
     // Files from the command line or a drop: exactly one DLL is picked.
     void handOver(const std::vector<std::string>& paths);
-    void Form_DropFiles(HDROP drop);
+    void onDropFiles(HDROP drop);
     // The project file's values, or the DLL's version facts without one.
     void loadRememberedValues();
     void saveProjectFile();
-    void txtAddinDll_Change();
+    void dllPathChanged();
     // cmdReadMe and cmdLicenseFile.
-    void browseFile_Click(const BrowseDialog& dialog);
-    void cmdBuildScript_Click();
-    void cmdMakeExe_Click();
+    void browseForFile(const BrowseDialog& dialog);
+    void buildScript();
+    void createInstaller();
     // The values the files cannot hold as typed, the code page's losses
     // first: the message to show, naming the field, or nothing.
     std::optional<std::string> typedTextCheck() const;
-    void Command5_Click();
-    void mnuHelp_Click();
-    void field_Change(size_t row);
+    void cancel();
+    void showAbout();
+    void fieldChanged(size_t row);
 
     // The operations that the class matching calls back.
     void enableButtons();
@@ -136,9 +136,9 @@ private:
     WindowServices services_;
     AddinProject project_;
     ClassCatalogue catalogue_;
-    modWriteRegFile regWriter_;
-    modWriteNSIscript scriptWriter_;
-    modWriteAddinManifest manifestWriter_;
+    RegFileWriter regWriter_;
+    NsiScriptWriter scriptWriter_;
+    AddinManifestWriter manifestWriter_;
     std::unique_ptr<ClassPrefetch> classTable_;
     std::vector<std::string> handedOver_;
     // What the last pick loaded, per project key: a value still as loaded
@@ -147,7 +147,7 @@ private:
     std::vector<bool> loaded_;
 
     bool refreshing_ = false;
-    bool bAutoFilled_ = false;  // a DLL was chosen: colour the derived fields
+    bool autoFilled_ = false;  // a DLL was chosen: colour the derived fields
     bool looking_ = false;      // a pick waits for the class table
 
     struct ControlWindows {

@@ -16,11 +16,11 @@ namespace vantrel {
 inline constexpr const char* kMsgAddToRegistry = "Add to Registry?";
 inline constexpr const char* kMsgRegeditFailed = "regedit failed to execute";
 
-class modWriteRegFile {
+class RegFileWriter {
 public:
     // exeFolder: the folder of the program, where "AddInTemplate.Reg" may lie.
     // codePage: the one the values are typed in (on Windows, systemCodePage()).
-    modWriteRegFile(FileSystem& files, Prompt& prompt, Launcher& launcher, std::string exeFolder,
+    RegFileWriter(FileSystem& files, Prompt& prompt, Launcher& launcher, std::string exeFolder,
                     CodePage codePage = CodePage());
 
     static std::string defaultRegTemplate();
@@ -29,8 +29,8 @@ public:
     bool writeRegFiles(const AddinProject& project, const std::string& regPath,
                        const std::string& unregPath);
 
-    std::string sRegTemplate;
-    bool bRegWarned = false;
+    std::string regTemplate;
+    bool regTemplateWarned = false;
 
 private:
     FileSystem& files_;

@@ -1,9 +1,9 @@
-#include "app/frmIVAddin.h"
+#include "app/MainWindow.h"
 
 #include <commctrl.h>
 
 #include "app/LogWindow.h"
-#include "app/frmAbout.h"
+#include "app/AboutBox.h"
 #include "app/resource.h"
 #include "external/InstallerBuild.h"
 #include "generators/CodePage.h"
@@ -30,7 +30,7 @@ std::string fullPath(const std::string& path) {
 
 }  // namespace
 
-frmIVAddin::frmIVAddin(const WindowServices& s)
+MainWindow::MainWindow(const WindowServices& s)
     : AppWindow(s.lifetime),
       services_(s),
       catalogue_(s.registry, s.launcher, s.prompt, s.caseRules),
@@ -38,7 +38,7 @@ frmIVAddin::frmIVAddin(const WindowServices& s)
       scriptWriter_(s.files, s.prompt, s.exeFolder, defaultNsiTemplate, defaultNetNsiTemplate),
       manifestWriter_(s.files, s.prompt, s.exeFolder, systemAnsiToUtf8) {}
 
-frmIVAddin* frmIVAddin::create(const WindowServices& services,
+MainWindow* MainWindow::create(const WindowServices& services,
                                std::vector<std::string> handedOver) {
     const Dpi dpi = displayDpi();
     const DWORD style = WS_OVERLAPPEDWINDOW;
@@ -49,7 +49,7 @@ frmIVAddin* frmIVAddin::create(const WindowServices& services,
     HMENU menu = CreateMenu();
     AppendMenuA(menu, MF_STRING, kMenuHelpId, kMenuHelp);
 
-    auto* self = new frmIVAddin(services);
+    auto* self = new MainWindow(services);
     self->handedOver_ = std::move(handedOver);
     if (!self->createWindow({{kMainClass, IDI_VANTREL}, kMainCaption, style, 0, CW_USEDEFAULT,
                              CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
@@ -58,15 +58,15 @@ frmIVAddin* frmIVAddin::create(const WindowServices& services,
     return self;
 }
 
-LRESULT frmIVAddin::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT MainWindow::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_CREATE:
-        Form_Load();
+        onCreate();
         return 0;
     case WM_COMMAND:
         if (closed()) return 0;
         if (lp == 0 && LOWORD(wp) == kMenuHelpId) {
-            mnuHelp_Click();
+            showAbout();
             return 0;
         }
         onCommand(LOWORD(wp), HIWORD(wp));
@@ -90,7 +90,7 @@ LRESULT frmIVAddin::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (!closed()) handOver(handedOver_);
         return 0;
     case WM_DROPFILES:
-        Form_DropFiles(reinterpret_cast<HDROP>(wp));
+        onDropFiles(reinterpret_cast<HDROP>(wp));
         return 0;
     case WM_SETCURSOR:
         if (looking_ && LOWORD(lp) == HTCLIENT) {
@@ -119,7 +119,7 @@ LRESULT frmIVAddin::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
-void frmIVAddin::Form_Load() {
+void MainWindow::onCreate() {
     createControls();
     refreshFields();
     useDialogKeys();
@@ -140,7 +140,7 @@ void frmIVAddin::Form_Load() {
     if (!handedOver_.empty()) PostMessageA(hwnd(), kMsgPickHandedOver, 0, 0);
 }
 
-void frmIVAddin::createControls() {
+void MainWindow::createControls() {
     const Dpi dpi = displayDpi();
     HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     HFONT numeralFont = keepFont(kNumeralFont, kNumeralPoints * 100);
@@ -222,51 +222,51 @@ void frmIVAddin::createControls() {
     }
 }
 
-size_t frmIVAddin::rowIndex(const std::string& name) const {
+size_t MainWindow::rowIndex(const std::string& name) const {
     const auto& rows = controlRows();
     for (size_t i = 0; i < rows.size(); ++i)
         if (name == rows[i].name) return i;
     return rows.size();
 }
 
-HWND frmIVAddin::actionControl(Action action) const {
+HWND MainWindow::actionControl(Action action) const {
     const auto& rows = controlRows();
     for (size_t i = 0; i < rows.size() && i < controls_.size(); ++i)
         if (rows[i].action == action) return controls_[i].control;
     return nullptr;
 }
 
-HWND frmIVAddin::control(const std::string& name) const {
+HWND MainWindow::control(const std::string& name) const {
     const size_t i = rowIndex(name);
     return i < controls_.size() ? controls_[i].control : nullptr;
 }
 
-HWND frmIVAddin::captionLabel(const std::string& name) const {
+HWND MainWindow::captionLabel(const std::string& name) const {
     const size_t i = rowIndex(name);
     return i < controls_.size() ? controls_[i].caption : nullptr;
 }
 
-HWND frmIVAddin::group(const std::string& name) const {
+HWND MainWindow::group(const std::string& name) const {
     const auto& rows = groupRows();
     for (size_t i = 0; i < rows.size() && i < groups_.size(); ++i)
         if (name == rows[i].name) return groups_[i].frame;
     return nullptr;
 }
 
-HWND frmIVAddin::numeral(const std::string& name) const {
+HWND MainWindow::numeral(const std::string& name) const {
     const auto& rows = groupRows();
     for (size_t i = 0; i < rows.size() && i < groups_.size(); ++i)
         if (name == rows[i].name) return groups_[i].numeral;
     return nullptr;
 }
 
-LRESULT frmIVAddin::controlColour(HDC dc, HWND c, bool& handled) {
+LRESULT MainWindow::controlColour(HDC dc, HWND c, bool& handled) {
     const auto& rows = controlRows();
     for (size_t i = 0; i < controls_.size(); ++i) {
         if (controls_[i].control != c) continue;
         const unsigned look = rows[i].look;
         int background = -1;
-        if ((look & kLookInfoBack) || ((look & kLookAutoFilled) && bAutoFilled_))
+        if ((look & kLookInfoBack) || ((look & kLookAutoFilled) && autoFilled_))
             background = COLOR_INFOBK;
         else if (look & kLookHighlightBack)
             background = COLOR_3DHILIGHT;
@@ -279,45 +279,45 @@ LRESULT frmIVAddin::controlColour(HDC dc, HWND c, bool& handled) {
     return 0;
 }
 
-void frmIVAddin::onCommand(int id, int code) {
+void MainWindow::onCommand(int id, int code) {
     const auto& rows = controlRows();
     if (id < kFirstControlId || id >= kFirstControlId + static_cast<int>(rows.size())) return;
     const size_t i = static_cast<size_t>(id - kFirstControlId);
     const ControlRow& row = rows[i];
     if (row.kind == ControlKind::TextBox) {
-        if (code == EN_CHANGE) field_Change(i);
+        if (code == EN_CHANGE) fieldChanged(i);
         return;
     }
     if (code != BN_CLICKED) return;
     switch (row.action) {
-    case Action::BrowseDll: cmdBrowseDll_Click(*row.dialog); break;
-    case Action::BrowseFile: browseFile_Click(*row.dialog); break;
+    case Action::BrowseDll: browseForDll(*row.dialog); break;
+    case Action::BrowseFile: browseForFile(*row.dialog); break;
     case Action::CheckChanged:
         project_.*row.flag = SendMessageA(controls_[i].control, BM_GETCHECK, 0, 0) == BST_CHECKED;
         break;
-    case Action::BuildScript: cmdBuildScript_Click(); break;
-    case Action::CreateInstaller: cmdMakeExe_Click(); break;
-    case Action::Cancel: Command5_Click(); break;
+    case Action::BuildScript: buildScript(); break;
+    case Action::CreateInstaller: createInstaller(); break;
+    case Action::Cancel: cancel(); break;
     case Action::None:
     case Action::DllPathChanged: break;
     }
 }
 
-void frmIVAddin::field_Change(size_t i) {
+void MainWindow::fieldChanged(size_t i) {
     if (refreshing_ || closed()) return;
     const ControlRow& row = controlRows()[i];
     if (!row.member) return;
     project_.*row.member = windowText(controls_[i].control);
-    if (row.action == Action::DllPathChanged) txtAddinDll_Change();
+    if (row.action == Action::DllPathChanged) dllPathChanged();
 }
 
-void frmIVAddin::txtAddinDll_Change() {
+void MainWindow::dllPathChanged() {
     deriveNames(project_);
     readDllFacts(project_, services_.files, services_.launcher.platform().windows);
     refreshFields();
 }
 
-void frmIVAddin::refreshFields() {
+void MainWindow::refreshFields() {
     if (closed()) return;
     refreshing_ = true;
     const auto& rows = controlRows();
@@ -327,26 +327,26 @@ void frmIVAddin::refreshFields() {
             SendMessageA(c, BM_SETCHECK, project_.*rows[i].flag ? BST_CHECKED : BST_UNCHECKED, 0);
         if (!rows[i].member) continue;
         static const std::string lookingNote = kLookingForClass;
-        const bool note = looking_ && rows[i].member == &AddinProject::lblClassName;
+        const bool note = looking_ && rows[i].member == &AddinProject::className;
         const std::string& value = note ? lookingNote : project_.*rows[i].member;
         if (windowText(c) != value) SetWindowTextA(c, value.c_str());
     }
     refreshing_ = false;
 }
 
-void frmIVAddin::enableFrom(EnabledFrom stage) {
+void MainWindow::enableFrom(EnabledFrom stage) {
     if (closed()) return;
     const auto& rows = controlRows();
     for (size_t i = 0; i < rows.size(); ++i)
         if (rows[i].enabledFrom == stage) EnableWindow(controls_[i].control, TRUE);
 }
 
-void frmIVAddin::enableButtons() {
+void MainWindow::enableButtons() {
     refreshFields();
     enableFrom(EnabledFrom::ClassLookedUp);
 }
 
-bool frmIVAddin::pendingEvents() {
+bool MainWindow::pendingEvents() {
     refreshFields();
     if (closed()) return false;
     if (hwnd()) UpdateWindow(hwnd());
@@ -355,13 +355,13 @@ bool frmIVAddin::pendingEvents() {
     return !closed();
 }
 
-bool frmIVAddin::waitForEvents() {
+bool MainWindow::waitForEvents() {
     // Input is handled as it comes; the table's notice ends the wait at once.
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
     return pendingEvents();
 }
 
-void frmIVAddin::lookingForClass(bool looking) {
+void MainWindow::lookingForClass(bool looking) {
     looking_ = looking;
     refreshFields();
     if (closed()) return;
@@ -373,14 +373,14 @@ void frmIVAddin::lookingForClass(bool looking) {
         SetCursor(LoadCursorA(nullptr, looking ? IDC_APPSTARTING : IDC_ARROW));
 }
 
-void frmIVAddin::cmdBrowseDll_Click(const BrowseDialog& dialog) {
+void MainWindow::browseForDll(const BrowseDialog& dialog) {
     const auto chosen = services_.fileDialog.openFile(hwnd(), dialogSettings(dialog, project_));
     // A cancelled dialog leaves everything as it was.
     if (!chosen || closed()) return;
     pickDll(*chosen);
 }
 
-void frmIVAddin::pickDll(const std::string& path) {
+void MainWindow::pickDll(const std::string& path) {
     // Values the last DLL brought along and nobody changed are not this one's.
     const AddinProject starting;
     const auto& keys = projectKeys();
@@ -390,27 +390,27 @@ void frmIVAddin::pickDll(const std::string& path) {
     loaded_.clear();
 
     // Choosing the same DLL again derives the names again too.
-    project_.txtAddinDll = path;
-    txtAddinDll_Change();
-    if (project_.txtAddinDll.empty()) return;
+    project_.dllPath = path;
+    dllPathChanged();
+    if (project_.dllPath.empty()) return;
     loadRememberedValues();
     refreshFields();
 
-    bAutoFilled_ = true;
+    autoFilled_ = true;
     InvalidateRect(hwnd(), nullptr, TRUE);
     if (!pendingEvents()) return;
     catalogue_.matchAddinDll(project_, [this] { enableButtons(); }, [this] { return pendingEvents(); });
     refreshFields();
 }
 
-void frmIVAddin::loadRememberedValues() {
+void MainWindow::loadRememberedValues() {
     const std::string path = projectFilePath(project_);
-    const ProjectFileRead read = readProjectFile(services_.files, path, project_.sDllDir);
+    const ProjectFileRead read = readProjectFile(services_.files, path, project_.dllFolder);
     std::vector<const ProjectKey*> set;
     if (read.state == ProjectFileState::Read) {
         set = applyProjectFile(read.file, project_);
-    } else if (services_.files.fileExists(project_.txtAddinDll)) {
-        if (const auto facts = readDllVersionFacts(project_.txtAddinDll))
+    } else if (services_.files.fileExists(project_.dllPath)) {
+        if (const auto facts = readDllVersionFacts(project_.dllPath))
             set = applyVersionFacts(*facts, project_);
     }
     loadedValues_ = project_;
@@ -423,7 +423,7 @@ void frmIVAddin::loadRememberedValues() {
     }
 }
 
-void frmIVAddin::saveProjectFile() {
+void MainWindow::saveProjectFile() {
     const std::string path = projectFilePath(project_);
     const ProjectFileText text = formatProjectFile(project_);
     if (!text.ok) {
@@ -434,7 +434,7 @@ void frmIVAddin::saveProjectFile() {
         services_.prompt.tell(kMsgProjectFileNotWritten + path);
 }
 
-void frmIVAddin::handOver(const std::vector<std::string>& paths) {
+void MainWindow::handOver(const std::vector<std::string>& paths) {
     if (paths.empty()) return;
     if (paths.size() > 1) {
         services_.prompt.tell(kMsgOneDllAtATime);
@@ -452,7 +452,7 @@ void frmIVAddin::handOver(const std::vector<std::string>& paths) {
     pickDll(path);
 }
 
-void frmIVAddin::Form_DropFiles(HDROP drop) {
+void MainWindow::onDropFiles(HDROP drop) {
     std::vector<std::string> paths;
     const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
     for (UINT i = 0; i < count; ++i) {
@@ -465,14 +465,14 @@ void frmIVAddin::Form_DropFiles(HDROP drop) {
     if (!closed()) handOver(paths);
 }
 
-void frmIVAddin::browseFile_Click(const BrowseDialog& dialog) {
+void MainWindow::browseForFile(const BrowseDialog& dialog) {
     const auto chosen = services_.fileDialog.openFile(hwnd(), dialogSettings(dialog, project_));
     if (!chosen || chosen->empty() || closed()) return;
     project_.*dialog.target = *chosen;
     refreshFields();
 }
 
-std::optional<std::string> frmIVAddin::typedTextCheck() const {
+std::optional<std::string> MainWindow::typedTextCheck() const {
     // The fields hold UTF-16; the record has what the ANSI code page made of
     // it, where a character it lacks became '?'.
     const auto& rows = controlRows();
@@ -494,7 +494,7 @@ std::optional<std::string> frmIVAddin::typedTextCheck() const {
     return valueCheck(project_);
 }
 
-void frmIVAddin::cmdBuildScript_Click() {
+void MainWindow::buildScript() {
     if (const auto message = buildCheck(project_)) {
         services_.prompt.tell(*message);
         return;
@@ -504,7 +504,7 @@ void frmIVAddin::cmdBuildScript_Click() {
         return;
     }
     const bool regWritten =
-        regWriter_.writeRegFiles(project_, project_.tbRegFileName, project_.tbUnRegFileName);
+        regWriter_.writeRegFiles(project_, project_.regFileName, project_.unregFileName);
     // Only for an add-in that Inventor loads from a manifest, unregistered.
     const bool manifestWritten = manifestWriter_.writeAddinManifest(project_);
     // Also when the files could not be written: the installer needs only the record.
@@ -512,7 +512,7 @@ void frmIVAddin::cmdBuildScript_Click() {
     if (regWritten && (manifestWritten || !loadsUnregistered(project_))) saveProjectFile();
 }
 
-void frmIVAddin::cmdMakeExe_Click() {
+void MainWindow::createInstaller() {
     // The fields may have changed since Build Script checked them.
     if (const auto message = typedTextCheck()) {
         services_.prompt.tell(*message);
@@ -526,10 +526,10 @@ void frmIVAddin::cmdMakeExe_Click() {
     if (end == InstallerBuildEnd::Built || end == InstallerBuildEnd::EditorOpened) saveProjectFile();
 }
 
-void frmIVAddin::Command5_Click() {
+void MainWindow::cancel() {
     if (hwnd()) DestroyWindow(hwnd());
 }
 
-void frmIVAddin::mnuHelp_Click() { frmAbout::show(services_.shell, services_.lifetime, hwnd()); }
+void MainWindow::showAbout() { AboutBox::show(services_.shell, services_.lifetime, hwnd()); }
 
 }  // namespace vantrel

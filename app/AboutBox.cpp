@@ -1,4 +1,4 @@
-#include "app/frmAbout.h"
+#include "app/AboutBox.h"
 
 #include "external/ProgramInfo.h"
 
@@ -69,18 +69,18 @@ std::string versionLine() {
     return version.empty() ? "Version" : "Version " + version;
 }
 
-frmAbout* frmAbout::openBox() {
+AboutBox* AboutBox::openBox() {
     // Only the About box makes windows of its class.
-    return static_cast<frmAbout*>(findOnThisThread(kAboutClass));
+    return static_cast<AboutBox*>(findOnThisThread(kAboutClass));
 }
 
-HWND frmAbout::current() {
-    const frmAbout* open = openBox();
+HWND AboutBox::current() {
+    const AboutBox* open = openBox();
     return open ? open->hwnd() : nullptr;
 }
 
-HWND frmAbout::control(const std::string& name) {
-    const frmAbout* open = openBox();
+HWND AboutBox::control(const std::string& name) {
+    const AboutBox* open = openBox();
     if (!open) return nullptr;
     const auto& rows = aboutRows();
     for (size_t i = 0; i < rows.size() && i < open->controls_.size(); ++i)
@@ -88,8 +88,8 @@ HWND frmAbout::control(const std::string& name) {
     return nullptr;
 }
 
-HWND frmAbout::show(Shell& shell, AppLifetime& lifetime, HWND centreOn) {
-    if (const frmAbout* open = openBox()) {
+HWND AboutBox::show(Shell& shell, AppLifetime& lifetime, HWND centreOn) {
+    if (const AboutBox* open = openBox()) {
         HWND hwnd = open->hwnd();
         ShowWindow(hwnd, SW_SHOWNORMAL);
         SetForegroundWindow(hwnd);
@@ -112,7 +112,7 @@ HWND frmAbout::show(Shell& shell, AppLifetime& lifetime, HWND centreOn) {
         y = (nearRect.top + nearRect.bottom - height) / 2;
     }
 
-    auto* self = new frmAbout(shell, lifetime);
+    auto* self = new AboutBox(shell, lifetime);
     // Owned by a hidden window of its own, so that closing the main window
     // does not take the box with it.
     self->owner_ = createHiddenOwner();
@@ -127,7 +127,7 @@ HWND frmAbout::show(Shell& shell, AppLifetime& lifetime, HWND centreOn) {
     return hwnd;
 }
 
-void frmAbout::Form_Load() {
+void AboutBox::onCreate() {
     const Dpi dpi = displayDpi();
     HFONT guiFont = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     HFONT linkFont = keepFont(kLinkFont, kLinkFontCentipoints);
@@ -174,21 +174,21 @@ void frmAbout::Form_Load() {
     }
 }
 
-const AboutRow* frmAbout::rowOf(HWND control) const {
+const AboutRow* AboutBox::rowOf(HWND control) const {
     const auto& rows = aboutRows();
     for (size_t i = 0; i < controls_.size() && i < rows.size(); ++i)
         if (controls_[i] == control) return &rows[i];
     return nullptr;
 }
 
-void frmAbout::link_Click(const AboutRow& row) {
+void AboutBox::openLink(const AboutRow& row) {
     if (row.kind == AboutKind::Link) shell_.open(row.text);
 }
 
-LRESULT frmAbout::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT AboutBox::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_CREATE:
-        Form_Load();
+        onCreate();
         return 0;
     case WM_COMMAND: {
         const int id = LOWORD(wp);
@@ -197,7 +197,7 @@ LRESULT frmAbout::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         }
         if (HIWORD(wp) == kLinkClicked)
-            if (const AboutRow* row = rowOf(reinterpret_cast<HWND>(lp))) link_Click(*row);
+            if (const AboutRow* row = rowOf(reinterpret_cast<HWND>(lp))) openLink(*row);
         return 0;
     }
     case DM_GETDEFID:

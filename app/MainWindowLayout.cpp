@@ -1,4 +1,4 @@
-#include "app/frmIVAddinLayout.h"
+#include "app/MainWindowLayout.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,13 +18,13 @@ constexpr const char* kFraRegFiles = "fraRegFiles";
 constexpr const char* kBrowseTip = "Browse to Source Template";
 
 const BrowseDialog kDllDialog{kTitleSelectDll, kDllFilter, "dll", kOfnHideReadOnly,
-                              "", DialogFolder::Default, &AddinProject::txtAddinDll};
+                              "", DialogFolder::Default, &AddinProject::dllPath};
 const BrowseDialog kReadMeDialog{kTitleSelectReadMe, kDocFilter, "",
                                  kOfnHideReadOnly | kOfnFileMustExist, "Readme.txt",
-                                 DialogFolder::DllFolder, &AddinProject::txtReadMe};
+                                 DialogFolder::DllFolder, &AddinProject::readmePath};
 const BrowseDialog kLicenceDialog{kTitleSelectLicence, kTextFilter, "txt",
                                   kOfnHideReadOnly | kOfnFileMustExist, "License.txt",
-                                  DialogFolder::NsisLicences, &AddinProject::txtLicenseFile};
+                                  DialogFolder::NsisLicences, &AddinProject::licensePath};
 
 // Room between a caption label and its field, and between a numeral and a label.
 constexpr int kCaptionGap = 60;
@@ -58,62 +58,62 @@ const std::vector<ControlRow>& controlRows() {
     using P = AddinProject;
     static const std::vector<ControlRow> rows = {
         {"lblClassName", K::DisplayLabel, kLookInfoBack, kFraDll, "Class Name", C::Left, E::Start,
-         "Class Name as Found in the Registry", {1320, 300, 4950, 300}, &P::lblClassName},
+         "Class Name as Found in the Registry", {1320, 300, 4950, 300}, &P::className},
         {"lblClsId", K::DisplayLabel, kLookInfoBack, kFraDll, "CLSID", C::Left, E::Start,
-         "Class ID as Found in the Registry", {1320, 660, 4950, 300}, &P::lblClsId},
+         "Class ID as Found in the Registry", {1320, 660, 4950, 300}, &P::clsid},
         {"tbxInProcServer", K::TextBox, kLookInfoBack | kLookNoBorder | kLookReadOnly, kFraDll,
          "InProcServer", C::Left, E::Start,
          "Should be the same as your Dll, as found in registry", {1320, 1020, 4950, 300},
-         &P::tbxInProcServer},
+         &P::serverPath},
         {"txtAddinDll", K::TextBox, kLookReadOnly | kLookAutoFilled, kFraSelectDll, nullptr,
-         C::None, E::Start, "Your Addin File", {120, 240, 5595, 350}, &P::txtAddinDll,
+         C::None, E::Start, "Your Addin File", {120, 240, 5595, 350}, &P::dllPath,
          A::DllPathChanged},
         {"cmdBrowseDll", K::PictureButton, kLookPlain, kFraSelectDll, nullptr, C::None, E::Start,
          kBrowseTip, {5760, 240, 435, 375}, nullptr, A::BrowseDll, &kDllDialog},
         {"tbMenu", K::TextBox, kLookPlain, kFraAddinInfo, "Add-in Manager Menu", C::Left, E::Start,
-         "What shows in the Add-In Manager", {2340, 240, 4125, 350}, &P::tbMenu},
+         "What shows in the Add-In Manager", {2340, 240, 4125, 350}, &P::menuName},
         {"txtDescription", K::TextBox, kLookPlain, kFraAddinInfo, "Description", C::Left, E::Start,
          "The Description shown in the Inventor Add-in Manager", {1500, 660, 4965, 350},
-         &P::txtDescription},
+         &P::description},
         {"txtVerGreaterThan", K::TextBox, kLookPlain, kFraAddinInfo,
          "Use with Inventor Version Greater Than", C::Left, E::Start,
          "Minimum Inventor Version that will support this Add-in i.e. \"5.3.2\"",
-         {3480, 1020, 435, 315}, &P::txtVerGreaterThan},
+         {3480, 1020, 435, 315}, &P::minInventorVersion},
         {"chkR6", K::CheckBox, kLookPlain, kFraAddinInfo, "Inventor R6  + Class ID", C::Own,
          E::Start, "Uncheck to use Pre R6 style Class ID's  (for legacy only)",
-         {4140, 1020, 2175, 315}, nullptr, A::CheckChanged, nullptr, &P::chkR6},
+         {4140, 1020, 2175, 315}, nullptr, A::CheckChanged, nullptr, &P::r6Category},
         {"txtInstallDir", K::TextBox, kLookPlain, kFraInstall, "Default Install Directory", C::Left,
          E::Start, "Type in the Directory where you want users to install to",
-         {2460, 180, 4000, 350}, &P::txtInstallDir},
+         {2460, 180, 4000, 350}, &P::installDir},
         {"txtProductName", K::TextBox, kLookPlain, kFraInstall, "Product Name", C::Left, E::Start,
          "The name of your program to display in the Install and used as a key for Install / "
          "Unistall pointers in the registry",
-         {2460, 600, 4000, 350}, &P::txtProductName},
+         {2460, 600, 4000, 350}, &P::productName},
         {"txtVersion", K::TextBox, kLookPlain, kFraInstall, "Product Version", C::Left, E::Start,
-         "Your Add-In's Version number", {2460, 1020, 915, 315}, &P::txtVersion},
+         "Your Add-In's Version number", {2460, 1020, 915, 315}, &P::productVersion},
         {"txtReadMe", K::TextBox, kLookReadOnly, kFraReadMe, nullptr, C::None, E::Start,
          "Readme to display at Install time.  You will need to uncomment in the NSI script to "
          "enable",
-         {120, 240, 5595, 350}, &P::txtReadMe},
+         {120, 240, 5595, 350}, &P::readmePath},
         {"cmdReadMe", K::PictureButton, kLookPlain, kFraReadMe, nullptr, C::None, E::ClassLookedUp,
          kBrowseTip, {5760, 240, 435, 375}, nullptr, A::BrowseFile, &kReadMeDialog},
         {"txtLicenseFile", K::TextBox, kLookReadOnly | kLookHighlightBack, kFraLicense, nullptr,
          C::None, E::Start, "Protect yourself and use a license file", {120, 240, 5595, 350},
-         &P::txtLicenseFile},
+         &P::licensePath},
         {"cmdLicenseFile", K::PictureButton, kLookPlain, kFraLicense, nullptr, C::None,
          E::ClassLookedUp, kBrowseTip, {5760, 240, 435, 375}, nullptr, A::BrowseFile,
          &kLicenceDialog},
         {"txtInstall", K::TextBox, kLookAutoFilled, kFraInstall, "Install exe", C::Above, E::Start,
-         "Name of the Installer that will be created", {240, 3060, 2835, 315}, &P::txtInstall},
+         "Name of the Installer that will be created", {240, 3060, 2835, 315}, &P::installerName},
         {"txtUnInstall", K::TextBox, kLookAutoFilled, kFraInstall, "Uninstall exe", C::Above,
          E::Start, "Name of the uninstall program that will be created at install time",
-         {3300, 3060, 3195, 315}, &P::txtUnInstall},
+         {3300, 3060, 3195, 315}, &P::uninstallerName},
         {"tbRegFileName", K::TextBox, kLookAutoFilled, kFraRegFiles, "RegFileName", C::Left,
          E::Start, "Name of the file for debugging and development", {1500, 300, 5085, 350},
-         &P::tbRegFileName},
+         &P::regFileName},
         {"tbUnRegFileName", K::TextBox, kLookAutoFilled, kFraRegFiles, "UnRegFileName", C::Left,
          E::Start, "Registry file to remove the Inventor Addin registration for this dll",
-         {1500, 720, 5085, 350}, &P::tbUnRegFileName},
+         {1500, 720, 5085, 350}, &P::unregFileName},
         {"cmdBuildScript", K::Button, kLookPlain, nullptr, "Build Script", C::Own, E::ClassLookedUp,
          "Builds the Reg Files", {1140, 8700, 1335, 375}, nullptr, A::BuildScript},
         {"cmdMakeExe", K::Button, kLookPlain, nullptr, "Create Installer", C::Own, E::ScriptBuilt,
@@ -133,7 +133,7 @@ FileDialogSettings dialogSettings(const BrowseDialog& dialog, const AddinProject
     settings.fileName = dialog.fileName;
     switch (dialog.folder) {
     case DialogFolder::Default: break;
-    case DialogFolder::DllFolder: settings.initialFolder = project.sDllDir; break;
+    case DialogFolder::DllFolder: settings.initialFolder = project.dllFolder; break;
     case DialogFolder::NsisLicences: settings.initialFolder = kNsisLicenseFolder; break;
     }
     return settings;

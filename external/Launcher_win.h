@@ -14,14 +14,10 @@ inline constexpr const char* kMsgErrorNumber = "error ";
 // Why a start through the shell gave nothing to wait for.
 inline constexpr const char* kMsgNoProcess = "no process was started.";
 
-namespace modShell {
-
 // ShellExecuteA with no owner window; true when the shell's result is above 32.
 // A null parameters or folder is passed on as null.
 bool shellOpen(const char* file, const char* verb, const char* parameters, const char* folder,
                int showCommand);
-
-}  // namespace modShell
 
 // Starts programs through ShellExecuteExA, which honours their manifests
 // and asks for elevation where they require it. Without a WaitUi, a wait

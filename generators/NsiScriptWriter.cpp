@@ -1,9 +1,9 @@
-#include "generators/modWriteNSIscript.h"
+#include "generators/NsiScriptWriter.h"
 
 #include <utility>
 
 #include "generators/TemplateStore.h"
-#include "generators/modWriteAddinManifest.h"
+#include "generators/AddinManifestWriter.h"
 
 namespace vantrel {
 
@@ -14,7 +14,7 @@ const char* const kNetNsiTemplateFile = "InventorAddinNetTemplate.nsi";
 
 }  // namespace
 
-modWriteNSIscript::modWriteNSIscript(FileSystem& files, Prompt& prompt, std::string exeFolder,
+NsiScriptWriter::NsiScriptWriter(FileSystem& files, Prompt& prompt, std::string exeFolder,
                                      std::function<std::string()> defaultTemplate,
                                      std::function<std::string()> defaultRegistryFreeTemplate)
     : files_(files),
@@ -23,22 +23,22 @@ modWriteNSIscript::modWriteNSIscript(FileSystem& files, Prompt& prompt, std::str
       defaultTemplate_(std::move(defaultTemplate)),
       defaultRegistryFreeTemplate_(std::move(defaultRegistryFreeTemplate)) {}
 
-void modWriteNSIscript::loadNsiTemplate(NsiTemplate which) {
+void NsiScriptWriter::loadNsiTemplate(NsiTemplate which) {
     if (which == NsiTemplate::RegistryFree) {
         loadTemplate(files_, prompt_, exeFolder_, kNetNsiTemplateFile,
                      defaultRegistryFreeTemplate_ ? defaultRegistryFreeTemplate_() : std::string(),
-                     sNsiTemplate, bNetNsiWarned);
+                     nsiTemplate, registryFreeTemplateWarned);
         return;
     }
     loadTemplate(files_, prompt_, exeFolder_, kNsiTemplateFile,
-                 defaultTemplate_ ? defaultTemplate_() : std::string(), sNsiTemplate,
-                 bNsiWarned);
+                 defaultTemplate_ ? defaultTemplate_() : std::string(), nsiTemplate,
+                 nsiTemplateWarned);
 }
 
-bool modWriteNSIscript::writeNsiScript(const AddinProject& project, const std::string& scriptName,
+bool NsiScriptWriter::writeNsiScript(const AddinProject& project, const std::string& scriptName,
                                        NsiTemplate which) {
     loadNsiTemplate(which);
-    const SplitPath dll = splitPath(project.txtAddinDll);
+    const SplitPath dll = splitPath(project.dllPath);
 
     // Where two placeholders start at one place, the earlier one wins.
     // Every value lands inside a quoted NSIS string, where a '$' of plain
@@ -46,9 +46,9 @@ bool modWriteNSIscript::writeNsiScript(const AddinProject& project, const std::s
     // "$5"). It stays as typed in the install folder, meant for variables
     // such as $PROGRAMFILES, and in the paths makensis opens itself at
     // compile time (OutFile, LicenseData, File), where $$ would stay $$.
-    const std::string docFile = splitPath(project.txtReadMe).file;
+    const std::string docFile = splitPath(project.readmePath).file;
     const std::string manifest = addinManifestName(project);
-    const std::string categoryId = project.chkR6 ? kInventorR6Category : kInventorPreR6Category;
+    const std::string categoryId = project.r6Category ? kInventorR6Category : kInventorPreR6Category;
     const NsisDollar escaped = NsisDollar::Escaped;
     const NsisDollar kept = NsisDollar::Kept;
     const struct {
@@ -56,21 +56,21 @@ bool modWriteNSIscript::writeNsiScript(const AddinProject& project, const std::s
         const std::string& value;
         NsisDollar dollar;
     } fills[] = {
-        {"#NAME", project.txtProductName, escaped},
-        {"#PRODUCT", project.txtProductName, escaped},
-        {"#VERSION", project.txtVersion, escaped},
+        {"#NAME", project.productName, escaped},
+        {"#PRODUCT", project.productName, escaped},
+        {"#VERSION", project.productVersion, escaped},
         // Both a File source and a name in the install folder: doubled, so a
         // '$' stops makensis instead of registering a wrong name at install.
         {"#ADDINDLL", dll.file, escaped},
-        {"#ADDINNAME", project.tbMenu, escaped},
-        {"#IVVERGREATERTHAN", project.txtVerGreaterThan, escaped},
-        {"#DESCRIPTION", project.txtDescription, escaped},
-        {"#INSTALLEXE", project.txtInstall, kept},
-        {"#UNINSTALLEXE", project.txtUnInstall, escaped},
-        {"#CLSID", project.lblClsId, escaped},
-        {"#LICENSE", project.txtLicenseFile, kept},
-        {"#INSTDEFDIR", project.txtInstallDir, kept},
-        {"#README", project.txtReadMe, kept},
+        {"#ADDINNAME", project.menuName, escaped},
+        {"#IVVERGREATERTHAN", project.minInventorVersion, escaped},
+        {"#DESCRIPTION", project.description, escaped},
+        {"#INSTALLEXE", project.installerName, kept},
+        {"#UNINSTALLEXE", project.uninstallerName, escaped},
+        {"#CLSID", project.clsid, escaped},
+        {"#LICENSE", project.licensePath, kept},
+        {"#INSTDEFDIR", project.installDir, kept},
+        {"#README", project.readmePath, kept},
         {"#INVCLSID", categoryId, escaped},
         // The readme is copied into the install folder under its own name,
         // which is what the installer opens and the uninstaller deletes there.
@@ -84,12 +84,12 @@ bool modWriteNSIscript::writeNsiScript(const AddinProject& project, const std::s
                                  nsisQuoted(fill.value, fill.dollar, NsisPlace::InDefine)});
     // Without the file, the define is commented out and every !ifdef block
     // that uses it drops out of the installer.
-    if (project.txtReadMe.empty() || !files_.fileExists(project.txtReadMe))
+    if (project.readmePath.empty() || !files_.fileExists(project.readmePath))
         substitutions.push_back({"!define VIEW_DOC", ";!define VIEW_DOC"});
-    if (project.txtLicenseFile.empty() || !files_.fileExists(project.txtLicenseFile))
+    if (project.licensePath.empty() || !files_.fileExists(project.licensePath))
         substitutions.push_back({"!define LIC_FILE", ";!define LIC_FILE"});
     // One pass: text that a value put in is never read again.
-    std::string& text = sNsiTemplate;
+    std::string& text = nsiTemplate;
     substituteAll(text, substitutions);
 
     // The message names the script alone, without its folder.

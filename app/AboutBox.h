@@ -49,7 +49,7 @@ const std::vector<AboutRow>& aboutRows();
 // "Version " + major.minor.revision of this executable's version resource.
 std::string versionLine();
 
-class frmAbout : public AppWindow {
+class AboutBox : public AppWindow {
 public:
     // Shows the About box, or brings the open one to the front. centreOn: the
     // window to centre it on (may be nullptr).
@@ -60,11 +60,11 @@ public:
     static HWND control(const std::string& name);
 
 private:
-    frmAbout(Shell& shell, AppLifetime& lifetime) : AppWindow(lifetime), shell_(shell) {}
-    static frmAbout* openBox();
+    AboutBox(Shell& shell, AppLifetime& lifetime) : AppWindow(lifetime), shell_(shell) {}
+    static AboutBox* openBox();
     LRESULT handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) override;
-    void Form_Load();
-    void link_Click(const AboutRow& row);
+    void onCreate();
+    void openLink(const AboutRow& row);
     // The row of one of the box's controls, or nullptr.
     const AboutRow* rowOf(HWND control) const;
 
