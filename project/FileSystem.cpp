@@ -54,10 +54,15 @@ WriteResult StdFileSystem::writeWhole(const std::string& path, const std::string
     bool ok = std::fwrite(data.data(), 1, data.size(), raw) == data.size();
     ok = (std::fflush(raw) == 0) && ok;
     ok = (std::fclose(f.release()) == 0) && ok;
-    if (ok) ok = platform::replaceFile(temp, path);
     if (!ok) {
         platform::removeFile(temp);
         return WriteResult::WriteFailed;
+    }
+    // The data is complete; a target that exists but cannot be replaced is
+    // one that could not be opened for writing.
+    if (!platform::replaceFile(temp, path)) {
+        platform::removeFile(temp);
+        return WriteResult::OpenFailed;
     }
     return WriteResult::Ok;
 }

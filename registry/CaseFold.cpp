@@ -19,6 +19,7 @@ const CaseRules& asciiCaseRules() {
 }
 
 std::string foldCase(std::string_view text, const CaseRules& rules) {
+    if (rules.foldWhole) return rules.foldWhole(text);
     std::string folded(text.size(), '\0');
     for (std::size_t i = 0; i < text.size(); ++i)
         folded[i] = static_cast<char>(rules.upper[static_cast<unsigned char>(text[i])]);
@@ -29,6 +30,15 @@ bool containsFolded(std::string_view text, std::string_view foldedNeedle, const 
     const std::size_t m = foldedNeedle.size();
     if (m == 0) return true;
     if (m > text.size()) return false;
+    if (rules.foldWhole) {
+        const std::string folded = rules.foldWhole(text);
+        // Character by character, so a match never begins on a trail byte.
+        for (std::size_t i = 0; i + m <= folded.size();) {
+            if (folded.compare(i, m, foldedNeedle) == 0) return true;
+            i += rules.lead[static_cast<unsigned char>(folded[i])] ? 2 : 1;
+        }
+        return false;
+    }
     const auto* t = reinterpret_cast<const unsigned char*>(text.data());
     const auto* n = reinterpret_cast<const unsigned char*>(foldedNeedle.data());
     const unsigned char first = n[0];

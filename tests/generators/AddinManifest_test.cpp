@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "generators/TemplateStore.h"
 #include "tests/generators/GeneratorTestKit.h"
 #include "tests/support/ScriptedPrompt.h"
@@ -144,6 +146,16 @@ TEST_F(AddinManifestTest, AFailedWriteIsToldAndLeavesTheOldFile) {
     // A folder that is gone cannot be opened.
     prompt_.asked.clear();
     project_.dllFolder = joinPath(joinPath(dir_, "missing"), "");
+    EXPECT_FALSE(write());
+    EXPECT_EQ(prompt_.asked,
+              std::vector<Asked>{okBox("Failed to open: " + project_.dllFolder +
+                                       "Autodesk.Widget.Inventor.addin")});
+
+    // Nor can a target that stands but cannot be replaced.
+    prompt_.asked.clear();
+    project_.dllFolder = joinPath(joinPath(dir_, "taken"), "");
+    std::filesystem::create_directories(
+        std::filesystem::u8path(project_.dllFolder + "Autodesk.Widget.Inventor.addin"));
     EXPECT_FALSE(write());
     EXPECT_EQ(prompt_.asked,
               std::vector<Asked>{okBox("Failed to open: " + project_.dllFolder +

@@ -48,10 +48,11 @@ TEST_F(FileSystemTest, AnUnwritableTargetLeavesTheOldFileAlone) {
     const std::string inMissingFolder = joinPath(joinPath(folder_, "missing"), "out.reg");
     EXPECT_EQ(fs_.writeWhole(inMissingFolder, "data"), WriteResult::OpenFailed);
 
-    // A folder standing where the file should go cannot be replaced.
+    // A folder standing where the file should go cannot be replaced: the
+    // target cannot be opened, whatever was written beside it.
     const std::string folderTarget = joinPath(folder_, "taken");
     test::scratchFolder("filesystem/taken");
-    EXPECT_EQ(fs_.writeWhole(folderTarget, "data"), WriteResult::WriteFailed);
+    EXPECT_EQ(fs_.writeWhole(folderTarget, "data"), WriteResult::OpenFailed);
     EXPECT_EQ(leftovers(folder_), std::vector<std::string>());
 }
 
