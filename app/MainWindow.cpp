@@ -40,11 +40,9 @@ MainWindow::MainWindow(const WindowServices& s)
 
 MainWindow* MainWindow::create(const WindowServices& services,
                                std::vector<std::string> handedOver) {
-    const Dpi dpi = displayDpi();
     const DWORD style = WS_OVERLAPPEDWINDOW;
-    RECT frame = {0, 0, twipsToPixels(kMainClientWidth, dpi.x),
-                  twipsToPixels(mainClientHeight(), dpi.y)};
-    AdjustWindowRectEx(&frame, style, TRUE, 0);
+    const SIZE frame =
+        frameSize(kMainClientWidth, mainClientHeight(), style, 0, true, displayDpi());
 
     HMENU menu = CreateMenu();
     AppendMenuA(menu, MF_STRING, kMenuHelpId, kMenuHelp);
@@ -52,7 +50,7 @@ MainWindow* MainWindow::create(const WindowServices& services,
     auto* self = new MainWindow(services);
     self->handedOver_ = std::move(handedOver);
     if (!self->createWindow({{kMainClass, IDI_VANTREL}, kMainCaption, style, 0, CW_USEDEFAULT,
-                             CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
+                             CW_USEDEFAULT, frame.cx, frame.cy,
                              nullptr, menu}))
         return nullptr;
     return self;
@@ -524,7 +522,7 @@ void MainWindow::createInstaller() {
         services_.prompt.tell(*message);
         return;
     }
-    LogWindow logWindow(hwnd());  // the window it opens outlives this
+    LogWindowViewer logWindow(services_.lifetime, hwnd());  // the window it opens outlives this
     InstallerBuildContext context{scriptWriter_,       services_.files,    services_.registry,
                                   services_.launcher, services_.shell,    services_.prompt,
                                   logWindow};

@@ -226,7 +226,10 @@ TEST(MainLayout, GroupsAndControlsAddUpToTheirClientPlaces) {
         const auto row = std::find_if(groupRows().begin(), groupRows().end(), [&](const GroupRow& g) {
             return std::string(g.caption) == expected.caption;
         });
-        ASSERT_NE(row, groupRows().end());
+        if (row == groupRows().end()) {
+            ADD_FAILURE() << "no group \"" << expected.caption << "\"";
+            continue;
+        }
         EXPECT_EQ(absoluteGroupPlace(*row), inClient(expected.place, expected.parent));
         if (expected.numeral) {
             EXPECT_EQ(absoluteNumeralPlace(*row), inClient(expected.numeralPlace, expected.name));
@@ -236,7 +239,10 @@ TEST(MainLayout, GroupsAndControlsAddUpToTheirClientPlaces) {
     for (const ExpectedControl& expected : kControls) {
         SCOPED_TRACE(expected.name);
         const ControlRow* row = rowOf(expected.where);
-        ASSERT_NE(row, nullptr);
+        if (!row) {
+            ADD_FAILURE() << "no row";
+            continue;
+        }
         EXPECT_EQ(absoluteControlPlace(*row), inClient(expected.place, expected.group));
     }
     EXPECT_EQ(mainClientHeight(), kExpectedClientHeight);
