@@ -274,6 +274,9 @@ LRESULT MainWindow::controlColour(HDC dc, HWND c, bool& handled) {
             background = COLOR_INFOBK;
         else if (look & kLookHighlightBack)
             background = COLOR_3DHILIGHT;
+        else if (look & kLookReadOnly)
+            // A read-only edit asks as a label does, and would paint grey.
+            background = COLOR_WINDOW;
         if (background < 0) return 0;
         SetTextColor(dc, GetSysColor(background == COLOR_INFOBK ? COLOR_INFOTEXT : COLOR_WINDOWTEXT));
         SetBkColor(dc, GetSysColor(background));

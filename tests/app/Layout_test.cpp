@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <iterator>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "app/AboutBox.h"
 #include "app/MainWindow.h"
@@ -303,6 +305,17 @@ protected:
         ReleaseDC(c, dc);
         return brush;
     }
+    // The colour a field paints at the right end of its client area, where
+    // no text stands.
+    static COLORREF paintedBackground(HWND field) {
+        RedrawWindow(field, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        RECT r;
+        GetClientRect(field, &r);
+        HDC dc = GetDC(field);
+        const COLORREF pixel = GetPixel(dc, r.right - 2, r.bottom / 2);
+        ReleaseDC(field, dc);
+        return pixel;
+    }
     LOGFONTA fontOf(HWND c) const {
         LOGFONTA font = {};
         GetObjectA(reinterpret_cast<HFONT>(SendMessageA(c, WM_GETFONT, 0, 0)), sizeof font, &font);
@@ -499,6 +512,42 @@ TEST_F(WindowTest, InfoColoursMarkLookupAndDerivedFields) {
         EXPECT_EQ(colourOf(window->field(member), WM_CTLCOLOREDIT), info)
             << windowText(window->field(member));
     EXPECT_NE(colourOf(window->field(&AddinProject::menuName), WM_CTLCOLOREDIT), info);
+}
+
+// Read-only fields are white like those typed into, unless their look says
+// otherwise: by the window's answer to the field, and by the pixel painted.
+TEST_F(WindowTest, ReadOnlyFieldsAreWhiteUnlessTheirLookSaysOtherwise) {
+    struct Case {
+        std::string AddinProject::*member;
+        int colour;
+    };
+    const auto expectColours = [&](const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            HWND field = window->field(c.member);
+            SCOPED_TRACE(windowText(field));
+            const bool readOnly = GetWindowLongA(field, GWL_STYLE) & ES_READONLY;
+            HDC dc = GetDC(field);
+            const auto brush = reinterpret_cast<HBRUSH>(
+                SendMessageA(hwnd, readOnly ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT,
+                             reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(field)));
+            const COLORREF background = GetBkColor(dc);
+            ReleaseDC(field, dc);
+            EXPECT_EQ(brush, GetSysColorBrush(c.colour));
+            EXPECT_EQ(background, GetSysColor(c.colour));
+            EXPECT_EQ(paintedBackground(field), GetSysColor(c.colour));
+        }
+    };
+    expectColours({{&AddinProject::dllPath, COLOR_WINDOW},
+                   {&AddinProject::readmePath, COLOR_WINDOW},
+                   {&AddinProject::menuName, COLOR_WINDOW},
+                   {&AddinProject::licensePath, COLOR_3DHILIGHT},
+                   {&AddinProject::serverPath, COLOR_INFOBK}});
+
+    app.dialog.replies.push_back({std::string("C:\\Addins\\Widget.dll"), nullptr});
+    test::click(window->button(Action::BrowseDll));
+    expectColours({{&AddinProject::dllPath, COLOR_INFOBK},
+                   {&AddinProject::readmePath, COLOR_WINDOW},
+                   {&AddinProject::licensePath, COLOR_3DHILIGHT}});
 }
 
 TEST_F(WindowTest, FieldsAndRecordStayEqual) {
