@@ -50,8 +50,7 @@ MainWindow* MainWindow::create(const WindowServices& services,
     auto* self = new MainWindow(services);
     self->handedOver_ = std::move(handedOver);
     if (!self->createWindow({{kMainClass, IDI_VANTREL}, kMainCaption, style, 0, CW_USEDEFAULT,
-                             CW_USEDEFAULT, frame.cx, frame.cy,
-                             nullptr, menu}))
+                             CW_USEDEFAULT, frame.cx, frame.cy, nullptr, menu}))
         return nullptr;
     return self;
 }

@@ -455,6 +455,34 @@ TEST_F(WindowTest, NothingStandsInTheWindowBeyondTheExpectedOnes) {
     EXPECT_EQ(children, expected);
 }
 
+// No control, caption label or numeral covers another, and each control
+// lies inside its group's frame.
+TEST_F(WindowTest, NothingCoversAnythingElseAndControlsStayInTheirGroups) {
+    std::vector<std::pair<std::string, RECT>> places;
+    for (const ExpectedControl& expected : kControls) {
+        HWND c = find(*window, expected.where);
+        ASSERT_NE(c, nullptr) << expected.name;
+        const RECT place = placeInParent(c);
+        places.push_back({expected.name, place});
+        if (HWND caption = window->captionLabel(c))
+            places.push_back({std::string("the caption of ") + expected.name, placeInParent(caption)});
+        if (!expected.group) continue;
+        const RECT frame = placeInParent(window->group(expectedGroup(expected.group).caption));
+        RECT inside;
+        IntersectRect(&inside, &place, &frame);
+        EXPECT_TRUE(EqualRect(&inside, &place)) << expected.name << " leaves " << expected.group;
+    }
+    for (const ExpectedGroup& g : kGroups)
+        if (HWND numeral = window->numeral(window->group(g.caption)))
+            places.push_back({std::string("the numeral of ") + g.name, placeInParent(numeral)});
+    for (size_t i = 0; i < places.size(); ++i)
+        for (size_t j = i + 1; j < places.size(); ++j) {
+            RECT both;
+            EXPECT_FALSE(IntersectRect(&both, &places[i].second, &places[j].second))
+                << places[i].first << " covers " << places[j].first;
+        }
+}
+
 TEST_F(WindowTest, GroupsAndStepNumeralsStandWhereTheyBelong) {
     for (const ExpectedGroup& expected : kGroups) {
         SCOPED_TRACE(expected.name);
