@@ -97,14 +97,12 @@ HWND AboutBox::show(Shell& shell, AppLifetime& lifetime, HWND centreOn) {
         return hwnd;
     }
 
-    const Dpi dpi = displayDpi();
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
     const DWORD exStyle = WS_EX_DLGMODALFRAME;
-    RECT frame = {0, 0, twipsToPixels(kAboutClientWidth, dpi.x),
-                  twipsToPixels(kAboutClientHeight, dpi.y)};
-    AdjustWindowRectEx(&frame, style, FALSE, exStyle);
-    const int width = frame.right - frame.left;
-    const int height = frame.bottom - frame.top;
+    const SIZE frame = frameSize(kAboutClientWidth, kAboutClientHeight, style, exStyle, false,
+                                 displayDpi());
+    const int width = frame.cx;
+    const int height = frame.cy;
     int x = CW_USEDEFAULT, y = CW_USEDEFAULT;
     RECT nearRect;
     if (centreOn && GetWindowRect(centreOn, &nearRect)) {

@@ -9,8 +9,8 @@
 namespace vantrel {
 
 // Counts the program's open windows. A window counts until it is really
-// gone: the main window until its suspended handlers have returned, the
-// About box until it is destroyed. The last one to go ends the program.
+// gone: until it is destroyed and its suspended handlers have returned (the
+// main window's may be). The last one to go ends the program.
 class AppLifetime {
 public:
     // ending runs once the count drops to zero; by default PostQuitMessage(0).

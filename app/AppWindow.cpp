@@ -124,12 +124,12 @@ HICON AppWindow::keep(OwnedIcon icon) {
     return icons_.back().get();
 }
 
-HFONT AppWindow::keepFont(const char* face, int centipoints) {
+HFONT AppWindow::keepFont(const char* face, int centipoints, BYTE pitchAndFamily) {
     const Dpi dpi = displayDpi();
     return keep(OwnedFont(CreateFontA(-MulDiv(centipoints, dpi.y, 7200), 0, 0, 0, FW_NORMAL, FALSE,
                                       FALSE, FALSE, DEFAULT_CHARSET, OUT_TT_PRECIS,
-                                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                      DEFAULT_PITCH | FF_SWISS, face)));
+                                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, pitchAndFamily,
+                                      face)));
 }
 
 HICON AppWindow::keepIcon(int resourceId, bool small) {

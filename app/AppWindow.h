@@ -1,5 +1,5 @@
-// The skeleton of the program's own top-level windows, the main window and
-// the About box: a window class whose messages go to the object bound to the
+// The skeleton of the program's own top-level windows, the main window, the
+// About box, the wait window and the log window: a window class whose messages go to the object bound to the
 // window from WM_NCCREATE on, handlers that may let other messages run inside
 // them, and a teardown that deletes the object only when the outermost
 // handler has returned. The object counts as an open window of the program
@@ -64,9 +64,11 @@ protected:
     // controls; gives back the handle to hand out.
     HFONT keep(OwnedFont font);
     HICON keep(OwnedIcon icon);
-    // A Swiss font of the face, centipoints high at the display's resolution,
-    // and an icon of the program's resources at the system's size, both kept.
-    HFONT keepFont(const char* face, int centipoints);
+    // A font of the face, centipoints high at the display's resolution (of
+    // the Swiss family unless told otherwise), and an icon of the program's
+    // resources at the system's size, both kept.
+    HFONT keepFont(const char* face, int centipoints,
+                   BYTE pitchAndFamily = DEFAULT_PITCH | FF_SWISS);
     HICON keepIcon(int resourceId, bool small);
 
     // Tab, Enter and Escape through the dialog manager until WM_DESTROY.

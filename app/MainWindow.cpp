@@ -40,11 +40,9 @@ MainWindow::MainWindow(const WindowServices& s)
 
 MainWindow* MainWindow::create(const WindowServices& services,
                                std::vector<std::string> handedOver) {
-    const Dpi dpi = displayDpi();
     const DWORD style = WS_OVERLAPPEDWINDOW;
-    RECT frame = {0, 0, twipsToPixels(kMainClientWidth, dpi.x),
-                  twipsToPixels(kMainClientHeight, dpi.y)};
-    AdjustWindowRectEx(&frame, style, TRUE, 0);
+    const SIZE frame =
+        frameSize(kMainClientWidth, mainClientHeight(), style, 0, true, displayDpi());
 
     HMENU menu = CreateMenu();
     AppendMenuA(menu, MF_STRING, kMenuHelpId, kMenuHelp);
@@ -52,8 +50,7 @@ MainWindow* MainWindow::create(const WindowServices& services,
     auto* self = new MainWindow(services);
     self->handedOver_ = std::move(handedOver);
     if (!self->createWindow({{kMainClass, IDI_VANTREL}, kMainCaption, style, 0, CW_USEDEFAULT,
-                             CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
-                             nullptr, menu}))
+                             CW_USEDEFAULT, frame.cx, frame.cy, nullptr, menu}))
         return nullptr;
     return self;
 }
@@ -105,7 +102,7 @@ LRESULT MainWindow::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         }
         break;
     case WM_SETFOCUS:
-        SetFocus(lastFocus_ && IsWindow(lastFocus_) ? lastFocus_ : actionControl(Action::BrowseDll));
+        SetFocus(lastFocus_ && IsWindow(lastFocus_) ? lastFocus_ : button(Action::BrowseDll));
         return 0;
     case WM_DESTROY:
         // The worker ends promptly: it looks for the stop every few reads.
@@ -222,41 +219,47 @@ void MainWindow::createControls() {
     }
 }
 
-size_t MainWindow::rowIndex(const std::string& name) const {
-    const auto& rows = controlRows();
-    for (size_t i = 0; i < rows.size(); ++i)
-        if (name == rows[i].name) return i;
-    return rows.size();
-}
-
-HWND MainWindow::actionControl(Action action) const {
+template <class Match>
+HWND MainWindow::controlWhere(Match match) const {
     const auto& rows = controlRows();
     for (size_t i = 0; i < rows.size() && i < controls_.size(); ++i)
-        if (rows[i].action == action) return controls_[i].control;
+        if (match(rows[i])) return controls_[i].control;
     return nullptr;
 }
 
-HWND MainWindow::control(const std::string& name) const {
-    const size_t i = rowIndex(name);
-    return i < controls_.size() ? controls_[i].control : nullptr;
+HWND MainWindow::field(std::string AddinProject::*member) const {
+    return controlWhere([member](const ControlRow& row) { return row.member == member; });
 }
 
-HWND MainWindow::captionLabel(const std::string& name) const {
-    const size_t i = rowIndex(name);
-    return i < controls_.size() ? controls_[i].caption : nullptr;
+HWND MainWindow::checkBox(bool AddinProject::*flag) const {
+    return controlWhere([flag](const ControlRow& row) { return row.flag == flag; });
 }
 
-HWND MainWindow::group(const std::string& name) const {
-    const auto& rows = groupRows();
-    for (size_t i = 0; i < rows.size() && i < groups_.size(); ++i)
-        if (name == rows[i].name) return groups_[i].frame;
+HWND MainWindow::browseButton(std::string AddinProject::*target) const {
+    return controlWhere(
+        [target](const ControlRow& row) { return row.dialog && row.dialog->target == target; });
+}
+
+HWND MainWindow::button(Action action) const {
+    return controlWhere([action](const ControlRow& row) { return row.action == action; });
+}
+
+HWND MainWindow::captionLabel(HWND control) const {
+    for (const ControlWindows& windows : controls_)
+        if (control && windows.control == control) return windows.caption;
     return nullptr;
 }
 
-HWND MainWindow::numeral(const std::string& name) const {
+HWND MainWindow::group(const std::string& caption) const {
     const auto& rows = groupRows();
     for (size_t i = 0; i < rows.size() && i < groups_.size(); ++i)
-        if (name == rows[i].name) return groups_[i].numeral;
+        if (caption == rows[i].caption) return groups_[i].frame;
+    return nullptr;
+}
+
+HWND MainWindow::numeral(HWND frame) const {
+    for (const GroupWindows& windows : groups_)
+        if (frame && windows.frame == frame) return windows.numeral;
     return nullptr;
 }
 
@@ -270,6 +273,9 @@ LRESULT MainWindow::controlColour(HDC dc, HWND c, bool& handled) {
             background = COLOR_INFOBK;
         else if (look & kLookHighlightBack)
             background = COLOR_3DHILIGHT;
+        else if (look & kLookReadOnly)
+            // A read-only edit asks as a label does, and would paint grey.
+            background = COLOR_WINDOW;
         if (background < 0) return 0;
         SetTextColor(dc, GetSysColor(background == COLOR_INFOBK ? COLOR_INFOTEXT : COLOR_WINDOWTEXT));
         SetBkColor(dc, GetSysColor(background));
@@ -518,7 +524,7 @@ void MainWindow::createInstaller() {
         services_.prompt.tell(*message);
         return;
     }
-    LogWindow logWindow(hwnd());  // the window it opens outlives this
+    LogWindowViewer logWindow(services_.lifetime, hwnd());  // the window it opens outlives this
     InstallerBuildContext context{scriptWriter_,       services_.files,    services_.registry,
                                   services_.launcher, services_.shell,    services_.prompt,
                                   logWindow};

@@ -80,11 +80,19 @@ public:
     const AddinProject& project() const { return project_; }
     const ClassCatalogue& catalogue() const { return catalogue_; }
 
-    // Windows of the tables' rows by name (nullptr once the window is closed).
-    HWND control(const std::string& name) const;
-    HWND captionLabel(const std::string& name) const;
-    HWND group(const std::string& name) const;
-    HWND numeral(const std::string& group) const;
+    // The controls by what they show or do (nullptr once the window is
+    // closed): the field that shows a record member, the check box of a
+    // record flag, the picture button whose dialog fills a record member, and
+    // the button of an action (the first, for the two browsing for a file).
+    HWND field(std::string AddinProject::*member) const;
+    HWND checkBox(bool AddinProject::*flag) const;
+    HWND browseButton(std::string AddinProject::*target) const;
+    HWND button(Action action) const;
+    // The label that names a control, or nullptr.
+    HWND captionLabel(HWND control) const;
+    // A group's frame by its caption, and the step numeral of a frame.
+    HWND group(const std::string& caption) const;
+    HWND numeral(HWND frame) const;
     HWND tooltip() const { return tooltip_; }
 
 private:
@@ -130,8 +138,9 @@ private:
     void refreshFields();
     // Enables the controls that become usable at this stage.
     void enableFrom(EnabledFrom stage);
-    size_t rowIndex(const std::string& name) const;
-    HWND actionControl(Action action) const;
+    // The control of the first row that matches, or nullptr.
+    template <class Match>
+    HWND controlWhere(Match match) const;
 
     WindowServices services_;
     AddinProject project_;

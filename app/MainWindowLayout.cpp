@@ -32,23 +32,58 @@ constexpr int kCaptionMargin = 120;
 constexpr int kCaptionAboveHeight = 225;
 constexpr int kCaptionAboveGap = 15;
 
+// The groups of the window itself stand one below the other at one left
+// edge and width: the first this far from the top, each next one this far
+// below the one above. The buttons' row follows the last group, and the
+// client area ends below it.
+constexpr int kGroupLeft = 120;
+constexpr int kGroupWidth = 6735;
+constexpr int kFirstGroupTop = 60;
+constexpr int kGroupGap = 45;
+constexpr int kButtonRowGap = 105;
+constexpr int kButtonRowHeight = 420;  // the buttons and the margin below them
+
+// A group of the window itself, of this height; stacked() gives it its top.
+Twips stackedGroup(int height) { return {kGroupLeft, 0, kGroupWidth, height}; }
+
+// Each group of the window itself starts the gap below the one above it.
+std::vector<GroupRow> stacked(std::vector<GroupRow> rows) {
+    int top = kFirstGroupTop;
+    for (GroupRow& g : rows) {
+        if (g.parent) continue;
+        g.place.top = top;
+        top += g.place.height + kGroupGap;
+    }
+    return rows;
+}
+
+// The top of the buttons' row, below the last group of the window itself.
+int buttonRowTop() {
+    int bottom = 0;
+    for (const GroupRow& g : groupRows())
+        if (!g.parent) bottom = g.place.top + g.place.height;
+    return bottom + kButtonRowGap;
+}
+
 }  // namespace
 
 const std::vector<GroupRow>& groupRows() {
-    static const std::vector<GroupRow> rows = {
-        {kFraDll, "Addin Dll Properties", nullptr, {120, 60, 6735, 2235}, "1", {6330, 240, 300, 600}},
+    static const std::vector<GroupRow> rows = stacked({
+        {kFraDll, "Addin Dll Properties", nullptr, stackedGroup(2235), "1", {6330, 240, 300, 600}},
         {kFraSelectDll, "Select Add-In Dll", kFraDll, {60, 1380, 6375, 735}, nullptr, {}},
         {kFraAddinInfo, "Fill in Addin Info that will display in Inventor Add-in Manager", nullptr,
-         {120, 2340, 6735, 1455}, "2", {120, 210, 300, 600}},
-        {kFraInstall, "Install Script Properties", nullptr, {120, 3840, 6735, 3555}, "3",
+         stackedGroup(1455), "2", {120, 210, 300, 600}},
+        {kFraInstall, "Install Script Properties", nullptr, stackedGroup(3555), "3",
          {120, 210, 300, 600}},
         {kFraReadMe, "Readme File to Include", kFraInstall, {240, 1320, 6255, 735}, nullptr, {}},
         {kFraLicense, "License File", kFraInstall, {240, 2040, 6255, 735}, nullptr, {}},
-        {kFraRegFiles, "Reg Files for Debugging / Compiling", nullptr, {120, 7440, 6735, 1155},
+        {kFraRegFiles, "Reg Files for Debugging / Compiling", nullptr, stackedGroup(1155),
          nullptr, {}},
-    };
+    });
     return rows;
 }
+
+int mainClientHeight() { return buttonRowTop() + kButtonRowHeight; }
 
 const std::vector<ControlRow>& controlRows() {
     using K = ControlKind;
@@ -115,11 +150,11 @@ const std::vector<ControlRow>& controlRows() {
          E::Start, "Registry file to remove the Inventor Addin registration for this dll",
          {1500, 720, 5085, 350}, &P::unregFileName},
         {"cmdBuildScript", K::Button, kLookPlain, nullptr, "Build Script", C::Own, E::ClassLookedUp,
-         "Builds the Reg Files", {1140, 8700, 1335, 375}, nullptr, A::BuildScript},
+         "Builds the Reg Files", {1140, 0, 1335, 375}, nullptr, A::BuildScript},
         {"cmdMakeExe", K::Button, kLookPlain, nullptr, "Create Installer", C::Own, E::ScriptBuilt,
-         "Build the NSI Installer Script", {2580, 8700, 1635, 375}, nullptr, A::CreateInstaller},
+         "Build the NSI Installer Script", {2580, 0, 1635, 375}, nullptr, A::CreateInstaller},
         {"Command5", K::Button, kLookPlain, nullptr, "Cancel", C::Own, E::Start, "Give Up??",
-         {4380, 8700, 1215, 375}, nullptr, A::Cancel},
+         {4380, 0, 1215, 375}, nullptr, A::Cancel},
     };
     return rows;
 }
@@ -139,19 +174,13 @@ FileDialogSettings dialogSettings(const BrowseDialog& dialog, const AddinProject
     return settings;
 }
 
-const GroupRow* findGroup(const std::string& name) {
-    for (const GroupRow& g : groupRows())
-        if (name == g.name) return &g;
-    return nullptr;
-}
-
-const ControlRow* findControl(const std::string& name) {
-    for (const ControlRow& c : controlRows())
-        if (name == c.name) return &c;
-    return nullptr;
-}
-
 namespace {
+
+const GroupRow* findGroup(const char* name) {
+    for (const GroupRow& g : groupRows())
+        if (std::strcmp(name, g.name) == 0) return &g;
+    return nullptr;
+}
 
 // Top-left corner of a group (or of the client area for nullptr) in client twips.
 void groupOrigin(const char* name, int& left, int& top) {
@@ -178,6 +207,7 @@ Twips absoluteGroupPlace(const GroupRow& group) {
 Twips absoluteControlPlace(const ControlRow& row) {
     int left, top;
     groupOrigin(row.group, left, top);
+    if (!row.group) top = buttonRowTop();
     return {left + row.place.left, top + row.place.top, row.place.width, row.place.height};
 }
 

@@ -15,16 +15,16 @@
 namespace vantrel {
 
 inline constexpr const char* kMainCaption = "Create NSIS Script for Inventor Add-In";
-inline constexpr int kMainClientWidth = 6930;   // twips
-inline constexpr int kMainClientHeight = 9120;  // twips
+inline constexpr int kMainClientWidth = 6930;  // twips
 inline constexpr const char* kMenuHelp = "Help";
 inline constexpr const char* kNumeralFont = "MS Sans Serif";
 inline constexpr int kNumeralPoints = 24;
 
 // A group frame; its place is relative to the enclosing group, or to the
-// client area when it has none.
+// client area when it has none. The groups without one stand one below the
+// other: each one's top follows from the bottom of the one above it.
 struct GroupRow {
-    const char* name;
+    const char* name;  // traces the layout; the window finds a group by its caption
     const char* caption;
     const char* parent;  // enclosing group, or nullptr
     Twips place;
@@ -81,15 +81,15 @@ struct BrowseDialog {
 FileDialogSettings dialogSettings(const BrowseDialog& dialog, const AddinProject& project);
 
 struct ControlRow {
-    const char* name;
+    const char* name;  // traces the layout; the window finds a control by what it shows or does
     ControlKind kind;
     unsigned look;
-    const char* group;  // nullptr: the window itself
+    const char* group;  // nullptr: the buttons' row below the last group
     const char* caption;
     CaptionPlace captionPlace;
     EnabledFrom enabledFrom;
     const char* tooltip;
-    Twips place;  // relative to the group
+    Twips place;  // relative to the group or the buttons' row
     std::string AddinProject::*member = nullptr;  // the text it shows, if any
     Action action = Action::None;
     const BrowseDialog* dialog = nullptr;  // for BrowseDll and BrowseFile
@@ -99,8 +99,9 @@ struct ControlRow {
 const std::vector<GroupRow>& groupRows();
 const std::vector<ControlRow>& controlRows();
 
-const GroupRow* findGroup(const std::string& name);
-const ControlRow* findControl(const std::string& name);
+// The client area's height in twips: the last group's bottom and the
+// buttons' row below it.
+int mainClientHeight();
 
 // Places in twips relative to the client area.
 Twips absoluteGroupPlace(const GroupRow& group);

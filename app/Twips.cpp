@@ -16,4 +16,10 @@ RECT twipsToRect(const Twips& place, Dpi dpi) {
                 top + twipsToPixels(place.height, dpi.y)};
 }
 
+SIZE frameSize(int clientWidth, int clientHeight, DWORD style, DWORD exStyle, bool menu, Dpi dpi) {
+    RECT frame = {0, 0, twipsToPixels(clientWidth, dpi.x), twipsToPixels(clientHeight, dpi.y)};
+    AdjustWindowRectEx(&frame, style, menu, exStyle);
+    return SIZE{frame.right - frame.left, frame.bottom - frame.top};
+}
+
 }  // namespace vantrel

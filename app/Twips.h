@@ -27,4 +27,8 @@ Dpi displayDpi();
 // a width never depends on where the control starts.
 RECT twipsToRect(const Twips& place, Dpi dpi);
 
+// The outer size in pixels of a window of these styles whose client area is
+// this many twips wide and high.
+SIZE frameSize(int clientWidth, int clientHeight, DWORD style, DWORD exStyle, bool menu, Dpi dpi);
+
 }  // namespace vantrel

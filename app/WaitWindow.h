@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "app/AppLifetime.h"
+#include "app/AppWindow.h"
 #include "external/Launcher_win.h"
 #include "seams/Prompt.h"
 
@@ -17,17 +19,41 @@ inline constexpr const char* kWaitTitle = kAppTitle;
 inline constexpr const char* kMsgWaitingFor = "Waiting for ";
 inline constexpr const char* kMsgToFinish = " to finish...";
 inline constexpr const char* kWaitStopCaption = "Stop Waiting";
+inline constexpr int kWaitTextId = 100;
 // Short waits finish before the window would only flash up.
 inline constexpr DWORD kWaitShowDelayMs = 400;
 
 std::string waitText(const std::string& program);
 
-class WaitWindow : public WaitUi {
+// The window of one wait; it goes when the wait ends or with its owner.
+class WaitWindow : public AppWindow {
 public:
-    WaitWindow() = default;
-    ~WaitWindow() override { end(); }
-    WaitWindow(const WaitWindow&) = delete;
-    WaitWindow& operator=(const WaitWindow&) = delete;
+    // Creates the window, hidden, centred on the owner (or the screen).
+    static WaitWindow* create(AppLifetime& lifetime, HWND owner, const std::string& program);
+    // The open wait window of this thread, or nullptr.
+    static WaitWindow* current();
+
+    HWND stopButton() const { return stop_; }
+    // Its button, close box or Escape was used.
+    bool stopped() const { return stopped_; }
+
+private:
+    explicit WaitWindow(AppLifetime& lifetime) : AppWindow(lifetime) {}
+    LRESULT handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) override;
+    void onCreate(const std::string& program);
+
+    HWND stop_ = nullptr;
+    bool stopped_ = false;
+};
+
+// The wait as the launcher sees it: a wait window for each program waited
+// for, with the main window held still meanwhile.
+class WaitWindowUi : public WaitUi {
+public:
+    explicit WaitWindowUi(AppLifetime& lifetime) : lifetime_(lifetime) {}
+    ~WaitWindowUi() override { end(); }
+    WaitWindowUi(const WaitWindowUi&) = delete;
+    WaitWindowUi& operator=(const WaitWindowUi&) = delete;
 
     // The window the wait belongs to; its closing stops the wait.
     void setOwner(HWND owner) { owner_ = owner; }
@@ -35,16 +61,13 @@ public:
     State pump() override;
     void end() override;
 
-    HWND hwnd() const { return hwnd_; }
-    HWND stopButton() const { return stop_; }
+    // The open wait window and its stop button, or nullptr.
+    HWND hwnd() const;
+    HWND stopButton() const;
 
 private:
-    static LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-
+    AppLifetime& lifetime_;
     HWND owner_ = nullptr;
-    HWND hwnd_ = nullptr;
-    HWND stop_ = nullptr;
-    bool stopped_ = false;
     bool ownerDisabled_ = false;
     DWORD startTick_ = 0;
 };

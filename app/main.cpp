@@ -34,11 +34,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show) {
     vantrel::StdFileSystem files;
     vantrel::WinRegistry registry;
     vantrel::WinLauncher launcher;
-    vantrel::WaitWindow waitWindow;
+    vantrel::AppLifetime lifetime;
+    vantrel::WaitWindowUi waitWindow(lifetime);
     launcher.setWaitUi(&waitWindow);
     vantrel::WinShell shell;
     vantrel::WinFileDialog fileDialog;
-    vantrel::AppLifetime lifetime;
     const auto classesWatch = vantrel::makeClassesWatch();
 
     // The template files are looked for beside the program, without the

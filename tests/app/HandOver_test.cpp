@@ -123,7 +123,7 @@ protected:
     void closeWindow() {
         if (!app) return;
         if (window && window->hwnd() && IsWindow(window->hwnd()))
-            test::click(window->control("Command5"));
+            test::click(window->button(Action::Cancel));
         EXPECT_TRUE(test::pumpUntil([&] { return app->ended; }, 5000));
         window = nullptr;
     }
@@ -146,17 +146,17 @@ protected:
 
 // Every value of steps 2 and 3 and the built files' names, typed into the window.
 void typeEverything(MainWindow* w, const std::string& folder) {
-    test::type(w->control("tbMenu"), "Gizmo = \"tools\"; [beta]");
-    test::type(w->control("txtDescription"), "  Gizmo tools \xE9 \\ $5  ");
-    test::type(w->control("txtVerGreaterThan"), "27");
-    test::click(w->control("chkR6"));
-    test::type(w->control("txtInstallDir"), "$PROGRAMFILES\\Gizmo \xE9");
-    test::type(w->control("txtProductName"), "\"Gizmo\" Product");
-    test::type(w->control("txtVersion"), "3.1.4");
-    test::type(w->control("txtInstall"), "Setup Gizmo.exe");
-    test::type(w->control("txtUnInstall"), "Remove Gizmo.exe");
-    test::type(w->control("tbRegFileName"), folder + "\\reg\\Register Gizmo.reg");
-    test::type(w->control("tbUnRegFileName"), folder + "\\reg\\Unregister Gizmo.reg");
+    test::type(w->field(&AddinProject::menuName), "Gizmo = \"tools\"; [beta]");
+    test::type(w->field(&AddinProject::description), "  Gizmo tools \xE9 \\ $5  ");
+    test::type(w->field(&AddinProject::minInventorVersion), "27");
+    test::click(w->checkBox(&AddinProject::r6Category));
+    test::type(w->field(&AddinProject::installDir), "$PROGRAMFILES\\Gizmo \xE9");
+    test::type(w->field(&AddinProject::productName), "\"Gizmo\" Product");
+    test::type(w->field(&AddinProject::productVersion), "3.1.4");
+    test::type(w->field(&AddinProject::installerName), "Setup Gizmo.exe");
+    test::type(w->field(&AddinProject::uninstallerName), "Remove Gizmo.exe");
+    test::type(w->field(&AddinProject::regFileName), folder + "\\reg\\Register Gizmo.reg");
+    test::type(w->field(&AddinProject::unregFileName), folder + "\\reg\\Unregister Gizmo.reg");
 }
 
 TEST_F(HandOver, ValuesComeBackWithTheDllOnTheCommandLineAndTheConsoleReplaysThem) {
@@ -179,17 +179,17 @@ TEST_F(HandOver, ValuesComeBackWithTheDllOnTheCommandLineAndTheConsoleReplaysThe
         ASSERT_TRUE(start());
         if (!kind->dotNet) app->prompt.answer({Answer::Yes});  // register with regsvr32
         app->dialog.replies.push_back({dll, nullptr});
-        test::click(window->control("cmdBrowseDll"));
+        test::click(window->button(Action::BrowseDll));
         ASSERT_TRUE(picked(dll));
         typeEverything(window, folder);
         app->dialog.replies.push_back({at("Read Me.txt"), nullptr});
-        test::click(window->control("cmdReadMe"));
+        test::click(window->browseButton(&AddinProject::readmePath));
         app->dialog.replies.push_back({licence, nullptr});
-        test::click(window->control("cmdLicenseFile"));
+        test::click(window->browseButton(&AddinProject::licensePath));
         app->prompt.answer({Answer::No});  // no merge
-        test::click(window->control("cmdBuildScript"));
+        test::click(window->button(Action::BuildScript));
         app->prompt.answer({Answer::Yes});  // to the editor, not the compiler
-        test::click(window->control("cmdMakeExe"));
+        test::click(window->button(Action::CreateInstaller));
         EXPECT_EQ(app->prompt.unusedAnswers(), 0u);
         const AddinProject built = window->project();
         EXPECT_FALSE(built.r6Category);
@@ -226,9 +226,10 @@ TEST_F(HandOver, ValuesComeBackWithTheDllOnTheCommandLineAndTheConsoleReplaysThe
                 EXPECT_EQ(again.*key.text, built.*key.text) << key.name;
         }
         EXPECT_EQ(again.clsid, built.clsid);
-        EXPECT_EQ(test::windowText(window->control("txtDescription")), built.description);
-        EXPECT_EQ(SendMessageA(window->control("chkR6"), BM_GETCHECK, 0, 0), BST_UNCHECKED);
-        EXPECT_TRUE(IsWindowEnabled(window->control("cmdBuildScript")));
+        EXPECT_EQ(test::windowText(window->field(&AddinProject::description)), built.description);
+        EXPECT_EQ(SendMessageA(window->checkBox(&AddinProject::r6Category), BM_GETCHECK, 0, 0),
+                  BST_UNCHECKED);
+        EXPECT_TRUE(IsWindowEnabled(window->button(Action::BuildScript)));
         EXPECT_TRUE(app->prompt.asked.empty() ||
                     app->prompt.asked.front().text.find("project file") == std::string::npos);
         SetCurrentDirectoryA(oldCwd.c_str());
@@ -268,7 +269,7 @@ TEST_F(HandOver, ADropPicksTheDllAndAnotherStartsFromItsVersionResource) {
     EXPECT_EQ(window->project().productName, "Gizmo Product");
     EXPECT_EQ(window->project().productVersion, "3.0.0");
     EXPECT_EQ(window->project().regFileName, at("Reg-Gizmo.reg"));
-    test::type(window->control("tbMenu"), "Typed");
+    test::type(window->field(&AddinProject::menuName), "Typed");
 
     // Refused drops change nothing.
     const std::size_t before = app->prompt.asked.size();
@@ -297,7 +298,7 @@ TEST_F(HandOver, ADropPicksTheDllAndAnotherStartsFromItsVersionResource) {
     EXPECT_EQ(p.description, "Sprocket tools for Inventor");
     EXPECT_EQ(p.menuName, "Typed");
     EXPECT_EQ(p.regFileName, at("Reg-Sprocket.reg"));
-    EXPECT_EQ(test::windowText(window->control("txtProductName")), "Sprocket Suite");
+    EXPECT_EQ(test::windowText(window->field(&AddinProject::productName)), "Sprocket Suite");
     EXPECT_EQ(app->prompt.unusedAnswers(), 0u);
 }
 

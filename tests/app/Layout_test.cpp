@@ -1,11 +1,18 @@
-// The real main window and About box, checked control by control against
-// their tables: places at the display's resolution, texts, states,
-// tooltips, colours, fonts, and the settings of the three file dialogs.
+// The real main window, checked control by control against a table of its
+// own written out here, and the About box: places at the display's
+// resolution, texts, states, tooltips, colours, fonts, and the settings of
+// the three file dialogs.
 #include <gtest/gtest.h>
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #include <commctrl.h>
+
+#include <algorithm>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "app/AboutBox.h"
 #include "app/MainWindow.h"
@@ -14,6 +21,14 @@
 #include "tests/support/TestPaths.h"
 
 namespace vantrel {
+
+bool operator==(const Twips& a, const Twips& b) {
+    return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height;
+}
+void PrintTo(const Twips& t, std::ostream* out) {
+    *out << "{" << t.left << ", " << t.top << ", " << t.width << " x " << t.height << "}";
+}
+
 namespace {
 
 using test::placeInParent;
@@ -35,19 +50,205 @@ TEST(DialogFilter, BarsBecomeNulsAndTheListEndsWithTwo) {
     EXPECT_EQ(dialogFilter(""), "");
 }
 
-// Control places in twips, worked out by hand from the group places.
-TEST(MainLayout, NestedGroupsAddUpToClientPlaces) {
-    struct Case { const char* name; int left, top; };
-    const Case cases[] = {
-        {"lblClassName", 1440, 360}, {"txtAddinDll", 300, 1680}, {"cmdBrowseDll", 5940, 1680},
-        {"tbMenu", 2460, 2580}, {"cmdLicenseFile", 6120, 6120}, {"txtInstall", 360, 6900},
-        {"tbUnRegFileName", 1620, 8160}, {"Command5", 4380, 8700},
-    };
-    for (const Case& c : cases) {
-        const Twips t = absoluteControlPlace(*findControl(c.name));
-        EXPECT_EQ(t.left, c.left) << c.name;
-        EXPECT_EQ(t.top, c.top) << c.name;
+// The window as it must look, written out here apart from the program's
+// tables: a slip in a caption, tooltip or place there fails here. Places
+// are in twips relative to the enclosing group, or to the client area; the
+// names trace the layout and find nothing.
+struct ExpectedGroup {
+    const char* name;
+    const char* caption;
+    const char* parent;  // the enclosing group's name, or nullptr
+    Twips place;
+    const char* numeral;  // the step numeral, or nullptr
+    Twips numeralPlace;   // relative to the group
+};
+
+const ExpectedGroup kGroups[] = {
+    {"fraDll", "Addin Dll Properties", nullptr, {120, 60, 6735, 2235}, "1", {6330, 240, 300, 600}},
+    {"fraSelectDll", "Select Add-In Dll", "fraDll", {60, 1380, 6375, 735}, nullptr, {}},
+    {"fraAddinInfo", "Fill in Addin Info that will display in Inventor Add-in Manager", nullptr,
+     {120, 2340, 6735, 1455}, "2", {120, 210, 300, 600}},
+    {"fraInstall", "Install Script Properties", nullptr, {120, 3840, 6735, 3555}, "3",
+     {120, 210, 300, 600}},
+    {"fraReadMe", "Readme File to Include", "fraInstall", {240, 1320, 6255, 735}, nullptr, {}},
+    {"fraLicense", "License File", "fraInstall", {240, 2040, 6255, 735}, nullptr, {}},
+    {"fraRegFiles", "Reg Files for Debugging / Compiling", nullptr, {120, 7440, 6735, 1155},
+     nullptr, {}},
+};
+
+// How the window finds a control: by the record member it shows, the flag
+// it holds, the member its browse dialog fills, or what pressing it does.
+struct Where {
+    std::string AddinProject::*shows = nullptr;
+    bool AddinProject::*holds = nullptr;
+    std::string AddinProject::*browsesFor = nullptr;
+    Action does = Action::None;
+};
+Where shows(std::string AddinProject::*member) { return {member, nullptr, nullptr, Action::None}; }
+Where holds(bool AddinProject::*flag) { return {nullptr, flag, nullptr, Action::None}; }
+Where browsesFor(std::string AddinProject::*member) {
+    return {nullptr, nullptr, member, Action::None};
+}
+Where does(Action action) { return {nullptr, nullptr, nullptr, action}; }
+
+enum class Kind { DisplayLabel, Text, ReadOnly, ReadOnlyBare, Picture, Check, Push };
+// Where a control's caption stands: a label on its left or above it, or its own text.
+enum class Label { None, Left, Above, Own };
+
+struct ExpectedControl {
+    const char* name;
+    Where where;
+    Kind kind;
+    const char* group;  // nullptr: the window itself
+    const char* caption;
+    Label label;
+    const char* initial;  // the text a field starts with
+    bool enabled;         // at the start
+    const char* tooltip;
+    Twips place;
+};
+
+constexpr const char* kBrowseTip = "Browse to Source Template";
+
+using P = AddinProject;
+const ExpectedControl kControls[] = {
+    {"lblClassName", shows(&P::className), Kind::DisplayLabel, "fraDll", "Class Name", Label::Left,
+     "", true, "Class Name as Found in the Registry", {1320, 300, 4950, 300}},
+    {"lblClsId", shows(&P::clsid), Kind::DisplayLabel, "fraDll", "CLSID", Label::Left, "", true,
+     "Class ID as Found in the Registry", {1320, 660, 4950, 300}},
+    {"tbxInProcServer", shows(&P::serverPath), Kind::ReadOnlyBare, "fraDll", "InProcServer",
+     Label::Left, "", true, "Should be the same as your Dll, as found in registry",
+     {1320, 1020, 4950, 300}},
+    {"txtAddinDll", shows(&P::dllPath), Kind::ReadOnly, "fraSelectDll", nullptr, Label::None,
+     "MyAddin.dll", true, "Your Addin File", {120, 240, 5595, 350}},
+    {"cmdBrowseDll", browsesFor(&P::dllPath), Kind::Picture, "fraSelectDll", nullptr, Label::None,
+     nullptr, true, kBrowseTip, {5760, 240, 435, 375}},
+    {"tbMenu", shows(&P::menuName), Kind::Text, "fraAddinInfo", "Add-in Manager Menu", Label::Left,
+     "", true, "What shows in the Add-In Manager", {2340, 240, 4125, 350}},
+    {"txtDescription", shows(&P::description), Kind::Text, "fraAddinInfo", "Description",
+     Label::Left, "", true, "The Description shown in the Inventor Add-in Manager",
+     {1500, 660, 4965, 350}},
+    {"txtVerGreaterThan", shows(&P::minInventorVersion), Kind::Text, "fraAddinInfo",
+     "Use with Inventor Version Greater Than", Label::Left, "5", true,
+     "Minimum Inventor Version that will support this Add-in i.e. \"5.3.2\"",
+     {3480, 1020, 435, 315}},
+    {"chkR6", holds(&P::r6Category), Kind::Check, "fraAddinInfo", "Inventor R6  + Class ID",
+     Label::Own, nullptr, true, "Uncheck to use Pre R6 style Class ID's  (for legacy only)",
+     {4140, 1020, 2175, 315}},
+    {"txtInstallDir", shows(&P::installDir), Kind::Text, "fraInstall", "Default Install Directory",
+     Label::Left, "C:\\Program Files\\Autodesk\\Macros\\MyAddin", true,
+     "Type in the Directory where you want users to install to", {2460, 180, 4000, 350}},
+    {"txtProductName", shows(&P::productName), Kind::Text, "fraInstall", "Product Name",
+     Label::Left, "", true,
+     "The name of your program to display in the Install and used as a key for Install / "
+     "Unistall pointers in the registry",
+     {2460, 600, 4000, 350}},
+    {"txtVersion", shows(&P::productVersion), Kind::Text, "fraInstall", "Product Version",
+     Label::Left, "1.0.0", true, "Your Add-In's Version number", {2460, 1020, 915, 315}},
+    {"txtReadMe", shows(&P::readmePath), Kind::ReadOnly, "fraReadMe", nullptr, Label::None, "",
+     true,
+     "Readme to display at Install time.  You will need to uncomment in the NSI script to enable",
+     {120, 240, 5595, 350}},
+    {"cmdReadMe", browsesFor(&P::readmePath), Kind::Picture, "fraReadMe", nullptr, Label::None,
+     nullptr, false, kBrowseTip, {5760, 240, 435, 375}},
+    {"txtLicenseFile", shows(&P::licensePath), Kind::ReadOnly, "fraLicense", nullptr, Label::None,
+     "", true, "Protect yourself and use a license file", {120, 240, 5595, 350}},
+    {"cmdLicenseFile", browsesFor(&P::licensePath), Kind::Picture, "fraLicense", nullptr,
+     Label::None, nullptr, false, kBrowseTip, {5760, 240, 435, 375}},
+    {"txtInstall", shows(&P::installerName), Kind::Text, "fraInstall", "Install exe", Label::Above,
+     "", true, "Name of the Installer that will be created", {240, 3060, 2835, 315}},
+    {"txtUnInstall", shows(&P::uninstallerName), Kind::Text, "fraInstall", "Uninstall exe",
+     Label::Above, "", true,
+     "Name of the uninstall program that will be created at install time",
+     {3300, 3060, 3195, 315}},
+    {"tbRegFileName", shows(&P::regFileName), Kind::Text, "fraRegFiles", "RegFileName",
+     Label::Left, "", true, "Name of the file for debugging and development",
+     {1500, 300, 5085, 350}},
+    {"tbUnRegFileName", shows(&P::unregFileName), Kind::Text, "fraRegFiles", "UnRegFileName",
+     Label::Left, "", true, "Registry file to remove the Inventor Addin registration for this dll",
+     {1500, 720, 5085, 350}},
+    {"cmdBuildScript", does(Action::BuildScript), Kind::Push, nullptr, "Build Script", Label::Own,
+     nullptr, false, "Builds the Reg Files", {1140, 8700, 1335, 375}},
+    {"cmdMakeExe", does(Action::CreateInstaller), Kind::Push, nullptr, "Create Installer",
+     Label::Own, nullptr, false, "Build the NSI Installer Script", {2580, 8700, 1635, 375}},
+    {"Command5", does(Action::Cancel), Kind::Push, nullptr, "Cancel", Label::Own, nullptr, true,
+     "Give Up??", {4380, 8700, 1215, 375}},
+};
+
+constexpr int kExpectedClientWidth = 6930;
+constexpr int kExpectedClientHeight = 9120;
+
+const ExpectedGroup& expectedGroup(const char* name) {
+    for (const ExpectedGroup& g : kGroups)
+        if (std::string(name) == g.name) return g;
+    ADD_FAILURE() << "no expected group " << name;
+    return kGroups[0];
+}
+
+// The top-left corner of an expected group, or of the client area for nullptr.
+POINT expectedOrigin(const char* group) {
+    POINT origin = {0, 0};
+    for (const ExpectedGroup* g = group ? &expectedGroup(group) : nullptr; g;
+         g = g->parent ? &expectedGroup(g->parent) : nullptr) {
+        origin.x += g->place.left;
+        origin.y += g->place.top;
     }
+    return origin;
+}
+
+Twips inClient(const Twips& place, const char* group) {
+    const POINT origin = expectedOrigin(group);
+    return {origin.x + place.left, origin.y + place.top, place.width, place.height};
+}
+
+// The program's row for a control, found as the window finds it.
+const ControlRow* rowOf(const Where& where) {
+    for (const ControlRow& row : controlRows()) {
+        if ((where.shows && row.member == where.shows) || (where.holds && row.flag == where.holds) ||
+            (where.browsesFor && row.dialog && row.dialog->target == where.browsesFor) ||
+            (where.does != Action::None && row.action == where.does))
+            return &row;
+    }
+    return nullptr;
+}
+
+HWND find(const MainWindow& window, const Where& where) {
+    if (where.shows) return window.field(where.shows);
+    if (where.holds) return window.checkBox(where.holds);
+    if (where.browsesFor) return window.browseButton(where.browsesFor);
+    return window.button(where.does);
+}
+
+// Every group and control adds up to its place in the client area, and the
+// client area ends below the buttons' row.
+TEST(MainLayout, GroupsAndControlsAddUpToTheirClientPlaces) {
+    ASSERT_EQ(groupRows().size(), std::size(kGroups));
+    for (const ExpectedGroup& expected : kGroups) {
+        SCOPED_TRACE(expected.name);
+        const auto row = std::find_if(groupRows().begin(), groupRows().end(), [&](const GroupRow& g) {
+            return std::string(g.caption) == expected.caption;
+        });
+        if (row == groupRows().end()) {
+            ADD_FAILURE() << "no group \"" << expected.caption << "\"";
+            continue;
+        }
+        EXPECT_EQ(absoluteGroupPlace(*row), inClient(expected.place, expected.parent));
+        if (expected.numeral) {
+            EXPECT_EQ(absoluteNumeralPlace(*row), inClient(expected.numeralPlace, expected.name));
+        }
+    }
+    ASSERT_EQ(controlRows().size(), std::size(kControls));
+    for (const ExpectedControl& expected : kControls) {
+        SCOPED_TRACE(expected.name);
+        const ControlRow* row = rowOf(expected.where);
+        if (!row) {
+            ADD_FAILURE() << "no row";
+            continue;
+        }
+        EXPECT_EQ(absoluteControlPlace(*row), inClient(expected.place, expected.group));
+    }
+    EXPECT_EQ(mainClientHeight(), kExpectedClientHeight);
+    EXPECT_EQ(kMainClientWidth, kExpectedClientWidth);
 }
 
 class WindowTest : public ::testing::Test {
@@ -104,6 +305,17 @@ protected:
         ReleaseDC(c, dc);
         return brush;
     }
+    // The colour a field paints at the right end of its client area, where
+    // no text stands.
+    static COLORREF paintedBackground(HWND field) {
+        RedrawWindow(field, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        RECT r;
+        GetClientRect(field, &r);
+        HDC dc = GetDC(field);
+        const COLORREF pixel = GetPixel(dc, r.right - 2, r.bottom / 2);
+        ReleaseDC(field, dc);
+        return pixel;
+    }
     LOGFONTA fontOf(HWND c) const {
         LOGFONTA font = {};
         GetObjectA(reinterpret_cast<HFONT>(SendMessageA(c, WM_GETFONT, 0, 0)), sizeof font, &font);
@@ -139,78 +351,151 @@ TEST_F(WindowTest, WindowHasItsCaptionClientSizeFrameAndOneMenuEntry) {
     EXPECT_EQ(GetSubMenu(menu, 0), nullptr);
 }
 
-TEST_F(WindowTest, EveryControlMatchesItsRow) {
+TEST_F(WindowTest, EveryControlStandsWhereItBelongsWithItsCaptionTooltipAndState) {
     EXPECT_EQ(SendMessageA(window->tooltip(), TTM_GETTOOLCOUNT, 0, 0),
-              static_cast<LRESULT>(controlRows().size()));
-    for (const ControlRow& row : controlRows()) {
-        SCOPED_TRACE(row.name);
-        HWND c = window->control(row.name);
+              static_cast<LRESULT>(std::size(kControls)));
+    for (const ExpectedControl& expected : kControls) {
+        SCOPED_TRACE(expected.name);
+        HWND c = find(*window, expected.where);
         ASSERT_NE(c, nullptr);
-        expectPlace(c, absoluteControlPlace(row), "place");
-        // The first values are the record's.
-        const AddinProject fresh;
-        if (row.member) {
-            EXPECT_EQ(windowText(c), fresh.*row.member);
-        }
-        if (row.kind == ControlKind::Button || row.kind == ControlKind::CheckBox) {
-            EXPECT_EQ(windowText(c), row.caption);
-        }
-        EXPECT_EQ(IsWindowEnabled(c) != FALSE, row.enabledFrom == EnabledFrom::Start);
-        if (row.kind == ControlKind::CheckBox) {
-            ASSERT_NE(row.flag, nullptr);
-            EXPECT_EQ(SendMessageA(c, BM_GETCHECK, 0, 0), fresh.*row.flag ? BST_CHECKED : BST_UNCHECKED);
-        }
-        if (row.kind == ControlKind::TextBox) {
-            EXPECT_EQ((GetWindowLongA(c, GWL_STYLE) & ES_READONLY) != 0,
-                      (row.look & kLookReadOnly) != 0);
-        }
-        if (row.kind == ControlKind::PictureButton) {
-            EXPECT_TRUE(GetWindowLongA(c, GWL_STYLE) & BS_ICON);
-            EXPECT_NE(SendMessageA(c, BM_GETIMAGE, IMAGE_ICON, 0), 0);
-        }
-        EXPECT_EQ(tooltipOf(c), row.tooltip);
+        expectPlace(c, inClient(expected.place, expected.group), "place");
+        EXPECT_EQ(IsWindowEnabled(c) != FALSE, expected.enabled);
+        EXPECT_EQ(tooltipOf(c), expected.tooltip);
 
-        HWND caption = window->captionLabel(row.name);
-        if (row.captionPlace == CaptionPlace::Left || row.captionPlace == CaptionPlace::Above) {
-            ASSERT_NE(caption, nullptr);
-            EXPECT_EQ(windowText(caption), row.caption);
-            const RECT label = placeInParent(caption), field = placeInParent(c);
-            if (row.captionPlace == CaptionPlace::Left) {
-                EXPECT_TRUE(GetWindowLongA(caption, GWL_STYLE) & SS_RIGHT);
-                EXPECT_LE(label.right, field.left);
-                EXPECT_EQ(label.top, field.top);
-                EXPECT_EQ(label.bottom, field.bottom);
-            } else {
-                EXPECT_EQ(GetWindowLongA(caption, GWL_STYLE) & (SS_RIGHT | SS_CENTER), 0);
-                EXPECT_LE(label.bottom, field.top);
-                EXPECT_EQ(label.left, field.left);
-            }
-        } else {
+        char cls[32] = {};
+        GetClassNameA(c, cls, sizeof cls);
+        const LONG style = GetWindowLongA(c, GWL_STYLE);
+        const LONG exStyle = GetWindowLongA(c, GWL_EXSTYLE);
+        switch (expected.kind) {
+        case Kind::DisplayLabel:
+            EXPECT_EQ(lstrcmpiA(cls, "Static"), 0) << cls;
+            break;
+        case Kind::Text:
+        case Kind::ReadOnly:
+        case Kind::ReadOnlyBare:
+            EXPECT_EQ(lstrcmpiA(cls, "Edit"), 0) << cls;
+            EXPECT_EQ((style & ES_READONLY) != 0, expected.kind != Kind::Text);
+            EXPECT_EQ((exStyle & WS_EX_CLIENTEDGE) != 0, expected.kind != Kind::ReadOnlyBare);
+            break;
+        case Kind::Picture:
+            EXPECT_EQ(lstrcmpiA(cls, "Button"), 0) << cls;
+            EXPECT_TRUE(style & BS_ICON);
+            EXPECT_NE(SendMessageA(c, BM_GETIMAGE, IMAGE_ICON, 0), 0);
+            EXPECT_EQ(windowText(c), "");
+            break;
+        case Kind::Check:
+            EXPECT_EQ(lstrcmpiA(cls, "Button"), 0) << cls;
+            EXPECT_EQ(style & BS_TYPEMASK, BS_AUTOCHECKBOX);
+            // The only check box starts checked.
+            EXPECT_EQ(SendMessageA(c, BM_GETCHECK, 0, 0), BST_CHECKED);
+            break;
+        case Kind::Push:
+            EXPECT_EQ(lstrcmpiA(cls, "Button"), 0) << cls;
+            EXPECT_EQ(style & (BS_TYPEMASK | BS_ICON), BS_PUSHBUTTON);
+            break;
+        }
+        if (expected.label == Label::Own) {
+            EXPECT_EQ(windowText(c), expected.caption);
+        }
+        // A field starts with the record's value, and the value is the expected one.
+        if (expected.initial) {
+            EXPECT_EQ(windowText(c), expected.initial);
+            EXPECT_EQ(window->project().*expected.where.shows, expected.initial);
+        }
+
+        HWND caption = window->captionLabel(c);
+        if (expected.label != Label::Left && expected.label != Label::Above) {
             EXPECT_EQ(caption, nullptr);
+            continue;
+        }
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(windowText(caption), expected.caption);
+        const RECT label = placeInParent(caption), field = placeInParent(c);
+        const RECT group = placeInParent(window->group(expectedGroup(expected.group).caption));
+        EXPECT_GT(label.left, group.left);
+        if (expected.label == Label::Left) {
+            EXPECT_TRUE(GetWindowLongA(caption, GWL_STYLE) & SS_RIGHT);
+            EXPECT_LE(label.right, field.left);
+            EXPECT_EQ(label.top, field.top);
+            EXPECT_EQ(label.bottom, field.bottom);
+        } else {
+            EXPECT_EQ(GetWindowLongA(caption, GWL_STYLE) & (SS_RIGHT | SS_CENTER), 0);
+            EXPECT_LE(label.bottom, field.top);
+            EXPECT_GT(label.top, group.top);
+            EXPECT_EQ(label.left, field.left);
         }
     }
 }
 
 TEST_F(WindowTest, OnlyBrowseAndCancelAreUsableAtStart) {
-    const std::pair<const char*, bool> buttons[] = {
-        {"cmdBrowseDll", true}, {"cmdReadMe", false},     {"cmdLicenseFile", false},
-        {"cmdBuildScript", false}, {"cmdMakeExe", false}, {"Command5", true},
+    const std::pair<HWND, bool> buttons[] = {
+        {window->button(Action::BrowseDll), true},
+        {window->browseButton(&AddinProject::readmePath), false},
+        {window->browseButton(&AddinProject::licensePath), false},
+        {window->button(Action::BuildScript), false},
+        {window->button(Action::CreateInstaller), false},
+        {window->button(Action::Cancel), true},
     };
-    for (const auto& [name, enabled] : buttons)
-        EXPECT_EQ(IsWindowEnabled(window->control(name)) != FALSE, enabled) << name;
+    for (const auto& [button, enabled] : buttons)
+        EXPECT_EQ(IsWindowEnabled(button) != FALSE, enabled) << windowText(button);
+}
+
+// The window holds exactly the expected controls, their labels, the groups
+// and the numerals, and nothing else.
+TEST_F(WindowTest, NothingStandsInTheWindowBeyondTheExpectedOnes) {
+    size_t expected = std::size(kControls) + std::size(kGroups);
+    for (const ExpectedControl& c : kControls)
+        expected += c.label == Label::Left || c.label == Label::Above;
+    for (const ExpectedGroup& g : kGroups) expected += g.numeral != nullptr;
+    size_t children = 0;
+    EnumChildWindows(hwnd, [](HWND, LPARAM count) {
+        ++*reinterpret_cast<size_t*>(count);
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&children));
+    EXPECT_EQ(children, expected);
+}
+
+// No control, caption label or numeral covers another, and each control
+// lies inside its group's frame.
+TEST_F(WindowTest, NothingCoversAnythingElseAndControlsStayInTheirGroups) {
+    std::vector<std::pair<std::string, RECT>> places;
+    for (const ExpectedControl& expected : kControls) {
+        HWND c = find(*window, expected.where);
+        ASSERT_NE(c, nullptr) << expected.name;
+        const RECT place = placeInParent(c);
+        places.push_back({expected.name, place});
+        if (HWND caption = window->captionLabel(c))
+            places.push_back({std::string("the caption of ") + expected.name, placeInParent(caption)});
+        if (!expected.group) continue;
+        const RECT frame = placeInParent(window->group(expectedGroup(expected.group).caption));
+        RECT inside;
+        IntersectRect(&inside, &place, &frame);
+        EXPECT_TRUE(EqualRect(&inside, &place)) << expected.name << " leaves " << expected.group;
+    }
+    for (const ExpectedGroup& g : kGroups)
+        if (HWND numeral = window->numeral(window->group(g.caption)))
+            places.push_back({std::string("the numeral of ") + g.name, placeInParent(numeral)});
+    for (size_t i = 0; i < places.size(); ++i)
+        for (size_t j = i + 1; j < places.size(); ++j) {
+            RECT both;
+            EXPECT_FALSE(IntersectRect(&both, &places[i].second, &places[j].second))
+                << places[i].first << " covers " << places[j].first;
+        }
 }
 
 TEST_F(WindowTest, GroupsAndStepNumeralsStandWhereTheyBelong) {
-    for (const GroupRow& g : groupRows()) {
-        SCOPED_TRACE(g.name);
-        HWND frame = window->group(g.name);
+    for (const ExpectedGroup& expected : kGroups) {
+        SCOPED_TRACE(expected.name);
+        HWND frame = window->group(expected.caption);
         ASSERT_NE(frame, nullptr);
-        EXPECT_EQ(windowText(frame), g.caption);
-        expectPlace(frame, absoluteGroupPlace(g), "group");
-        HWND numeral = window->numeral(g.name);
-        EXPECT_EQ(numeral != nullptr, g.numeral != nullptr);
+        EXPECT_EQ(windowText(frame), expected.caption);
+        EXPECT_EQ(GetWindowLongA(frame, GWL_STYLE) & BS_TYPEMASK, BS_GROUPBOX);
+        expectPlace(frame, inClient(expected.place, expected.parent), "group");
+        HWND numeral = window->numeral(frame);
+        EXPECT_EQ(numeral != nullptr, expected.numeral != nullptr);
         if (!numeral) continue;
-        EXPECT_EQ(windowText(numeral), g.numeral);
+        EXPECT_EQ(windowText(numeral), expected.numeral);
+        expectPlace(numeral, inClient(expected.numeralPlace, expected.name), "numeral");
         const LOGFONTA font = fontOf(numeral);
         EXPECT_STREQ(font.lfFaceName, "MS Sans Serif");
         EXPECT_EQ(font.lfHeight, -MulDiv(24, dpiY, 72));
@@ -218,97 +503,140 @@ TEST_F(WindowTest, GroupsAndStepNumeralsStandWhereTheyBelong) {
     }
     // "1" beyond the right end of the first group's fields; "2" and "3"
     // left of every caption beside them.
-    EXPECT_GE(placeInParent(window->numeral("fraDll")).left,
-              placeInParent(window->control("lblClassName")).right);
-    EXPECT_LE(placeInParent(window->numeral("fraAddinInfo")).right,
-              placeInParent(window->captionLabel("tbMenu")).left);
-    EXPECT_LE(placeInParent(window->numeral("fraInstall")).right,
-              placeInParent(window->captionLabel("txtInstallDir")).left);
+    const auto numeralOf = [&](const char* group) {
+        return placeInParent(window->numeral(window->group(expectedGroup(group).caption)));
+    };
+    const auto captionOf = [&](std::string AddinProject::*member) {
+        return placeInParent(window->captionLabel(window->field(member)));
+    };
+    EXPECT_GE(numeralOf("fraDll").left, placeInParent(window->field(&AddinProject::className)).right);
+    EXPECT_LE(numeralOf("fraAddinInfo").right, captionOf(&AddinProject::menuName).left);
+    EXPECT_LE(numeralOf("fraInstall").right, captionOf(&AddinProject::installDir).left);
 }
 
 TEST_F(WindowTest, ControlsKeepTheirPlacesWhenTheWindowIsResized) {
-    const RECT before = placeInParent(window->control("Command5"));
+    const RECT before = placeInParent(window->button(Action::Cancel));
     SetWindowPos(hwnd, nullptr, 0, 0, 900, 900, SWP_NOMOVE | SWP_NOZORDER);
-    const RECT after = placeInParent(window->control("Command5"));
+    const RECT after = placeInParent(window->button(Action::Cancel));
     EXPECT_EQ(before.left, after.left);
     EXPECT_EQ(before.top, after.top);
 }
 
 TEST_F(WindowTest, InfoColoursMarkLookupAndDerivedFields) {
     const HBRUSH info = GetSysColorBrush(COLOR_INFOBK);
-    EXPECT_EQ(colourOf(window->control("lblClassName"), WM_CTLCOLORSTATIC), info);
-    EXPECT_EQ(colourOf(window->control("lblClsId"), WM_CTLCOLORSTATIC), info);
-    EXPECT_EQ(colourOf(window->control("tbxInProcServer"), WM_CTLCOLORSTATIC), info);
-    EXPECT_EQ(colourOf(window->control("txtLicenseFile"), WM_CTLCOLORSTATIC),
+    EXPECT_EQ(colourOf(window->field(&AddinProject::className), WM_CTLCOLORSTATIC), info);
+    EXPECT_EQ(colourOf(window->field(&AddinProject::clsid), WM_CTLCOLORSTATIC), info);
+    EXPECT_EQ(colourOf(window->field(&AddinProject::serverPath), WM_CTLCOLORSTATIC), info);
+    EXPECT_EQ(colourOf(window->field(&AddinProject::licensePath), WM_CTLCOLORSTATIC),
               GetSysColorBrush(COLOR_3DHILIGHT));
-    EXPECT_NE(colourOf(window->control("txtAddinDll"), WM_CTLCOLORSTATIC), info);
-    EXPECT_NE(colourOf(window->control("tbRegFileName"), WM_CTLCOLOREDIT), info);
+    EXPECT_NE(colourOf(window->field(&AddinProject::dllPath), WM_CTLCOLORSTATIC), info);
+    EXPECT_NE(colourOf(window->field(&AddinProject::regFileName), WM_CTLCOLOREDIT), info);
 
     app.dialog.replies.push_back({std::string("C:\\Addins\\Widget.dll"), nullptr});
-    test::click(window->control("cmdBrowseDll"));
-    EXPECT_EQ(colourOf(window->control("txtAddinDll"), WM_CTLCOLORSTATIC), info);
-    for (const char* name : {"tbRegFileName", "tbUnRegFileName", "txtInstall", "txtUnInstall"})
-        EXPECT_EQ(colourOf(window->control(name), WM_CTLCOLOREDIT), info) << name;
-    EXPECT_NE(colourOf(window->control("tbMenu"), WM_CTLCOLOREDIT), info);
+    test::click(window->button(Action::BrowseDll));
+    EXPECT_EQ(colourOf(window->field(&AddinProject::dllPath), WM_CTLCOLORSTATIC), info);
+    for (auto member : {&AddinProject::regFileName, &AddinProject::unregFileName,
+                        &AddinProject::installerName, &AddinProject::uninstallerName})
+        EXPECT_EQ(colourOf(window->field(member), WM_CTLCOLOREDIT), info)
+            << windowText(window->field(member));
+    EXPECT_NE(colourOf(window->field(&AddinProject::menuName), WM_CTLCOLOREDIT), info);
+}
+
+// Read-only fields are white like those typed into, unless their look says
+// otherwise: by the window's answer to the field, and by the pixel painted.
+TEST_F(WindowTest, ReadOnlyFieldsAreWhiteUnlessTheirLookSaysOtherwise) {
+    struct Case {
+        std::string AddinProject::*member;
+        int colour;
+    };
+    const auto expectColours = [&](const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            HWND field = window->field(c.member);
+            SCOPED_TRACE(windowText(field));
+            const bool readOnly = GetWindowLongA(field, GWL_STYLE) & ES_READONLY;
+            HDC dc = GetDC(field);
+            const auto brush = reinterpret_cast<HBRUSH>(
+                SendMessageA(hwnd, readOnly ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT,
+                             reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(field)));
+            const COLORREF background = GetBkColor(dc);
+            ReleaseDC(field, dc);
+            EXPECT_EQ(brush, GetSysColorBrush(c.colour));
+            EXPECT_EQ(background, GetSysColor(c.colour));
+            EXPECT_EQ(paintedBackground(field), GetSysColor(c.colour));
+        }
+    };
+    expectColours({{&AddinProject::dllPath, COLOR_WINDOW},
+                   {&AddinProject::readmePath, COLOR_WINDOW},
+                   {&AddinProject::menuName, COLOR_WINDOW},
+                   {&AddinProject::licensePath, COLOR_3DHILIGHT},
+                   {&AddinProject::serverPath, COLOR_INFOBK}});
+
+    app.dialog.replies.push_back({std::string("C:\\Addins\\Widget.dll"), nullptr});
+    test::click(window->button(Action::BrowseDll));
+    expectColours({{&AddinProject::dllPath, COLOR_INFOBK},
+                   {&AddinProject::readmePath, COLOR_WINDOW},
+                   {&AddinProject::licensePath, COLOR_3DHILIGHT}});
 }
 
 TEST_F(WindowTest, FieldsAndRecordStayEqual) {
     const AddinProject& p = window->project();
-    test::type(window->control("tbMenu"), "Widget");
-    test::type(window->control("txtDescription"), "Widget tools");
+    test::type(window->field(&AddinProject::menuName), "Widget");
+    test::type(window->field(&AddinProject::description), "Widget tools");
     EXPECT_EQ(p.menuName, "Widget");
     EXPECT_EQ(p.description, "Widget tools");
-    test::click(window->control("chkR6"));
+    test::click(window->checkBox(&AddinProject::r6Category));
     EXPECT_FALSE(p.r6Category);
 
     // Choosing the DLL derives the names and the matching fills the lookup fields.
     app.dialog.replies.push_back({std::string("C:\\Addins\\Widget.dll"), nullptr});
-    test::click(window->control("cmdBrowseDll"));
-    const std::pair<const char*, const char*> shown[] = {
-        {"txtAddinDll", "C:\\Addins\\Widget.dll"},
-        {"tbRegFileName", "C:\\Addins\\Reg-Widget.reg"},
-        {"tbUnRegFileName", "C:\\Addins\\UnReg-Widget.reg"},
-        {"txtInstall", "InstWidget.exe"},
-        {"txtUnInstall", "UninstWidget.exe"},
-        {"lblClassName", "Fake.Widget"},
-        {"lblClsId", "{11111111-2222-3333-4444-555555555555}"},
-        {"tbxInProcServer", "C:\\Addins\\Widget.dll"},
-        {"tbMenu", "Widget"},
+    test::click(window->button(Action::BrowseDll));
+    const std::pair<std::string AddinProject::*, const char*> shown[] = {
+        {&AddinProject::dllPath, "C:\\Addins\\Widget.dll"},
+        {&AddinProject::regFileName, "C:\\Addins\\Reg-Widget.reg"},
+        {&AddinProject::unregFileName, "C:\\Addins\\UnReg-Widget.reg"},
+        {&AddinProject::installerName, "InstWidget.exe"},
+        {&AddinProject::uninstallerName, "UninstWidget.exe"},
+        {&AddinProject::className, "Fake.Widget"},
+        {&AddinProject::clsid, "{11111111-2222-3333-4444-555555555555}"},
+        {&AddinProject::serverPath, "C:\\Addins\\Widget.dll"},
+        {&AddinProject::menuName, "Widget"},
     };
-    for (const auto& [name, text] : shown) {
-        EXPECT_EQ(windowText(window->control(name)), text) << name;
-        EXPECT_EQ(p.*findControl(name)->member, text) << name;
+    for (const auto& [member, text] : shown) {
+        EXPECT_EQ(windowText(window->field(member)), text) << text;
+        EXPECT_EQ(p.*member, text) << text;
     }
-    for (const char* name : {"cmdBuildScript", "cmdReadMe", "cmdLicenseFile"})
-        EXPECT_TRUE(IsWindowEnabled(window->control(name))) << name;
-    EXPECT_FALSE(IsWindowEnabled(window->control("cmdMakeExe")));
+    for (HWND button : {window->button(Action::BuildScript),
+                        window->browseButton(&AddinProject::readmePath),
+                        window->browseButton(&AddinProject::licensePath)})
+        EXPECT_TRUE(IsWindowEnabled(button)) << windowText(button);
+    EXPECT_FALSE(IsWindowEnabled(window->button(Action::CreateInstaller)));
 
     // An edited derived name is overwritten by the next choice; a cancelled
     // dialog changes nothing.
-    test::type(window->control("txtInstall"), "Setup.exe");
+    test::type(window->field(&AddinProject::installerName), "Setup.exe");
     EXPECT_EQ(p.installerName, "Setup.exe");
     app.dialog.replies.push_back({std::nullopt, nullptr});
-    test::click(window->control("cmdBrowseDll"));
+    test::click(window->button(Action::BrowseDll));
     EXPECT_EQ(p.installerName, "Setup.exe");
     EXPECT_EQ(p.dllPath, "C:\\Addins\\Widget.dll");
     app.dialog.replies.push_back({std::string("C:\\Addins\\Widget.dll"), nullptr});
-    test::click(window->control("cmdBrowseDll"));
-    EXPECT_EQ(windowText(window->control("txtInstall")), "InstWidget.exe");
+    test::click(window->button(Action::BrowseDll));
+    EXPECT_EQ(windowText(window->field(&AddinProject::installerName)), "InstWidget.exe");
     EXPECT_EQ(p.installerName, "InstWidget.exe");
     EXPECT_TRUE(app.prompt.asked.empty());
 }
 
 TEST_F(WindowTest, FileDialogsAreShownWithTheirSettings) {
     app.dialog.replies.push_back({std::string("C:\\Addins\\Widget.dll"), nullptr});
-    test::click(window->control("cmdBrowseDll"));
+    test::click(window->button(Action::BrowseDll));
     app.dialog.replies.push_back({std::string("C:\\Addins\\ReadMe.txt"), nullptr});
-    test::click(window->control("cmdReadMe"));
+    test::click(window->browseButton(&AddinProject::readmePath));
     app.dialog.replies.push_back({std::string("C:\\Lic\\License.txt"), nullptr});
-    test::click(window->control("cmdLicenseFile"));
+    test::click(window->browseButton(&AddinProject::licensePath));
     app.dialog.replies.push_back({std::nullopt, nullptr});
-    test::click(window->control("cmdReadMe"));
+    test::click(window->browseButton(&AddinProject::readmePath));
     app.dialog.replies.push_back({std::nullopt, nullptr});
-    test::click(window->control("cmdLicenseFile"));
+    test::click(window->browseButton(&AddinProject::licensePath));
 
     FileDialogSettings dll;
     dll.title = "Select Inventor Addin Dll";
@@ -336,25 +664,25 @@ TEST_F(WindowTest, FileDialogsAreShownWithTheirSettings) {
     for (HWND owner : app.dialog.owners) EXPECT_EQ(owner, hwnd);
 
     // The cancelled second dialogs left the chosen files in place.
-    EXPECT_EQ(windowText(window->control("txtReadMe")), "C:\\Addins\\ReadMe.txt");
+    EXPECT_EQ(windowText(window->field(&AddinProject::readmePath)), "C:\\Addins\\ReadMe.txt");
     EXPECT_EQ(window->project().readmePath, "C:\\Addins\\ReadMe.txt");
-    EXPECT_EQ(windowText(window->control("txtLicenseFile")), "C:\\Lic\\License.txt");
+    EXPECT_EQ(windowText(window->field(&AddinProject::licensePath)), "C:\\Lic\\License.txt");
     EXPECT_EQ(window->project().licensePath, "C:\\Lic\\License.txt");
 }
 
 TEST_F(WindowTest, BuildScriptWithTheDefaultFolderExplainsAndChangesNothing) {
     app.dialog.replies.push_back({std::string("C:\\Addins\\Widget.dll"), nullptr});
-    test::click(window->control("cmdBrowseDll"));
-    test::click(window->control("cmdBuildScript"));
-    test::type(window->control("txtInstallDir"), "C:\\Widget");
-    test::click(window->control("cmdBuildScript"));
+    test::click(window->button(Action::BrowseDll));
+    test::click(window->button(Action::BuildScript));
+    test::type(window->field(&AddinProject::installDir), "C:\\Widget");
+    test::click(window->button(Action::BuildScript));
     const std::vector<test::Asked> expected = {
         test::okBox("The install directory needs to be something other than:\r"
                     "\"C:\\Program Files\\Autodesk\\Macros\\MyAddin\""),
         test::okBox("Missing inputs, please fill in all values"),
     };
     EXPECT_EQ(app.prompt.asked, expected);
-    EXPECT_FALSE(IsWindowEnabled(window->control("cmdMakeExe")));
+    EXPECT_FALSE(IsWindowEnabled(window->button(Action::CreateInstaller)));
 }
 
 class AboutTest : public WindowTest {

@@ -39,11 +39,12 @@ protected:
     }
 
     HWND owner_ = nullptr;
-    LogWindow viewer_{nullptr};
+    AppLifetime lifetime_{[] {}};
+    LogWindowViewer viewer_{lifetime_, nullptr};
 };
 
 TEST_F(LogWindowTest, ShowsTheLogReadOnlyWithTheErrorLineSelectedAndInView) {
-    LogWindow viewer(owner_);
+    LogWindowViewer viewer(lifetime_, owner_);
     viewer.show("InstWidget.log - makensis log", verboseLog(), kErrorLine);
     HWND hwnd = LogWindow::current();
     ASSERT_NE(hwnd, nullptr);
@@ -115,10 +116,12 @@ TEST_F(LogWindowTest, ANewLogReplacesTheOpenOneAndCloseEndsIt) {
     EXPECT_EQ(LogWindow::current(), hwnd);
     EXPECT_EQ(test::windowText(hwnd), "second");
     EXPECT_EQ(selected(), "Can't open output file");
+    EXPECT_EQ(lifetime_.openWindows(), 1);
 
     test::click(item(kLogCloseId));
     EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_EQ(LogWindow::current(), nullptr);
+    EXPECT_EQ(lifetime_.openWindows(), 0);
 }
 
 }  // namespace

@@ -64,14 +64,14 @@ protected:
 };
 
 TEST_F(Reentry, CloseWhileTheSelectionRepaintsStopsItAndTheAboutBoxStays) {
-    HWND cancel = window->control("Command5");
+    HWND cancel = window->button(Action::Cancel);
     app.dialog.replies.push_back({std::string("C:\\Addins\\Widget.dll"), [&] {
         // The user chooses Help and then Cancel before the window has repainted.
         PostMessageA(main, WM_COMMAND, kMenuHelpId, 0);
         PostMessageA(cancel, BM_CLICK, 0, 0);
     }});
     const int queries = registry.queries;
-    test::click(window->control("cmdBrowseDll"));
+    test::click(window->button(Action::BrowseDll));
 
     EXPECT_FALSE(IsWindow(main));
     EXPECT_EQ(registry.queries, queries) << "the class matching ran on a closed window";
@@ -86,7 +86,7 @@ TEST_F(Reentry, CloseWhileTheSelectionRepaintsStopsItAndTheAboutBoxStays) {
 }
 
 TEST_F(Reentry, ClicksAndCloseDuringARegistrationAttemptRunNestedAndEndTheProgram) {
-    HWND browse = window->control("cmdBrowseDll");
+    HWND browse = window->button(Action::BrowseDll);
     app.prompt.answer({Answer::Yes});
     app.dialog.replies.push_back({std::string("C:\\Addins\\Gadget.dll"), nullptr});
     app.dialog.replies.push_back({std::nullopt, nullptr});  // the nested selection
@@ -111,19 +111,21 @@ TEST_F(Reentry, ClicksAndCloseDuringARegistrationAttemptRunNestedAndEndTheProgra
 }
 
 TEST_F(Reentry, AttemptThatSurvivesEnablesTheButtonsAndShowsTheRecord) {
-    HWND readMe = window->control("cmdReadMe");
+    HWND readMe = window->browseButton(&AddinProject::readmePath);
     app.prompt.answer({Answer::Yes, Answer::No});
     app.dialog.replies.push_back({std::string("C:\\Addins\\Gadget.dll"), nullptr});
     launcher.whileRunning = [&] {
         // The user edits a field while the tool runs; the record follows.
-        for (char c : std::string("Gadget")) PostMessageA(window->control("tbMenu"), WM_CHAR, c, 1);
+        for (char c : std::string("Gadget"))
+            PostMessageA(window->field(&AddinProject::menuName), WM_CHAR, c, 1);
     };
-    test::click(window->control("cmdBrowseDll"));
+    test::click(window->button(Action::BrowseDll));
     ASSERT_TRUE(IsWindow(main));
     EXPECT_TRUE(IsWindowEnabled(readMe));
-    EXPECT_TRUE(IsWindowEnabled(window->control("cmdBuildScript")));
+    EXPECT_TRUE(IsWindowEnabled(window->button(Action::BuildScript)));
     EXPECT_EQ(window->project().menuName, "Gadget");
-    EXPECT_EQ(test::windowText(window->control("tbRegFileName")), "C:\\Addins\\Reg-Gadget.reg");
+    EXPECT_EQ(test::windowText(window->field(&AddinProject::regFileName)),
+              "C:\\Addins\\Reg-Gadget.reg");
     EXPECT_EQ(app.prompt.asked.size(), 2u);
 }
 
@@ -153,7 +155,7 @@ struct WhileWaiting {
     static void CALLBACK tick(HWND, UINT, UINT_PTR id, DWORD) {
         KillTimer(nullptr, id);
         WhileWaiting& w = *current;
-        w.classField = test::windowText(w.window->control("lblClassName"));
+        w.classField = test::windowText(w.window->field(&AddinProject::className));
         if (w.close) PostMessageA(w.window->hwnd(), WM_CLOSE, 0, 0);
         w.registry->open();
     }
@@ -186,7 +188,7 @@ TEST_P(ClassTableWait, APickBeforeTheTableIsReadSaysItIsLookingAndKeepsTheWindow
         // Fires only while the pick lets the window's events run.
         SetTimer(nullptr, 0, 300, &WhileWaiting::tick);
     }});
-    test::click(window->control("cmdBrowseDll"));
+    test::click(window->button(Action::BrowseDll));
 
     EXPECT_EQ(seen.classField, kLookingForClass);
     EXPECT_TRUE(app.prompt.asked.empty());
@@ -195,9 +197,9 @@ TEST_P(ClassTableWait, APickBeforeTheTableIsReadSaysItIsLookingAndKeepsTheWindow
         EXPECT_TRUE(app.ended);
         return;
     }
-    EXPECT_EQ(test::windowText(window->control("lblClassName")), "Fake.Widget");
+    EXPECT_EQ(test::windowText(window->field(&AddinProject::className)), "Fake.Widget");
     EXPECT_EQ(window->project().clsid, "{11111111-2222-3333-4444-555555555555}");
-    EXPECT_TRUE(IsWindowEnabled(window->control("cmdBuildScript")));
+    EXPECT_TRUE(IsWindowEnabled(window->button(Action::BuildScript)));
     DestroyWindow(main);
 }
 
@@ -222,7 +224,7 @@ TEST(ProgramEnd, TheLoopEndsWhenTheMainWindowAndTheAboutBoxAreBothClosed) {
     HWND about = AboutBox::current();
     ASSERT_NE(about, nullptr);
 
-    PostMessageA(window->control("Command5"), BM_CLICK, 0, 0);
+    PostMessageA(window->button(Action::Cancel), BM_CLICK, 0, 0);
     PostMessageA(about, WM_COMMAND, IDCANCEL, 0);
     // A stuck loop ends with 99 instead of hanging the test.
     const UINT_PTR timer = SetTimer(nullptr, 0, 10000, &quitStuckLoop);

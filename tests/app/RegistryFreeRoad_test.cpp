@@ -70,7 +70,7 @@ protected:
         clean();
     }
     void TearDown() override {
-        if (window && IsWindow(window->hwnd())) test::click(window->control("Command5"));
+        if (window && IsWindow(window->hwnd())) test::click(window->button(Action::Cancel));
         EXPECT_TRUE(test::pumpUntil([&] { return app.ended; }, 5000));
         clean();
         SetCurrentDirectoryA(oldCwd.c_str());
@@ -101,7 +101,7 @@ protected:
         ShowWindow(window->hwnd(), SW_SHOWNORMAL);
         UpdateWindow(window->hwnd());
         app.dialog.replies.push_back({dll(), nullptr});
-        test::click(window->control("cmdBrowseDll"));
+        test::click(window->button(Action::BrowseDll));
     }
     Asked missingTemplate(const char* name) const {
         return okBox("Not Found or Empty file: " + exeFolder + "\\" + name +
@@ -123,22 +123,22 @@ TEST_P(RegistryFreeRoad, PicksTheDeclaredClassAndInstallsItUnregistered) {
     pick();
     // Nothing asked, nothing registered, the fields filled from the DLL.
     EXPECT_TRUE(app.prompt.asked.empty());
-    EXPECT_EQ(test::windowText(window->control("lblClassName")), declared.className);
-    EXPECT_EQ(test::windowText(window->control("lblClsId")), declared.clsid);
-    EXPECT_EQ(test::windowText(window->control("tbxInProcServer")), dll());
+    EXPECT_EQ(test::windowText(window->field(&AddinProject::className)), declared.className);
+    EXPECT_EQ(test::windowText(window->field(&AddinProject::clsid)), declared.clsid);
+    EXPECT_EQ(test::windowText(window->field(&AddinProject::serverPath)), dll());
     EXPECT_TRUE(window->project().registryFree);
-    EXPECT_TRUE(IsWindowEnabled(window->control("cmdBuildScript")));
+    EXPECT_TRUE(IsWindowEnabled(window->button(Action::BuildScript)));
     EXPECT_FALSE(test::keyExists(HKEY_CLASSES_ROOT, classKey));
 
-    test::type(window->control("tbMenu"), "Gizmo");
-    test::type(window->control("txtDescription"), "Gizmo tools");
-    test::type(window->control("txtVerGreaterThan"), "28");
-    test::type(window->control("txtInstallDir"), "C:\\Unused");
-    test::type(window->control("txtProductName"), "Gizmo Product");
+    test::type(window->field(&AddinProject::menuName), "Gizmo");
+    test::type(window->field(&AddinProject::description), "Gizmo tools");
+    test::type(window->field(&AddinProject::minInventorVersion), "28");
+    test::type(window->field(&AddinProject::installDir), "C:\\Unused");
+    test::type(window->field(&AddinProject::productName), "Gizmo Product");
 
     // Build Script: the .addin manifest beside the DLL (the merge is declined).
     app.prompt.answer({Answer::No});
-    test::click(window->control("cmdBuildScript"));
+    test::click(window->button(Action::BuildScript));
     const std::string manifest =
         test::readFile(test::joinPath(folder, "Autodesk." + base() + ".Inventor.addin"));
     EXPECT_NE(manifest.find(std::string("<ClassId>") + declared.clsid + "</ClassId>"),
@@ -149,7 +149,7 @@ TEST_P(RegistryFreeRoad, PicksTheDeclaredClassAndInstallsItUnregistered) {
 
     // Create Installer: the registry-free one.
     app.prompt.answer({Answer::No, Answer::No});
-    test::click(window->control("cmdMakeExe"));
+    test::click(window->button(Action::CreateInstaller));
     const std::string installer = test::joinPath(folder, "Inst" + base() + ".exe");
     ASSERT_TRUE(test::fileExists(installer));
     const std::string script = test::readFile(test::joinPath(folder, base() + ".nsi"));
@@ -191,11 +191,11 @@ TEST_P(RegistryFreeRoad, AStaleRegistrationGivesWayToTheDllsOwnClass) {
     pick();
     EXPECT_EQ(app.prompt.asked,
               std::vector<Asked>{okBox(staleRegistrationMessage(kStaleClsid, declared.clsid))});
-    EXPECT_EQ(test::windowText(window->control("lblClassName")), declared.className);
-    EXPECT_EQ(test::windowText(window->control("lblClsId")), declared.clsid);
-    EXPECT_EQ(test::windowText(window->control("tbxInProcServer")), dll());
+    EXPECT_EQ(test::windowText(window->field(&AddinProject::className)), declared.className);
+    EXPECT_EQ(test::windowText(window->field(&AddinProject::clsid)), declared.clsid);
+    EXPECT_EQ(test::windowText(window->field(&AddinProject::serverPath)), dll());
     EXPECT_TRUE(window->project().registryFree);
-    EXPECT_TRUE(IsWindowEnabled(window->control("cmdBuildScript")));
+    EXPECT_TRUE(IsWindowEnabled(window->button(Action::BuildScript)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Declared, RegistryFreeRoad, ::testing::Values(kNetAddin, kNativeAddin),

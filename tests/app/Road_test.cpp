@@ -122,7 +122,7 @@ protected:
         target = test::joinPath(programFiles(), "Vantrel Road Gizmo");
     }
     void TearDown() override {
-        if (window && IsWindow(main)) test::click(window->control("Command5"));
+        if (window && IsWindow(main)) test::click(window->button(Action::Cancel));
         EXPECT_TRUE(test::pumpUntil([&] { return app.ended; }, 5000));
         removeAddinKeys();
         RegDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallKey);
@@ -157,23 +157,23 @@ TEST_F(Road, FromTheDllToAnInstalledAddin) {
     {
         test::WindowWatcher watcher("Select Inventor Addin Dll", "#32770",
                                     [&](HWND d) { answerOpenDialog(d, dll); });
-        test::click(window->control("cmdBrowseDll"));
+        test::click(window->button(Action::BrowseDll));
         ASSERT_TRUE(watcher.found());
     }
     EXPECT_EQ(lower(p.dllPath), lower(dll));
-    EXPECT_EQ(test::windowText(window->control("lblClassName")), kProgId);
-    EXPECT_EQ(test::windowText(window->control("lblClsId")), kClsid);
-    EXPECT_EQ(lower(test::windowText(window->control("tbxInProcServer"))), lower(dll));
-    EXPECT_EQ(test::windowText(window->control("txtInstall")), "InstGizmo.exe");
-    EXPECT_EQ(lower(test::windowText(window->control("tbRegFileName"))),
+    EXPECT_EQ(test::windowText(window->field(&AddinProject::className)), kProgId);
+    EXPECT_EQ(test::windowText(window->field(&AddinProject::clsid)), kClsid);
+    EXPECT_EQ(lower(test::windowText(window->field(&AddinProject::serverPath))), lower(dll));
+    EXPECT_EQ(test::windowText(window->field(&AddinProject::installerName)), "InstGizmo.exe");
+    EXPECT_EQ(lower(test::windowText(window->field(&AddinProject::regFileName))),
               lower(test::joinPath(folder, "Reg-Gizmo.reg")));
-    EXPECT_TRUE(IsWindowEnabled(window->control("cmdBuildScript")));
+    EXPECT_TRUE(IsWindowEnabled(window->button(Action::BuildScript)));
 
     // 2. The add-in's details.
-    test::type(window->control("tbMenu"), "Gizmo");
-    test::type(window->control("txtDescription"), "Gizmo tools");
-    test::type(window->control("txtInstallDir"), "$PROGRAMFILES\\Vantrel Road Gizmo");
-    test::type(window->control("txtProductName"), "Gizmo Product");
+    test::type(window->field(&AddinProject::menuName), "Gizmo");
+    test::type(window->field(&AddinProject::description), "Gizmo tools");
+    test::type(window->field(&AddinProject::installDir), "$PROGRAMFILES\\Vantrel Road Gizmo");
+    test::type(window->field(&AddinProject::productName), "Gizmo Product");
 
     // Text the files cannot hold as typed is refused, naming the field, and
     // nothing is written: a character the code page lacks (typed in UTF-16),
@@ -186,17 +186,17 @@ TEST_F(Road, FromTheDllToAnInstalledAddin) {
         {L"Tools\\Gizmo", std::string("Add-in Manager Menu: ") + kMsgBackslashInName},
     };
     for (const auto& r : refused) {
-        SetWindowTextW(window->control("tbMenu"), r.menu);
-        test::click(window->control("cmdBuildScript"));
+        SetWindowTextW(window->field(&AddinProject::menuName), r.menu);
+        test::click(window->button(Action::BuildScript));
         ASSERT_FALSE(app.prompt.asked.empty());
         EXPECT_EQ(app.prompt.asked.back(), test::okBox(r.said));
         EXPECT_FALSE(test::fileExists(test::joinPath(folder, "Reg-Gizmo.reg")));
     }
-    test::type(window->control("tbMenu"), "Gizmo");
+    test::type(window->field(&AddinProject::menuName), "Gizmo");
 
     // 3. Build Script, merged into the registry by regedit.
     app.prompt.answer({Answer::Yes});
-    test::click(window->control("cmdBuildScript"));
+    test::click(window->button(Action::BuildScript));
     const std::string settings = std::string(kClsidKey) + "\\Settings";
     EXPECT_TRUE(test::pumpUntil([&] {
         return readText(HKEY_CLASSES_ROOT, settings, "SupportedSoftwareVersionGreaterThan") == "5";
@@ -209,11 +209,11 @@ TEST_F(Road, FromTheDllToAnInstalledAddin) {
         EXPECT_FALSE(test::keyExists(HKEY_LOCAL_MACHINE, kMachineClsidKey, kOtherView));
     }
     EXPECT_TRUE(test::fileExists(test::joinPath(folder, "UnReg-Gizmo.reg")));
-    EXPECT_TRUE(IsWindowEnabled(window->control("cmdMakeExe")));
+    EXPECT_TRUE(IsWindowEnabled(window->button(Action::CreateInstaller)));
 
     // 4. Create Installer, compiled by NSIS; the test runs it itself, silently.
     app.prompt.answer({Answer::No, Answer::No});
-    test::click(window->control("cmdMakeExe"));
+    test::click(window->button(Action::CreateInstaller));
     const std::string installer = test::joinPath(folder, "InstGizmo.exe");
     ASSERT_TRUE(test::fileExists(installer));
 

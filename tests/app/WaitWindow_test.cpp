@@ -17,7 +17,7 @@ HWND makeOwner() {
 }
 
 // Pumps through the wait window until it answers something but Waiting.
-WaitUi::State pumpUntilAnswer(WaitWindow& wait, DWORD timeoutMs = 5000) {
+WaitUi::State pumpUntilAnswer(WaitWindowUi& wait, DWORD timeoutMs = 5000) {
     const DWORD start = GetTickCount();
     WaitUi::State state = WaitUi::State::Waiting;
     while ((state = wait.pump()) == WaitUi::State::Waiting && GetTickCount() - start < timeoutMs)
@@ -38,12 +38,14 @@ protected:
         if (IsWindow(owner_)) DestroyWindow(owner_);
     }
     HWND owner_ = nullptr;
-    WaitWindow wait_;
+    AppLifetime lifetime_{[] {}};
+    WaitWindowUi wait_{lifetime_};
 };
 
 TEST_F(WaitWindowTest, ShowsTheProgramHoldsTheOwnerAndStopsOnTheButton) {
     wait_.begin("regsvr32.exe");
     ASSERT_NE(wait_.hwnd(), nullptr);
+    EXPECT_EQ(lifetime_.openWindows(), 1);
     EXPECT_FALSE(IsWindowEnabled(owner_));
     EXPECT_EQ(GetWindow(wait_.hwnd(), GW_OWNER), owner_);
     EXPECT_EQ(test::windowText(wait_.hwnd()), "Vantrel");
@@ -64,6 +66,7 @@ TEST_F(WaitWindowTest, ShowsTheProgramHoldsTheOwnerAndStopsOnTheButton) {
     wait_.end();
     EXPECT_TRUE(IsWindowEnabled(owner_));
     EXPECT_EQ(wait_.hwnd(), nullptr);
+    EXPECT_EQ(lifetime_.openWindows(), 0);
 }
 
 TEST_F(WaitWindowTest, ItsCloseBoxAndEscapeStopTheWaitToo) {
@@ -84,6 +87,9 @@ TEST_F(WaitWindowTest, ClosingTheOwnerEndsTheWait) {
     EXPECT_EQ(pumpUntilAnswer(wait_), WaitUi::State::OwnerClosed);
     wait_.end();
     EXPECT_FALSE(IsWindow(owner_));
+    // The wait window went with its owner.
+    EXPECT_EQ(wait_.hwnd(), nullptr);
+    EXPECT_EQ(lifetime_.openWindows(), 0);
 }
 
 // The real launcher with the real window: a hung program is ended at the

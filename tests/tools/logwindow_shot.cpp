@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
 
-    vantrel::LogWindow window(nullptr);
+    vantrel::AppLifetime lifetime;
+    vantrel::LogWindowViewer window(lifetime, nullptr);
     window.show("InstWidget.log - makensis log", log, vantrel::firstCompilerError(log).line);
     MSG msg;
     while (vantrel::LogWindow::current() && GetMessageA(&msg, nullptr, 0, 0) > 0)
