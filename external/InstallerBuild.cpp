@@ -34,14 +34,15 @@ const char* signProblemText(SignCommandProblem problem) {
 std::optional<InstallerBuildEnd> checkCompilerSigns(const std::string& makensis,
                                                     const std::string& logName,
                                                     const std::string& logPath,
-                                                    InstallerBuildContext& c) {
+                                                    InstallerBuildContext& c, ProgramRun& run) {
     const std::string commandLine =
         quoted(c.launcher.folder(ToolFolder::System) + "\\cmd.exe") + " /s /c \"" +
         quoted(makensis) + " /VERSION > " + quoted(logName) + "\"";
     c.files.writeWhole(logPath, std::string());
-    unsigned long exitCode = 0;
-    const bool ran = c.launcher.runAndWait(commandLine, kStyleHidden, exitCode);
-    const LaunchOutcome outcome = c.launcher.lastOutcome();
+    run = runAndWait(c.launcher, commandLine, kStyleHidden, Elevation::AsManifested);
+    const bool ran = run.started;
+    const unsigned long exitCode = run.exitCode;
+    const LaunchOutcome& outcome = run.outcome;
     if (outcome.problem == LaunchProblem::WindowClosed) return InstallerBuildEnd::CompilerNotRun;
     if (outcome.problem == LaunchProblem::Declined) {
         c.prompt.tell(declinedMessage(outcome));
@@ -75,13 +76,13 @@ std::optional<std::string> signCommandRefusal(const AddinProject& project) {
 }
 
 bool writeInstallerScript(const AddinProject& project, InstallerBuildContext& c) {
-    const std::string scriptName = project.dllBaseName + ".nsi";
+    const std::string scriptName = installerScriptName(project);
     // An older script that survived a failed write is not this run's script.
     // An add-in that Inventor loads unregistered is installed beside its manifest.
     const NsiTemplate kind =
         loadsUnregistered(project) ? NsiTemplate::RegistryFree : NsiTemplate::Registered;
     const bool written = c.scriptWriter.writeNsiScript(project, scriptName, kind);
-    if (!written || !c.files.fileExists(project.dllFolder + scriptName)) {
+    if (!written || !c.files.fileExists(installerScriptPath(project))) {
         c.prompt.tell(kMsgScriptFailed);
         return false;
     }
@@ -89,13 +90,27 @@ bool writeInstallerScript(const AddinProject& project, InstallerBuildContext& c)
     return true;
 }
 
-InstallerBuildEnd buildInstaller(const AddinProject& project, InstallerBuildContext& c) {
+namespace {
+InstallerBuildEnd buildInstaller(const AddinProject& project, InstallerBuildContext& c,
+                                 ProgramRun& lastRun);
+}  // namespace
+
+InstallerBuildOutcome buildInstaller(const AddinProject& project, InstallerBuildContext& c) {
+    ProgramRun lastRun;
+    const InstallerBuildEnd end = buildInstaller(project, c, lastRun);
+    return {end, lastRun};
+}
+
+namespace {
+
+InstallerBuildEnd buildInstaller(const AddinProject& project, InstallerBuildContext& c,
+                                 ProgramRun& lastRun) {
     using End = InstallerBuildEnd;
-    const std::string scriptName = project.dllBaseName + ".nsi";
-    const std::string scriptPath = project.dllFolder + scriptName;
-    const std::string installerPath = project.dllFolder + project.installerName;
+    const std::string scriptName = installerScriptName(project);
+    const std::string scriptPath = installerScriptPath(project);
+    const std::string installer = installerPath(project);
     const std::string logName = compilerLogName(project.installerName);
-    const std::string logPath = project.dllFolder + logName;
+    const std::string logPath = compilerLogPath(project);
 
     // A sign command makensis cannot take is refused before anything is written.
     if (const auto refusal = signCommandRefusal(project)) {
@@ -138,11 +153,11 @@ InstallerBuildEnd buildInstaller(const AddinProject& project, InstallerBuildCont
     const std::string makensis = nsisFolder + "\\makensis.exe";
     // An older makensis would sign the installer but not the uninstaller.
     if (!signing.arguments.empty())
-        if (const auto end = checkCompilerSigns(makensis, logName, logPath, c)) return *end;
+        if (const auto end = checkCompilerSigns(makensis, logName, logPath, c, lastRun))
+            return *end;
 
     // Waiting for the compiler makes the check below see this build's result,
     // never an installer left over from an earlier one.
-    unsigned long exitCode = 0;
     // The installer registers the DLL in its own process, so it is built for
     // the DLL's machine; the target goes on the command line, the template
     // stays as it is.
@@ -154,8 +169,10 @@ InstallerBuildEnd buildInstaller(const AddinProject& project, InstallerBuildCont
                                     quoted(scriptName);
     // An earlier build's log must not be read as this one's.
     c.files.writeWhole(logPath, std::string());
-    const bool ran = c.launcher.runAndWait(commandLine, kStyleHidden, exitCode);
-    const LaunchOutcome outcome = c.launcher.lastOutcome();
+    lastRun = runAndWait(c.launcher, commandLine, kStyleHidden, Elevation::AsManifested);
+    const bool ran = lastRun.started;
+    const unsigned long exitCode = lastRun.exitCode;
+    const LaunchOutcome outcome = lastRun.outcome;
     // The window is gone: nothing more is asked or shown.
     if (outcome.problem == LaunchProblem::WindowClosed) return End::CompilerNotRun;
     if (outcome.problem == LaunchProblem::Declined) {
@@ -168,10 +185,10 @@ InstallerBuildEnd buildInstaller(const AddinProject& project, InstallerBuildCont
         return End::CompilerNotRun;
     }
 
-    if (exitCode != 0 || !c.files.fileExists(installerPath)) {
+    if (exitCode != 0 || !c.files.fileExists(installer)) {
         // makensis leaves the installer behind when the command that signs
         // it fails: unsigned, it must not pass for this build's.
-        if (exitCode != 0 && !signing.arguments.empty()) c.files.removeFile(installerPath);
+        if (exitCode != 0 && !signing.arguments.empty()) c.files.removeFile(installer);
         std::string bytes;
         const bool logRead = c.files.readAll(logPath, bytes) && !bytes.empty();
         const std::string log = compilerLogText(bytes);
@@ -185,7 +202,8 @@ InstallerBuildEnd buildInstaller(const AddinProject& project, InstallerBuildCont
     }
 
     if (c.prompt.yes(kMsgRunInstaller) &&
-        c.launcher.runProgram(quoted(installerPath), kStyleNormalFocus) == 0) {
+        c.launcher.runProgram(quoted(installer), kStyleNormalFocus, Elevation::AsManifested) ==
+            0) {
         // NSIS 3 installers ask for administrator rights: a declined prompt
         // or a refusal must not pass in silence.
         const LaunchOutcome started = c.launcher.lastOutcome();
@@ -195,5 +213,7 @@ InstallerBuildEnd buildInstaller(const AddinProject& project, InstallerBuildCont
     }
     return End::Built;
 }
+
+}  // namespace
 
 }  // namespace vantrel

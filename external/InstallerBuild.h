@@ -78,7 +78,14 @@ enum class InstallerBuildEnd {
     CompilerCannotSign,  // makensis is older than 3.08, or did not say its version
 };
 
-InstallerBuildEnd buildInstaller(const AddinProject& project, InstallerBuildContext& context);
+// How Create Installer ended, and the last program it ran for it: the
+// version check's command processor or makensis (program empty: none).
+struct InstallerBuildOutcome {
+    InstallerBuildEnd end;
+    ProgramRun lastRun;
+};
+
+InstallerBuildOutcome buildInstaller(const AddinProject& project, InstallerBuildContext& context);
 
 // What the user is told when the project's sign command cannot be handed to
 // makensis; nothing when it can (or there is none). Create Installer asks

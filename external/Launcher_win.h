@@ -26,8 +26,9 @@ bool shellOpen(const char* file, const char* verb, const char* parameters, const
 class WinLauncher : public Launcher {
 public:
     void setWaitUi(WaitUi* ui) { waitUi_ = ui; }
-    unsigned long runProgram(const std::string& commandLine, int windowStyle) override;
-    bool runAndWait(const std::string& commandLine, int windowStyle,
+    unsigned long runProgram(const std::string& commandLine, int windowStyle,
+                             Elevation elevation) override;
+    bool runAndWait(const std::string& commandLine, int windowStyle, Elevation elevation,
                     unsigned long& exitCode) override;
     std::string folder(ToolFolder which) override;
     Platform platform() override;

@@ -21,11 +21,11 @@ namespace {
 // (posting the user's clicks) before it reports its end.
 class PostingLauncher : public Launcher {
 public:
-    unsigned long runProgram(const std::string& commandLine, int) override {
+    unsigned long runProgram(const std::string& commandLine, int, Elevation) override {
         started.push_back(commandLine);
         return 1;
     }
-    bool runAndWait(const std::string& commandLine, int, unsigned long& exitCode) override {
+    bool runAndWait(const std::string& commandLine, int, Elevation, unsigned long& exitCode) override {
         started.push_back(commandLine);
         if (whileRunning) whileRunning();
         exitCode = 0;

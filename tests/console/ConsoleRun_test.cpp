@@ -36,11 +36,11 @@ public:
 // Ends each program with the exit code given for it; 0 otherwise.
 class ToolsWithExitCodes : public Launcher {
 public:
-    unsigned long runProgram(const std::string& commandLine, int) override {
+    unsigned long runProgram(const std::string& commandLine, int, Elevation) override {
         ADD_FAILURE() << "started without waiting: " << commandLine;
         return 0;
     }
-    bool runAndWait(const std::string& commandLine, int, unsigned long& exitCode) override {
+    bool runAndWait(const std::string& commandLine, int, Elevation, unsigned long& exitCode) override {
         ran.push_back(commandLine);
         exitCode = 0;
         for (const auto& [program, code] : exitCodes)
@@ -166,8 +166,9 @@ TEST_F(ConsoleRun, ADamagedOrMissingProjectFileStopsTheRun) {
 class SigningTools : public ToolsWithExitCodes {
 public:
     SigningTools(MemoryFiles& files, std::string version) : files_(files), version_(version) {}
-    bool runAndWait(const std::string& commandLine, int style, unsigned long& exitCode) override {
-        ToolsWithExitCodes::runAndWait(commandLine, style, exitCode);
+    bool runAndWait(const std::string& commandLine, int style, Elevation elevation,
+                    unsigned long& exitCode) override {
+        ToolsWithExitCodes::runAndWait(commandLine, style, elevation, exitCode);
         if (commandLine.find(" /VERSION > ") != std::string::npos)
             files_.files["C:\\a\\InstGizmo.log"] = version_;
         else if (exitCode == 0)

@@ -41,17 +41,20 @@ public:
     struct Run {
         std::string commandLine;
         int windowStyle;
+        Elevation elevation = Elevation::AsManifested;
         bool operator==(const Run& o) const {
-            return commandLine == o.commandLine && windowStyle == o.windowStyle;
+            return commandLine == o.commandLine && windowStyle == o.windowStyle &&
+                   elevation == o.elevation;
         }
     };
-    unsigned long runProgram(const std::string& commandLine, int windowStyle) override {
-        runs.push_back({commandLine, windowStyle});
+    unsigned long runProgram(const std::string& commandLine, int windowStyle,
+                             Elevation elevation) override {
+        runs.push_back({commandLine, windowStyle, elevation});
         return result;
     }
-    bool runAndWait(const std::string& commandLine, int windowStyle,
+    bool runAndWait(const std::string& commandLine, int windowStyle, Elevation elevation,
                     unsigned long& exitCode) override {
-        runs.push_back({commandLine, windowStyle});
+        runs.push_back({commandLine, windowStyle, elevation});
         exitCode = 0;
         return result != 0;
     }

@@ -2,6 +2,8 @@
 // bytes, the offer to merge, and failures that must lose nothing.
 #include "generators/RegFileWriter.h"
 
+#include "external/RegeditMerge.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -50,7 +52,12 @@ protected:
         project_.description = "Widget tools";
         project_.minInventorVersion = "5";
     }
-    void write() { writer_.writeRegFiles(project_, regPath_, unregPath_); }
+    // As Build Script writes them: the merge is offered between the files.
+    void write() {
+        writer_.writeRegFiles(project_, regPath_, unregPath_, [this] {
+            offerRegeditMerge(prompt_, launcher_, project_, regPath_);
+        });
+    }
     void putTemplate(const std::string& text) {
         test::writeFile(joinPath(exeDir_, "AddInTemplate.Reg"), text);
     }
@@ -71,7 +78,7 @@ protected:
     test::FaultyFileSystem files_;
     test::ScriptedPrompt prompt_;
     test::RecordingLauncher launcher_;
-    RegFileWriter writer_{files_, prompt_, launcher_, exeDir_};
+    RegFileWriter writer_{files_, prompt_, exeDir_};
 };
 
 TEST_F(RegFileTest, WritesTheExpectedBytesWithAndWithoutR6) {
@@ -191,11 +198,10 @@ TEST_F(RegFileTest, QuotedValuesAreEscapedAndBracketsAlsoTurnIntoDeletions) {
 
 TEST_F(RegFileTest, DoubleByteCharactersOfTheGivenCodePageStayWholeInEveryQuotedValue) {
     // 0x95 0x5C is one Shift-JIS character, its trail byte a backslash.
-    RegFileWriter shiftJisWriter{files_, prompt_, launcher_, exeDir_, test::shiftJis()};
+    RegFileWriter shiftJisWriter{files_, prompt_, exeDir_, test::shiftJis()};
     project_.menuName = "\x95\x5C";
     project_.description = "\x95\x5C\\";
     project_.minInventorVersion = "\"\x95\x5C";
-    prompt_.answer({Answer::No});
     shiftJisWriter.writeRegFiles(project_, regPath_, unregPath_);
     const std::string reg = test::readFile(regPath_);
     EXPECT_NE(reg.find("\r\n@=\"\x95\x5C\"\r\n"), std::string::npos) << reg;

@@ -98,12 +98,10 @@ protected:
     AddinProject project_;
     MemoryFiles files_;
     test::ScriptedPrompt prompt_;
-    test::RecordingLauncher launcher_;
 };
 
 TEST_F(TypedTextTest, TheRegistrationFilesHoldTheValuesAsTyped) {
-    prompt_.answer({Answer::No});
-    RegFileWriter writer(files_, prompt_, launcher_, exeDir_);
+    RegFileWriter writer(files_, prompt_, exeDir_);
     writer.writeRegFiles(project_, "C:\\Widget\\Reg.reg", "C:\\Widget\\UnReg.reg");
     const std::string reg = files_.files["C:\\Widget\\Reg.reg"];
     EXPECT_NE(reg.find("\r\n@=\"#SUPTDVER #CLSID\"\r\n"), std::string::npos) << reg;

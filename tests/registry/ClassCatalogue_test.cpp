@@ -1,6 +1,7 @@
 // The catalogue's algorithm over a small in-memory registry: the filter, the
 // description forms, the match, and the registration offer with its nesting.
 #include "registry/ClassCatalogue.h"
+#include "registry/ClassMatchMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "registry/CaseFold.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/ScriptedPrompt.h"
+#include "tests/support/WindowPick.h"
 
 namespace vantrel {
 namespace {
@@ -65,15 +67,17 @@ public:
         LaunchOutcome outcome = {};
     };
     explicit FakeLauncher(Log& log) : log_(log) {}
-    unsigned long runProgram(const std::string&, int) override {
+    unsigned long runProgram(const std::string&, int, Elevation) override {
         ADD_FAILURE() << "the registration must be waited for";
         return 0;
     }
-    bool runAndWait(const std::string& commandLine, int windowStyle,
+    bool runAndWait(const std::string& commandLine, int windowStyle, Elevation elevation,
                     unsigned long& exitCode) override {
         log_.push_back("register");
         commandLines.push_back(commandLine);
         EXPECT_EQ(windowStyle, kStyleNormalNoFocus);
+        // Registering writes the machine's classes.
+        EXPECT_EQ(elevation, Elevation::Administrator);
         if (runs.empty()) {
             ADD_FAILURE() << "unexpected registration";
             return false;
@@ -119,9 +123,9 @@ private:
 class CatalogueTest : public ::testing::Test {
 protected:
     void match() {
-        catalogue_.loadClassNames();
-        catalogue_.matchAddinDll(
-            project_, [this] { log_.push_back("enable"); },
+        catalogue_.readClassList();
+        test::pickAsTheWindow(
+            catalogue_, project_, prompt_, [this] { log_.push_back("enable"); },
             [this] {
                 log_.push_back("events");
                 return windowOpen_;
@@ -132,7 +136,7 @@ protected:
     FakeRegistry registry_;
     FakeLauncher launcher_{log_};
     LoggingPrompt prompt_{log_};
-    ClassCatalogue catalogue_{registry_, launcher_, prompt_, asciiCaseRules()};
+    ClassCatalogue catalogue_{registry_, launcher_, asciiCaseRules()};
     AddinProject project_;
     bool windowOpen_ = true;
 };
@@ -141,13 +145,13 @@ TEST_F(CatalogueTest, LoadKeepsClassNamesInOrderAndDropsTheOtherKeys) {
     registry_.rootKeys = {".dll", "*", "A.Class", "CLSID", "AppID", "Component Categories",
                           "clsid", "appid", "B.Class", ".", "*.x", "Component categories",
                           "x.y", " CLSID"};
-    catalogue_.loadClassNames();
+    catalogue_.readClassList();
     EXPECT_EQ(catalogue_.classNames,
               (std::vector<std::string>{"A.Class", "clsid", "appid", "B.Class", "*.x",
                                         "Component categories", "x.y", " CLSID"}));
 
     registry_.rootKeys = {".a", "CLSID"};
-    catalogue_.loadClassNames();
+    catalogue_.readClassList();
     EXPECT_TRUE(catalogue_.classNames.empty());
 }
 
@@ -174,7 +178,7 @@ TEST_F(CatalogueTest, DescriptionHasThreeFormsAndSetsTheLookupValues) {
         {"No.Server", "CLSID = {3}\r\n", "{3}", ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(catalogue_.findDescrForInProcServer(c.name), c.descr) << c.name;
+        EXPECT_EQ(catalogue_.describeClass(c.name), c.descr) << c.name;
         EXPECT_EQ(catalogue_.foundClsid, c.clsid) << c.name;
         EXPECT_EQ(catalogue_.foundServerPath, c.server) << c.name;
     }
@@ -377,7 +381,7 @@ TEST_F(CatalogueTest, ADotNetClassIsFoundByItsCodeBase) {
     EXPECT_EQ(project_.className, "VantrelTest.DotNetAddin");
     EXPECT_EQ(project_.clsid, clsid);
     EXPECT_EQ(project_.serverPath, "C:\\Dev\\My Addin\\DotNetAddin.dll");
-    EXPECT_EQ(catalogue_.findDescrForInProcServer("NoCodeBase.Net"),
+    EXPECT_EQ(catalogue_.describeClass("NoCodeBase.Net"),
               "CLSID = {2}\r\nInProcServer = mscoree.dll\r\n");
 }
 
@@ -468,10 +472,10 @@ TEST_F(CatalogueTest, AWindowClosedDuringTheEventsStopsEveryAttempt) {
     prompt_.answer({Answer::Yes, Answer::Yes});
     // The first attempt's events run normally, the second's close the window.
     int events = 0;
-    catalogue_.loadClassNames();
+    catalogue_.readClassList();
     registry_.rootKeys = {"Would.Be.Rescanned"};
-    catalogue_.matchAddinDll(
-        project_, [this] { log_.push_back("enable"); },
+    test::pickAsTheWindow(
+        catalogue_, project_, prompt_, [this] { log_.push_back("enable"); },
         [&] {
             log_.push_back("events");
             return ++events < 2;

@@ -17,8 +17,10 @@
 #include "project/ToolChoice.h"
 #include "registry/CaseFold.h"
 #include "registry/ClassCatalogue.h"
+#include "registry/ClassMatchMessages.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/ScriptedPrompt.h"
+#include "tests/support/WindowPick.h"
 
 namespace vantrel {
 namespace {
@@ -143,8 +145,8 @@ private:
 class ScriptedLauncher : public Launcher {
 public:
     explicit ScriptedLauncher(Platform platform) : platform_(platform) {}
-    unsigned long runProgram(const std::string&, int) override { return 0; }
-    bool runAndWait(const std::string&, int, unsigned long& exitCode) override {
+    unsigned long runProgram(const std::string&, int, Elevation) override { return 0; }
+    bool runAndWait(const std::string&, int, Elevation, unsigned long& exitCode) override {
         ++registrations;
         if (effect) effect();
         exitCode = 0;
@@ -193,15 +195,15 @@ protected:
     Outcome pick(const std::string& dll, Bits bits, bool prefetched, TableWait wait = {}) {
         test::ScriptedPrompt prompt;
         prompt.answer({Answer::No});
-        ClassCatalogue catalogue(registry_, launcher_, prompt, asciiCaseRules());
+        ClassCatalogue catalogue(registry_, launcher_, asciiCaseRules());
         if (prefetched) catalogue.usePrefetch(&table(), std::move(wait));
-        else catalogue.loadClassNames();
+        else catalogue.readClassList();
         AddinProject project;
         project.dllPath = dll;
         project.dllBits = bits;
         project.declaration = declaration_;
         Outcome outcome;
-        catalogue.matchAddinDll(project, [&] { ++outcome.enabled; }, [] { return true; });
+        test::pickAsTheWindow(catalogue, project, prompt, [&] { ++outcome.enabled; }, [] { return true; });
         outcome.className = project.className;
         outcome.clsid = project.clsid;
         outcome.server = project.serverPath;
@@ -336,7 +338,7 @@ TEST_F(PrefetchTest, AChangeJustBeforeThePickIsAnsweredAsTheLiveScanAnswersIt) {
             const auto pickIn = [&](ClassPrefetch* table, bool* waited) {
                 test::ScriptedPrompt prompt;
                 prompt.answer({Answer::No});
-                ClassCatalogue catalogue(registry, launcher_, prompt, asciiCaseRules());
+                ClassCatalogue catalogue(registry, launcher_, asciiCaseRules());
                 if (table)
                     catalogue.usePrefetch(table, TableWait{[table] {
                                                                table->waitForTable(10);
@@ -346,11 +348,11 @@ TEST_F(PrefetchTest, AChangeJustBeforeThePickIsAnsweredAsTheLiveScanAnswersIt) {
                                                                if (on) *waited = true;
                                                            }});
                 else
-                    catalogue.loadClassNames();
+                    catalogue.readClassList();
                 AddinProject project;
                 project.dllPath = dll;
                 project.dllBits = bits;
-                catalogue.matchAddinDll(project, [] {}, [] { return true; });
+                test::pickAsTheWindow(catalogue, project, prompt, [] {}, [] { return true; });
                 return std::make_pair(project.className, prompt.asked);
             };
             bool waited = false;
@@ -383,12 +385,12 @@ TEST_F(PrefetchTest, TheRescanAfterARegistrationReadsTheTableAgain) {
     launcher_.effect = [this] { registry_.add("Fresh", "{2}", "C:\\Fresh.dll", "", "InProcServer32", false); };
     test::ScriptedPrompt prompt;
     prompt.answer({Answer::Yes});
-    ClassCatalogue catalogue(registry_, launcher_, prompt, asciiCaseRules());
+    ClassCatalogue catalogue(registry_, launcher_, asciiCaseRules());
     catalogue.usePrefetch(&table(), {});
     AddinProject project;
     project.dllPath = "C:\\Fresh.dll";
     int enabled = 0;
-    catalogue.matchAddinDll(project, [&] { ++enabled; }, [] { return true; });
+    test::pickAsTheWindow(catalogue, project, prompt, [&] { ++enabled; }, [] { return true; });
     EXPECT_EQ(project.className, "Fresh");
     EXPECT_EQ(project.clsid, "{2}");
     EXPECT_EQ(launcher_.registrations, 1);
@@ -414,6 +416,48 @@ TEST_F(PrefetchTest, APickWaitsForTheTableWithTheWindowAnsweringAndSaysSo) {
     EXPECT_EQ(outcome.className, "Class199");
     EXPECT_GT(waits, 0);
     EXPECT_EQ(looking, (std::vector<bool>{true, false}));
+}
+
+// The window lets its events run while a pick waits for the table, so the
+// user may pick another DLL meanwhile: each pick keeps its own view.
+TEST_F(PrefetchTest, ASecondPickWhileTheFirstWaitsKeepsEachPicksOwnView) {
+    registry_.add("Only32", "{5}", "C:\\Bits\\Only32.dll", "32");
+    registry_.add("Only64", "{6}", "C:\\Bits\\Only64.dll", "64");
+    for (int i = 0; i < 100; ++i)
+        registry_.add("Class" + std::to_string(i), "{1" + std::to_string(i) + "}", "C:\\x.dll");
+    registry_.slowDown(std::chrono::milliseconds(1));
+
+    test::ScriptedPrompt prompt;
+    ClassCatalogue catalogue(registry_, launcher_, asciiCaseRules());
+    AddinProject first, second;
+    first.dllPath = "C:\\Bits\\Only32.dll";
+    first.dllBits = Bits::X86;
+    second.dllPath = "C:\\Bits\\Only64.dll";
+    second.dllBits = Bits::X64;
+    bool secondPicked = false;
+    ClassMatch secondMatch;
+    catalogue.usePrefetch(&table(), TableWait{[&] {
+                                                  if (!secondPicked) {
+                                                      secondPicked = true;
+                                                      secondMatch = test::pickAsTheWindow(
+                                                          catalogue, second, prompt, [] {},
+                                                          [] { return true; });
+                                                  }
+                                                  table().waitForTable(20);
+                                                  return true;
+                                              },
+                                              {}});
+    const ClassMatch firstMatch =
+        test::pickAsTheWindow(catalogue, first, prompt, [] {}, [] { return true; });
+
+    ASSERT_TRUE(secondPicked) << "the first pick did not wait for the table";
+    EXPECT_EQ(secondMatch.end, ClassMatch::End::Registered);
+    EXPECT_EQ(second.className, "Only64");
+    EXPECT_EQ(firstMatch.end, ClassMatch::End::Registered);
+    EXPECT_EQ(first.className, "Only32");
+    EXPECT_EQ(first.serverPath, "C:\\Bits\\Only32.dll");
+    EXPECT_TRUE(prompt.asked.empty());
+    EXPECT_EQ(launcher_.registrations, 0);
 }
 
 TEST_F(PrefetchTest, AWindowClosedWhileThePickWaitsEndsThePickAndAsksNothing) {

@@ -36,17 +36,17 @@ const char* const kLaunch = "Launch NSI Script";
 // would show its own window. Its command line is recorded instead.
 class InstallerCatchingLauncher : public WinLauncher {
 public:
-    unsigned long runProgram(const std::string& commandLine, int windowStyle) override {
+    unsigned long runProgram(const std::string& commandLine, int windowStyle, Elevation) override {
         started.push_back(commandLine);
         styles.push_back(windowStyle);
         faked_ = refuseInstaller;
         return refuseInstaller ? 0 : 1;
     }
-    bool runAndWait(const std::string& commandLine, int windowStyle,
+    bool runAndWait(const std::string& commandLine, int windowStyle, Elevation elevation,
                     unsigned long& exitCode) override {
         compilerRuns.push_back(commandLine);
         faked_ = compilerEnd;
-        if (!compilerEnd) return WinLauncher::runAndWait(commandLine, windowStyle, exitCode);
+        if (!compilerEnd) return WinLauncher::runAndWait(commandLine, windowStyle, elevation, exitCode);
         // Elevation declined: never started. Window closed: ended by force.
         exitCode = ERROR_CANCELLED;
         return compilerEnd->problem == LaunchProblem::WindowClosed;
@@ -73,7 +73,7 @@ public:
 // A compiler that fails at once and writes nothing, as a crashed one would.
 class SilentlyFailingCompiler : public WinLauncher {
 public:
-    bool runAndWait(const std::string&, int, unsigned long& exitCode) override {
+    bool runAndWait(const std::string&, int, Elevation, unsigned long& exitCode) override {
         exitCode = 1;
         return true;
     }
