@@ -1,11 +1,13 @@
-// Create Installer: write the script, then open it for editing or compile
-// it with NSIS, check the installer and offer to run it. A failed compile
-// shows makensis's log, kept beside the script as <installer name>.log.
+// Create Installer as the window runs it: write the script, then open it
+// for editing or compile it with NSIS (InstallerCompile), and offer to run
+// the installer. The questions and messages are the window's; a failed
+// compile shows makensis's log, kept beside the script as <installer name>.log.
 #pragma once
 
 #include <optional>
 #include <string>
 
+#include "external/InstallerCompile.h"
 #include "external/SignCommand.h"
 #include "generators/NsiScriptWriter.h"
 #include "project/AddinProject.h"
