@@ -10,6 +10,7 @@
 
 #include "generators/TemplateStore.h"
 #include "tests/generators/GeneratorTestKit.h"
+#include "tests/support/FakeLauncher.h"
 #include "tests/generators/ShiftJis.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestPaths.h"
@@ -77,7 +78,7 @@ protected:
     AddinProject project_;
     test::FaultyFileSystem files_;
     test::ScriptedPrompt prompt_;
-    test::RecordingLauncher launcher_;
+    test::FakeLauncher launcher_;
     RegFileWriter writer_{files_, prompt_, exeDir_};
 };
 
@@ -120,7 +121,7 @@ TEST_F(RegFileTest, YesStartsRegeditFromTheWindowsFolderMinimized) {
     prompt_.answer({Answer::Yes});
     write();
     EXPECT_EQ(launcher_.runs,
-              (std::vector<test::RecordingLauncher::Run>{
+              (std::vector<test::FakeLauncher::Run>{
                   {"\"C:\\windows\\regedit.exe\" /s \"" + regPath_ + "\"", kStyleMinimizedFocus}}));
     EXPECT_EQ(askedAfterWarning(),
               std::vector<Asked>{yesNoBox("Add to Registry?", "Add to Registry")});
@@ -166,9 +167,8 @@ TEST_F(RegFileTest, RegeditThatFailsToStartIsReportedAndUnregFileStillWritten) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.told);
-        launcher_.result = 0;
         launcher_.runs.clear();
-        launcher_.outcome = c.outcome;
+        launcher_.ends.push_back({false, 0, nullptr, c.outcome});
         prompt_.asked.clear();
         std::remove(unregPath_.c_str());
         prompt_.answer({Answer::Yes});

@@ -8,6 +8,7 @@
 #include "external/RegeditMerge.h"
 #include "generators/TemplateStore.h"
 #include "project/FileSystem.h"
+#include "tests/support/FaultyLauncher.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/WinTestKit.h"
@@ -26,16 +27,11 @@ const std::string kClsidKey = std::string("CLSID\\") + kClsid;
 
 // The real launcher, except that a started program is also waited for, so
 // the merge is finished when the writer returns.
-class WaitingLauncher : public WinLauncher {
-public:
-    unsigned long runProgram(const std::string& commandLine, int windowStyle,
-                             Elevation elevation) override {
-        started.push_back(commandLine);
-        unsigned long exitCode = 0;
-        return runAndWait(commandLine, windowStyle, elevation, exitCode) ? 1 : 0;
-    }
-    std::vector<std::string> started;
-};
+test::FaultyLauncher waitingLauncher() {
+    test::FaultyLauncher launcher;
+    launcher.unwaited = test::FaultyLauncher::Unwaited::Wait;
+    return launcher;
+}
 
 class RegeditMergeTest : public ::testing::Test {
 protected:
@@ -67,7 +63,7 @@ protected:
     AddinProject project_;
     StdFileSystem files_;
     test::ScriptedPrompt prompt_;
-    WaitingLauncher launcher_;
+    test::FaultyLauncher launcher_ = waitingLauncher();
     RegFileWriter writer_{files_, prompt_, exeDir_};
 };
 

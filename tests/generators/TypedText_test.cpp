@@ -10,6 +10,7 @@
 #include "generators/NsiScriptWriter.h"
 #include "generators/RegFileWriter.h"
 #include "tests/generators/GeneratorTestKit.h"
+#include "tests/support/MemoryFiles.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestPaths.h"
 
@@ -69,16 +70,7 @@ TEST(SubstituteAll, ALineThatDefinesGetsTheDefinesReplacement) {
     EXPECT_EQ(text, "Name \"direct\"\r\n  !define A \"defined\"\r\n;!define B \"direct\"\n!define C defined");
 }
 
-// Files held in memory, under the same paths on every host.
-class MemoryFiles : public StdFileSystem {
-public:
-    bool fileExists(const std::string& path) override { return files.count(path) != 0; }
-    WriteResult writeWhole(const std::string& path, const std::string& data) override {
-        files[path] = data;
-        return WriteResult::Ok;
-    }
-    std::map<std::string, std::string> files;
-};
+using test::MemoryFiles;  // the same paths on every host
 
 class TypedTextTest : public ::testing::Test {
 protected:
