@@ -55,32 +55,6 @@ bool ConsolePrompt::answered(const std::string& question, bool yes) {
     return yes;
 }
 
-namespace {
-
-// Why a write failed, in words: a path too long is told as such, since the
-// system's last error says nothing about it.
-std::string writeFailureReason(WriteResult result, const std::function<std::string()>& systemError) {
-    return result == WriteResult::PathTooLong ? std::string(kMsgPathTooLongReason) : systemError();
-}
-
-}  // namespace
-
-WriteResult RecordingFiles::writeWhole(const std::string& path, const std::string& data) {
-    const WriteResult result = inner_.writeWhole(path, data);
-    if (result == WriteResult::Ok) {
-        if (std::find(unsaid.begin(), unsaid.end(), path) == unsaid.end())
-            progress_ << kOutWrote << path << std::endl;
-    } else
-        failures.push_back({kMsgCannotWrite + path, writeFailureReason(result, systemError_)});
-    return result;
-}
-
-bool RecordingFiles::setCurrentFolder(const std::string& folder) {
-    if (inner_.setCurrentFolder(folder)) return true;
-    failures.push_back({kMsgCannotMake + folder + kMsgTheCurrentFolder, systemError_()});
-    return false;
-}
-
 void PrintedLog::show(const std::string& title, const std::string& log, std::size_t) {
     const std::string text = plainLines(log);
     err_ << title << ":\n" << text;
@@ -91,16 +65,25 @@ namespace {
 
 int runSteps(const ConsoleOptions& options, ConsoleServices& s) {
     ConsolePrompt prompt(s.err);
-    RecordingFiles files(s.files, s.systemError, s.out);
+    FileSystem& files = s.files;
     PrintedLog logViewer(s.err);
     NoEditor shell;
     AddinProject project = options.project;
     const std::string me = s.program + ": ";
 
-    const auto fileFailure = [&](const RecordingFiles::Failure& failure) {
+    struct FileFailure {
+        std::string what;  // e.g. "cannot write C:\\a\\Reg-A.reg"
+        std::string reason;
+    };
+    const auto fileFailure = [&](const FileFailure& failure) {
         s.err << me << failure.what << ": " << failure.reason << "\n";
         return kExitFile;
     };
+    const auto writeFailure = [&](const std::string& path) {
+        return FileFailure{kMsgCannotWrite + path, files.lastFailure()};
+    };
+    // Each file written is said at once, before any wait that follows.
+    const auto wrote = [&](const std::string& path) { s.out << kOutWrote << path << std::endl; };
     const auto toolFailure = [&](const ProgramRun& run) {
         if (run.outcome.problem == LaunchProblem::TimedOut)
             s.err << me << run.program << kMsgTookLonger << s.timeoutSeconds << kMsgSecondsAndWasEnded
@@ -180,17 +163,27 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s) {
         // --merge answers the window's offer, and regedit is waited for, so
         // that its exit code is known.
         std::optional<ProgramRun> merge;
-        writer.writeRegFiles(project, project.regFileName, project.unregFileName, [&] {
+        const auto offerMerge = [&] {
+            wrote(project.regFileName);
             if (!prompt.answered(kMsgAddToRegistry, options.merge)) return;
             merge = runAndWait(s.launcher,
                                regeditMergeCommandLine(s.launcher, project, project.regFileName),
                                kStyleMinimizedFocus, Elevation::AsManifested);
             if (!merge->started) prompt.tell(regeditRefusal(merge->outcome));
-        });
+        };
+        const RegFilesWritten written = writer.writeRegFiles(project, project.regFileName,
+                                                             project.unregFileName, offerMerge);
+        std::optional<FileFailure> failure;
+        if (written == RegFilesWritten::RegFailed) failure = writeFailure(project.regFileName);
+        else if (written == RegFilesWritten::UnregFailed) failure = writeFailure(project.unregFileName);
+        else wrote(project.unregFileName);
         // As Build Script does: an add-in that Inventor loads unregistered
         // also gets the manifest it is loaded from; any other gets none.
-        manifestWriter.writeAddinManifest(project);
-        if (!files.failures.empty()) return fileFailure(files.failures.front());
+        if (manifestWriter.writeAddinManifest(project))
+            wrote(addinManifestPath(project));
+        else if (loadsUnregistered(project) && !failure)
+            failure = writeFailure(addinManifestPath(project));
+        if (failure) return fileFailure(*failure);
         if (merge && merge->failed()) return toolFailure(*merge);
         if (merge) s.out << kOutMerged << project.regFileName << kOutWith << merge->program << "\n";
     }
@@ -200,37 +193,34 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s) {
                                    s.defaultNetNsiTemplate);
     InstallerBuildContext context{scriptWriter, files, s.registry, s.launcher, shell, prompt, logViewer};
     const std::string scriptPath = installerScriptPath(project);
-    const auto scriptFailure = [&] {
-        return fileFailure(files.failures.empty()
-                               ? RecordingFiles::Failure{kMsgCannotWrite + scriptPath, kMsgNotThere}
-                               : files.failures.back());
-    };
-    if (!options.compile) {
-        if (!writeInstallerScript(project, context)) return scriptFailure();
-        return kExitOk;
+    switch (writeInstallerScript(project, context)) {
+    case ScriptWritten::WriteFailed: return fileFailure(writeFailure(scriptPath));
+    case ScriptWritten::NotThere: return fileFailure({kMsgCannotWrite + scriptPath, kMsgNotThere});
+    case ScriptWritten::Yes: wrote(scriptPath); break;
     }
+    if (!options.compile) return kExitOk;
 
-    files.unsaid.push_back(compilerLogPath(project));
-    const InstallerBuildOutcome built = buildInstaller(project, context);
-    if (built.end == InstallerBuildEnd::ScriptFailed) return scriptFailure();
-    // Refused before anything was written.
-    if (built.end == InstallerBuildEnd::SignCommandRefused) return kExitBuildCheck;
+    // As Create Installer goes on in the window, every question answered No.
+    prompt.answered(kMsgLaunchEditor, false);
+    const CompileOutcome compiled = compileInstaller(project, files, s.registry, s.launcher);
+    tellCompileOutcome(project, compiled, context);
     const std::string installer = installerPath(project);
     const std::string logPath = compilerLogPath(project);
-    const ProgramRun& run = built.lastRun;
-    switch (built.end) {
-    case InstallerBuildEnd::Built:
+    const ProgramRun& run = compiled.lastRun;
+    switch (compiled.end) {
+    case CompileOutcome::End::Built:
         s.out << kOutBuilt << installer << kOutCompilerLog << logPath << ")\n";
         return kExitOk;
-    case InstallerBuildEnd::FolderFailed:
-        return fileFailure(files.failures.back());
-    case InstallerBuildEnd::NoCompiler:
+    case CompileOutcome::End::FolderFailed:
+        return fileFailure({kMsgCannotMake + project.dllFolder + kMsgTheCurrentFolder,
+                            files.lastFailure()});
+    case CompileOutcome::End::NoCompiler:
         s.err << me << kMsgNoMakensis << "\n";
         return kExitTool;
-    case InstallerBuildEnd::CompilerEntryBad:
+    case CompileOutcome::End::CompilerEntryBad:
         s.err << me << kMsgNsisEntryNotAFolder << "\n";
         return kExitTool;
-    case InstallerBuildEnd::CompileFailed:
+    case CompileOutcome::End::CompileFailed:
         if (run.outcome.problem == LaunchProblem::TimedOut)
             s.err << me << run.program << kMsgTookLonger << s.timeoutSeconds << kMsgSecondsAndWasEnded;
         else if (run.exitCode != 0)
@@ -239,15 +229,11 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s) {
             s.err << me << run.program << kMsgWroteNo << installer;
         s.err << kMsgItsLogIs << logPath << "\n";
         return kExitTool;
-    case InstallerBuildEnd::CompilerCannotSign:
+    case CompileOutcome::End::CompilerCannotSign:
         return kExitTool;
-    case InstallerBuildEnd::CompilerNotRun:
+    case CompileOutcome::End::CompilerNotRun:
         if (!run.program.empty()) return toolFailure(run);
         return kExitTool;
-    case InstallerBuildEnd::ScriptFailed:
-    case InstallerBuildEnd::SignCommandRefused:
-    case InstallerBuildEnd::EditorOpened:
-        break;
     }
     return kExitOk;
 }
@@ -297,10 +283,8 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
         s.err << me << kMsgCannotWrite << projectPath << ": " << text.problem << "\n";
         return kExitFile;
     }
-    const WriteResult written = s.files.writeWhole(projectPath, text.text);
-    if (written != WriteResult::Ok) {
-        s.err << me << kMsgCannotWrite << projectPath << ": "
-              << writeFailureReason(written, s.systemError) << "\n";
+    if (s.files.writeWhole(projectPath, text.text) != WriteResult::Ok) {
+        s.err << me << kMsgCannotWrite << projectPath << ": " << s.files.lastFailure() << "\n";
         return kExitFile;
     }
     s.out << kOutWrote << projectPath << "\n";

@@ -39,8 +39,6 @@ inline constexpr const char* kOutFromVersion = "From the DLL's version resource:
 inline constexpr const char* kMsgCannotMake = "cannot make ";
 inline constexpr const char* kMsgTheCurrentFolder = " the current folder";
 inline constexpr const char* kMsgNotThere = "it is not there";
-inline constexpr const char* kMsgPathTooLongReason = 
-    "the path, with the temporary name written beside it, is too long";
 inline constexpr const char* kMsgFailedWithExitCode = " failed with exit code ";
 inline constexpr const char* kMsgNotStarted = " was not started";
 inline constexpr const char* kMsgPermissionDeclined = ": administrator permission was declined";
@@ -69,38 +67,6 @@ public:
 
 private:
     std::ostream& err_;
-};
-
-// The file system, remembering the writes that failed and the system's
-// words for each, read at once, before another call can change them.
-class RecordingFiles : public FileSystem {
-public:
-    struct Failure {
-        std::string what;  // e.g. "cannot write C:\\a\\Reg-A.reg"
-        std::string reason;
-    };
-    // Each file written is said on progress at once, before any wait that follows.
-    RecordingFiles(FileSystem& inner, std::function<std::string()> systemError,
-                   std::ostream& progress)
-        : inner_(inner), systemError_(std::move(systemError)), progress_(progress) {}
-    bool fileLength(const std::string& path, std::uint64_t& length) override {
-        return inner_.fileLength(path, length);
-    }
-    bool readAll(const std::string& path, std::string& data) override {
-        return inner_.readAll(path, data);
-    }
-    bool fileExists(const std::string& path) override { return inner_.fileExists(path); }
-    WriteResult writeWhole(const std::string& path, const std::string& data) override;
-    bool setCurrentFolder(const std::string& folder) override;
-    bool removeFile(const std::string& path) override { return inner_.removeFile(path); }
-
-    std::vector<Failure> failures;
-    std::vector<std::string> unsaid;  // written, but not worth a line (an emptied log)
-
-private:
-    FileSystem& inner_;
-    std::function<std::string()> systemError_;
-    std::ostream& progress_;
 };
 
 // Prints makensis's log to the error stream.

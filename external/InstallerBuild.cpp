@@ -29,24 +29,24 @@ std::optional<std::string> signCommandRefusal(const AddinProject& project) {
     return signProblemText(problem) + project.signCommand;
 }
 
-bool writeInstallerScript(const AddinProject& project, InstallerBuildContext& c) {
+ScriptWritten writeInstallerScript(const AddinProject& project, InstallerBuildContext& c) {
     const std::string scriptName = installerScriptName(project);
     // An older script that survived a failed write is not this run's script.
     // An add-in that Inventor loads unregistered is installed beside its manifest.
     const NsiTemplate kind =
         loadsUnregistered(project) ? NsiTemplate::RegistryFree : NsiTemplate::Registered;
-    const bool written = c.scriptWriter.writeNsiScript(project, scriptName, kind);
-    if (!written || !c.files.fileExists(installerScriptPath(project))) {
+    if (!c.scriptWriter.writeNsiScript(project, scriptName, kind)) {
         c.prompt.tell(kMsgScriptFailed);
-        return false;
+        return ScriptWritten::WriteFailed;
+    }
+    if (!c.files.fileExists(installerScriptPath(project))) {
+        c.prompt.tell(kMsgScriptFailed);
+        return ScriptWritten::NotThere;
     }
     c.prompt.tell(kMsgScriptCreated);
-    return true;
+    return ScriptWritten::Yes;
 }
 
-namespace {
-
-// Tells the user how the compile step ended and asks what follows.
 InstallerBuildEnd tellCompileOutcome(const AddinProject& project, const CompileOutcome& compiled,
                                      InstallerBuildContext& c) {
     using End = InstallerBuildEnd;
@@ -100,8 +100,6 @@ InstallerBuildEnd tellCompileOutcome(const AddinProject& project, const CompileO
     return End::Built;
 }
 
-}  // namespace
-
 InstallerBuildOutcome buildInstaller(const AddinProject& project, InstallerBuildContext& c) {
     using End = InstallerBuildEnd;
     // A sign command makensis cannot take is refused before anything is written.
@@ -109,7 +107,8 @@ InstallerBuildOutcome buildInstaller(const AddinProject& project, InstallerBuild
         c.prompt.tell(*refusal);
         return {End::SignCommandRefused, ProgramRun()};
     }
-    if (!writeInstallerScript(project, c)) return {End::ScriptFailed, ProgramRun()};
+    if (writeInstallerScript(project, c) != ScriptWritten::Yes)
+        return {End::ScriptFailed, ProgramRun()};
     if (c.prompt.yes(kMsgLaunchEditor, kTitleLaunchScript)) {
         c.shell.open(installerScriptPath(project));
         return {End::EditorOpened, ProgramRun()};

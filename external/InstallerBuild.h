@@ -94,8 +94,17 @@ InstallerBuildOutcome buildInstaller(const AddinProject& project, InstallerBuild
 // first; a caller may ask before any other step.
 std::optional<std::string> signCommandRefusal(const AddinProject& project);
 
+// How the script's write ended: this run's script lies there, or it could
+// not be written, or it was written and is not there.
+enum class ScriptWritten { Yes, WriteFailed, NotThere };
+
 // The first half of Create Installer: writes <DLL name>.nsi beside the DLL and
-// says so. True when this run's script lies there.
-bool writeInstallerScript(const AddinProject& project, InstallerBuildContext& context);
+// says so.
+ScriptWritten writeInstallerScript(const AddinProject& project, InstallerBuildContext& context);
+
+// The second half's words: tells the user how the compile step ended and
+// asks what follows (edit the script, run the installer).
+InstallerBuildEnd tellCompileOutcome(const AddinProject& project, const CompileOutcome& compiled,
+                                     InstallerBuildContext& context);
 
 }  // namespace vantrel

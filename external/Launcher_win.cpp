@@ -128,19 +128,6 @@ std::string folderFrom(UINT (WINAPI *query)(LPSTR, UINT)) {
 
 }  // namespace
 
-std::string systemErrorText(unsigned long error) {
-    char* text = nullptr;
-    const DWORD n = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    const OwnedLocalText owned(text);
-    std::string message = n && text ? std::string(text, n) : std::string();
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                                message.back() == ' '))
-        message.pop_back();
-    return message.empty() ? kMsgErrorNumber + std::to_string(error) : message;
-}
-
 bool shellOpen(const char* file, const char* verb, const char* parameters, const char* folder,
                int showCommand) {
     HINSTANCE result = ShellExecuteA(nullptr, verb, file, parameters, folder, showCommand);

@@ -4,13 +4,11 @@
 
 #include <string>
 
+#include "project/FileSystem.h"  // systemErrorText
 #include "seams/Launcher.h"
 
 namespace vantrel {
-// The system's own words for an error code, without the line break at
-// their end; "error N" when the system has none.
-std::string systemErrorText(unsigned long error);
-inline constexpr const char* kMsgErrorNumber = "error ";
+
 // Why a start through the shell gave nothing to wait for.
 inline constexpr const char* kMsgNoProcess = "no process was started.";
 
