@@ -6,6 +6,7 @@
 #include "app/AboutBox.h"
 #include "app/resource.h"
 #include "external/InstallerBuild.h"
+#include "external/RegeditMerge.h"
 #include "generators/CodePage.h"
 #include "project/DllVersion.h"
 #include "project/ProjectFile.h"
@@ -33,8 +34,8 @@ std::string fullPath(const std::string& path) {
 MainWindow::MainWindow(const WindowServices& s)
     : AppWindow(s.lifetime),
       services_(s),
-      catalogue_(s.registry, s.launcher, s.prompt, s.caseRules),
-      regWriter_(s.files, s.prompt, s.launcher, s.exeFolder, systemCodePage()),
+      catalogue_(s.registry, s.launcher, s.caseRules),
+      regWriter_(s.files, s.prompt, s.exeFolder, systemCodePage()),
       scriptWriter_(s.files, s.prompt, s.exeFolder, defaultNsiTemplate, defaultNetNsiTemplate),
       manifestWriter_(s.files, s.prompt, s.exeFolder, systemAnsiToUtf8) {}
 
@@ -405,7 +406,9 @@ void MainWindow::pickDll(const std::string& path) {
     autoFilled_ = true;
     InvalidateRect(hwnd(), nullptr, TRUE);
     if (!pendingEvents()) return;
-    catalogue_.matchAddinDll(project_, [this] { enableButtons(); }, [this] { return pendingEvents(); });
+    const ClassMatch match = catalogue_.findAddinClass(
+        project_, {[this] { return askToRegister(services_.prompt); }, [this] { return pendingEvents(); }});
+    tellClassMatch(match, project_.clsid, services_.prompt, [this] { enableButtons(); });
     refreshFields();
 }
 
@@ -510,7 +513,9 @@ void MainWindow::buildScript() {
         return;
     }
     const bool regWritten =
-        regWriter_.writeRegFiles(project_, project_.regFileName, project_.unregFileName);
+        regWriter_.writeRegFiles(project_, project_.regFileName, project_.unregFileName, [this] {
+            offerRegeditMerge(services_.prompt, services_.launcher, project_, project_.regFileName);
+        }) == RegFilesWritten::Both;
     // Only for an add-in that Inventor loads from a manifest, unregistered.
     const bool manifestWritten = manifestWriter_.writeAddinManifest(project_);
     // Also when the files could not be written: the installer needs only the record.
@@ -528,7 +533,7 @@ void MainWindow::createInstaller() {
     InstallerBuildContext context{scriptWriter_,       services_.files,    services_.registry,
                                   services_.launcher, services_.shell,    services_.prompt,
                                   logWindow};
-    const InstallerBuildEnd end = buildInstaller(project_, context);
+    const InstallerBuildEnd end = buildInstaller(project_, context).end;
     if (end == InstallerBuildEnd::Built || end == InstallerBuildEnd::EditorOpened) saveProjectFile();
 }
 

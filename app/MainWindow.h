@@ -22,6 +22,7 @@
 #include "project/AddinProject.h"
 #include "registry/CaseFold.h"
 #include "registry/ClassCatalogue.h"
+#include "registry/ClassMatchMessages.h"
 #include "registry/ClassPrefetch.h"
 #include "seams/FileSystem.h"
 #include "seams/Launcher.h"

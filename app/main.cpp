@@ -15,16 +15,9 @@
 #include "app/MainWindow.h"
 #include "external/ProgramInfo.h"
 #include "external/Launcher_win.h"
-#include "project/AddinProject.h"
 #include "project/FileSystem.h"
 #include "registry/CaseFold.h"
 #include "registry/RegistryAPI.h"
-
-namespace {
-
-std::string exeFolder() { return vantrel::splitPath(vantrel::programPath()).folder; }
-
-}  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show) {
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
@@ -41,10 +34,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show) {
     vantrel::WinFileDialog fileDialog;
     const auto classesWatch = vantrel::makeClassesWatch();
 
-    // The template files are looked for beside the program, without the
-    // trailing backslash that splitPath leaves.
-    std::string folder = exeFolder();
-    if (!folder.empty()) folder.pop_back();
+    // The template files are looked for beside the program.
+    const std::string folder = vantrel::programFolder();
 
     // A DLL handed over by Explorer ("Open with", "Send to", a drop on the
     // icon) or a build script, split by the C runtime in the ANSI code page.

@@ -1,5 +1,5 @@
 // Times the class scan against its floor: HKEY_CLASSES_ROOT is filled with
-// generated classes, then loadClassNames and a worst-case matchAddinDll (the
+// generated classes, then readClassList and a worst-case findAddinClass (the
 // DLL's class enumerated last) run beside bare loops that make only the
 // registry calls the answer needs; the class table's read on its worker and
 // the same match answered from it, also right after the shell wrote values
@@ -141,25 +141,21 @@ private:
     LARGE_INTEGER start_;
 };
 
-// The scan must find its class without a word to the user.
-class RefusingPrompt : public Prompt {
-public:
-    Answer ask(const std::string& text, const std::string& title, Buttons, Icon) override {
-        fail("unexpected message box \"" + title + "\": " + text);
-    }
-};
+// The scan must find its class without offering to register the DLL.
+const MatchCalls kFindWithoutAsking{[]() -> bool { fail("offered to register the DLL"); },
+                                    [] { return true; }};
 
 class RefusingLauncher : public Launcher {
 public:
-    unsigned long runProgram(const std::string& line, int) override { fail("started " + line); }
-    bool runAndWait(const std::string& line, int, unsigned long&) override {
+    unsigned long runProgram(const std::string& line, int, Elevation) override { fail("started " + line); }
+    bool runAndWait(const std::string& line, int, Elevation, unsigned long&) override {
         fail("started " + line);
     }
     std::string folder(ToolFolder) override { return "C:\\windows"; }
     Platform platform() override { return Platform{Bits::X86, Bits::X86}; }
 };
 
-// Floor of loadClassNames: the enumeration alone. Returns the last name.
+// Floor of readClassList: the enumeration alone. Returns the last name.
 std::string floorEnumerate(unsigned& count) {
     char name[kNameBufferSize];
     char last[kNameBufferSize] = "";
@@ -244,12 +240,11 @@ double timedTableRead(ClassPrefetch& table) {
 double timedMatch(ClassCatalogue& catalogue) {
     AddinProject project;
     project.dllPath = kChosenDll;
-    int enabled = 0;
     Timer t;
-    catalogue.matchAddinDll(project, [&] { ++enabled; }, [] { return true; });
+    const ClassMatch match = catalogue.findAddinClass(project, kFindWithoutAsking);
     const double ms = t.ms();
     if (project.className != kTargetClass || project.clsid != kTargetClsId ||
-        project.serverPath != kTargetServer || enabled != 1)
+        project.serverPath != kTargetServer || match.end != ClassMatch::End::Registered)
         fail("the match did not find the target class");
     return ms;
 }
@@ -312,13 +307,12 @@ double timedRegistryFreePick(ClassCatalogue& catalogue) {
     AddinProject project;
     project.dllPath = self;
     StdFileSystem files;
-    int enabled = 0;
     Timer t;
     readDllFacts(project, files, Bits::X86);
-    catalogue.matchAddinDll(project, [&] { ++enabled; }, [] { return true; });
+    const ClassMatch match = catalogue.findAddinClass(project, kFindWithoutAsking);
     const double ms = t.ms();
     if (project.clsid != "{7A1B0000-0000-4000-8000-EEEEEEEEEEEE}" || !project.registryFree ||
-        enabled != 1)
+        match.end != ClassMatch::End::Declared)
         fail("the registry-free pick did not take the declared class");
     return ms;
 }
@@ -337,13 +331,12 @@ int main() {
 
     WinRegistry registry;
     RefusingLauncher launcher;
-    RefusingPrompt prompt;
-    ClassCatalogue catalogue(registry, launcher, prompt, localeCaseRules());
-    ClassCatalogue prefetched(registry, launcher, prompt, localeCaseRules());
+    ClassCatalogue catalogue(registry, launcher, localeCaseRules());
+    ClassCatalogue prefetched(registry, launcher, localeCaseRules());
 
     unsigned keys = 0;
     if (floorEnumerate(keys) != kTargetClass) fail("the target class is not enumerated last");
-    catalogue.loadClassNames();
+    catalogue.readClassList();
     if (catalogue.classNames.empty() || catalogue.classNames.back() != kTargetClass)
         fail("the target class is not the last class name");
     std::vector<std::string> clsidKeys;
@@ -359,7 +352,7 @@ int main() {
     };
     const auto load = [&] {
         Timer t;
-        catalogue.loadClassNames();
+        catalogue.readClassList();
         bestLoad = std::min(bestLoad, t.ms());
     };
     const auto readFloor = [&] {
@@ -419,9 +412,9 @@ int main() {
                 static_cast<unsigned>(catalogue.classNames.size()), servers);
     std::printf("best of %d runs, of %d for the window\n", kRuns, kWindowRuns);
     std::printf("%-44s %9.1f ms\n", "enumeration floor (RegEnumKeyA only)", bestEnumFloor);
-    printRatio("loadClassNames", bestLoad, bestEnumFloor);
+    printRatio("readClassList", bestLoad, bestEnumFloor);
     std::printf("%-44s %9.1f ms\n", "match floor (CLSID and server reads only)", bestReadFloor);
-    printRatio("matchAddinDll, class enumerated last", bestMatch, bestReadFloor);
+    printRatio("findAddinClass, class enumerated last", bestMatch, bestReadFloor);
     printRatio("class table read on the worker", tableMs, bestReadFloor);
     printRatio("prefetched match, class enumerated last", bestPrefetched, bestReadFloor);
     printRatio("prefetched match after unrelated writes", bestAfterWrites, bestReadFloor);

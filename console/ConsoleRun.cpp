@@ -1,9 +1,11 @@
 #include "console/ConsoleRun.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "external/CompilerLog.h"
 #include "external/InstallerBuild.h"
+#include "external/RegeditMerge.h"
 #include "generators/AddinManifestWriter.h"
 #include "generators/NsiScriptWriter.h"
 #include "generators/RegFileWriter.h"
@@ -12,21 +14,11 @@
 #include "project/DllVersion.h"
 #include "project/ProjectFile.h"
 #include "registry/ClassCatalogue.h"
+#include "registry/ClassMatchMessages.h"
 
 namespace vantrel {
 
 namespace {
-
-// The file name of a command line's program, quoted or not.
-std::string programName(const std::string& commandLine) {
-    std::string program;
-    if (!commandLine.empty() && commandLine[0] == '"')
-        program = commandLine.substr(1, commandLine.find('"', 1) - 1);
-    else
-        program = commandLine.substr(0, commandLine.find(' '));
-    const std::string::size_type slash = program.find_last_of("\\/");
-    return slash == std::string::npos ? program : program.substr(slash + 1);
-}
 
 // Every question is answered No, so there is never a script to open.
 class NoEditor : public Shell {
@@ -51,55 +43,16 @@ std::string plainLines(const std::string& text) {
 }
 
 Answer ConsolePrompt::ask(const std::string& text, const std::string&, Buttons buttons, Icon) {
-    err_ << plainLines(text) << "\n";
-    if (buttons == Buttons::Ok) return Answer::Ok;
-    const bool yes = next_;
-    next_ = false;
-    err_ << (yes ? kOutAnswerYes : kOutAnswerNo) << "\n";
-    return yes ? Answer::Yes : Answer::No;
+    if (buttons == Buttons::Ok) {
+        err_ << plainLines(text) << "\n";
+        return Answer::Ok;
+    }
+    return answered(text, false) ? Answer::Yes : Answer::No;
 }
 
-namespace {
-
-// Why a write failed, in words: a path too long is told as such, since the
-// system's last error says nothing about it.
-std::string writeFailureReason(WriteResult result, const std::function<std::string()>& systemError) {
-    return result == WriteResult::PathTooLong ? std::string(kMsgPathTooLongReason) : systemError();
-}
-
-}  // namespace
-
-WriteResult RecordingFiles::writeWhole(const std::string& path, const std::string& data) {
-    const WriteResult result = inner_.writeWhole(path, data);
-    if (result == WriteResult::Ok) {
-        written.push_back(path);
-        if (std::find(unsaid.begin(), unsaid.end(), path) == unsaid.end())
-            progress_ << kOutWrote << path << std::endl;
-    } else
-        failures.push_back({kMsgCannotWrite + path, writeFailureReason(result, systemError_)});
-    return result;
-}
-
-bool RecordingFiles::setCurrentFolder(const std::string& folder) {
-    if (inner_.setCurrentFolder(folder)) return true;
-    failures.push_back({kMsgCannotMake + folder + kMsgTheCurrentFolder, systemError_()});
-    return false;
-}
-
-bool WaitingLauncher::runAndWait(const std::string& commandLine, int windowStyle,
-                                 unsigned long& exitCode) {
-    Run run;
-    run.started = inner_.runAndWait(commandLine, windowStyle, exitCode);
-    run.exitCode = run.started ? exitCode : 0;
-    run.outcome = inner_.lastOutcome();
-    run.program = run.outcome.program.empty() ? programName(commandLine) : run.outcome.program;
-    runs.push_back(run);
-    return run.started;
-}
-
-unsigned long WaitingLauncher::runProgram(const std::string& commandLine, int windowStyle) {
-    unsigned long exitCode = 0;
-    return runAndWait(commandLine, windowStyle, exitCode) ? 1 : 0;
+bool ConsolePrompt::answered(const std::string& question, bool yes) {
+    err_ << plainLines(question) << "\n" << (yes ? kOutAnswerYes : kOutAnswerNo) << "\n";
+    return yes;
 }
 
 void PrintedLog::show(const std::string& title, const std::string& log, std::size_t) {
@@ -112,18 +65,26 @@ namespace {
 
 int runSteps(const ConsoleOptions& options, ConsoleServices& s) {
     ConsolePrompt prompt(s.err);
-    RecordingFiles files(s.files, s.systemError, s.out);
-    WaitingLauncher launcher(s.launcher);
+    FileSystem& files = s.files;
     PrintedLog logViewer(s.err);
     NoEditor shell;
     AddinProject project = options.project;
     const std::string me = s.program + ": ";
 
-    const auto fileFailure = [&](const RecordingFiles::Failure& failure) {
+    struct FileFailure {
+        std::string what;  // e.g. "cannot write C:\\a\\Reg-A.reg"
+        std::string reason;
+    };
+    const auto fileFailure = [&](const FileFailure& failure) {
         s.err << me << failure.what << ": " << failure.reason << "\n";
         return kExitFile;
     };
-    const auto toolFailure = [&](const WaitingLauncher::Run& run) {
+    const auto writeFailure = [&](const std::string& path) {
+        return FileFailure{kMsgCannotWrite + path, files.lastFailure()};
+    };
+    // Each file written is said at once, before any wait that follows.
+    const auto wrote = [&](const std::string& path) { s.out << kOutWrote << path << std::endl; };
+    const auto toolFailure = [&](const ProgramRun& run) {
         if (run.outcome.problem == LaunchProblem::TimedOut)
             s.err << me << run.program << kMsgTookLonger << s.timeoutSeconds << kMsgSecondsAndWasEnded
                   << "\n";
@@ -138,12 +99,6 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s) {
                   << (run.outcome.systemText.empty() ? "" : ": " + run.outcome.systemText) << "\n";
         return kExitTool;
     };
-    // The first failed run of a step, from the run numbered `from` on.
-    const auto failedRun = [&](std::size_t from) -> const WaitingLauncher::Run* {
-        for (std::size_t i = from; i < launcher.runs.size(); ++i)
-            if (launcher.runs[i].failed()) return &launcher.runs[i];
-        return nullptr;
-    };
 
     // The DLL and the documents the installer takes must be readable; the
     // window would build an installer without a missing readme or licence.
@@ -155,14 +110,11 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s) {
 
     // As the window does when the DLL is chosen: its machine picks the
     // registry view, the tools and the installer's target.
-    readDllFacts(project, files, launcher.platform().windows);
+    readDllFacts(project, files, s.launcher.platform().windows);
 
     // The values are checked before anything is registered: only the
     // class, still to be found, may be missing.
-    AddinProject withClass = project;
-    for (std::string* found : {&withClass.className, &withClass.clsid, &withClass.serverPath})
-        if (found->empty()) *found = "?";
-    if (const auto message = buildCheck(withClass, consoleFieldNames())) {
+    if (const auto message = buildCheck(project, consoleFieldNames(), ClassFields::Pending)) {
         prompt.tell(*message);
         return kExitBuildCheck;
     }
@@ -172,14 +124,25 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s) {
             return kExitBuildCheck;
         }
 
-    ClassCatalogue catalogue(s.registry, launcher, prompt, s.caseRules);
-    catalogue.loadClassNames();
-    prompt.answerNext(options.registerDll);
-    catalogue.matchAddinDll(project, [] {}, [] { return true; });
-    if (const auto* run = failedRun(0)) return toolFailure(*run);
-    for (const auto& run : launcher.runs)
+    ClassCatalogue catalogue(s.registry, s.launcher, s.caseRules);
+    catalogue.readClassList();
+    // --register answers the first offer; one made again after it is
+    // declined, so a registration that finds no class is tried once.
+    bool offered = false;
+    const ClassMatch match = catalogue.findAddinClass(
+        project, {[&] {
+                      const bool yes = options.registerDll && !offered;
+                      offered = true;
+                      return prompt.answered(kMsgDllNotFound, yes);
+                  },
+                  [] { return true; }});
+    tellClassMatch(match, project.clsid, prompt, [] {});
+    for (const ProgramRun& run : match.registrations)
+        if (run.failed()) return toolFailure(run);
+    if (match.end == ClassMatch::End::Declined) return toolFailure(match.declined);
+    for (const ProgramRun& run : match.registrations)
         s.out << kOutRegistered << project.dllPath << kOutWith << run.program << "\n";
-    if (project.clsid.empty()) {
+    if (!match.found()) {
         // RegAsm cannot register a .NET (Core) assembly: no hint for it.
         const bool registrable = !(project.dllIsDotNet && project.declaration.netCore);
         s.err << me << kMsgNoClassServes << project.dllPath
@@ -195,77 +158,82 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s) {
     }
 
     if (options.writeReg) {
-        RegFileWriter writer(files, prompt, launcher, s.exeFolder, s.codePage);
+        RegFileWriter writer(files, prompt, s.exeFolder, s.codePage);
         AddinManifestWriter manifestWriter(files, prompt, s.exeFolder, s.toUtf8);
-        const std::size_t runsBefore = launcher.runs.size();
-        prompt.answerNext(options.merge);
-        writer.writeRegFiles(project, project.regFileName, project.unregFileName);
+        // --merge answers the window's offer, and regedit is waited for, so
+        // that its exit code is known.
+        std::optional<ProgramRun> merge;
+        const auto offerMerge = [&] {
+            wrote(project.regFileName);
+            if (!prompt.answered(kMsgAddToRegistry, options.merge)) return;
+            merge = runAndWait(s.launcher,
+                               regeditMergeCommandLine(s.launcher, project, project.regFileName),
+                               kStyleMinimizedFocus, Elevation::AsManifested);
+            if (!merge->started) prompt.tell(regeditRefusal(merge->outcome));
+        };
+        const RegFilesWritten written = writer.writeRegFiles(project, project.regFileName,
+                                                             project.unregFileName, offerMerge);
+        std::optional<FileFailure> failure;
+        if (written == RegFilesWritten::RegFailed) failure = writeFailure(project.regFileName);
+        else if (written == RegFilesWritten::UnregFailed) failure = writeFailure(project.unregFileName);
+        else wrote(project.unregFileName);
         // As Build Script does: an add-in that Inventor loads unregistered
         // also gets the manifest it is loaded from; any other gets none.
-        manifestWriter.writeAddinManifest(project);
-        if (!files.failures.empty()) return fileFailure(files.failures.front());
-        if (const auto* run = failedRun(runsBefore)) return toolFailure(*run);
-        for (std::size_t i = runsBefore; i < launcher.runs.size(); ++i)
-            s.out << kOutMerged << project.regFileName << kOutWith << launcher.runs[i].program
-                  << "\n";
+        if (manifestWriter.writeAddinManifest(project))
+            wrote(addinManifestPath(project));
+        else if (loadsUnregistered(project) && !failure)
+            failure = writeFailure(addinManifestPath(project));
+        if (failure) return fileFailure(*failure);
+        if (merge && merge->failed()) return toolFailure(*merge);
+        if (merge) s.out << kOutMerged << project.regFileName << kOutWith << merge->program << "\n";
     }
 
     if (!options.writeScript && !options.compile) return kExitOk;
     NsiScriptWriter scriptWriter(files, prompt, s.exeFolder, s.defaultNsiTemplate,
                                    s.defaultNetNsiTemplate);
-    InstallerBuildContext context{scriptWriter, files, s.registry, launcher, shell, prompt, logViewer};
-    const std::string scriptPath = project.dllFolder + project.dllBaseName + ".nsi";
-    const auto scriptFailure = [&] {
-        return fileFailure(files.failures.empty()
-                               ? RecordingFiles::Failure{kMsgCannotWrite + scriptPath, kMsgNotThere}
-                               : files.failures.back());
-    };
-    if (!options.compile) {
-        if (!writeInstallerScript(project, context)) return scriptFailure();
-        return kExitOk;
+    InstallerBuildContext context{scriptWriter, files, s.registry, s.launcher, shell, prompt, logViewer};
+    const std::string scriptPath = installerScriptPath(project);
+    switch (writeInstallerScript(project, context)) {
+    case ScriptWritten::WriteFailed: return fileFailure(writeFailure(scriptPath));
+    case ScriptWritten::NotThere: return fileFailure({kMsgCannotWrite + scriptPath, kMsgNotThere});
+    case ScriptWritten::Yes: wrote(scriptPath); break;
     }
+    if (!options.compile) return kExitOk;
 
-    const std::size_t runsBefore = launcher.runs.size();
-    files.unsaid.push_back(project.dllFolder + compilerLogName(project.installerName));
-    prompt.answerNext(false);
-    const InstallerBuildEnd end = buildInstaller(project, context);
-    if (end == InstallerBuildEnd::ScriptFailed) return scriptFailure();
-    // Refused before anything was written.
-    if (end == InstallerBuildEnd::SignCommandRefused) return kExitBuildCheck;
-    const std::string installerPath = project.dllFolder + project.installerName;
-    const std::string logPath = project.dllFolder + compilerLogName(project.installerName);
-    switch (end) {
-    case InstallerBuildEnd::Built:
-        s.out << kOutBuilt << installerPath << kOutCompilerLog << logPath << ")\n";
+    // As Create Installer goes on in the window, every question answered No.
+    prompt.answered(kMsgLaunchEditor, false);
+    const CompileOutcome compiled = compileInstaller(project, files, s.registry, s.launcher);
+    tellCompileOutcome(project, compiled, context);
+    const std::string installer = installerPath(project);
+    const std::string logPath = compilerLogPath(project);
+    const ProgramRun& run = compiled.lastRun;
+    switch (compiled.end) {
+    case CompileOutcome::End::Built:
+        s.out << kOutBuilt << installer << kOutCompilerLog << logPath << ")\n";
         return kExitOk;
-    case InstallerBuildEnd::FolderFailed:
-        return fileFailure(files.failures.back());
-    case InstallerBuildEnd::NoCompiler:
+    case CompileOutcome::End::FolderFailed:
+        return fileFailure({kMsgCannotMake + project.dllFolder + kMsgTheCurrentFolder,
+                            files.lastFailure()});
+    case CompileOutcome::End::NoCompiler:
         s.err << me << kMsgNoMakensis << "\n";
         return kExitTool;
-    case InstallerBuildEnd::CompilerEntryBad:
+    case CompileOutcome::End::CompilerEntryBad:
         s.err << me << kMsgNsisEntryNotAFolder << "\n";
         return kExitTool;
-    case InstallerBuildEnd::CompileFailed: {
-        const WaitingLauncher::Run& run = launcher.runs.back();
+    case CompileOutcome::End::CompileFailed:
         if (run.outcome.problem == LaunchProblem::TimedOut)
             s.err << me << run.program << kMsgTookLonger << s.timeoutSeconds << kMsgSecondsAndWasEnded;
         else if (run.exitCode != 0)
             s.err << me << run.program << kMsgFailedWithExitCode << run.exitCode;
         else
-            s.err << me << run.program << kMsgWroteNo << installerPath;
+            s.err << me << run.program << kMsgWroteNo << installer;
         s.err << kMsgItsLogIs << logPath << "\n";
         return kExitTool;
-    }
-    case InstallerBuildEnd::CompilerCannotSign:
+    case CompileOutcome::End::CompilerCannotSign:
         return kExitTool;
-    case InstallerBuildEnd::CompilerNotRun:
-        if (launcher.runs.size() > runsBefore) return toolFailure(launcher.runs.back());
+    case CompileOutcome::End::CompilerNotRun:
+        if (!run.program.empty()) return toolFailure(run);
         return kExitTool;
-    case InstallerBuildEnd::ScriptFailed:
-    case InstallerBuildEnd::SignCommandRefused:
-    case InstallerBuildEnd::EditorOpened:
-        break;
     }
     return kExitOk;
 }
@@ -315,10 +283,8 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
         s.err << me << kMsgCannotWrite << projectPath << ": " << text.problem << "\n";
         return kExitFile;
     }
-    const WriteResult written = s.files.writeWhole(projectPath, text.text);
-    if (written != WriteResult::Ok) {
-        s.err << me << kMsgCannotWrite << projectPath << ": "
-              << writeFailureReason(written, s.systemError) << "\n";
+    if (s.files.writeWhole(projectPath, text.text) != WriteResult::Ok) {
+        s.err << me << kMsgCannotWrite << projectPath << ": " << s.files.lastFailure() << "\n";
         return kExitFile;
     }
     s.out << kOutWrote << projectPath << "\n";

@@ -39,8 +39,6 @@ inline constexpr const char* kOutFromVersion = "From the DLL's version resource:
 inline constexpr const char* kMsgCannotMake = "cannot make ";
 inline constexpr const char* kMsgTheCurrentFolder = " the current folder";
 inline constexpr const char* kMsgNotThere = "it is not there";
-inline constexpr const char* kMsgPathTooLongReason = 
-    "the path, with the temporary name written beside it, is too long";
 inline constexpr const char* kMsgFailedWithExitCode = " failed with exit code ";
 inline constexpr const char* kMsgNotStarted = " was not started";
 inline constexpr const char* kMsgPermissionDeclined = ": administrator permission was declined";
@@ -56,77 +54,19 @@ inline constexpr const char* kMsgInterrupted = " was ended: the console program 
 inline constexpr const char* kMsgItsLogIs = "; its log is ";
 
 // Prints every message box's text to the error stream, line ends made
-// plain, and answers Yes/No questions as it was told before the step.
+// plain. The window's questions are printed with the console's answer
+// (answered); one asked through the seam is answered No, as every
+// question the console has no option for.
 class ConsolePrompt : public Prompt {
 public:
     explicit ConsolePrompt(std::ostream& err) : err_(err) {}
-    // The next question is answered so; every one after it No, so a
-    // question asked again (registering once more) cannot loop.
-    void answerNext(bool yes) { next_ = yes; }
     Answer ask(const std::string& text, const std::string& title, Buttons buttons,
                Icon icon) override;
+    // Prints the question and the answer an option gave; returns it.
+    bool answered(const std::string& question, bool yes);
 
 private:
     std::ostream& err_;
-    bool next_ = false;
-};
-
-// The file system, remembering the writes that failed and the system's
-// words for each.
-class RecordingFiles : public FileSystem {
-public:
-    struct Failure {
-        std::string what;  // e.g. "cannot write C:\\a\\Reg-A.reg"
-        std::string reason;
-    };
-    // Each file written is said on progress at once, before any wait that follows.
-    RecordingFiles(FileSystem& inner, std::function<std::string()> systemError,
-                   std::ostream& progress)
-        : inner_(inner), systemError_(std::move(systemError)), progress_(progress) {}
-    bool fileLength(const std::string& path, std::uint64_t& length) override {
-        return inner_.fileLength(path, length);
-    }
-    bool readAll(const std::string& path, std::string& data) override {
-        return inner_.readAll(path, data);
-    }
-    bool fileExists(const std::string& path) override { return inner_.fileExists(path); }
-    WriteResult writeWhole(const std::string& path, const std::string& data) override;
-    bool setCurrentFolder(const std::string& folder) override;
-    bool removeFile(const std::string& path) override { return inner_.removeFile(path); }
-
-    std::vector<Failure> failures;
-    std::vector<std::string> written;
-    std::vector<std::string> unsaid;  // written, but not worth a line (an emptied log)
-
-private:
-    FileSystem& inner_;
-    std::function<std::string()> systemError_;
-    std::ostream& progress_;
-};
-
-// Waits for every program it starts, so that its exit code is known
-// (the window starts regedit without waiting), and records each run.
-class WaitingLauncher : public Launcher {
-public:
-    struct Run {
-        std::string program;  // e.g. "regsvr32.exe"
-        bool started = false;
-        unsigned long exitCode = 0;
-        LaunchOutcome outcome;
-        bool failed() const { return !started || exitCode != 0; }
-    };
-    explicit WaitingLauncher(Launcher& inner) : inner_(inner) {}
-    unsigned long runProgram(const std::string& commandLine, int windowStyle) override;
-    bool runAndWait(const std::string& commandLine, int windowStyle,
-                    unsigned long& exitCode) override;
-    std::string folder(ToolFolder which) override { return inner_.folder(which); }
-    Platform platform() override { return inner_.platform(); }
-    LaunchOutcome lastOutcome() const override { return inner_.lastOutcome(); }
-
-    std::vector<Run> runs;
-
-private:
-    Launcher& inner_;
 };
 
 // Prints makensis's log to the error stream.

@@ -75,13 +75,11 @@ int main(int argc, char** argv) {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 
     const std::string exe = vantrel::programPath();
-    const vantrel::SplitPath parts = vantrel::splitPath(exe);
-    std::string program = parts.file;
+    std::string program = vantrel::splitPath(exe).file;
     if (program.size() > 4 && lstrcmpiA(program.c_str() + program.size() - 4, ".exe") == 0)
         program.resize(program.size() - 4);
     // The template files are looked for beside the program.
-    std::string folder = parts.folder;
-    if (!folder.empty()) folder.pop_back();
+    const std::string folder = vantrel::programFolder();
 
     const std::vector<std::string> args(argv + 1, argv + argc);
     const vantrel::ParsedCommandLine parsed = vantrel::parseCommandLine(args, fullPath);

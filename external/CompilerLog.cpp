@@ -60,13 +60,6 @@ void appendUtf16Unit(std::string& out, unsigned unit) {
 
 }  // namespace
 
-std::string compilerLogName(const std::string& installerName) {
-    const std::size_t slash = installerName.find_last_of("\\/");
-    const std::size_t dot = installerName.rfind('.');
-    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    return (hasExtension ? installerName.substr(0, dot) : installerName) + ".log";
-}
-
 std::string compilerLogText(const std::string& bytes) {
     auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
     if (bytes.size() >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF)

@@ -5,10 +5,9 @@
 #include <cstddef>
 #include <string>
 
-namespace vantrel {
+#include "project/AddinProject.h"  // the log's name and path
 
-// "InstWidget.exe" gives "InstWidget.log": the log is named after the installer.
-std::string compilerLogName(const std::string& installerName);
+namespace vantrel {
 
 // The log file's bytes as text: a UTF-8 byte order mark is dropped and a
 // UTF-16 log (Unicode makensis on Windows writes one) is narrowed, characters

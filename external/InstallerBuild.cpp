@@ -1,19 +1,13 @@
 #include "external/InstallerBuild.h"
 
-#include <algorithm>
 #include <optional>
 #include <string>
 
 #include "external/CompilerLog.h"
-#include "project/ToolChoice.h"
 
 namespace vantrel {
 
 namespace {
-
-constexpr const char* kNsisKey = "SOFTWARE\\NSIS";
-// SW_HIDE: makensis writes to its log, so its console would only flash up.
-constexpr int kStyleHidden = 0;
 
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
@@ -27,45 +21,6 @@ const char* signProblemText(SignCommandProblem problem) {
     return "";
 }
 
-// Whether makensis signs the uninstaller too: nothing when it does, otherwise
-// how Create Installer ends, the user told why. makensis prints its version
-// and nothing else, so the command processor keeps it in the log file, which
-// the build overwrites afterwards.
-std::optional<InstallerBuildEnd> checkCompilerSigns(const std::string& makensis,
-                                                    const std::string& logName,
-                                                    const std::string& logPath,
-                                                    InstallerBuildContext& c) {
-    const std::string commandLine =
-        quoted(c.launcher.folder(ToolFolder::System) + "\\cmd.exe") + " /s /c \"" +
-        quoted(makensis) + " /VERSION > " + quoted(logName) + "\"";
-    c.files.writeWhole(logPath, std::string());
-    unsigned long exitCode = 0;
-    const bool ran = c.launcher.runAndWait(commandLine, kStyleHidden, exitCode);
-    const LaunchOutcome outcome = c.launcher.lastOutcome();
-    if (outcome.problem == LaunchProblem::WindowClosed) return InstallerBuildEnd::CompilerNotRun;
-    if (outcome.problem == LaunchProblem::Declined) {
-        c.prompt.tell(declinedMessage(outcome));
-        return InstallerBuildEnd::CompilerNotRun;
-    }
-    std::string bytes;
-    const bool read = ran && exitCode == 0 && c.files.readAll(logPath, bytes);
-    // Unicode makensis may write UTF-16 when its output is a file.
-    std::string output = compilerLogText(bytes);
-    output.erase(std::remove(output.begin(), output.end(), '\0'), output.end());
-    const std::optional<NsisVersion> version = read ? parseNsisVersion(output) : std::nullopt;
-    if (!version) {
-        c.prompt.tell(kMsgNsisVersionUnknown);
-        return InstallerBuildEnd::CompilerCannotSign;
-    }
-    if (!signsUninstallers(*version)) {
-        const std::size_t start = output.find_first_not_of(" \t\r\n");
-        const std::size_t end = output.find_first_of("\r\n", start);
-        c.prompt.tell(kMsgNsisTooOld + output.substr(start, end - start) + ".");
-        return InstallerBuildEnd::CompilerCannotSign;
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<std::string> signCommandRefusal(const AddinProject& project) {
@@ -74,118 +29,67 @@ std::optional<std::string> signCommandRefusal(const AddinProject& project) {
     return signProblemText(problem) + project.signCommand;
 }
 
-bool writeInstallerScript(const AddinProject& project, InstallerBuildContext& c) {
-    const std::string scriptName = project.dllBaseName + ".nsi";
+ScriptWritten writeInstallerScript(const AddinProject& project, InstallerBuildContext& c) {
+    const std::string scriptName = installerScriptName(project);
     // An older script that survived a failed write is not this run's script.
     // An add-in that Inventor loads unregistered is installed beside its manifest.
     const NsiTemplate kind =
         loadsUnregistered(project) ? NsiTemplate::RegistryFree : NsiTemplate::Registered;
-    const bool written = c.scriptWriter.writeNsiScript(project, scriptName, kind);
-    if (!written || !c.files.fileExists(project.dllFolder + scriptName)) {
+    if (!c.scriptWriter.writeNsiScript(project, scriptName, kind)) {
         c.prompt.tell(kMsgScriptFailed);
-        return false;
+        return ScriptWritten::WriteFailed;
+    }
+    if (!c.files.fileExists(installerScriptPath(project))) {
+        c.prompt.tell(kMsgScriptFailed);
+        return ScriptWritten::NotThere;
     }
     c.prompt.tell(kMsgScriptCreated);
-    return true;
+    return ScriptWritten::Yes;
 }
 
-InstallerBuildEnd buildInstaller(const AddinProject& project, InstallerBuildContext& c) {
+InstallerBuildEnd tellCompileOutcome(const AddinProject& project, const CompileOutcome& compiled,
+                                     InstallerBuildContext& c) {
     using End = InstallerBuildEnd;
-    const std::string scriptName = project.dllBaseName + ".nsi";
-    const std::string scriptPath = project.dllFolder + scriptName;
-    const std::string installerPath = project.dllFolder + project.installerName;
-    const std::string logName = compilerLogName(project.installerName);
-    const std::string logPath = project.dllFolder + logName;
-
-    // A sign command makensis cannot take is refused before anything is written.
-    if (const auto refusal = signCommandRefusal(project)) {
-        c.prompt.tell(*refusal);
-        return End::SignCommandRefused;
-    }
-    const SignOptions signing = makensisSignOptions(project.signCommand);
-
-    if (!writeInstallerScript(project, c)) return End::ScriptFailed;
-
-    if (c.prompt.yes(kMsgLaunchEditor, kTitleLaunchScript)) {
-        c.shell.open(scriptPath);
-        return End::EditorOpened;
-    }
-
-    // The script names the DLL and the installer relative to its own folder.
-    // A DLL given without a folder already lies in the current one.
-    if (!project.dllFolder.empty() && !c.files.setCurrentFolder(project.dllFolder)) {
+    const LaunchOutcome& launch = compiled.lastRun.outcome;
+    switch (compiled.end) {
+    case CompileOutcome::End::FolderFailed:
         c.prompt.tell(kMsgFolderFailed + project.dllFolder);
         return End::FolderFailed;
-    }
-
-    const Platform platform = c.launcher.platform();
-    const std::string nsisFolder =
-        c.registry.queryText(RegRoot::LocalMachine, kNsisKey, "", nsisView(platform));
-    if (nsisFolder.empty()) {
+    case CompileOutcome::End::NoCompiler:
         c.prompt.tell(kMsgNoNsis);
         return End::NoCompiler;
-    }
-    // The value is read as text whatever its type: a number stored there
-    // reads as a few raw bytes, which the shell would call an invalid name.
-    const bool controlCharacter =
-        std::any_of(nsisFolder.begin(), nsisFolder.end(),
-                    [](char ch) { return static_cast<unsigned char>(ch) < 0x20; });
-    if (controlCharacter || nsisFolder.find_first_of("\\/") == std::string::npos) {
+    case CompileOutcome::End::CompilerEntryBad:
         c.prompt.tell(kMsgNsisEntryNotAFolder);
         return End::CompilerEntryBad;
-    }
-
-    const std::string makensis = nsisFolder + "\\makensis.exe";
-    // An older makensis would sign the installer but not the uninstaller.
-    if (!signing.arguments.empty())
-        if (const auto end = checkCompilerSigns(makensis, logName, logPath, c)) return *end;
-
-    // Waiting for the compiler makes the check below see this build's result,
-    // never an installer left over from an earlier one.
-    unsigned long exitCode = 0;
-    // The installer registers the DLL in its own process, so it is built for
-    // the DLL's machine; the target goes on the command line, the template
-    // stays as it is.
-    const InstallerTarget target = chooseTools(platform, project.dllBits).installer;
-    // makensis takes its log option only before any other. The sign
-    // command goes on the command line too: a failing one fails the build.
-    const std::string commandLine = quoted(makensis) + " " + quoted("/O" + logName) + " " +
-                                    makensisTargetOption(target) + signing.arguments +
-                                    quoted(scriptName);
-    // An earlier build's log must not be read as this one's.
-    c.files.writeWhole(logPath, std::string());
-    const bool ran = c.launcher.runAndWait(commandLine, kStyleHidden, exitCode);
-    const LaunchOutcome outcome = c.launcher.lastOutcome();
-    // The window is gone: nothing more is asked or shown.
-    if (outcome.problem == LaunchProblem::WindowClosed) return End::CompilerNotRun;
-    if (outcome.problem == LaunchProblem::Declined) {
-        c.prompt.tell(declinedMessage(outcome));
+    case CompileOutcome::End::CompilerNotRun:
+        // The window is gone: nothing more is asked or shown.
+        if (launch.problem == LaunchProblem::WindowClosed) return End::CompilerNotRun;
+        if (launch.problem == LaunchProblem::Declined) {
+            c.prompt.tell(declinedMessage(launch));
+            return End::CompilerNotRun;
+        }
+        if (c.prompt.yes(withSystemReason(kMsgCompilerNotRun, launch), kTitleLaunchScript))
+            c.shell.open(installerScriptPath(project));
         return End::CompilerNotRun;
-    }
-    if (!ran) {
-        if (c.prompt.yes(withSystemReason(kMsgCompilerNotRun, outcome), kTitleLaunchScript))
-            c.shell.open(scriptPath);
-        return End::CompilerNotRun;
-    }
-
-    if (exitCode != 0 || !c.files.fileExists(installerPath)) {
-        // makensis leaves the installer behind when the command that signs
-        // it fails: unsigned, it must not pass for this build's.
-        if (exitCode != 0 && !signing.arguments.empty()) c.files.removeFile(installerPath);
-        std::string bytes;
-        const bool logRead = c.files.readAll(logPath, bytes) && !bytes.empty();
-        const std::string log = compilerLogText(bytes);
-        const CompilerError error = firstCompilerError(log);
+    case CompileOutcome::End::CompilerCannotSign:
+        c.prompt.tell(compiled.versionLine.empty() ? std::string(kMsgNsisVersionUnknown)
+                                                   : kMsgNsisTooOld + compiled.versionLine + ".");
+        return End::CompilerCannotSign;
+    case CompileOutcome::End::CompileFailed:
         // Shown first and left open: the user reads it while answering.
-        if (logRead) c.logViewer.show(logName + kTitleLogSuffix, log, error.line);
-        if (c.prompt.yes(compilerFailureText(kMsgBuildFailed, error, logPath, logRead),
+        if (compiled.logRead)
+            c.logViewer.show(compilerLogName(project.installerName) + kTitleLogSuffix, compiled.log,
+                             compiled.error.line);
+        if (c.prompt.yes(compilerFailureText(kMsgBuildFailed, compiled.error,
+                                             compilerLogPath(project), compiled.logRead),
                          kTitleLaunchScript))
-            c.shell.open(scriptPath);
+            c.shell.open(installerScriptPath(project));
         return End::CompileFailed;
+    case CompileOutcome::End::Built: break;
     }
-
     if (c.prompt.yes(kMsgRunInstaller) &&
-        c.launcher.runProgram(quoted(installerPath), kStyleNormalFocus) == 0) {
+        c.launcher.runProgram(quoted(installerPath(project)), kStyleNormalFocus,
+                              Elevation::AsManifested) == 0) {
         // NSIS 3 installers ask for administrator rights: a declined prompt
         // or a refusal must not pass in silence.
         const LaunchOutcome started = c.launcher.lastOutcome();
@@ -194,6 +98,23 @@ InstallerBuildEnd buildInstaller(const AddinProject& project, InstallerBuildCont
                           : withSystemReason(kMsgInstallerNotStarted, started));
     }
     return End::Built;
+}
+
+InstallerBuildOutcome buildInstaller(const AddinProject& project, InstallerBuildContext& c) {
+    using End = InstallerBuildEnd;
+    // A sign command makensis cannot take is refused before anything is written.
+    if (const auto refusal = signCommandRefusal(project)) {
+        c.prompt.tell(*refusal);
+        return {End::SignCommandRefused, ProgramRun()};
+    }
+    if (writeInstallerScript(project, c) != ScriptWritten::Yes)
+        return {End::ScriptFailed, ProgramRun()};
+    if (c.prompt.yes(kMsgLaunchEditor, kTitleLaunchScript)) {
+        c.shell.open(installerScriptPath(project));
+        return {End::EditorOpened, ProgramRun()};
+    }
+    const CompileOutcome compiled = compileInstaller(project, c.files, c.registry, c.launcher);
+    return {tellCompileOutcome(project, compiled, c), compiled.lastRun};
 }
 
 }  // namespace vantrel

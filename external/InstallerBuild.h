@@ -1,11 +1,13 @@
-// Create Installer: write the script, then open it for editing or compile
-// it with NSIS, check the installer and offer to run it. A failed compile
-// shows makensis's log, kept beside the script as <installer name>.log.
+// Create Installer as the window runs it: write the script, then open it
+// for editing or compile it with NSIS (InstallerCompile), and offer to run
+// the installer. The questions and messages are the window's; a failed
+// compile shows makensis's log, kept beside the script as <installer name>.log.
 #pragma once
 
 #include <optional>
 #include <string>
 
+#include "external/InstallerCompile.h"
 #include "external/SignCommand.h"
 #include "generators/NsiScriptWriter.h"
 #include "project/AddinProject.h"
@@ -78,15 +80,31 @@ enum class InstallerBuildEnd {
     CompilerCannotSign,  // makensis is older than 3.08, or did not say its version
 };
 
-InstallerBuildEnd buildInstaller(const AddinProject& project, InstallerBuildContext& context);
+// How Create Installer ended, and the last program it ran for it: the
+// version check's command processor or makensis (program empty: none).
+struct InstallerBuildOutcome {
+    InstallerBuildEnd end;
+    ProgramRun lastRun;
+};
+
+InstallerBuildOutcome buildInstaller(const AddinProject& project, InstallerBuildContext& context);
 
 // What the user is told when the project's sign command cannot be handed to
 // makensis; nothing when it can (or there is none). Create Installer asks
 // first; a caller may ask before any other step.
 std::optional<std::string> signCommandRefusal(const AddinProject& project);
 
+// How the script's write ended: this run's script lies there, or it could
+// not be written, or it was written and is not there.
+enum class ScriptWritten { Yes, WriteFailed, NotThere };
+
 // The first half of Create Installer: writes <DLL name>.nsi beside the DLL and
-// says so. True when this run's script lies there.
-bool writeInstallerScript(const AddinProject& project, InstallerBuildContext& context);
+// says so.
+ScriptWritten writeInstallerScript(const AddinProject& project, InstallerBuildContext& context);
+
+// The second half's words: tells the user how the compile step ended and
+// asks what follows (edit the script, run the installer).
+InstallerBuildEnd tellCompileOutcome(const AddinProject& project, const CompileOutcome& compiled,
+                                     InstallerBuildContext& context);
 
 }  // namespace vantrel

@@ -50,10 +50,7 @@ std::string systemMessage(DWORD error) {
     return message + ".";
 }
 
-// Starts the command line through the shell, so that a program whose
-// manifest asks for administrator rights gets the elevation prompt instead
-// of ERROR_ELEVATION_REQUIRED. Fills the process handle on success and the
-// outcome on failure.
+// Whether this program already runs with administrator rights.
 bool elevated() {
     HANDLE token = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
@@ -64,17 +61,15 @@ bool elevated() {
            elevation.TokenIsElevated;
 }
 
-// regsvr32 and RegAsm ask for no rights of their own, but registering writes the
-// machine's part of HKEY_CLASSES_ROOT: without administrator rights it
-// fails. It is started with the elevation prompt unless we are elevated.
-bool needsAdministrator(const std::string& program) {
-    return (lstrcmpiA(program.c_str(), "regsvr32.exe") == 0 ||
-            lstrcmpiA(program.c_str(), "RegAsm.exe") == 0) &&
-           !elevated();
-}
+// The one sign of an elevation prompt the user declined.
+bool declinedElevation(DWORD error) { return error == ERROR_CANCELLED; }
 
-bool startProcess(const std::string& commandLine, int windowStyle, OwnedKernelHandle& process,
-                  LaunchOutcome& outcome) {
+// Starts the command line through the shell, so that a program whose
+// manifest asks for administrator rights gets the elevation prompt instead
+// of ERROR_ELEVATION_REQUIRED. Fills the process handle on success and the
+// outcome on failure.
+bool startProcess(const std::string& commandLine, int windowStyle, Elevation elevation,
+                  OwnedKernelHandle& process, LaunchOutcome& outcome) {
     const SplitCommand split = splitCommand(commandLine);
     outcome = LaunchOutcome();
     outcome.program = fileName(split.program);
@@ -82,12 +77,12 @@ bool startProcess(const std::string& commandLine, int windowStyle, OwnedKernelHa
     info.cbSize = sizeof info;
     // Our own message reports a failure; the shell shows none.
     info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
-    info.lpVerb = needsAdministrator(outcome.program) ? "runas" : nullptr;
+    info.lpVerb = elevation == Elevation::Administrator && !elevated() ? "runas" : nullptr;
     info.lpFile = split.program.c_str();
     info.lpParameters = split.parameters.empty() ? nullptr : split.parameters.c_str();
     info.nShow = windowStyle;
     bool started = ShellExecuteExA(&info) != FALSE;
-    if (!started && info.lpVerb && GetLastError() != ERROR_CANCELLED) {
+    if (!started && info.lpVerb && !declinedElevation(GetLastError())) {
         // A shell without the "runas" verb: start it as it is.
         info.lpVerb = nullptr;
         started = ShellExecuteExA(&info) != FALSE;
@@ -95,7 +90,7 @@ bool startProcess(const std::string& commandLine, int windowStyle, OwnedKernelHa
     if (!started) {
         const DWORD error = GetLastError();
         outcome.problem =
-            error == ERROR_CANCELLED ? LaunchProblem::Declined : LaunchProblem::NotStarted;
+            declinedElevation(error) ? LaunchProblem::Declined : LaunchProblem::NotStarted;
         outcome.systemText = systemMessage(error);
         return false;
     }
@@ -133,36 +128,24 @@ std::string folderFrom(UINT (WINAPI *query)(LPSTR, UINT)) {
 
 }  // namespace
 
-std::string systemErrorText(unsigned long error) {
-    char* text = nullptr;
-    const DWORD n = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    const OwnedLocalText owned(text);
-    std::string message = n && text ? std::string(text, n) : std::string();
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                                message.back() == ' '))
-        message.pop_back();
-    return message.empty() ? kMsgErrorNumber + std::to_string(error) : message;
-}
-
 bool shellOpen(const char* file, const char* verb, const char* parameters, const char* folder,
                int showCommand) {
     HINSTANCE result = ShellExecuteA(nullptr, verb, file, parameters, folder, showCommand);
     return reinterpret_cast<INT_PTR>(result) > 32;
 }
 
-unsigned long WinLauncher::runProgram(const std::string& commandLine, int windowStyle) {
+unsigned long WinLauncher::runProgram(const std::string& commandLine, int windowStyle,
+                                      Elevation elevation) {
     OwnedKernelHandle process;
-    if (!startProcess(commandLine, windowStyle, process, outcome_)) return 0;
+    if (!startProcess(commandLine, windowStyle, elevation, process, outcome_)) return 0;
     const DWORD id = GetProcessId(process.get());
     return id ? id : 1;
 }
 
-bool WinLauncher::runAndWait(const std::string& commandLine, int windowStyle,
+bool WinLauncher::runAndWait(const std::string& commandLine, int windowStyle, Elevation elevation,
                              unsigned long& exitCode) {
     OwnedKernelHandle process;
-    if (!startProcess(commandLine, windowStyle, process, outcome_)) return false;
+    if (!startProcess(commandLine, windowStyle, elevation, process, outcome_)) return false;
     HANDLE h = process.get();
     if (waitUi_) waitUi_->begin(outcome_.program);
     for (;;) {

@@ -4,13 +4,11 @@
 
 #include <string>
 
+#include "project/FileSystem.h"  // systemErrorText
 #include "seams/Launcher.h"
 
 namespace vantrel {
-// The system's own words for an error code, without the line break at
-// their end; "error N" when the system has none.
-std::string systemErrorText(unsigned long error);
-inline constexpr const char* kMsgErrorNumber = "error ";
+
 // Why a start through the shell gave nothing to wait for.
 inline constexpr const char* kMsgNoProcess = "no process was started.";
 
@@ -26,8 +24,9 @@ bool shellOpen(const char* file, const char* verb, const char* parameters, const
 class WinLauncher : public Launcher {
 public:
     void setWaitUi(WaitUi* ui) { waitUi_ = ui; }
-    unsigned long runProgram(const std::string& commandLine, int windowStyle) override;
-    bool runAndWait(const std::string& commandLine, int windowStyle,
+    unsigned long runProgram(const std::string& commandLine, int windowStyle,
+                             Elevation elevation) override;
+    bool runAndWait(const std::string& commandLine, int windowStyle, Elevation elevation,
                     unsigned long& exitCode) override;
     std::string folder(ToolFolder which) override;
     Platform platform() override;

@@ -1,5 +1,7 @@
 #include "external/ProgramInfo.h"
 
+#include "project/AddinProject.h"  // splitPath
+
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -9,6 +11,12 @@ std::string programPath() {
     char path[MAX_PATH + 1] = {};
     const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
     return std::string(path, n);
+}
+
+std::string programFolder() {
+    std::string folder = splitPath(programPath()).folder;
+    if (!folder.empty()) folder.pop_back();
+    return folder;
 }
 
 std::string programVersion() {

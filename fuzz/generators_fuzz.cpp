@@ -29,14 +29,6 @@ public:
     }
 };
 
-class NoLauncher : public Launcher {
-public:
-    unsigned long runProgram(const std::string&, int) override { return 0; }
-    bool runAndWait(const std::string&, int, unsigned long&) override { return false; }
-    std::string folder(ToolFolder) override { return "C:\\Windows"; }
-    Platform platform() override { return Platform{Bits::X64, Bits::X64}; }
-};
-
 std::size_t count(const std::string& text, char c) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), c));
 }
@@ -47,7 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto f = fuzz::fields(data, size, 9);
     MemoryFiles files;
     NoPrompt prompt;
-    NoLauncher launcher;
 
     AddinProject p;
     p.dllPath = "C:\\Addins\\" + f[1] + ".dll";
@@ -70,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char* name : {"AddInTemplate.Reg", "InventorAddinTemplate.nsi", "InventorAddinTemplate.addin"})
         if (ownTemplate) files.files[exeFolder + kFolderSeparator + name] = f[0];
 
-    RegFileWriter reg(files, prompt, launcher, exeFolder);
+    RegFileWriter reg(files, prompt, exeFolder);
     reg.writeRegFiles(p, "C:\\Addins\\Reg.reg", "C:\\Addins\\UnReg.reg");
     if (!ownTemplate && approved) {
         const std::string builtIn = RegFileWriter::defaultRegTemplate();

@@ -12,10 +12,6 @@ const char* const kManifestTemplateFile = "InventorAddinTemplate.addin";
 
 }  // namespace
 
-std::string addinManifestName(const AddinProject& project) {
-    return "Autodesk." + project.dllBaseName + ".Inventor.addin";
-}
-
 std::string xmlEscaped(const std::string& value) {
     std::string out;
     out.reserve(value.size());
@@ -90,7 +86,7 @@ bool AddinManifestWriter::writeAddinManifest(const AddinProject& project) {
     std::string& text = manifestTemplate;
     substituteAll(text, substitutions);
 
-    const std::string path = project.dllFolder + addinManifestName(project);
+    const std::string path = addinManifestPath(project);
     return reportWriteResult(prompt_, files_.writeWhole(path, text), path);
 }
 

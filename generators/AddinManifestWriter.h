@@ -12,9 +12,6 @@
 
 namespace vantrel {
 
-// "Autodesk.<DLL base name>.Inventor.addin", the name Inventor looks for.
-std::string addinManifestName(const AddinProject& project);
-
 class AddinManifestWriter {
 public:
     // exeFolder: the folder of the program, where "InventorAddinTemplate.addin"
@@ -25,7 +22,7 @@ public:
 
     static std::string defaultManifestTemplate();
     void loadManifestTemplate();
-    // Writes dllFolder + addinManifestName for an add-in that Inventor loads
+    // Writes addinManifestPath for an add-in that Inventor loads
     // unregistered (loadsUnregistered); any other gets none. True when a
     // manifest was written; a failed write has been told.
     bool writeAddinManifest(const AddinProject& project);

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "generators/TemplateStore.h"
-#include "project/ToolChoice.h"
 
 namespace vantrel {
 
@@ -13,11 +12,10 @@ const char* const kRegTemplateFile = "AddInTemplate.Reg";
 
 }  // namespace
 
-RegFileWriter::RegFileWriter(FileSystem& files, Prompt& prompt, Launcher& launcher,
-                                 std::string exeFolder, CodePage codePage)
+RegFileWriter::RegFileWriter(FileSystem& files, Prompt& prompt, std::string exeFolder,
+                             CodePage codePage)
     : files_(files),
       prompt_(prompt),
-      launcher_(launcher),
       exeFolder_(std::move(exeFolder)),
       codePage_(codePage) {}
 
@@ -42,8 +40,10 @@ void RegFileWriter::loadRegTemplate() {
                  regTemplate, regTemplateWarned);
 }
 
-bool RegFileWriter::writeRegFiles(const AddinProject& project, const std::string& regPath,
-                                    const std::string& unregPath) {
+RegFilesWritten RegFileWriter::writeRegFiles(const AddinProject& project,
+                                             const std::string& regPath,
+                                             const std::string& unregPath,
+                                             const std::function<void()>& afterRegFile) {
     loadRegTemplate();
 
     // Values typed by the user go inside quoted REGEDIT4 strings, where a
@@ -66,28 +66,17 @@ bool RegFileWriter::writeRegFiles(const AddinProject& project, const std::string
     });
 
     // Whole or not at all: a failed write leaves an earlier file as it was.
-    if (!reportWriteResult(prompt_, files_.writeWhole(regPath, text), regPath)) return false;
-
-    if (prompt_.ask(kMsgAddToRegistry, kTitleAddToRegistry, Buttons::YesNo, Icon::None) ==
-        Answer::Yes) {
-        // regedit by its full path: never one that lies in the current folder.
-        // The regedit of the DLL's bitness writes the view its class is read from.
-        const ToolFolder regedit = chooseTools(launcher_.platform(), project.dllBits).regedit;
-        const std::string commandLine = regeditCommandLine(launcher_.folder(regedit), regPath);
-        if (launcher_.runProgram(commandLine, kStyleMinimizedFocus) == 0) {
-            const LaunchOutcome outcome = launcher_.lastOutcome();
-            prompt_.tell(outcome.problem == LaunchProblem::Declined
-                             ? declinedMessage(outcome)
-                             : withSystemReason(kMsgRegeditFailed, outcome));
-        }
-    }
+    if (!reportWriteResult(prompt_, files_.writeWhole(regPath, text), regPath))
+        return RegFilesWritten::RegFailed;
+    if (afterRegFile) afterRegFile();
 
     // "[-KEY]" deletes the key with everything below it.
     substitute(text, "[", "[-");
-    if (!reportWriteResult(prompt_, files_.writeWhole(unregPath, text), unregPath)) return false;
+    if (!reportWriteResult(prompt_, files_.writeWhole(unregPath, text), unregPath))
+        return RegFilesWritten::UnregFailed;
 
     loadRegTemplate();
-    return true;
+    return RegFilesWritten::Both;
 }
 
 }  // namespace vantrel

@@ -1,33 +1,38 @@
 // Writes the REGEDIT4 registration and unregistration files of an add-in.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "generators/CodePage.h"
 #include "project/AddinProject.h"
-#include "project/ToolChoice.h"
 #include "seams/FileSystem.h"
-#include "seams/Launcher.h"
 #include "seams/Prompt.h"
 
 namespace vantrel {
 
-// Asked under kTitleAddToRegistry, like the offer to register the DLL.
-inline constexpr const char* kMsgAddToRegistry = "Add to Registry?";
-inline constexpr const char* kMsgRegeditFailed = "regedit failed to execute";
+// How writing the registration files ended.
+enum class RegFilesWritten {
+    Both,          // the registration and the unregistration file
+    RegFailed,     // the registration file could not be written: nothing was
+    UnregFailed,   // the registration file was, the unregistration file not
+};
 
 class RegFileWriter {
 public:
     // exeFolder: the folder of the program, where "AddInTemplate.Reg" may lie.
     // codePage: the one the values are typed in (on Windows, systemCodePage()).
-    RegFileWriter(FileSystem& files, Prompt& prompt, Launcher& launcher, std::string exeFolder,
-                    CodePage codePage = CodePage());
+    // prompt: told about a template that is not used and a file not written.
+    RegFileWriter(FileSystem& files, Prompt& prompt, std::string exeFolder,
+                  CodePage codePage = CodePage());
 
     static std::string defaultRegTemplate();
     void loadRegTemplate();
-    // True when both files were written.
-    bool writeRegFiles(const AddinProject& project, const std::string& regPath,
-                       const std::string& unregPath);
+    // Writes both files. afterRegFile runs once the registration file is
+    // written, before the unregistration file: the window offers the merge there.
+    RegFilesWritten writeRegFiles(const AddinProject& project, const std::string& regPath,
+                                  const std::string& unregPath,
+                                  const std::function<void()>& afterRegFile = {});
 
     std::string regTemplate;
     bool regTemplateWarned = false;
@@ -35,7 +40,6 @@ public:
 private:
     FileSystem& files_;
     Prompt& prompt_;
-    Launcher& launcher_;
     std::string exeFolder_;
     CodePage codePage_;
 };

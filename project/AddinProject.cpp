@@ -57,6 +57,31 @@ void readDllFacts(AddinProject& p, FileSystem& files, Bits windows) {
     p.declaration = readDeclaration(image, splitPath(p.dllPath).file);
 }
 
+std::string installerScriptName(const AddinProject& p) { return p.dllBaseName + ".nsi"; }
+
+std::string installerScriptPath(const AddinProject& p) {
+    return p.dllFolder + installerScriptName(p);
+}
+
+std::string installerPath(const AddinProject& p) { return p.dllFolder + p.installerName; }
+
+std::string compilerLogName(const std::string& installerName) {
+    const std::size_t slash = installerName.find_last_of("\\/");
+    const std::size_t dot = installerName.rfind('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (hasExtension ? installerName.substr(0, dot) : installerName) + ".log";
+}
+
+std::string compilerLogPath(const AddinProject& p) {
+    return p.dllFolder + compilerLogName(p.installerName);
+}
+
+std::string addinManifestName(const AddinProject& p) {
+    return "Autodesk." + p.dllBaseName + ".Inventor.addin";
+}
+
+std::string addinManifestPath(const AddinProject& p) { return p.dllFolder + addinManifestName(p); }
+
 bool loadsUnregistered(const AddinProject& p) { return p.dllIsDotNet || p.registryFree; }
 
 void deriveNames(AddinProject& p) {
@@ -93,7 +118,8 @@ const FieldNames& windowFieldNames() {
     return names;
 }
 
-std::optional<std::string> buildCheck(const AddinProject& p, const FieldNames& names) {
+std::optional<std::string> buildCheck(const AddinProject& p, const FieldNames& names,
+                                      ClassFields classFields) {
     if (p.installDir == kDefaultInstallDir)
         return std::string(kMsgInstallDirDefault) + "\r\"" + kDefaultInstallDir + "\"";
     using P = AddinProject;
@@ -101,6 +127,10 @@ std::optional<std::string> buildCheck(const AddinProject& p, const FieldNames& n
     std::string missing;
     for (const FieldNames::Name& field : names.names) {
         if (field.member == &P::readmePath || field.member == &P::licensePath) continue;
+        if (classFields == ClassFields::Pending &&
+            (field.member == &P::className || field.member == &P::clsid ||
+             field.member == &P::serverPath))
+            continue;
         if (!(p.*field.member).empty()) continue;
         if (!names.listMissing) return std::string(kMsgMissingInputs);
         missing += (missing.empty() ? "" : ", ") + std::string(field.name);

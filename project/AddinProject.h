@@ -78,6 +78,21 @@ SplitPath splitPath(const std::string& path);
 // An empty dllPath changes nothing.
 void deriveNames(AddinProject& project);
 
+// The files a build writes beside the DLL, each named in this one place.
+// "<DLL base name>.nsi", the installer script, and its path.
+std::string installerScriptName(const AddinProject& project);
+std::string installerScriptPath(const AddinProject& project);
+// The installer that makensis builds beside the script.
+std::string installerPath(const AddinProject& project);
+// makensis's log: the installer's name with ".log" for its extension
+// ("InstWidget.exe" gives "InstWidget.log"), and its path.
+std::string compilerLogName(const std::string& installerName);
+std::string compilerLogPath(const AddinProject& project);
+// "Autodesk.<DLL base name>.Inventor.addin", the name Inventor looks for,
+// and its path.
+std::string addinManifestName(const AddinProject& project);
+std::string addinManifestPath(const AddinProject& project);
+
 // Reads the chosen DLL once: its machine, whether it is .NET, and the class it
 // declares. A DLL that cannot be read is of unknown bitness and declares nothing.
 void readDllFacts(AddinProject& project, FileSystem& files, Bits windows);
@@ -101,9 +116,12 @@ const FieldNames& windowFieldNames();
 
 // The build check: no value means approval, otherwise the message to show.
 // After the default-folder and missing-value rules, every value must be one
-// the files can hold as typed (valueCheck).
+// the files can hold as typed (valueCheck). With ClassFields::Pending the
+// class is still to be looked up: its empty fields are not missing.
+enum class ClassFields { Required, Pending };
 std::optional<std::string> buildCheck(const AddinProject& project,
-                                      const FieldNames& names = windowFieldNames());
+                                      const FieldNames& names = windowFieldNames(),
+                                      ClassFields classFields = ClassFields::Required);
 // Refuses values that the registration file, the manifest, the installer
 // script or the installer cannot hold as typed, naming the field.
 std::optional<std::string> valueCheck(const AddinProject& project,

@@ -44,7 +44,23 @@ std::string temporaryName(const std::string& path) {
            kTemporarySuffix;
 }
 
+std::string systemErrorText(unsigned long error) {
+    std::string message = platform::errorWords(error);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                                message.back() == ' '))
+        message.pop_back();
+    return message.empty() ? kMsgErrorNumber + std::to_string(error) : message;
+}
+
 WriteResult StdFileSystem::writeWhole(const std::string& path, const std::string& data) {
+    const WriteResult result = write(path, data);
+    if (result != WriteResult::Ok)
+        lastFailure_ = result == WriteResult::PathTooLong ? std::string(kMsgPathTooLongReason)
+                                                          : systemErrorText(platform::lastError());
+    return result;
+}
+
+WriteResult StdFileSystem::write(const std::string& path, const std::string& data) {
     const std::string temp = temporaryName(path);
     // Refused before anything is made, so nothing is left to clear away.
     if (!platform::pathFits(path) || !platform::pathFits(temp)) return WriteResult::PathTooLong;
@@ -68,7 +84,9 @@ WriteResult StdFileSystem::writeWhole(const std::string& path, const std::string
 }
 
 bool StdFileSystem::setCurrentFolder(const std::string& folder) {
-    return platform::changeFolder(folder);
+    if (platform::changeFolder(folder)) return true;
+    lastFailure_ = systemErrorText(platform::lastError());
+    return false;
 }
 
 bool StdFileSystem::removeFile(const std::string& path) { return std::remove(path.c_str()) == 0; }

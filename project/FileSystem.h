@@ -21,6 +21,16 @@ inline constexpr const char* kTemporarySuffix = ".vantrel-tmp";
 // The temporary name of the next write to path, unique to this process and attempt.
 std::string temporaryName(const std::string& path);
 
+// Why a write failed with WriteResult::PathTooLong: the system has no words for it.
+inline constexpr const char* kMsgPathTooLongReason =
+    "the path, with the temporary name written beside it, is too long";
+// The system's words for an error that has none of its own: this, then the number.
+inline constexpr const char* kMsgErrorNumber = "error ";
+
+// The system's own words for an error code, without the line break at
+// their end; kMsgErrorNumber and the number when the system has none.
+std::string systemErrorText(unsigned long error);
+
 // The real file system through the C library (and MoveFileEx on Windows).
 class StdFileSystem : public FileSystem {
 public:
@@ -30,6 +40,11 @@ public:
     WriteResult writeWhole(const std::string& path, const std::string& data) override;
     bool setCurrentFolder(const std::string& folder) override;
     bool removeFile(const std::string& path) override;
+    std::string lastFailure() const override { return lastFailure_; }
+
+private:
+    WriteResult write(const std::string& path, const std::string& data);
+    std::string lastFailure_;
 };
 
 }  // namespace vantrel

@@ -17,5 +17,9 @@ bool removeFile(const std::string& path);
 bool pathFits(const std::string& path);
 unsigned long processId();
 bool changeFolder(const std::string& folder);
+// The error of the platform's file call that failed last (GetLastError, errno).
+unsigned long lastError();
+// The system's words for an error, as they come.
+std::string errorWords(unsigned long error);
 
 }  // namespace vantrel::platform

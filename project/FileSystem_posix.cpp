@@ -1,8 +1,10 @@
 #include "project/FileSystem.h"
 #include "project/FileSystemPlatform.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +37,10 @@ bool pathFits(const std::string& path) {
 unsigned long processId() { return static_cast<unsigned long>(::getpid()); }
 
 bool changeFolder(const std::string& folder) { return ::chdir(folder.c_str()) == 0; }
+
+unsigned long lastError() { return static_cast<unsigned long>(errno); }
+
+std::string errorWords(unsigned long error) { return std::strerror(static_cast<int>(error)); }
 
 }  // namespace platform
 }  // namespace vantrel

@@ -6,6 +6,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include "common/Handles_win.h"
+
 namespace vantrel {
 
 const char kFolderSeparator[] = "\\";
@@ -55,6 +57,17 @@ bool pathFits(const std::string& path) {
 }
 
 unsigned long processId() { return GetCurrentProcessId(); }
+
+unsigned long lastError() { return GetLastError(); }
+
+std::string errorWords(unsigned long error) {
+    char* text = nullptr;
+    const DWORD n = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    const OwnedLocalText owned(text);
+    return n && text ? std::string(text, n) : std::string();
+}
 
 bool changeFolder(const std::string& folder) {
     // SetCurrentDirectoryA takes the drive with the folder.

@@ -4,20 +4,24 @@
 
 namespace vantrel {
 
-std::string staleRegistrationMessage(const std::string& registered, const std::string& declared) {
-    return kMsgStaleRegistration1 + registered + kMsgStaleRegistration2 + declared +
-           kMsgStaleRegistration3;
-}
+// One match and the registrations it runs. A second pick may run while
+// this one waits for events, so nothing of it lives in the catalogue.
+struct ClassCatalogue::Pick {
+    AddinProject& project;
+    const MatchCalls& calls;
+    Platform platform;
+    // The registry view and registration tool of the DLL being matched.
+    ToolChoice tools;
+    ClassMatch result;
+};
 
-ClassCatalogue::ClassCatalogue(Registry& registry, Launcher& launcher, Prompt& prompt,
-                               const CaseRules& rules)
-    : registry_(registry), launcher_(launcher), prompt_(prompt), rules_(rules),
-      describer_(registry) {}
+ClassCatalogue::ClassCatalogue(Registry& registry, Launcher& launcher, const CaseRules& rules)
+    : registry_(registry), launcher_(launcher), rules_(rules), describer_(registry) {}
 
-void ClassCatalogue::loadClassNames() { classNames = readClassNames(registry_); }
+void ClassCatalogue::readClassList() { classNames = readClassNames(registry_); }
 
-std::string ClassCatalogue::findDescrForInProcServer(const std::string& serverPath) {
-    std::string descr = describer_.describe(serverPath, RegView::Own);
+std::string ClassCatalogue::describeClass(const std::string& className) {
+    std::string descr = describer_.describe(className, RegView::Own);
     foundClsid = describer_.clsid();
     if (!foundClsid.empty()) foundServerPath = describer_.server();
     return descr;
@@ -28,37 +32,39 @@ void ClassCatalogue::usePrefetch(ClassPrefetch* prefetch, TableWait wait) {
     wait_ = std::move(wait);
 }
 
-void ClassCatalogue::matchAddinDll(AddinProject& project,
-                                   const std::function<void()>& enableButtons,
-                                   const std::function<bool()>& pendingEvents) {
-    platform_ = launcher_.platform();
-    tools_ = chooseTools(platform_, project.dllBits);
-    matchOrRegister(project, enableButtons, pendingEvents);
-    tools_ = kOwnTools;
+ClassMatch ClassCatalogue::findAddinClass(AddinProject& project, const MatchCalls& calls) {
+    const Platform platform = launcher_.platform();
+    Pick pick{project, calls, platform, chooseTools(platform, project.dllBits), ClassMatch()};
+    pick.result.tool = project.dllIsDotNet ? RegistrationTool::RegAsm : RegistrationTool::Regsvr32;
+    matchOrRegister(pick);
+    return pick.result;
 }
 
-bool ClassCatalogue::take(AddinProject& project, const std::string& name,
-                          const std::string& foldedDll) {
-    if (!containsFolded(describer_.describe(name, tools_.view), foldedDll, rules_)) return false;
+bool ClassCatalogue::take(Pick& pick, const std::string& name, const std::string& foldedDll) {
+    if (!containsFolded(describer_.describe(name, pick.tools.view), foldedDll, rules_))
+        return false;
     foundClsid = describer_.clsid();
     foundServerPath = describer_.server();
-    project.className = name;
-    project.clsid = foundClsid;
-    project.serverPath = foundServerPath;
+    pick.project.className = name;
+    pick.project.clsid = foundClsid;
+    pick.project.serverPath = foundServerPath;
     return true;
 }
 
-void ClassCatalogue::takeDeclared(AddinProject& project) {
+namespace {
+
+// Fills the project's class fields from the DLL's own declaration.
+void takeDeclared(AddinProject& project) {
     const AddinDeclaration& declared = project.declaration;
-    foundClsid = declared.clsid;
-    foundServerPath = project.dllPath;
     project.className = declared.className;
     project.clsid = declared.clsid;
     project.serverPath = project.dllPath;
     project.registryFree = true;
 }
 
-bool ClassCatalogue::preferDeclared(AddinProject& project) {
+// Puts the DLL's declared class in place of a registered one that differs;
+// true when it did.
+bool preferDeclared(AddinProject& project) {
     const AddinDeclaration& declared = project.declaration;
     project.registryFree = declared.found() && sameClsid(project.clsid, declared.clsid);
     if (!declared.found() || project.registryFree) return false;
@@ -66,16 +72,16 @@ bool ClassCatalogue::preferDeclared(AddinProject& project) {
     return true;
 }
 
-ClassCatalogue::Lookup ClassCatalogue::scan(AddinProject& project, const std::string& foldedDll) {
+}  // namespace
+
+ClassCatalogue::Lookup ClassCatalogue::scan(Pick& pick, const std::string& foldedDll) {
     for (const std::string& name : classNames)
-        if (take(project, name, foldedDll)) return Lookup::Found;
+        if (take(pick, name, foldedDll)) return Lookup::Found;
     return Lookup::None;
 }
 
-ClassCatalogue::Lookup ClassCatalogue::fromTable(AddinProject& project,
-                                                 const std::string& foldedDll,
-                                                 const std::function<bool()>& pendingEvents) {
-    const RegView view = concreteView(tools_.view, platform_);
+ClassCatalogue::Lookup ClassCatalogue::fromTable(Pick& pick, const std::string& foldedDll) {
+    const RegView view = concreteView(pick.tools.view, pick.platform);
     if (!prefetch_->ready(view)) {
         if (wait_.looking) wait_.looking(true);
         bool open = true;
@@ -84,7 +90,7 @@ ClassCatalogue::Lookup ClassCatalogue::fromTable(AddinProject& project,
                 open = wait_.waitForEvents();
             } else {
                 prefetch_->waitForTable(50);
-                open = pendingEvents();
+                open = pick.calls.pendingEvents();
             }
         }
         if (wait_.looking) wait_.looking(false);
@@ -92,30 +98,35 @@ ClassCatalogue::Lookup ClassCatalogue::fromTable(AddinProject& project,
     }
     const auto name = prefetch_->firstMatch(view, foldedDll, rules_);
     if (!name) return Lookup::None;
-    if (take(project, *name, foldedDll)) return Lookup::Found;
+    if (take(pick, *name, foldedDll)) return Lookup::Found;
     // The registry changed under the table unnoticed: the live scan answers
     // this time, and the table is read again.
     prefetch_->invalidate();
-    loadClassNames();
-    return scan(project, foldedDll);
+    readClassList();
+    return scan(pick, foldedDll);
 }
 
-ClassCatalogue::Lookup ClassCatalogue::lookUp(AddinProject& project,
-                                              const std::function<bool()>& pendingEvents) {
-    const std::string dll = foldCase(project.dllPath, rules_);
-    return prefetch_ ? fromTable(project, dll, pendingEvents) : scan(project, dll);
+ClassCatalogue::Lookup ClassCatalogue::lookUp(Pick& pick) {
+    const std::string dll = foldCase(pick.project.dllPath, rules_);
+    return prefetch_ ? fromTable(pick, dll) : scan(pick, dll);
 }
 
-bool ClassCatalogue::matchOrRegister(AddinProject& project,
-                                     const std::function<void()>& enableButtons,
-                                     const std::function<bool()>& pendingEvents) {
-    switch (lookUp(project, pendingEvents)) {
-    case Lookup::Closed: return false;
+bool ClassCatalogue::matchOrRegister(Pick& pick) {
+    using End = ClassMatch::End;
+    AddinProject& project = pick.project;
+    ClassMatch& result = pick.result;
+    switch (lookUp(pick)) {
+    case Lookup::Closed:
+        result.end = End::WindowClosed;
+        return false;
     case Lookup::Found: {
         const std::string registered = project.clsid;
-        const bool stale = preferDeclared(project);
-        enableButtons();
-        if (stale) prompt_.tell(staleRegistrationMessage(registered, project.clsid));
+        if (preferDeclared(project)) {
+            result.end = End::StaleRegistration;
+            result.registeredClsid = registered;
+        } else {
+            result.end = End::Registered;
+        }
         return true;
     }
     case Lookup::None: break;
@@ -124,51 +135,53 @@ bool ClassCatalogue::matchOrRegister(AddinProject& project,
     if (project.declaration.found()) {
         // Inventor loads it through its .addin manifest: nothing to register.
         takeDeclared(project);
-        enableButtons();
+        result.end = End::Declared;
         return true;
     }
     if (project.dllIsDotNet && project.declaration.netCore) {
-        prompt_.tell(kMsgNetCoreNoClass);
+        result.end = End::NetCoreNoClass;
         return true;
     }
 
-    if (!prompt_.yes(kMsgDllNotFound, kTitleAddToRegistry)) return true;
+    if (!pick.calls.registerDll || !pick.calls.registerDll()) {
+        result.end = End::NotRegistered;
+        return true;
+    }
 
     // The rescan must see what the tool registered, so it waits for the end.
-    unsigned long exitCode = 0;
     std::string commandLine;
     if (project.dllIsDotNet) {
         // regsvr32 cannot register an assembly: RegAsm of its bitness can,
         // with its own path as CodeBase so that it is found where it lies.
         const std::string framework = launcher_.folder(regasmFolder(project.dllBits));
         if (framework.empty()) {
-            prompt_.tell(kMsgNoDotNetFramework);
+            result.end = End::NoDotNetFramework;
             return true;
         }
         commandLine = regasmCommandLine(framework, project.dllPath);
     } else {
-        commandLine = regsvr32CommandLine(launcher_.folder(tools_.regsvr32), project.dllPath);
+        commandLine = regsvr32CommandLine(launcher_.folder(pick.tools.regsvr32), project.dllPath);
     }
-    const bool started = launcher_.runAndWait(commandLine, kStyleNormalNoFocus, exitCode);
-    const LaunchOutcome outcome = launcher_.lastOutcome();
-    if (outcome.problem == LaunchProblem::Declined) {
+    // Registering writes the machine's classes: it needs administrator rights.
+    const ProgramRun run =
+        runAndWait(launcher_, commandLine, kStyleNormalNoFocus, Elevation::Administrator);
+    if (run.outcome.problem == LaunchProblem::Declined) {
         // Nothing was registered and nothing else is tried.
-        prompt_.tell(declinedMessage(outcome));
+        result.end = End::Declined;
+        result.declined = run;
         return true;
     }
-    const bool failed = !started || exitCode != 0;
+    result.registrations.push_back(run);
 
-    if (!pendingEvents()) return false;
+    if (!pick.calls.pendingEvents()) {
+        result.end = End::WindowClosed;
+        return false;
+    }
     // The table's watch sees the tool's changes too, but this rescan must
     // not depend on when it does.
     if (prefetch_) prefetch_->invalidate();
-    else loadClassNames();
-    if (!matchOrRegister(project, enableButtons, pendingEvents)) return false;
-    enableButtons();
-    if (failed)
-        prompt_.tell(withSystemReason(project.dllIsDotNet ? kMsgRegAsmFailed : kMsgRegsvr32Failed,
-                                      outcome));
-    return true;
+    else readClassList();
+    return matchOrRegister(pick);
 }
 
 }  // namespace vantrel

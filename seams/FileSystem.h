@@ -31,6 +31,10 @@ public:
     // Removes the file; false when nothing was removed. A file system that
     // never removes anything keeps this default.
     virtual bool removeFile(const std::string& /*path*/) { return false; }
+    // Why the last write or change of folder that failed failed, in the
+    // system's words, taken as it failed, so that a caller who tells the
+    // user afterwards still has them; empty when the file system cannot say.
+    virtual std::string lastFailure() const { return std::string(); }
 };
 
 }  // namespace vantrel

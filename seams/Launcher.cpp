@@ -14,6 +14,32 @@ std::string regasmCommandLine(const std::string& frameworkFolder, const std::str
     return "\"" + frameworkFolder + "\\RegAsm.exe\" /codebase \"" + dllPath + "\"";
 }
 
+namespace {
+
+// The file name of a command line's program, quoted or not.
+std::string programName(const std::string& commandLine) {
+    std::string program;
+    if (!commandLine.empty() && commandLine[0] == '"')
+        program = commandLine.substr(1, commandLine.find('"', 1) - 1);
+    else
+        program = commandLine.substr(0, commandLine.find(' '));
+    const std::string::size_type slash = program.find_last_of("\\/");
+    return slash == std::string::npos ? program : program.substr(slash + 1);
+}
+
+}  // namespace
+
+ProgramRun runAndWait(Launcher& launcher, const std::string& commandLine, int windowStyle,
+                      Elevation elevation) {
+    ProgramRun run;
+    unsigned long exitCode = 0;
+    run.started = launcher.runAndWait(commandLine, windowStyle, elevation, exitCode);
+    run.exitCode = run.started ? exitCode : 0;
+    run.outcome = launcher.lastOutcome();
+    run.program = run.outcome.program.empty() ? programName(commandLine) : run.outcome.program;
+    return run;
+}
+
 std::string declinedMessage(const LaunchOutcome& outcome) {
     if (outcome.problem != LaunchProblem::Declined) return std::string();
     return outcome.program + kMsgElevationDeclined;

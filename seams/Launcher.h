@@ -15,6 +15,15 @@ enum WindowStyle : int {
     kStyleNormalNoFocus = 4,   // SW_SHOWNOACTIVATE
 };
 
+// Whether a program is started with the administrator rights it needs. A
+// program whose manifest asks for them (regedit, NSIS installers) gets the
+// elevation prompt either way; regsvr32 and RegAsm ask for none, yet
+// cannot register without them.
+enum class Elevation {
+    AsManifested,   // as its manifest says
+    Administrator,  // with the elevation prompt, unless this program is elevated already
+};
+
 // Why the last start or wait had no ordinary end.
 enum class LaunchProblem {
     None,
@@ -32,17 +41,27 @@ struct LaunchOutcome {
     std::string systemText;  // the system's own words for NotStarted
 };
 
+// A program that was run and waited for, and how it ended.
+struct ProgramRun {
+    std::string program;  // its file name, e.g. "regsvr32.exe"
+    bool started = false;
+    unsigned long exitCode = 0;  // when started
+    LaunchOutcome outcome;
+    bool failed() const { return !started || exitCode != 0; }
+};
+
 class Launcher {
 public:
     virtual ~Launcher() = default;
     // Starts the command line in the current folder and returns at once:
     // a non-zero identifier of the started program, or 0 when it did not start.
-    virtual unsigned long runProgram(const std::string& commandLine, int windowStyle) = 0;
+    virtual unsigned long runProgram(const std::string& commandLine, int windowStyle,
+                                     Elevation elevation) = 0;
     // Starts the command line and waits for the program to end while the
     // program's windows keep painting. False when it did not start; otherwise
     // exitCode holds the program's exit code (non-zero when the wait was
     // stopped and the program ended by force).
-    virtual bool runAndWait(const std::string& commandLine, int windowStyle,
+    virtual bool runAndWait(const std::string& commandLine, int windowStyle, Elevation elevation,
                             unsigned long& exitCode) = 0;
     // A folder of system tools, without a trailing backslash: they are
     // started by their full path, never found through the current folder.
@@ -52,6 +71,12 @@ public:
     // How the last runProgram or runAndWait ended.
     virtual LaunchOutcome lastOutcome() const { return LaunchOutcome(); }
 };
+
+// Runs the command line and waits for its end (Launcher::runAndWait), and
+// says how it ended; program is the file name the launcher gave, else the
+// command line's own.
+ProgramRun runAndWait(Launcher& launcher, const std::string& commandLine, int windowStyle,
+                      Elevation elevation);
 
 // What the user is told when a program did not start: a declined elevation
 // in words of its own, any other refusal as the message followed by the

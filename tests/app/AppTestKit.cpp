@@ -10,16 +10,6 @@ namespace vantrel::test {
 
 namespace {
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
-std::string valueKey(RegRoot root, const std::string& subKey, const std::string& name) {
-    return std::to_string(static_cast<int>(root)) + "|" + lower(subKey) + "|" + lower(name);
-}
-
 struct FindData {
     std::string title;
     std::string cls;
@@ -97,32 +87,6 @@ std::optional<std::string> RecordingFileDialog::openFile(HWND owner,
     replies.pop_front();
     if (reply.before) reply.before();
     return reply.path;
-}
-
-bool FakeRegistry::onOwnThread() {
-    if (GetCurrentThreadId() == thread_) return true;
-    ++workerReads;
-    return false;
-}
-
-void FakeRegistry::addClass(const std::string& progId, const std::string& clsid,
-                            const std::string& server) {
-    classes_.push_back(progId);
-    values_[valueKey(RegRoot::ClassesRoot, progId + "\\CLSID", "")] = clsid;
-    values_[valueKey(RegRoot::ClassesRoot, "CLSID\\" + clsid + "\\InProcServer32", "")] = server;
-}
-
-RegValue FakeRegistry::queryValue(RegRoot root, const std::string& subKey, const std::string& name,
-                                  int, const RegValue& fallback, RegView) {
-    if (onOwnThread()) ++queries;
-    auto it = values_.find(valueKey(root, subKey, name));
-    return it == values_.end() ? fallback : RegValue::ofText(it->second);
-}
-
-std::vector<std::string> FakeRegistry::enumSubKeys(RegRoot root, const std::string& subKey) {
-    if (onOwnThread()) ++enumerations;
-    if (root == RegRoot::ClassesRoot && subKey.empty()) return classes_;
-    return {};
 }
 
 WindowServices AppServices::services(Registry& registry, Launcher& launcher, FileDialog& fileDialog,

@@ -22,6 +22,7 @@
 #include "external/Launcher_win.h"
 #include "project/FileSystem.h"
 #include "registry/RegistryAPI.h"
+#include "tests/support/FakeRegistry.h"  // the registry of a few classes
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/WinTestKit.h"
 
@@ -51,28 +52,6 @@ public:
     std::deque<Reply> replies;
     std::vector<FileDialogSettings> shown;
     std::vector<HWND> owners;
-};
-
-// A registry of a few classes under HKEY_CLASSES_ROOT.
-class FakeRegistry : public Registry {
-public:
-    // Adds ProgID\CLSID and CLSID\{clsid}\InProcServer32.
-    void addClass(const std::string& progId, const std::string& clsid, const std::string& server);
-    RegValue queryValue(RegRoot root, const std::string& subKey, const std::string& name, int type,
-                        const RegValue& fallback, RegView view) override;
-    std::vector<std::string> enumSubKeys(RegRoot root, const std::string& subKey) override;
-    // Reads made on the thread that made the registry, the window's; the
-    // class table's worker reads on its own thread, counted apart.
-    int enumerations = 0;
-    int queries = 0;
-    std::atomic<int> workerReads{0};
-
-private:
-    // False (and counted as the worker's) on any other thread.
-    bool onOwnThread();
-    const DWORD thread_ = GetCurrentThreadId();
-    std::vector<std::string> classes_;
-    std::map<std::string, std::string> values_;
 };
 
 // Everything a main window needs, real where a test can use the real one.

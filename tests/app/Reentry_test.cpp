@@ -11,7 +11,7 @@
 #include "app/AboutBox.h"
 #include "app/MainWindow.h"
 #include "tests/app/AppTestKit.h"
-#include "tests/support/FakePlatform.h"
+#include "tests/support/FakeLauncher.h"
 #include "tests/support/TestPaths.h"
 
 namespace vantrel {
@@ -19,24 +19,7 @@ namespace {
 
 // Stands in for regsvr32: records the command line and runs an action
 // (posting the user's clicks) before it reports its end.
-class PostingLauncher : public Launcher {
-public:
-    unsigned long runProgram(const std::string& commandLine, int) override {
-        started.push_back(commandLine);
-        return 1;
-    }
-    bool runAndWait(const std::string& commandLine, int, unsigned long& exitCode) override {
-        started.push_back(commandLine);
-        if (whileRunning) whileRunning();
-        exitCode = 0;
-        return true;
-    }
-    std::string folder(ToolFolder which) override { return test::fakeToolFolder(which); }
-    Platform platform() override { return platformSeen; }
-    Platform platformSeen = test::kPlatform32on32;
-    std::vector<std::string> started;
-    std::function<void()> whileRunning;
-};
+using PostingLauncher = test::FakeLauncher;
 
 class Reentry : public ::testing::Test {
 protected:
@@ -104,7 +87,7 @@ TEST_F(Reentry, ClicksAndCloseDuringARegistrationAttemptRunNestedAndEndTheProgra
     EXPECT_EQ(registry.enumerations, enumerations) << "the class list was read for a closed window";
     const std::vector<std::string> started = {
         "\"C:\\windows\\system32\\regsvr32.exe\" /s \"C:\\Addins\\Gadget.dll\""};
-    EXPECT_EQ(launcher.started, started);
+    EXPECT_EQ(launcher.commandLines(), started);
     const std::vector<test::Asked> asked = {
         test::yesNoBox("DLL not found\r\nDo you want to register the Dll?", "Add to Registry")};
     EXPECT_EQ(app.prompt.asked, asked);

@@ -113,7 +113,7 @@ TEST_F(WaitWindowTest, StoppingAHungProgramEndsIt) {
     const DWORD before = GetTickCount();
     ASSERT_TRUE(launcher.runAndWait("\"" + test::binaryPath("tests/tools/argrecorder.exe") +
                                         "\" \"" + out + "\" /sleep:60000",
-                                    kStyleMinimizedFocus, code));
+                                    kStyleMinimizedFocus, Elevation::AsManifested, code));
     user.join();
     EXPECT_LT(GetTickCount() - before, 30000u);
     EXPECT_NE(code, 0u);

@@ -317,11 +317,9 @@ TEST_F(ConsoleExe, WritesTheFilesTheWindowWrites) {
         }
         if (!row.installer.empty()) p.installerName = row.installer;
         test::ScriptedPrompt prompt;
-        prompt.answer({Answer::No});  // no merge
         StdFileSystem files;
-        WinLauncher launcher;
         const std::string noTemplates = test::scratchFolder("no-templates");
-        RegFileWriter regWriter(files, prompt, launcher, noTemplates, systemCodePage());
+        RegFileWriter regWriter(files, prompt, noTemplates, systemCodePage());
         regWriter.writeRegFiles(p, p.regFileName, p.unregFileName);
         NsiScriptWriter scriptWriter(files, prompt, noTemplates, defaultNsiTemplate);
         ASSERT_TRUE(scriptWriter.writeNsiScript(p, "Gizmo.nsi"));

@@ -5,53 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <sstream>
 
-#include "tests/support/FakePlatform.h"
+#include "tests/support/FakeLauncher.h"
+#include "tests/support/FakeRegistry.h"
 #include "tests/support/MemoryFiles.h"
 
 namespace vantrel {
 namespace {
 
 using test::MemoryFiles;
-
-class ClassRegistry : public Registry {
-public:
-    RegValue queryValue(RegRoot, const std::string& subKey, const std::string& name, int,
-                        const RegValue& fallback, RegView) override {
-        const auto v = values.find(subKey + "|" + name);
-        return v == values.end() ? fallback : RegValue::ofText(v->second);
-    }
-    std::vector<std::string> enumSubKeys(RegRoot, const std::string&) override { return classes; }
-    void add(const std::string& progId, const std::string& clsid, const std::string& server) {
-        classes.push_back(progId);
-        values[progId + "\\CLSID|"] = clsid;
-        values["CLSID\\" + clsid + "\\InProcServer32|"] = server;
-    }
-    std::vector<std::string> classes;
-    std::map<std::string, std::string> values;
-};
-
-// Ends each program with the exit code given for it; 0 otherwise.
-class ToolsWithExitCodes : public Launcher {
-public:
-    unsigned long runProgram(const std::string& commandLine, int) override {
-        ADD_FAILURE() << "started without waiting: " << commandLine;
-        return 0;
-    }
-    bool runAndWait(const std::string& commandLine, int, unsigned long& exitCode) override {
-        ran.push_back(commandLine);
-        exitCode = 0;
-        for (const auto& [program, code] : exitCodes)
-            if (commandLine.find(program) != std::string::npos) exitCode = code;
-        return true;
-    }
-    std::string folder(ToolFolder which) override { return test::fakeToolFolder(which); }
-    Platform platform() override { return test::kPlatform32on32; }
-    std::map<std::string, unsigned long> exitCodes;
-    std::vector<std::string> ran;
-};
 
 class ConsoleRun : public ::testing::Test {
 protected:
@@ -77,19 +40,23 @@ protected:
 
     const std::string kDll = "C:\\a\\Gizmo.dll";
     MemoryFiles files;
-    ClassRegistry registry;
-    ToolsWithExitCodes tools;
+    test::FakeRegistry registry;
+    test::FakeLauncher tools;
     std::ostringstream out, err;
 
-    void SetUp() override { files.files[kDll] = "MZ"; }
+    void SetUp() override {
+        files.files[kDll] = "MZ";
+        tools.mustWait = true;  // the console waits for every tool it starts
+    }
 };
 
 TEST_F(ConsoleRun, AMergeThatRegeditFailsIsAToolFailure) {
-    registry.add("Gizmo.Addin", "{1}", kDll);
+    registry.addClass("Gizmo.Addin", "{1}", kDll);
     tools.exitCodes["regedit.exe"] = 1;
     EXPECT_EQ(run({"--merge"}), kExitTool);
-    ASSERT_EQ(tools.ran.size(), 1u);
-    EXPECT_NE(tools.ran[0].find("regedit.exe\" /s \"C:\\a\\Reg-Gizmo.reg\""), std::string::npos);
+    ASSERT_EQ(tools.runs.size(), 1u);
+    EXPECT_NE(tools.runs[0].commandLine.find("regedit.exe\" /s \"C:\\a\\Reg-Gizmo.reg\""),
+              std::string::npos);
     EXPECT_NE(err.str().find("Add to Registry?\n-> Yes\n"), std::string::npos) << err.str();
     EXPECT_NE(err.str().find("vantrelc: regedit.exe failed with exit code 1\n"), std::string::npos)
         << err.str();
@@ -101,7 +68,7 @@ TEST_F(ConsoleRun, AMergeThatRegeditFailsIsAToolFailure) {
 
 TEST_F(ConsoleRun, ARegistrationThatFindsNoClassIsTriedOnce) {
     EXPECT_EQ(run({"--register"}), kExitNoClass);
-    EXPECT_EQ(tools.ran.size(), 1u);  // the question comes again, answered No
+    EXPECT_EQ(tools.runs.size(), 1u);  // the question comes again, answered No
     EXPECT_NE(err.str().find("Do you want to register the Dll?\n-> Yes\n"), std::string::npos);
     EXPECT_NE(err.str().find("Do you want to register the Dll?\n-> No\n"), std::string::npos);
     EXPECT_NE(err.str().find("vantrelc: neither the registry nor the DLL's own declaration knows a class of "
@@ -112,7 +79,7 @@ TEST_F(ConsoleRun, ARegistrationThatFindsNoClassIsTriedOnce) {
 }
 
 TEST_F(ConsoleRun, TheProjectFileFillsWhatTheCommandLineLeavesOpen) {
-    registry.add("Gizmo.Addin", "{1}", kDll);
+    registry.addClass("Gizmo.Addin", "{1}", kDll);
     files.files["C:\\a\\Gizmo.vantrel"] =
         "[Vantrel]\r\nFormat=1\r\nMenuName=From the file\r\nDescription=Gizmo tools\r\n"
         "InstallDir=$PROGRAMFILES\\Gizmo\r\nProductName=Gizmo\r\nRegFile=Custom.reg\r\n"
@@ -132,7 +99,7 @@ TEST_F(ConsoleRun, TheProjectFileFillsWhatTheCommandLineLeavesOpen) {
 }
 
 TEST_F(ConsoleRun, SavedValuesReplayToTheSameFiles) {
-    registry.add("Gizmo.Addin", "{1}", kDll);
+    registry.addClass("Gizmo.Addin", "{1}", kDll);
     files.files["C:\\a\\docs\\Read Me.txt"] = "read me";
     EXPECT_EQ(run({"--no-r6", "--readme", "C:\\a\\docs\\Read Me.txt", "--save-project"}), kExitOk)
         << err.str();
@@ -148,7 +115,7 @@ TEST_F(ConsoleRun, SavedValuesReplayToTheSameFiles) {
 }
 
 TEST_F(ConsoleRun, ADamagedOrMissingProjectFileStopsTheRun) {
-    registry.add("Gizmo.Addin", "{1}", kDll);
+    registry.addClass("Gizmo.Addin", "{1}", kDll);
     files.files["C:\\a\\Gizmo.vantrel"] = "[Vantrel]\r\nFormat=1\r\nMenuName\r\n";
     EXPECT_EQ(run({"--save-project"}), kExitFile);
     EXPECT_EQ(err.str(),
@@ -163,26 +130,22 @@ TEST_F(ConsoleRun, ADamagedOrMissingProjectFileStopsTheRun) {
 
 // makensis says its version into the file the command processor writes,
 // then builds (or fails to, when the sign command fails).
-class SigningTools : public ToolsWithExitCodes {
-public:
-    SigningTools(MemoryFiles& files, std::string version) : files_(files), version_(version) {}
-    bool runAndWait(const std::string& commandLine, int style, unsigned long& exitCode) override {
-        ToolsWithExitCodes::runAndWait(commandLine, style, exitCode);
+void signLikeMakensis(test::FakeLauncher& tools, MemoryFiles& files, const std::string& version,
+                      unsigned long makensisExit) {
+    tools.mustWait = true;
+    tools.exitCodes["makensis.exe\" \"/O"] = makensisExit;
+    tools.whileRunning = [&files, &tools, version, makensisExit] {
+        const std::string& commandLine = tools.runs.back().commandLine;
         if (commandLine.find(" /VERSION > ") != std::string::npos)
-            files_.files["C:\\a\\InstGizmo.log"] = version_;
-        else if (exitCode == 0)
-            files_.files["C:\\a\\InstGizmo.exe"] = "signed";
-        return true;
-    }
-
-private:
-    MemoryFiles& files_;
-    std::string version_;
-};
+            files.files["C:\\a\\InstGizmo.log"] = version;
+        else if (makensisExit == 0)
+            files.files["C:\\a\\InstGizmo.exe"] = "signed";
+    };
+}
 
 TEST_F(ConsoleRun, SignCommandsThatCannotBeKeptBuildNothing) {
-    registry.add("Gizmo.Addin", "{1}", kDll);
-    registry.values["SOFTWARE\\NSIS|"] = "C:\\NSIS";
+    registry.addClass("Gizmo.Addin", "{1}", kDll);
+    registry.setValue("SOFTWARE\\NSIS", "C:\\NSIS");
     const struct {
         const char* what;
         std::string command, version;
@@ -212,8 +175,8 @@ TEST_F(ConsoleRun, SignCommandsThatCannotBeKeptBuildNothing) {
         files.files = {{kDll, "MZ"}, {"C:\\a\\InstGizmo.exe", "an earlier build"}};
         out.str("");
         err.str("");
-        SigningTools signing(files, c.version);
-        signing.exitCodes["makensis.exe\" \"/O"] = c.makensisExit;
+        test::FakeLauncher signing;
+        signLikeMakensis(signing, files, c.version, c.makensisExit);
         ConsoleServices services{files, registry, signing, out, err, "vantrelc", "C:\\exe",
                                  CodePage(), [] { return std::string("Name \"x\""); },
                                  [] { return std::string("no reason"); },
@@ -224,7 +187,7 @@ TEST_F(ConsoleRun, SignCommandsThatCannotBeKeptBuildNothing) {
              "--product", "Gizmo", "--compile", "--sign", c.command});
         ASSERT_TRUE(parsed.ok) << parsed.error;
         EXPECT_EQ(runConsole(parsed.options, services), c.code);
-        EXPECT_EQ(signing.ran.size(), c.runs);
+        EXPECT_EQ(signing.runs.size(), c.runs);
         EXPECT_NE(err.str().find(c.said), std::string::npos) << err.str();
         const bool built = c.code == kExitOk;
         EXPECT_EQ(out.str().find("Built C:\\a\\InstGizmo.exe") != std::string::npos, built)

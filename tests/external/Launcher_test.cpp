@@ -51,7 +51,7 @@ TEST_F(LauncherTest, RunProgramStartsInTheCurrentFolderWithEachWindowStyle) {
     for (int style : {kStyleNormalFocus, kStyleMinimizedFocus, kStyleNormalNoFocus}) {
         const std::string out = joinPath(folder_, "style" + std::to_string(style) + ".txt");
         const std::string cmd = "\"" + kRecorder + "\" \"" + out + "\" /s \"C:\\A Folder\\x.dll\"";
-        EXPECT_NE(launcher_.runProgram(cmd, style), 0u) << style;
+        EXPECT_NE(launcher_.runProgram(cmd, style, Elevation::AsManifested), 0u) << style;
         const std::string record = waitForRecord(out);
         EXPECT_NE(record.find("show=" + std::to_string(style) + "\r\n"), std::string::npos) << record;
         EXPECT_NE(record.find("cwd=" + folder_ + "\r\n"), std::string::npos) << record;
@@ -60,10 +60,10 @@ TEST_F(LauncherTest, RunProgramStartsInTheCurrentFolderWithEachWindowStyle) {
 }
 
 TEST_F(LauncherTest, AMissingProgramGivesZeroAndNoWait) {
-    EXPECT_EQ(launcher_.runProgram("\"" + joinPath(folder_, "missing.exe") + "\" /s", 1), 0u);
-    EXPECT_EQ(launcher_.runProgram("", 1), 0u);
+    EXPECT_EQ(launcher_.runProgram("\"" + joinPath(folder_, "missing.exe") + "\" /s", 1, Elevation::AsManifested), 0u);
+    EXPECT_EQ(launcher_.runProgram("", 1, Elevation::AsManifested), 0u);
     unsigned long code = 12345;
-    EXPECT_FALSE(launcher_.runAndWait("\"" + joinPath(folder_, "missing.exe") + "\"", 1, code));
+    EXPECT_FALSE(launcher_.runAndWait("\"" + joinPath(folder_, "missing.exe") + "\"", 1, Elevation::AsManifested, code));
     EXPECT_EQ(code, 12345u);
 
     // The refusal names the program and carries the system's own words.
@@ -77,7 +77,7 @@ TEST_F(LauncherTest, AMissingProgramGivesZeroAndNoWait) {
 
     // A success clears what the failure left.
     ASSERT_TRUE(launcher_.runAndWait("\"" + kRecorder + "\" \"" + joinPath(folder_, "ok.txt") + "\"",
-                                     1, code));
+                                     1, Elevation::AsManifested, code));
     EXPECT_EQ(launcher_.lastOutcome().problem, LaunchProblem::None);
     EXPECT_EQ(launcher_.lastOutcome().program, "argrecorder.exe");
 }
@@ -111,7 +111,8 @@ TEST_F(LauncherTest, AStoppedWaitEndsTheProgramAndCountsAsAFailure) {
         unsigned long code = 0;
         // Asks for success after a minute: only the stop can end it sooner.
         ASSERT_TRUE(launcher_.runAndWait(
-            "\"" + kRecorder + "\" \"" + out + "\" /sleep:60000 /exit:0", 4, code));
+            "\"" + kRecorder + "\" \"" + out + "\" /sleep:60000 /exit:0", 4, Elevation::AsManifested,
+            code));
         EXPECT_LT(GetTickCount() - before, 30000u);
         EXPECT_NE(code, 0u);  // never taken for a success
         EXPECT_EQ(launcher_.lastOutcome().problem, c.problem);
@@ -126,7 +127,8 @@ TEST_F(LauncherTest, RunAndWaitReturnsAfterTheProgramWithItsExitCode) {
     for (unsigned long expected : {0ul, 5ul}) {
         unsigned long code = 99;
         ASSERT_TRUE(launcher_.runAndWait(
-            "\"" + kRecorder + "\" \"" + out + "\" /exit:" + std::to_string(expected), 4, code));
+            "\"" + kRecorder + "\" \"" + out + "\" /exit:" + std::to_string(expected), 4,
+            Elevation::AsManifested, code));
         EXPECT_EQ(code, expected);
         // Waited: the record is complete already.
         EXPECT_NE(readFile(out).find("show=4"), std::string::npos);
@@ -148,7 +150,7 @@ TEST_F(LauncherTest, SystemToolsAreFoundAtTheirSystemPaths) {
     unsigned long code = 99;
     ASSERT_TRUE(launcher_.runAndWait(regsvr32CommandLine(launcher_.folder(ToolFolder::System),
                                                          joinPath(folder_, "missing.dll")),
-                                     4, code));
+                                     4, Elevation::Administrator, code));
     EXPECT_EQ(code, 3u);  // regsvr32: the DLL could not be loaded
 }
 

@@ -94,7 +94,7 @@ protected:
         const std::string commandLine = "\"" + test::binaryPath("tests/tools/nsis") +
                                         "\\makensis.exe\" " + makensisTargetOption(target_) +
                                         "\"" + joinPath(dllDir_, "NetWidget.nsi") + "\"";
-        EXPECT_TRUE(launcher_.runAndWait(commandLine, kStyleMinimizedFocus, exitCode));
+        EXPECT_TRUE(launcher_.runAndWait(commandLine, kStyleMinimizedFocus, Elevation::AsManifested, exitCode));
         return exitCode;
     }
 

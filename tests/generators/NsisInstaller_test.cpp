@@ -179,7 +179,7 @@ protected:
         const std::string commandLine = "\"" + test::binaryPath("tests/tools/nsis") +
                                         "\\makensis.exe\" " + makensisTargetOption(target) +
                                         "\"" + joinPath(dllDir_, "Widget.nsi") + "\"";
-        EXPECT_TRUE(launcher_.runAndWait(commandLine, kStyleMinimizedFocus, exitCode));
+        EXPECT_TRUE(launcher_.runAndWait(commandLine, kStyleMinimizedFocus, Elevation::AsManifested, exitCode));
         return exitCode;
     }
     std::string installer() const { return joinPath(dllDir_, "InstWidget.exe"); }

@@ -2,12 +2,15 @@
 // bytes, the offer to merge, and failures that must lose nothing.
 #include "generators/RegFileWriter.h"
 
+#include "external/RegeditMerge.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
 #include "generators/TemplateStore.h"
 #include "tests/generators/GeneratorTestKit.h"
+#include "tests/support/FakeLauncher.h"
 #include "tests/generators/ShiftJis.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestPaths.h"
@@ -50,7 +53,12 @@ protected:
         project_.description = "Widget tools";
         project_.minInventorVersion = "5";
     }
-    void write() { writer_.writeRegFiles(project_, regPath_, unregPath_); }
+    // As Build Script writes them: the merge is offered between the files.
+    void write() {
+        writer_.writeRegFiles(project_, regPath_, unregPath_, [this] {
+            offerRegeditMerge(prompt_, launcher_, project_, regPath_);
+        });
+    }
     void putTemplate(const std::string& text) {
         test::writeFile(joinPath(exeDir_, "AddInTemplate.Reg"), text);
     }
@@ -70,8 +78,8 @@ protected:
     AddinProject project_;
     test::FaultyFileSystem files_;
     test::ScriptedPrompt prompt_;
-    test::RecordingLauncher launcher_;
-    RegFileWriter writer_{files_, prompt_, launcher_, exeDir_};
+    test::FakeLauncher launcher_;
+    RegFileWriter writer_{files_, prompt_, exeDir_};
 };
 
 TEST_F(RegFileTest, WritesTheExpectedBytesWithAndWithoutR6) {
@@ -113,7 +121,7 @@ TEST_F(RegFileTest, YesStartsRegeditFromTheWindowsFolderMinimized) {
     prompt_.answer({Answer::Yes});
     write();
     EXPECT_EQ(launcher_.runs,
-              (std::vector<test::RecordingLauncher::Run>{
+              (std::vector<test::FakeLauncher::Run>{
                   {"\"C:\\windows\\regedit.exe\" /s \"" + regPath_ + "\"", kStyleMinimizedFocus}}));
     EXPECT_EQ(askedAfterWarning(),
               std::vector<Asked>{yesNoBox("Add to Registry?", "Add to Registry")});
@@ -159,9 +167,8 @@ TEST_F(RegFileTest, RegeditThatFailsToStartIsReportedAndUnregFileStillWritten) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.told);
-        launcher_.result = 0;
         launcher_.runs.clear();
-        launcher_.outcome = c.outcome;
+        launcher_.ends.push_back({false, 0, nullptr, c.outcome});
         prompt_.asked.clear();
         std::remove(unregPath_.c_str());
         prompt_.answer({Answer::Yes});
@@ -191,11 +198,10 @@ TEST_F(RegFileTest, QuotedValuesAreEscapedAndBracketsAlsoTurnIntoDeletions) {
 
 TEST_F(RegFileTest, DoubleByteCharactersOfTheGivenCodePageStayWholeInEveryQuotedValue) {
     // 0x95 0x5C is one Shift-JIS character, its trail byte a backslash.
-    RegFileWriter shiftJisWriter{files_, prompt_, launcher_, exeDir_, test::shiftJis()};
+    RegFileWriter shiftJisWriter{files_, prompt_, exeDir_, test::shiftJis()};
     project_.menuName = "\x95\x5C";
     project_.description = "\x95\x5C\\";
     project_.minInventorVersion = "\"\x95\x5C";
-    prompt_.answer({Answer::No});
     shiftJisWriter.writeRegFiles(project_, regPath_, unregPath_);
     const std::string reg = test::readFile(regPath_);
     EXPECT_NE(reg.find("\r\n@=\"\x95\x5C\"\r\n"), std::string::npos) << reg;

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "external/Launcher_win.h"
+#include "external/RegeditMerge.h"
 #include "generators/TemplateStore.h"
 #include "project/FileSystem.h"
+#include "tests/support/FaultyLauncher.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/WinTestKit.h"
@@ -25,15 +27,11 @@ const std::string kClsidKey = std::string("CLSID\\") + kClsid;
 
 // The real launcher, except that a started program is also waited for, so
 // the merge is finished when the writer returns.
-class WaitingLauncher : public WinLauncher {
-public:
-    unsigned long runProgram(const std::string& commandLine, int windowStyle) override {
-        started.push_back(commandLine);
-        unsigned long exitCode = 0;
-        return runAndWait(commandLine, windowStyle, exitCode) ? 1 : 0;
-    }
-    std::vector<std::string> started;
-};
+test::FaultyLauncher waitingLauncher() {
+    test::FaultyLauncher launcher;
+    launcher.unwaited = test::FaultyLauncher::Unwaited::Wait;
+    return launcher;
+}
 
 class RegeditMergeTest : public ::testing::Test {
 protected:
@@ -46,10 +44,16 @@ protected:
     }
     ~RegeditMergeTest() override { test::deleteTree(HKEY_CLASSES_ROOT, kClsidKey); }
 
+    // As Build Script writes them: the merge is offered between the files.
+    void write() {
+        writer_.writeRegFiles(project_, regPath_, unregPath_, [this] {
+            offerRegeditMerge(prompt_, launcher_, project_, regPath_);
+        });
+    }
     void merge(const std::string& file) {
         unsigned long exitCode = 1;
         ASSERT_TRUE(launcher_.runAndWait(regeditCommandLine(launcher_.folder(ToolFolder::Windows), file),
-                                         kStyleMinimizedFocus, exitCode));
+                                         kStyleMinimizedFocus, Elevation::AsManifested, exitCode));
     }
 
     std::string dir_ = test::scratchFolder("regedit-merge");
@@ -59,8 +63,8 @@ protected:
     AddinProject project_;
     StdFileSystem files_;
     test::ScriptedPrompt prompt_;
-    WaitingLauncher launcher_;
-    RegFileWriter writer_{files_, prompt_, launcher_, exeDir_};
+    test::FaultyLauncher launcher_ = waitingLauncher();
+    RegFileWriter writer_{files_, prompt_, exeDir_};
 };
 
 TEST_F(RegeditMergeTest, MergePutsExactlyTheAddinEntriesAndUnregRemovesThem) {
@@ -85,7 +89,7 @@ TEST_F(RegeditMergeTest, MergePutsExactlyTheAddinEntriesAndUnregRemovesThem) {
     for (const Case& c : cases) {
         project_.r6Category = c.r6;
         prompt_.answer({Answer::No});
-        writer_.writeRegFiles(project_, regPath_, unregPath_);
+        write();
         merge(regPath_);
         EXPECT_EQ(test::listTree(HKEY_CLASSES_ROOT, kClsidKey), c.expected) << "R6 " << c.r6;
 
@@ -96,7 +100,7 @@ TEST_F(RegeditMergeTest, MergePutsExactlyTheAddinEntriesAndUnregRemovesThem) {
 
 TEST_F(RegeditMergeTest, YesMergesThroughRegeditInTheWindowsFolder) {
     prompt_.answer({Answer::Yes});
-    writer_.writeRegFiles(project_, regPath_, unregPath_);
+    write();
     EXPECT_EQ(launcher_.started,
               std::vector<std::string>{"\"" + launcher_.folder(ToolFolder::Windows) + "\\regedit.exe\" /s \"" +
                                        regPath_ + "\""});
@@ -130,8 +134,8 @@ TEST_F(RegeditMergeTest, LockedTemplateWarnsAtEveryLoadAndTheDefaultIsUsed) {
     ASSERT_TRUE(lock.locked());
 
     prompt_.answer({Answer::No, Answer::No});
-    writer_.writeRegFiles(project_, regPath_, unregPath_);
-    writer_.writeRegFiles(project_, regPath_, unregPath_);
+    write();
+    write();
 
     const Asked warning = okBox("Failed to open: " + templatePath + "\r\nusing built in defaults",
                                 kAppTitle, Icon::Critical);

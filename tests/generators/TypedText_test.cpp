@@ -10,6 +10,7 @@
 #include "generators/NsiScriptWriter.h"
 #include "generators/RegFileWriter.h"
 #include "tests/generators/GeneratorTestKit.h"
+#include "tests/support/MemoryFiles.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestPaths.h"
 
@@ -69,16 +70,7 @@ TEST(SubstituteAll, ALineThatDefinesGetsTheDefinesReplacement) {
     EXPECT_EQ(text, "Name \"direct\"\r\n  !define A \"defined\"\r\n;!define B \"direct\"\n!define C defined");
 }
 
-// Files held in memory, under the same paths on every host.
-class MemoryFiles : public StdFileSystem {
-public:
-    bool fileExists(const std::string& path) override { return files.count(path) != 0; }
-    WriteResult writeWhole(const std::string& path, const std::string& data) override {
-        files[path] = data;
-        return WriteResult::Ok;
-    }
-    std::map<std::string, std::string> files;
-};
+using test::MemoryFiles;  // the same paths on every host
 
 class TypedTextTest : public ::testing::Test {
 protected:
@@ -98,12 +90,10 @@ protected:
     AddinProject project_;
     MemoryFiles files_;
     test::ScriptedPrompt prompt_;
-    test::RecordingLauncher launcher_;
 };
 
 TEST_F(TypedTextTest, TheRegistrationFilesHoldTheValuesAsTyped) {
-    prompt_.answer({Answer::No});
-    RegFileWriter writer(files_, prompt_, launcher_, exeDir_);
+    RegFileWriter writer(files_, prompt_, exeDir_);
     writer.writeRegFiles(project_, "C:\\Widget\\Reg.reg", "C:\\Widget\\UnReg.reg");
     const std::string reg = files_.files["C:\\Widget\\Reg.reg"];
     EXPECT_NE(reg.find("\r\n@=\"#SUPTDVER #CLSID\"\r\n"), std::string::npos) << reg;

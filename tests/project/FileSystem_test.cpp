@@ -78,6 +78,29 @@ TEST_F(FileSystemTest, APathTooLongIsRefusedBeforeAnythingIsMade) {
     EXPECT_EQ(test::readFile(path), "old");
 }
 
+// A caller tells the user after other calls have run: the words are those
+// of the call that failed, kept until the next failure.
+TEST_F(FileSystemTest, AFailureKeepsTheSystemsWordsForItUntilTheNext) {
+    EXPECT_EQ(fs_.lastFailure(), "");
+    const std::string inMissingFolder = joinPath(joinPath(folder_, "missing"), "out.reg");
+    ASSERT_EQ(fs_.writeWhole(inMissingFolder, "data"), WriteResult::OpenFailed);
+    const std::string missingFolder = fs_.lastFailure();
+    EXPECT_NE(missingFolder, "");
+    EXPECT_NE(missingFolder, kMsgPathTooLongReason);
+    // Calls that fail or succeed without a word of their own change nothing.
+    EXPECT_FALSE(fs_.fileExists(joinPath(folder_, "none.txt")));
+    ASSERT_EQ(fs_.writeWhole(joinPath(folder_, "ok.reg"), "data"), WriteResult::Ok);
+    EXPECT_EQ(fs_.lastFailure(), missingFolder);
+
+    ASSERT_EQ(fs_.writeWhole(joinPath(folder_, std::string(5000, 'p')), "data"),
+              WriteResult::PathTooLong);
+    EXPECT_EQ(fs_.lastFailure(), kMsgPathTooLongReason);
+
+    ASSERT_FALSE(fs_.setCurrentFolder(joinPath(folder_, "missing")));
+    EXPECT_NE(fs_.lastFailure(), "");
+    EXPECT_NE(fs_.lastFailure(), kMsgPathTooLongReason);
+}
+
 TEST_F(FileSystemTest, FoldersAndMissingFilesAreNotFiles) {
     std::uint64_t length = 7;
     std::string data = "kept";

@@ -2,6 +2,7 @@
 // the test add-ins: finding a registered DLL, registering an unregistered
 // one, and a DLL whose registration fails.
 #include "registry/ClassCatalogue.h"
+#include "registry/ClassMatchMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "registry/CaseFold.h"
 #include "registry/RegistryAPI.h"
 #include "tests/support/ScriptedPrompt.h"
+#include "tests/support/WindowPick.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/WinTestKit.h"
 
@@ -85,12 +87,12 @@ protected:
         unsigned long code = 99;
         const std::string cmd = "\"" + launcher_.folder(ToolFolder::System) + "\\regsvr32.exe\" /s " +
                                 option + " \"" + dll + "\"";
-        EXPECT_TRUE(launcher_.runAndWait(cmd, kStyleNormalNoFocus, code));
+        EXPECT_TRUE(launcher_.runAndWait(cmd, kStyleNormalNoFocus, Elevation::Administrator, code));
         return code;
     }
     void match(const std::string& dll) {
         project_.dllPath = dll;
-        catalogue_.matchAddinDll(project_, [this] { ++enabled_; },
+        test::pickAsTheWindow(catalogue_, project_, prompt_, [this] { ++enabled_; },
                                  [this] { ++events_; return true; });
     }
     void expectMatch(const char* className, const char* clsid, const std::string& server) {
@@ -105,7 +107,7 @@ protected:
     WinRegistry registry_;
     WinLauncher launcher_;
     test::ScriptedPrompt prompt_;
-    ClassCatalogue catalogue_{registry_, launcher_, prompt_, localeCaseRules()};
+    ClassCatalogue catalogue_{registry_, launcher_, localeCaseRules()};
     AddinProject project_;
     int enabled_ = 0;
     int events_ = 0;
@@ -114,7 +116,7 @@ protected:
 TEST_F(CatalogueWineTest, FindsARegisteredAddinInAnyLetterCase) {
     const std::string dll = copyAddin("testaddin.dll", "Registered Addin.dll");
     ASSERT_EQ(regsvr32("", dll), 0u);
-    catalogue_.loadClassNames();
+    catalogue_.readClassList();
 
     std::string upper = dll;
     CharUpperBuffA(&upper[0], static_cast<DWORD>(upper.size()));
@@ -244,7 +246,7 @@ protected:
     PickOutcome pick(Bits bits, ClassPrefetch* table, bool* waited = nullptr) {
         test::ScriptedPrompt prompt;
         prompt.answer({Answer::No});
-        ClassCatalogue catalogue(registry_, launcher_, prompt, localeCaseRules());
+        ClassCatalogue catalogue(registry_, launcher_, localeCaseRules());
         if (table)
             catalogue.usePrefetch(table, TableWait{[table] {
                                                        table->waitForTable(20);
@@ -254,11 +256,11 @@ protected:
                                                        if (on && waited) *waited = true;
                                                    }});
         else
-            catalogue.loadClassNames();
+            catalogue.readClassList();
         AddinProject project;
         project.dllPath = kPickedDll;
         project.dllBits = bits;
-        catalogue.matchAddinDll(project, [] {}, [] { return true; });
+        test::pickAsTheWindow(catalogue, project, prompt, [] {}, [] { return true; });
         return {project.className, project.clsid, project.serverPath, prompt.asked};
     }
 
@@ -341,7 +343,7 @@ TEST_F(TableChangeTest, AChangeJustBeforeThePickIsAnsweredAsTheLiveScanAnswersIt
 TEST_F(CatalogueWineTest, YesRegistersWithRegsvr32AndTheRescanFindsTheAddin) {
     const std::string dll = copyAddin("testaddin.dll", "Unregistered.dll");
     regsvr32("/u", dll);
-    catalogue_.loadClassNames();
+    catalogue_.readClassList();
     prompt_.answer({Answer::Yes});
     match(dll);
 
@@ -353,7 +355,7 @@ TEST_F(CatalogueWineTest, YesRegistersWithRegsvr32AndTheRescanFindsTheAddin) {
 
 TEST_F(CatalogueWineTest, AFailedRegistrationAsksAgainThenSaysItFailed) {
     const std::string dll = copyAddin("badaddin.dll", "Bad.dll");
-    catalogue_.loadClassNames();
+    catalogue_.readClassList();
     prompt_.answer({Answer::Yes, Answer::No});
     match(dll);
 
@@ -377,7 +379,7 @@ TEST_F(CatalogueWineTest, MatchesALocalServerAndMissesAShortPathWithNoChangingNo
     ASSERT_EQ(std::string(shortDll).find("A Rather Long"), std::string::npos) << shortDll;
     writeClass(1, "InProcServer32", shortDll);
 
-    catalogue_.loadClassNames();
+    catalogue_.readClassList();
     match(server);
     expectMatch("VantrelRegTest.LocalOnly", kOwnClasses[0][1], "\"" + server + "\" /automation");
 
@@ -391,7 +393,7 @@ TEST_F(CatalogueWineTest, MatchesALocalServerAndMissesAShortPathWithNoChangingNo
 TEST_F(CatalogueWineTest, LettersBeyondAsciiFoldByTheLocale) {
     if (GetACP() != 1252) GTEST_SKIP() << "code page " << GetACP();
     writeClass(2, "InProcServer32", "C:\\Caf\xc9\\\xc4sthetik\\Addin.dll");
-    catalogue_.loadClassNames();
+    catalogue_.readClassList();
     match("c:\\caf\xe9\\\xe4STHETIK\\ADDIN.dll");
     EXPECT_EQ(project_.className, "VantrelRegTest.Accent");
     EXPECT_TRUE(prompt_.asked.empty());
@@ -451,7 +453,7 @@ TEST_F(CatalogueWineTest, ADotNetAddinIsRegisteredByRegAsmAndFoundByItsCodeBase)
     project_.dllBits = addinBits(info, launcher_.platform().windows);
     ASSERT_TRUE(project_.dllIsDotNet);
 
-    catalogue_.loadClassNames();
+    catalogue_.readClassList();
     prompt_.answer({Answer::Yes});
     match(dll);
 

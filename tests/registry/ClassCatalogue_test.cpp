@@ -1,16 +1,18 @@
 // The catalogue's algorithm over a small in-memory registry: the filter, the
 // description forms, the match, and the registration offer with its nesting.
 #include "registry/ClassCatalogue.h"
+#include "registry/ClassMatchMessages.h"
 
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <map>
 #include <set>
 
 #include "registry/CaseFold.h"
+#include "tests/support/FakeLauncher.h"
 #include "tests/support/FakePlatform.h"
+#include "tests/support/FakeRegistry.h"
 #include "tests/support/ScriptedPrompt.h"
+#include "tests/support/WindowPick.h"
 
 namespace vantrel {
 namespace {
@@ -22,85 +24,8 @@ using test::yesNoBox;
 const Asked kOffer = yesNoBox(kMsgDllNotFound, kTitleAddToRegistry);
 const Asked kFailed = okBox(kMsgRegsvr32Failed);
 
-// Default values of HKEY_CLASSES_ROOT keys, and its sub-key list.
-class FakeRegistry : public Registry {
-public:
-    RegValue queryValue(RegRoot root, const std::string& subKey, const std::string& name, int type,
-                        const RegValue& fallback, RegView view) override {
-        EXPECT_EQ(root, RegRoot::ClassesRoot);
-        views.insert(view);
-        EXPECT_EQ(type, kRegSz);
-        // Default values by key path; named ones as "key|name".
-        auto it = values.find(name.empty() ? subKey : subKey + "|" + name);
-        return it == values.end() ? fallback : RegValue::ofText(it->second);
-    }
-    std::vector<std::string> enumSubKeys(RegRoot root, const std::string& subKey) override {
-        EXPECT_EQ(root, RegRoot::ClassesRoot);
-        EXPECT_EQ(subKey, "");
-        return rootKeys;
-    }
-    // A class name with its CLSID and the server under the given kind.
-    void addClass(const std::string& name, const std::string& clsid, const std::string& path,
-                  const char* serverKind = "InProcServer32") {
-        rootKeys.push_back(name);
-        values[name + "\\CLSID"] = clsid;
-        if (!path.empty()) values["CLSID\\" + clsid + "\\" + serverKind] = path;
-    }
-    std::vector<std::string> rootKeys;
-    std::map<std::string, std::string> values;
-    std::set<RegView> views;  // every view a value was read in
-};
-
 // Every outside effect of a match, in the order it happened.
 using Log = std::vector<std::string>;
-
-// Answers each registration from a script: not started, or the exit code;
-// a registration may add a class to the registry as the real tool would.
-class FakeLauncher : public Launcher {
-public:
-    struct Run {
-        bool started;
-        unsigned long exitCode;
-        std::function<void()> effect;
-        LaunchOutcome outcome = {};
-    };
-    explicit FakeLauncher(Log& log) : log_(log) {}
-    unsigned long runProgram(const std::string&, int) override {
-        ADD_FAILURE() << "the registration must be waited for";
-        return 0;
-    }
-    bool runAndWait(const std::string& commandLine, int windowStyle,
-                    unsigned long& exitCode) override {
-        log_.push_back("register");
-        commandLines.push_back(commandLine);
-        EXPECT_EQ(windowStyle, kStyleNormalNoFocus);
-        if (runs.empty()) {
-            ADD_FAILURE() << "unexpected registration";
-            return false;
-        }
-        Run run = runs.front();
-        runs.pop_front();
-        if (run.effect) run.effect();
-        outcome = run.outcome;
-        exitCode = run.exitCode;
-        return run.started;
-    }
-    std::string folder(ToolFolder which) override {
-        const bool dotNet = which == ToolFolder::DotNet32 || which == ToolFolder::DotNet64;
-        return dotNet && !frameworkInstalled ? std::string() : test::fakeToolFolder(which);
-    }
-    Platform platform() override { return platformSeen; }
-    Platform platformSeen = test::kPlatform32on32;
-    LaunchOutcome lastOutcome() const override { return outcome; }
-    LaunchOutcome outcome;  // what the next failed start is said to be
-    bool frameworkInstalled = true;
-
-    std::deque<Run> runs;
-    std::vector<std::string> commandLines;
-
-private:
-    Log& log_;
-};
 
 // A prompt that also writes each question into the shared log.
 class LoggingPrompt : public test::ScriptedPrompt {
@@ -116,38 +41,56 @@ private:
     Log& log_;
 };
 
+// Each registration is logged; only the scripted ones may run.
+test::FakeLauncher loggingLauncher(Log& log) {
+    test::FakeLauncher launcher;
+    launcher.onlyScripted = true;
+    launcher.whileRunning = [&log] { log.push_back("register"); };
+    return launcher;
+}
+
 class CatalogueTest : public ::testing::Test {
 protected:
     void match() {
-        catalogue_.loadClassNames();
-        catalogue_.matchAddinDll(
-            project_, [this] { log_.push_back("enable"); },
+        catalogue_.readClassList();
+        test::pickAsTheWindow(
+            catalogue_, project_, prompt_, [this] { log_.push_back("enable"); },
             [this] {
                 log_.push_back("events");
                 return windowOpen_;
             });
+        expectRegistrationsWaitedForAndElevated();
+    }
+    // The rescan must see what a registration did, and registering writes
+    // the machine's classes.
+    void expectRegistrationsWaitedForAndElevated() {
+        for (const auto& run : launcher_.runs) {
+            EXPECT_TRUE(run.waited) << run.commandLine;
+            EXPECT_EQ(run.windowStyle, kStyleNormalNoFocus);
+            EXPECT_EQ(run.elevation, Elevation::Administrator);
+        }
     }
 
     Log log_;
-    FakeRegistry registry_;
-    FakeLauncher launcher_{log_};
+    test::FakeRegistry registry_;
+    test::FakeLauncher launcher_ = loggingLauncher(log_);
     LoggingPrompt prompt_{log_};
-    ClassCatalogue catalogue_{registry_, launcher_, prompt_, asciiCaseRules()};
+    ClassCatalogue catalogue_{registry_, launcher_, asciiCaseRules()};
     AddinProject project_;
     bool windowOpen_ = true;
 };
 
 TEST_F(CatalogueTest, LoadKeepsClassNamesInOrderAndDropsTheOtherKeys) {
-    registry_.rootKeys = {".dll", "*", "A.Class", "CLSID", "AppID", "Component Categories",
+    registry_.setRootKeys({".dll", "*", "A.Class", "CLSID", "AppID", "Component Categories",
                           "clsid", "appid", "B.Class", ".", "*.x", "Component categories",
-                          "x.y", " CLSID"};
-    catalogue_.loadClassNames();
+                          "x.y", " CLSID"});
+    catalogue_.readClassList();
     EXPECT_EQ(catalogue_.classNames,
               (std::vector<std::string>{"A.Class", "clsid", "appid", "B.Class", "*.x",
                                         "Component categories", "x.y", " CLSID"}));
 
-    registry_.rootKeys = {".a", "CLSID"};
-    catalogue_.loadClassNames();
+    registry_.setRootKeys({".a", "CLSID"});
+    catalogue_.readClassList();
     EXPECT_TRUE(catalogue_.classNames.empty());
 }
 
@@ -155,8 +98,8 @@ TEST_F(CatalogueTest, DescriptionHasThreeFormsAndSetsTheLookupValues) {
     registry_.addClass("In.Proc", "{1}", "C:\\in.dll");
     registry_.addClass("Local.Only", "{2}", "C:\\local.exe", "LocalServer32");
     registry_.addClass("No.Server", "{3}", "");
-    registry_.values["CLSID\\{4}\\InProcServer32"] = "C:\\both-in.dll";
-    registry_.values["CLSID\\{4}\\LocalServer32"] = "C:\\both-local.exe";
+    registry_.setValue("CLSID\\{4}\\InProcServer32", "C:\\both-in.dll");
+    registry_.setValue("CLSID\\{4}\\LocalServer32", "C:\\both-local.exe");
     registry_.addClass("Both", "{4}", "");
 
     struct Case {
@@ -174,7 +117,7 @@ TEST_F(CatalogueTest, DescriptionHasThreeFormsAndSetsTheLookupValues) {
         {"No.Server", "CLSID = {3}\r\n", "{3}", ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(catalogue_.findDescrForInProcServer(c.name), c.descr) << c.name;
+        EXPECT_EQ(catalogue_.describeClass(c.name), c.descr) << c.name;
         EXPECT_EQ(catalogue_.foundClsid, c.clsid) << c.name;
         EXPECT_EQ(catalogue_.foundServerPath, c.server) << c.name;
     }
@@ -231,12 +174,12 @@ TEST_F(CatalogueTest, NoLeavesTheEarlierMatchAndButtonsAlone) {
 
 TEST_F(CatalogueTest, YesRegistersWaitsRescansAndFindsTheNewClass) {
     project_.dllPath = "C:\\New Folder\\New.dll";
-    launcher_.runs.push_back(
+    launcher_.ends.push_back(
         {true, 0, [this] { registry_.addClass("New.Addin", "{9}", "C:\\New Folder\\New.dll"); }});
     prompt_.answer({Answer::Yes});
     match();
 
-    EXPECT_EQ(launcher_.commandLines,
+    EXPECT_EQ(launcher_.commandLines(),
               std::vector<std::string>{
                   "\"C:\\windows\\system32\\regsvr32.exe\" /s \"C:\\New Folder\\New.dll\""});
     EXPECT_EQ(log_, (Log{"ask", "register", "events", "enable", "enable"}));
@@ -259,22 +202,22 @@ TEST_F(CatalogueTest, TheDllsBitnessPicksTheViewAndTheRegsvr32) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.regsvr32);
-        registry_ = FakeRegistry();
+        registry_.clear();
         registry_.addClass("Other.Addin", "{1}", "C:\\Other.dll");
-        launcher_.commandLines.clear();
+        launcher_.runs.clear();
         launcher_.platformSeen = c.platform;
         project_.dllBits = c.dll;
         project_.dllPath = "C:\\Addins\\Gadget.dll";
-        launcher_.runs.push_back({true, 0, [this] {
+        launcher_.ends.push_back({true, 0, [this] {
             registry_.addClass("Gadget.Addin", "{2}", "C:\\Addins\\Gadget.dll");
         }});
         prompt_.answer({Answer::Yes});
         match();
 
-        EXPECT_EQ(launcher_.commandLines,
+        EXPECT_EQ(launcher_.commandLines(),
                   std::vector<std::string>{"\"" + std::string(c.regsvr32) +
                                            "\\regsvr32.exe\" /s \"C:\\Addins\\Gadget.dll\""});
-        EXPECT_EQ(registry_.views, std::set<RegView>{c.view});
+        EXPECT_EQ(registry_.viewsRead(), std::set<RegView>{c.view});
         EXPECT_EQ(project_.className, "Gadget.Addin");
     }
 }
@@ -315,7 +258,7 @@ TEST_F(CatalogueTest, TheRegistryFirstThenTheClassTheDllDeclares) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        registry_ = FakeRegistry();
+        registry_.clear();
         registry_.addClass("Other", "{0}", "C:\\Other.dll");
         if (!c.registered.empty()) registry_.addClass("Reg.Class", c.registered, registeredServer);
         project_ = AddinProject();
@@ -333,7 +276,7 @@ TEST_F(CatalogueTest, TheRegistryFirstThenTheClassTheDllDeclares) {
         EXPECT_EQ(project_.registryFree, c.registryFree);
         EXPECT_EQ(loadsUnregistered(project_), c.dotNet || c.registryFree);
         EXPECT_EQ(log_, c.log);
-        EXPECT_TRUE(launcher_.commandLines.empty());
+        EXPECT_TRUE(launcher_.commandLines().empty());
         prompt_.asked.clear();
     }
 }
@@ -364,11 +307,11 @@ TEST(CodeBasePath, TurnsRegAsmsFileUrlsIntoWindowsPaths) {
 TEST_F(CatalogueTest, ADotNetClassIsFoundByItsCodeBase) {
     const std::string clsid = "{7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9}";
     registry_.addClass("Other.Net", "{1}", "C:\\Windows\\System32\\mscoree.dll");
-    registry_.values["CLSID\\{1}\\InProcServer32|CodeBase"] = "file:///C:/Other/Other.dll";
+    registry_.setValue("CLSID\\{1}\\InProcServer32|CodeBase", "file:///C:/Other/Other.dll");
     registry_.addClass("NoCodeBase.Net", "{2}", "mscoree.dll");
     registry_.addClass("VantrelTest.DotNetAddin", clsid, "mscoree.dll");
-    registry_.values["CLSID\\" + clsid + "\\InProcServer32|CodeBase"] =
-        "file:///C:/Dev/My%20Addin/DotNetAddin.dll";
+    registry_.setValue("CLSID\\" + clsid + "\\InProcServer32|CodeBase",
+                       "file:///C:/Dev/My%20Addin/DotNetAddin.dll");
     registry_.addClass("Later.Net", "{3}", "C:\\Dev\\My Addin\\DotNetAddin.dll");
     project_.dllPath = "c:\\dev\\my addin\\DotNetAddin.dll";
     match();
@@ -377,7 +320,7 @@ TEST_F(CatalogueTest, ADotNetClassIsFoundByItsCodeBase) {
     EXPECT_EQ(project_.className, "VantrelTest.DotNetAddin");
     EXPECT_EQ(project_.clsid, clsid);
     EXPECT_EQ(project_.serverPath, "C:\\Dev\\My Addin\\DotNetAddin.dll");
-    EXPECT_EQ(catalogue_.findDescrForInProcServer("NoCodeBase.Net"),
+    EXPECT_EQ(catalogue_.describeClass("NoCodeBase.Net"),
               "CLSID = {2}\r\nInProcServer = mscoree.dll\r\n");
 }
 
@@ -401,24 +344,25 @@ TEST_F(CatalogueTest, ADotNetAddinIsRegisteredByTheRegAsmOfItsBitness) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.commandLines.empty() ? "no framework" : c.commandLines[0]);
-        registry_ = FakeRegistry();
+        registry_.clear();
         log_.clear();
-        launcher_.commandLines.clear();
+        launcher_.runs.clear();
         launcher_.frameworkInstalled = c.framework;
         project_.dllPath = "C:\\Net\\Addin.dll";
         project_.dllIsDotNet = true;
         project_.dllBits = c.dll;
         if (c.framework) {
-            launcher_.runs.push_back({true, c.exitCode, [this, &c] {
+            launcher_.ends.push_back({true, c.exitCode, [this, &c] {
                 if (c.exitCode != 0) return;
                 registry_.addClass("Net.Addin", "{5}", "mscoree.dll");
-                registry_.values["CLSID\\{5}\\InProcServer32|CodeBase"] = "file:///C:/Net/Addin.dll";
+                registry_.setValue("CLSID\\{5}\\InProcServer32|CodeBase",
+                                   "file:///C:/Net/Addin.dll");
             }});
         }
         prompt_.answer(c.framework && c.exitCode ? std::initializer_list<Answer>{Answer::Yes, Answer::No}
                                                  : std::initializer_list<Answer>{Answer::Yes});
         match();
-        EXPECT_EQ(launcher_.commandLines, c.commandLines);
+        EXPECT_EQ(launcher_.commandLines(), c.commandLines);
         EXPECT_EQ(log_, c.log);
     }
 }
@@ -426,7 +370,7 @@ TEST_F(CatalogueTest, ADotNetAddinIsRegisteredByTheRegAsmOfItsBitness) {
 TEST_F(CatalogueTest, FailedAttemptsReportAfterTheirRescanInnermostFirst) {
     project_.dllPath = "C:\\Missing.dll";
     // Not started; started but failed; succeeded without registering it.
-    launcher_.runs = {{false, 0, nullptr}, {true, 5, nullptr}, {true, 0, nullptr}};
+    launcher_.ends = {{false, 0, nullptr}, {true, 5, nullptr}, {true, 0, nullptr}};
     prompt_.answer({Answer::Yes, Answer::Yes, Answer::Yes, Answer::No});
     match();
 
@@ -444,7 +388,7 @@ TEST_F(CatalogueTest, FailedAttemptsReportAfterTheirRescanInnermostFirst) {
 
 TEST_F(CatalogueTest, ARefusedStartSaysWhyAndADeclinedElevationStopsAtOnce) {
     project_.dllPath = "C:\\Missing.dll";
-    launcher_.runs = {
+    launcher_.ends = {
         {false, 0, nullptr, {LaunchProblem::NotStarted, "regsvr32.exe", "File not found."}},
         {false, 0, nullptr, {LaunchProblem::Declined, "regsvr32.exe", "Canceled."}}};
     prompt_.answer({Answer::Yes, Answer::Yes});
@@ -464,14 +408,14 @@ TEST_F(CatalogueTest, ARefusedStartSaysWhyAndADeclinedElevationStopsAtOnce) {
 
 TEST_F(CatalogueTest, AWindowClosedDuringTheEventsStopsEveryAttempt) {
     project_.dllPath = "C:\\Missing.dll";
-    launcher_.runs = {{false, 0, nullptr}, {false, 0, nullptr}};
+    launcher_.ends = {{false, 0, nullptr}, {false, 0, nullptr}};
     prompt_.answer({Answer::Yes, Answer::Yes});
     // The first attempt's events run normally, the second's close the window.
     int events = 0;
-    catalogue_.loadClassNames();
-    registry_.rootKeys = {"Would.Be.Rescanned"};
-    catalogue_.matchAddinDll(
-        project_, [this] { log_.push_back("enable"); },
+    catalogue_.readClassList();
+    registry_.setRootKeys({"Would.Be.Rescanned"});
+    test::pickAsTheWindow(
+        catalogue_, project_, prompt_, [this] { log_.push_back("enable"); },
         [&] {
             log_.push_back("events");
             return ++events < 2;

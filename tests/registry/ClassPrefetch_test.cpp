@@ -17,8 +17,13 @@
 #include "project/ToolChoice.h"
 #include "registry/CaseFold.h"
 #include "registry/ClassCatalogue.h"
+#include "registry/ClassMatchMessages.h"
+#include "tests/support/FakeLauncher.h"
 #include "tests/support/FakePlatform.h"
+#include "tests/support/FakeRegistry.h"
+#include "tests/support/FakeWatch.h"
 #include "tests/support/ScriptedPrompt.h"
+#include "tests/support/WindowPick.h"
 
 namespace vantrel {
 namespace {
@@ -27,137 +32,6 @@ using test::Asked;
 
 const Asked kOffer = test::yesNoBox(kMsgDllNotFound, kTitleAddToRegistry);
 constexpr Platform k64on64{Bits::X64, Bits::X64};
-
-// A watch that the test, or the registry below, signals by hand.
-class FakeWatch : public RegistryWatch {
-public:
-    void arm() override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        changed_ = false;
-        woken_ = false;
-    }
-    bool changed() override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return changed_;
-    }
-    void wait() override {
-        std::unique_lock<std::mutex> lock(mutex_);
-        cv_.wait(lock, [this] { return changed_ || woken_; });
-        woken_ = false;
-    }
-    void wake() override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        woken_ = true;
-        cv_.notify_all();
-    }
-    void signal() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        changed_ = true;
-        cv_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool changed_ = false;
-    bool woken_ = false;
-};
-
-// HKEY_CLASSES_ROOT with a 32-bit and a 64-bit view of the CLSID keys,
-// read from any thread. Writes tell the watch unless told not to.
-class ViewRegistry : public Registry {
-public:
-    ViewRegistry(FakeWatch& watch, Platform platform) : watch_(watch), platform_(platform) {}
-
-    RegValue queryValue(RegRoot, const std::string& subKey, const std::string& name, int,
-                        const RegValue& fallback, RegView view) override {
-        if (delay_.count()) std::this_thread::sleep_for(delay_);
-        std::lock_guard<std::mutex> lock(mutex_);
-        ++reads;
-        const std::string key = name.empty() ? subKey : subKey + "|" + name;
-        // Class names are shared by both views; their CLSID keys are not.
-        auto it = values_.find(isShared(subKey) ? key : viewName(view) + key);
-        return it == values_.end() ? fallback : RegValue::ofText(it->second);
-    }
-    std::vector<std::string> enumSubKeys(RegRoot, const std::string&) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return names_;
-    }
-
-    // A class in one view ("32" or "64"; both when empty); an empty CLSID
-    // gives a name without one. serverKind: InProcServer32 or LocalServer32.
-    void add(const std::string& name, const std::string& clsid, const std::string& server,
-             const std::string& views = "", const char* serverKind = "InProcServer32",
-             bool tell = true, bool first = false) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (std::find(names_.begin(), names_.end(), name) == names_.end())
-                names_.insert(first ? names_.begin() : names_.end(), name);
-            if (!clsid.empty()) values_[name + "\\CLSID"] = clsid;
-            for (const std::string v : {"32", "64"}) {
-                if (!views.empty() && views != v) continue;
-                if (!server.empty()) values_[v + "CLSID\\" + clsid + "\\" + serverKind] = server;
-            }
-        }
-        if (tell) watch_.signal();
-    }
-    // In both views, or in the one given ("32" or "64").
-    void setValue(const std::string& key, const std::string& value, bool tell = true,
-                  const std::string& views = "") {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            for (const std::string v : {"32", "64"})
-                if (views.empty() || views == v) values_[v + key] = value;
-        }
-        if (tell) watch_.signal();
-    }
-    void remove(const std::string& name, bool tell = true) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            names_.erase(std::find(names_.begin(), names_.end(), name));
-            values_.erase(name + "\\CLSID");
-        }
-        if (tell) watch_.signal();
-    }
-    void slowDown(std::chrono::microseconds delay) { delay_ = delay; }
-
-    std::atomic<int> reads{0};
-
-private:
-    static bool isShared(const std::string& key) { return key.rfind("CLSID\\", 0) != 0; }
-    std::string viewName(RegView view) const {
-        const RegView v = concreteView(view, platform_);
-        return v == RegView::Bits64 || (v == RegView::Own && platform_.program == Bits::X64) ? "64"
-                                                                                           : "32";
-    }
-
-    FakeWatch& watch_;
-    const Platform platform_;
-    std::mutex mutex_;
-    std::vector<std::string> names_;
-    std::map<std::string, std::string> values_;
-    std::chrono::microseconds delay_{0};
-};
-
-// Registration does what a test says; nothing else is started.
-class ScriptedLauncher : public Launcher {
-public:
-    explicit ScriptedLauncher(Platform platform) : platform_(platform) {}
-    unsigned long runProgram(const std::string&, int) override { return 0; }
-    bool runAndWait(const std::string&, int, unsigned long& exitCode) override {
-        ++registrations;
-        if (effect) effect();
-        exitCode = 0;
-        return true;
-    }
-    std::string folder(ToolFolder which) override { return test::fakeToolFolder(which); }
-    Platform platform() override { return platform_; }
-    std::function<void()> effect;
-    int registrations = 0;
-
-private:
-    Platform platform_;
-};
 
 // What a pick ends with: the fields it filled and everything it asked.
 struct Outcome {
@@ -179,7 +53,9 @@ std::ostream& operator<<(std::ostream& os, const Outcome& o) {
 class PrefetchTest : public ::testing::Test {
 protected:
     explicit PrefetchTest(Platform platform = k64on64)
-        : platform_(platform), registry_(watch_, platform), launcher_(platform) {}
+        : platform_(platform), registry_(platform, &watch_) {
+        launcher_.platformSeen = platform;
+    }
 
     ClassPrefetch& table() {
         if (!table_) {
@@ -193,15 +69,16 @@ protected:
     Outcome pick(const std::string& dll, Bits bits, bool prefetched, TableWait wait = {}) {
         test::ScriptedPrompt prompt;
         prompt.answer({Answer::No});
-        ClassCatalogue catalogue(registry_, launcher_, prompt, asciiCaseRules());
+        ClassCatalogue catalogue(registry_, launcher_, asciiCaseRules());
         if (prefetched) catalogue.usePrefetch(&table(), std::move(wait));
-        else catalogue.loadClassNames();
+        else catalogue.readClassList();
         AddinProject project;
         project.dllPath = dll;
         project.dllBits = bits;
         project.declaration = declaration_;
         Outcome outcome;
-        catalogue.matchAddinDll(project, [&] { ++outcome.enabled; }, [] { return true; });
+        test::pickAsTheWindow(catalogue, project, prompt, [&] { ++outcome.enabled; },
+                              [] { return true; });
         outcome.className = project.className;
         outcome.clsid = project.clsid;
         outcome.server = project.serverPath;
@@ -214,25 +91,25 @@ protected:
     }
 
     const Platform platform_;
-    FakeWatch watch_;
-    ViewRegistry registry_;
-    ScriptedLauncher launcher_;
+    test::FakeWatch watch_;
+    test::FakeRegistry registry_;
+    test::FakeLauncher launcher_;
     std::atomic<int> notices_{0};
     std::unique_ptr<ClassPrefetch> table_;
     AddinDeclaration declaration_;  // what every picked DLL declares itself
 };
 
 TEST_F(PrefetchTest, APickAnswersAsTheLiveScanOverEveryKindOfRegistry) {
-    registry_.add("No.Clsid", "", "");
-    registry_.add("Other", "{0}", "C:\\Other\\other.dll");
-    registry_.add("Local", "{1}", "\"C:\\Dev\\SERVER.exe\" /automation", "", "LocalServer32");
-    registry_.add("First", "{2}", "C:\\Dev\\Addin.dll");
-    registry_.add("Second", "{3}", "D:\\Copy\\C:\\Dev\\Addin.dll");
-    registry_.add("Net", "{4}", "mscoree.dll");
+    registry_.addClass("No.Clsid", "", "");
+    registry_.addClass("Other", "{0}", "C:\\Other\\other.dll");
+    registry_.addClass("Local", "{1}", "\"C:\\Dev\\SERVER.exe\" /automation", "LocalServer32");
+    registry_.addClass("First", "{2}", "C:\\Dev\\Addin.dll");
+    registry_.addClass("Second", "{3}", "D:\\Copy\\C:\\Dev\\Addin.dll");
+    registry_.addClass("Net", "{4}", "mscoree.dll");
     registry_.setValue("CLSID\\{4}\\InProcServer32|CodeBase", "file:///C:/Net%20Addin/Net.dll");
-    registry_.add("Only32", "{5}", "C:\\Bits\\Only32.dll", "32");
-    registry_.add("Only64", "{6}", "C:\\Bits\\Only64.dll", "64");
-    registry_.add("No.Server", "{7}", "");
+    registry_.addClass("Only32", "{5}", "C:\\Bits\\Only32.dll", "InProcServer32", "32");
+    registry_.addClass("Only64", "{6}", "C:\\Bits\\Only64.dll", "InProcServer32", "64");
+    registry_.addClass("No.Server", "{7}", "");
 
     struct Case {
         const char* dll;
@@ -257,8 +134,8 @@ TEST_F(PrefetchTest, APickAnswersAsTheLiveScanOverEveryKindOfRegistry) {
 
 TEST_F(PrefetchTest, TheDllsOwnClassIsTakenAsByTheLiveScan) {
     const std::string own = "{7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9}";
-    registry_.add("Same", own, "C:\\Same\\Same.dll");
-    registry_.add("Stale", "{1}", "C:\\Stale\\Stale.dll");
+    registry_.addClass("Same", own, "C:\\Same\\Same.dll");
+    registry_.addClass("Stale", "{1}", "C:\\Stale\\Stale.dll");
     declaration_ = {"Own.Class", own, DeclarationSource::EmbeddedManifest, false};
     for (const char* dll : {"C:\\Same\\Same.dll", "C:\\Stale\\Stale.dll", "C:\\New\\New.dll"})
         expectSameAsLive(dll, Bits::X64);
@@ -277,15 +154,15 @@ protected:
 };
 
 TEST_F(PrefetchOn32BitWindows, OneViewServesEveryBitness) {
-    registry_.add("A", "{1}", "C:\\A\\a.dll");
+    registry_.addClass("A", "{1}", "C:\\A\\a.dll");
     for (Bits bits : {Bits::Unknown, Bits::X86, Bits::X64}) expectSameAsLive("c:\\a\\A.DLL", bits);
 }
 
 TEST_F(PrefetchTest, AClassAddedOrRemovedAfterTheTableWasReadIsSeenByTheNextPick) {
-    registry_.add("Before", "{1}", "C:\\Before.dll");
+    registry_.addClass("Before", "{1}", "C:\\Before.dll");
     EXPECT_EQ(pick("C:\\Later.dll", Bits::X64, true).asked, std::vector<Asked>{kOffer});
 
-    registry_.add("Later", "{2}", "C:\\Later.dll");
+    registry_.addClass("Later", "{2}", "C:\\Later.dll");
     EXPECT_EQ(pick("C:\\Later.dll", Bits::X64, true).className, "Later");
 
     registry_.remove("Later");
@@ -296,36 +173,44 @@ TEST_F(PrefetchTest, AChangeJustBeforeThePickIsAnsweredAsTheLiveScanAnswersIt) {
     const std::string dll = "C:\\Pick\\Addin.dll";
     struct Case {
         const char* what;
-        std::function<void(ViewRegistry&)> change;
+        std::function<void(test::FakeRegistry&)> change;
         bool mayWait;  // false: the watch says nothing, as for Local Settings
     };
     const Case cases[] = {
         {"a class added before the winner",
-         [&](ViewRegistry& r) { r.add("Early", "{9}", dll, "", "InProcServer32", true, true); },
+         [&](test::FakeRegistry& r) {
+             r.addClass("Early", "{9}", dll, "InProcServer32", "", true, true);
+         },
          true},
         {"the winner's server changed",
-         [](ViewRegistry& r) { r.setValue("CLSID\\{2}\\InProcServer32", "C:\\Moved\\Addin.dll"); },
+         [](test::FakeRegistry& r) {
+             r.setValue("CLSID\\{2}\\InProcServer32", "C:\\Moved\\Addin.dll");
+         },
          true},
-        {"the winner removed", [](ViewRegistry& r) { r.remove("Winner"); }, true},
+        {"the winner removed", [](test::FakeRegistry& r) { r.remove("Winner"); }, true},
         {"a value no description reads",
-         [](ViewRegistry& r) { r.setValue("Local Settings\\Software\\Bags|ItemPos0", "1", false); },
+         [](test::FakeRegistry& r) {
+             r.setValue("Local Settings\\Software\\Bags|ItemPos0", "1", "", false);
+         },
          false},
         {"the winner's server changed in the 32-bit view",
-         [](ViewRegistry& r) {
-             r.setValue("CLSID\\{2}\\InProcServer32", "C:\\Moved\\Addin.dll", true, "32");
+         [](test::FakeRegistry& r) {
+             r.setValue("CLSID\\{2}\\InProcServer32", "C:\\Moved\\Addin.dll", "32", true);
          },
          true},
         {"a class added before the winner in the 64-bit view",
-         [&](ViewRegistry& r) { r.add("Early", "{9}", dll, "64", "InProcServer32", true, true); },
+         [&](test::FakeRegistry& r) {
+             r.addClass("Early", "{9}", dll, "InProcServer32", "64", true, true);
+         },
          true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        FakeWatch watch;
-        ViewRegistry registry(watch, platform_);
-        registry.add("Before", "{1}", "C:\\Other\\Addin.dll");
-        registry.add("Winner", "{2}", dll);
-        registry.add("After", "{3}", dll);
+        test::FakeWatch watch;
+        test::FakeRegistry registry(platform_, &watch);
+        registry.addClass("Before", "{1}", "C:\\Other\\Addin.dll");
+        registry.addClass("Winner", "{2}", dll);
+        registry.addClass("After", "{3}", dll);
         ClassPrefetch prefetch(registry, watch, classViews(platform_), nullptr);
         prefetch.start();
         for (RegView view : classViews(platform_))
@@ -336,7 +221,7 @@ TEST_F(PrefetchTest, AChangeJustBeforeThePickIsAnsweredAsTheLiveScanAnswersIt) {
             const auto pickIn = [&](ClassPrefetch* table, bool* waited) {
                 test::ScriptedPrompt prompt;
                 prompt.answer({Answer::No});
-                ClassCatalogue catalogue(registry, launcher_, prompt, asciiCaseRules());
+                ClassCatalogue catalogue(registry, launcher_, asciiCaseRules());
                 if (table)
                     catalogue.usePrefetch(table, TableWait{[table] {
                                                                table->waitForTable(10);
@@ -346,11 +231,11 @@ TEST_F(PrefetchTest, AChangeJustBeforeThePickIsAnsweredAsTheLiveScanAnswersIt) {
                                                                if (on) *waited = true;
                                                            }});
                 else
-                    catalogue.loadClassNames();
+                    catalogue.readClassList();
                 AddinProject project;
                 project.dllPath = dll;
                 project.dllBits = bits;
-                catalogue.matchAddinDll(project, [] {}, [] { return true; });
+                test::pickAsTheWindow(catalogue, project, prompt, [] {}, [] { return true; });
                 return std::make_pair(project.className, prompt.asked);
             };
             bool waited = false;
@@ -365,40 +250,42 @@ TEST_F(PrefetchTest, AChangeJustBeforeThePickIsAnsweredAsTheLiveScanAnswersIt) {
 }
 
 TEST_F(PrefetchTest, AHitIsReadAgainSoAChangeTheWatchMissedIsNotShown) {
-    registry_.add("Moved", "{1}", "C:\\Old\\Addin.dll");
-    registry_.add("Later", "{2}", "C:\\Other\\Addin.dll");
+    registry_.addClass("Moved", "{1}", "C:\\Old\\Addin.dll");
+    registry_.addClass("Later", "{2}", "C:\\Other\\Addin.dll");
     ASSERT_EQ(pick("C:\\Old\\Addin.dll", Bits::X64, true).className, "Moved");
 
     // The table still says C:\Old; the registry no longer does.
-    registry_.setValue("CLSID\\{1}\\InProcServer32", "C:\\New\\Addin.dll", false);
-    registry_.setValue("CLSID\\{2}\\InProcServer32", "C:\\Old\\Addin.dll", false);
+    registry_.setValue("CLSID\\{1}\\InProcServer32", "C:\\New\\Addin.dll", "", false);
+    registry_.setValue("CLSID\\{2}\\InProcServer32", "C:\\Old\\Addin.dll", "", false);
     const Outcome outcome = pick("C:\\Old\\Addin.dll", Bits::X64, true);
     EXPECT_EQ(outcome.className, "Later");
     EXPECT_EQ(outcome.server, "C:\\Old\\Addin.dll");
 }
 
 TEST_F(PrefetchTest, TheRescanAfterARegistrationReadsTheTableAgain) {
-    registry_.add("Before", "{1}", "C:\\Before.dll");
+    registry_.addClass("Before", "{1}", "C:\\Before.dll");
     // Registered behind the watch's back: the rescan must not depend on it.
-    launcher_.effect = [this] { registry_.add("Fresh", "{2}", "C:\\Fresh.dll", "", "InProcServer32", false); };
+    launcher_.whileRunning = [this] {
+        registry_.addClass("Fresh", "{2}", "C:\\Fresh.dll", "InProcServer32", "", false);
+    };
     test::ScriptedPrompt prompt;
     prompt.answer({Answer::Yes});
-    ClassCatalogue catalogue(registry_, launcher_, prompt, asciiCaseRules());
+    ClassCatalogue catalogue(registry_, launcher_, asciiCaseRules());
     catalogue.usePrefetch(&table(), {});
     AddinProject project;
     project.dllPath = "C:\\Fresh.dll";
     int enabled = 0;
-    catalogue.matchAddinDll(project, [&] { ++enabled; }, [] { return true; });
+    test::pickAsTheWindow(catalogue, project, prompt, [&] { ++enabled; }, [] { return true; });
     EXPECT_EQ(project.className, "Fresh");
     EXPECT_EQ(project.clsid, "{2}");
-    EXPECT_EQ(launcher_.registrations, 1);
+    EXPECT_EQ(launcher_.runs.size(), 1u);
     EXPECT_EQ(enabled, 2);  // after the match and after the Yes
 }
 
 TEST_F(PrefetchTest, APickWaitsForTheTableWithTheWindowAnsweringAndSaysSo) {
     for (int i = 0; i < 200; ++i)
-        registry_.add("Class" + std::to_string(i), "{" + std::to_string(i) + "}",
-                      "C:\\S\\" + std::to_string(i) + ".dll");
+        registry_.addClass("Class" + std::to_string(i), "{" + std::to_string(i) + "}",
+                           "C:\\S\\" + std::to_string(i) + ".dll");
     // Slow enough that the pick comes before the table even where a sleep
     // shorter than a millisecond returns at once.
     registry_.slowDown(std::chrono::milliseconds(1));
@@ -416,8 +303,52 @@ TEST_F(PrefetchTest, APickWaitsForTheTableWithTheWindowAnsweringAndSaysSo) {
     EXPECT_EQ(looking, (std::vector<bool>{true, false}));
 }
 
+// The window lets its events run while a pick waits for the table, so the
+// user may pick another DLL meanwhile: each pick keeps its own view.
+TEST_F(PrefetchTest, ASecondPickWhileTheFirstWaitsKeepsEachPicksOwnView) {
+    registry_.addClass("Only32", "{5}", "C:\\Bits\\Only32.dll", "InProcServer32", "32");
+    registry_.addClass("Only64", "{6}", "C:\\Bits\\Only64.dll", "InProcServer32", "64");
+    for (int i = 0; i < 100; ++i)
+        registry_.addClass("Class" + std::to_string(i), "{1" + std::to_string(i) + "}",
+                           "C:\\x.dll");
+    registry_.slowDown(std::chrono::milliseconds(1));
+
+    test::ScriptedPrompt prompt;
+    ClassCatalogue catalogue(registry_, launcher_, asciiCaseRules());
+    AddinProject first, second;
+    first.dllPath = "C:\\Bits\\Only32.dll";
+    first.dllBits = Bits::X86;
+    second.dllPath = "C:\\Bits\\Only64.dll";
+    second.dllBits = Bits::X64;
+    bool secondPicked = false;
+    ClassMatch secondMatch;
+    catalogue.usePrefetch(&table(), TableWait{[&] {
+                                                  if (!secondPicked) {
+                                                      secondPicked = true;
+                                                      secondMatch = test::pickAsTheWindow(
+                                                          catalogue, second, prompt, [] {},
+                                                          [] { return true; });
+                                                  }
+                                                  table().waitForTable(20);
+                                                  return true;
+                                              },
+                                              {}});
+    const ClassMatch firstMatch =
+        test::pickAsTheWindow(catalogue, first, prompt, [] {}, [] { return true; });
+
+    ASSERT_TRUE(secondPicked) << "the first pick did not wait for the table";
+    EXPECT_EQ(secondMatch.end, ClassMatch::End::Registered);
+    EXPECT_EQ(second.className, "Only64");
+    EXPECT_EQ(firstMatch.end, ClassMatch::End::Registered);
+    EXPECT_EQ(first.className, "Only32");
+    EXPECT_EQ(first.serverPath, "C:\\Bits\\Only32.dll");
+    EXPECT_TRUE(prompt.asked.empty());
+    EXPECT_TRUE(launcher_.runs.empty());
+}
+
 TEST_F(PrefetchTest, AWindowClosedWhileThePickWaitsEndsThePickAndAsksNothing) {
-    for (int i = 0; i < 100; ++i) registry_.add("Class" + std::to_string(i), "{1}", "C:\\x.dll");
+    for (int i = 0; i < 100; ++i)
+        registry_.addClass("Class" + std::to_string(i), "{1}", "C:\\x.dll");
     registry_.slowDown(std::chrono::milliseconds(2));
     std::vector<bool> looking;
     const Outcome outcome = pick("C:\\Nowhere.dll", Bits::X64, true,
@@ -429,7 +360,8 @@ TEST_F(PrefetchTest, AWindowClosedWhileThePickWaitsEndsThePickAndAsksNothing) {
 
 TEST_F(PrefetchTest, StoppingDuringTheReadEndsTheWorkerBeforeTheTableIsDone) {
     const int classes = 2000;
-    for (int i = 0; i < classes; ++i) registry_.add("C" + std::to_string(i), "{1}", "C:\\x.dll");
+    for (int i = 0; i < classes; ++i)
+        registry_.addClass("C" + std::to_string(i), "{1}", "C:\\x.dll");
     registry_.slowDown(std::chrono::milliseconds(1));
     table();
     while (registry_.reads == 0) std::this_thread::yield();
@@ -443,7 +375,7 @@ TEST_F(PrefetchTest, StoppingDuringTheReadEndsTheWorkerBeforeTheTableIsDone) {
 }
 
 TEST_F(PrefetchTest, TheWorkerCallsBackOnlyFromItsOwnThread) {
-    registry_.add("A", "{1}", "C:\\a.dll");
+    registry_.addClass("A", "{1}", "C:\\a.dll");
     std::mutex mutex;
     std::vector<std::thread::id> callers;
     ClassPrefetch prefetch(registry_, watch_, classViews(platform_), [&] {

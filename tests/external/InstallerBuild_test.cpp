@@ -15,6 +15,9 @@
 #include "external/Launcher_win.h"
 #include "project/FileSystem.h"
 #include "registry/RegistryAPI.h"
+#include "tests/support/FaultyFileSystem.h"
+#include "tests/support/FaultyLauncher.h"
+#include "tests/support/RecordingLogViewer.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/UnixShell.h"
@@ -32,83 +35,16 @@ using test::yesNoBox;
 
 const char* const kLaunch = "Launch NSI Script";
 
-// The real launcher, except that the built installer is not started: it
-// would show its own window. Its command line is recorded instead.
-class InstallerCatchingLauncher : public WinLauncher {
-public:
-    unsigned long runProgram(const std::string& commandLine, int windowStyle) override {
-        started.push_back(commandLine);
-        styles.push_back(windowStyle);
-        faked_ = refuseInstaller;
-        return refuseInstaller ? 0 : 1;
-    }
-    bool runAndWait(const std::string& commandLine, int windowStyle,
-                    unsigned long& exitCode) override {
-        compilerRuns.push_back(commandLine);
-        faked_ = compilerEnd;
-        if (!compilerEnd) return WinLauncher::runAndWait(commandLine, windowStyle, exitCode);
-        // Elevation declined: never started. Window closed: ended by force.
-        exitCode = ERROR_CANCELLED;
-        return compilerEnd->problem == LaunchProblem::WindowClosed;
-    }
-    LaunchOutcome lastOutcome() const override {
-        return faked_ ? *faked_ : WinLauncher::lastOutcome();
-    }
-    // Outcomes no machine here can produce on demand.
-    std::optional<LaunchOutcome> compilerEnd, refuseInstaller;
-    std::vector<std::string> started;
-    std::vector<int> styles;
-    std::vector<std::string> compilerRuns;
-
-private:
-    std::optional<LaunchOutcome> faked_;
-};
-
-// A folder that cannot be entered (no right to it, or gone meanwhile).
-class NoFolderChange : public StdFileSystem {
-public:
-    bool setCurrentFolder(const std::string&) override { return false; }
-};
-
-// A compiler that fails at once and writes nothing, as a crashed one would.
-class SilentlyFailingCompiler : public WinLauncher {
-public:
-    bool runAndWait(const std::string&, int, unsigned long& exitCode) override {
-        exitCode = 1;
-        return true;
-    }
-};
-
-// Records what it was asked to show, and how many questions came before.
-class RecordingLogViewer : public LogViewer {
-public:
-    explicit RecordingLogViewer(const test::ScriptedPrompt& prompt) : prompt_(prompt) {}
-    void show(const std::string& title, const std::string& log, std::size_t firstErrorLine) override {
-        shown.push_back({title, log, firstErrorLine, prompt_.asked.size()});
-    }
-    struct Shown {
-        std::string title, log;
-        std::size_t firstErrorLine;
-        std::size_t questionsBefore;
-    };
-    std::vector<Shown> shown;
-
-private:
-    const test::ScriptedPrompt& prompt_;
-};
-
-// The disk refuses to finish a write, as when it is full.
-class FailingWrites : public StdFileSystem {
-public:
-    WriteResult writeWhole(const std::string&, const std::string&) override {
-        return WriteResult::WriteFailed;
-    }
-};
-
 std::string currentFolder() {
     char buffer[MAX_PATH];
     DWORD n = GetCurrentDirectoryA(sizeof buffer, buffer);
     return std::string(buffer, n);
+}
+
+test::FaultyLauncher catchingInstallers() {
+    test::FaultyLauncher launcher;
+    launcher.unwaited = test::FaultyLauncher::Unwaited::Catch;
+    return launcher;
 }
 
 class InstallerBuildTest : public ::testing::Test {
@@ -157,9 +93,10 @@ protected:
     test::ScriptedPrompt prompt_;
     StdFileSystem files_;
     WinRegistry registry_;
-    InstallerCatchingLauncher launcher_;
+    // The built installer is not started: it would show its own window.
+    test::FaultyLauncher launcher_ = catchingInstallers();
     test::RecordingShell shell_;
-    RecordingLogViewer viewer_{prompt_};
+    test::RecordingLogViewer viewer_{prompt_};
     NsiScriptWriter writer_{files_, prompt_, exeDir_, defaultNsiTemplate, defaultNetNsiTemplate};
     NsisEntry nsis_;
 };
@@ -175,7 +112,7 @@ TEST_F(InstallerBuildTest, CompilesARealInstallerAndOffersToRunIt) {
                                   yesNoBox("Script Created Successfully, do you want to run it?")}));
     EXPECT_TRUE(test::fileExists(installerPath()));
     EXPECT_EQ(currentFolder() + "\\", project_.dllFolder);
-    ASSERT_EQ(launcher_.compilerRuns.size(), 1u);
+    ASSERT_EQ(launcher_.waited.size(), 1u);
     // The test add-in is built for the tests' own machine; a 64-bit one gets
     // a 64-bit installer.
 #ifdef _WIN64
@@ -183,7 +120,7 @@ TEST_F(InstallerBuildTest, CompilesARealInstallerAndOffersToRunIt) {
 #else
     const std::string target;
 #endif
-    EXPECT_EQ(launcher_.compilerRuns[0],
+    EXPECT_EQ(launcher_.waited[0],
               "\"" + binaryPath("tests/tools/nsis") + "\\makensis.exe\" \"/OInstWidget.log\" " + target +
                   "\"Widget.nsi\"");
     // makensis's log lies beside the script, and a good build shows none.
@@ -243,8 +180,8 @@ TEST_F(InstallerBuildTest, DeclinedElevationIsToldAndAClosedWindowHearsNothing) 
     ASSERT_TRUE(NsisEntry::set(binaryPath("tests/tools/nsis")));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        launcher_.compilerEnd = c.compiler;
-        launcher_.refuseInstaller = c.installer;
+        launcher_.waitedEnd = c.compiler;
+        launcher_.refuseUnwaited = c.installer;
         prompt_.asked.clear();
         if (c.installer) prompt_.answer({Answer::No, Answer::Yes}); else prompt_.answer({Answer::No});
         build();
@@ -267,7 +204,7 @@ TEST_F(InstallerBuildTest, YesToTheEditorOpensTheScriptAndCompilesNothing) {
               (std::vector<Asked>{okBox("Script Created Successfully"),
                                   yesNoBox("Do you want to launch the NSI Script Editor?", kLaunch)}));
     EXPECT_EQ(shell_.opened, std::vector<std::string>{scriptPath()});
-    EXPECT_TRUE(launcher_.compilerRuns.empty());
+    EXPECT_TRUE(launcher_.waited.empty());
     EXPECT_FALSE(test::fileExists(installerPath()));
 }
 
@@ -278,7 +215,7 @@ TEST_F(InstallerBuildTest, WithoutNsisItSaysSoAfterEnteringTheDllFolder) {
 
     EXPECT_EQ(askedAfterWarning().back(), okBox("NSIS does not appear to be installed"));
     EXPECT_EQ(currentFolder() + "\\", project_.dllFolder);
-    EXPECT_TRUE(launcher_.compilerRuns.empty());
+    EXPECT_TRUE(launcher_.waited.empty());
 }
 
 TEST_F(InstallerBuildTest, ACompilerThatCannotStartOffersTheEditor) {
@@ -336,7 +273,9 @@ TEST_F(InstallerBuildTest, ABrokenScriptEndsInMakensissLogEvenWithAnOldInstaller
 TEST_F(InstallerBuildTest, AnEarlierBuildsLogIsNotTakenForThisOnes) {
     ASSERT_TRUE(NsisEntry::set(binaryPath("tests/tools/nsis")));
     test::writeFile(logPath(), "Invalid command: \"FromAnEarlierBuild\"\n");
-    SilentlyFailingCompiler compiler;
+    // A compiler that fails at once and writes nothing, as a crashed one would.
+    test::FaultyLauncher compiler;
+    compiler.failAtOnce = true;
     InstallerBuildContext context{writer_, files_, registry_, compiler, shell_, prompt_, viewer_};
     prompt_.answer({Answer::No, Answer::Yes});
     buildInstaller(project_, context);
@@ -359,13 +298,14 @@ TEST_F(InstallerBuildTest, AScriptThatCannotBeWrittenStopsAtOnce) {
     ASSERT_EQ(rest.size(), 2u);
     EXPECT_EQ(rest[0], okBox("Failed to open: Widget.nsi"));
     EXPECT_EQ(rest[1], okBox("Script Creation Failed"));
-    EXPECT_TRUE(launcher_.compilerRuns.empty());
+    EXPECT_TRUE(launcher_.waited.empty());
 }
 
 TEST_F(InstallerBuildTest, AnOldScriptIsNotTakenForANewOneThatFailedToWrite) {
     ASSERT_TRUE(NsisEntry::set(binaryPath("tests/tools/nsis")));
     test::writeFile(scriptPath(), "; the script of an earlier run\r\n");
-    FailingWrites failing;
+    test::FaultyFileSystem failing;
+    failing.failEveryWrite = true;
     NsiScriptWriter writer{failing, prompt_, exeDir_, defaultNsiTemplate};
     InstallerBuildContext context{writer, files_, registry_, launcher_, shell_, prompt_, viewer_};
     buildInstaller(project_, context);
@@ -375,19 +315,20 @@ TEST_F(InstallerBuildTest, AnOldScriptIsNotTakenForANewOneThatFailedToWrite) {
     EXPECT_EQ(rest[0], okBox("Failed to write: Widget.nsi"));
     EXPECT_EQ(rest[1], okBox("Script Creation Failed"));
     EXPECT_EQ(test::readFile(scriptPath()), "; the script of an earlier run\r\n");
-    EXPECT_TRUE(launcher_.compilerRuns.empty());
+    EXPECT_TRUE(launcher_.waited.empty());
 }
 
 TEST_F(InstallerBuildTest, AFolderThatCannotBeEnteredStopsBeforeCompiling) {
     ASSERT_TRUE(NsisEntry::set(binaryPath("tests/tools/nsis")));
-    NoFolderChange files;
+    test::FaultyFileSystem files;
+    files.refuseFolderChange = true;
     InstallerBuildContext context{writer_, files, registry_, launcher_, shell_, prompt_, viewer_};
     prompt_.answer({Answer::No});
     buildInstaller(project_, context);
 
     EXPECT_EQ(askedAfterWarning().back(),
               okBox("The add-in's folder could not be made the current folder:\r\n" + project_.dllFolder));
-    EXPECT_TRUE(launcher_.compilerRuns.empty());
+    EXPECT_TRUE(launcher_.waited.empty());
     EXPECT_EQ(currentFolder(), oldCwd_);
 }
 
@@ -440,11 +381,11 @@ TEST_F(SigningTest, SignsTheInstallerAndTheUninstallerItWrites) {
                                   yesNoBox("Do you want to launch the NSI Script Editor?", kLaunch),
                                   yesNoBox("Script Created Successfully, do you want to run it?")}));
     // makensis is asked its version first, then builds with the command.
-    ASSERT_EQ(launcher_.compilerRuns.size(), 2u);
-    EXPECT_NE(launcher_.compilerRuns[0].find("makensis.exe\" /VERSION > \"InstWidget.log\""),
+    ASSERT_EQ(launcher_.waited.size(), 2u);
+    EXPECT_NE(launcher_.waited[0].find("makensis.exe\" /VERSION > \"InstWidget.log\""),
               std::string::npos);
-    EXPECT_NE(launcher_.compilerRuns[1].find(" \"/X!finalize `"), std::string::npos);
-    EXPECT_NE(launcher_.compilerRuns[1].find(" \"/X!uninstfinalize `"), std::string::npos);
+    EXPECT_NE(launcher_.waited[1].find(" \"/X!finalize `"), std::string::npos);
+    EXPECT_NE(launcher_.waited[1].find(" \"/X!uninstfinalize `"), std::string::npos);
     ASSERT_TRUE(test::fileExists(installerPath()));
     EXPECT_EQ(verify(installerPath()), 0);
 
@@ -490,7 +431,7 @@ TEST_F(SigningTest, AMakensisOlderThan308BuildsNothing) {
               (std::vector<Asked>{okBox("Script Created Successfully"),
                                   yesNoBox("Do you want to launch the NSI Script Editor?", kLaunch),
                                   okBox(std::string(kMsgNsisTooOld) + "v3.04.")}));
-    EXPECT_EQ(launcher_.compilerRuns.size(), 1u);  // the version only
+    EXPECT_EQ(launcher_.waited.size(), 1u);  // the version only
     EXPECT_FALSE(test::fileExists(installerPath()));
 }
 
@@ -509,7 +450,7 @@ TEST_F(SigningTest, ACommandMakensisCannotTakeIsRefusedBeforeAnythingIsWritten) 
         build();
         EXPECT_EQ(prompt_.asked, std::vector<Asked>{okBox(c.message + c.command)});
         EXPECT_FALSE(test::fileExists(scriptPath()));
-        EXPECT_TRUE(launcher_.compilerRuns.empty());
+        EXPECT_TRUE(launcher_.waited.empty());
     }
 }
 

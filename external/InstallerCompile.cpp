@@ -1,0 +1,129 @@
+#include "external/InstallerCompile.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "external/SignCommand.h"
+#include "project/ToolChoice.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr const char* kNsisKey = "SOFTWARE\\NSIS";
+// SW_HIDE: makensis writes to its log, so its console would only flash up.
+constexpr int kStyleHidden = 0;
+
+std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+
+// Whether makensis signs the uninstaller too: true when it does, otherwise
+// the outcome says why not. makensis prints its version and nothing else, so
+// the command processor keeps it in the log file, which the build
+// overwrites afterwards.
+bool compilerSigns(const std::string& makensis, const AddinProject& project, FileSystem& files,
+                   Launcher& launcher, CompileOutcome& outcome) {
+    const std::string logPath = compilerLogPath(project);
+    const std::string commandLine =
+        quoted(launcher.folder(ToolFolder::System) + "\\cmd.exe") + " /s /c \"" +
+        quoted(makensis) + " /VERSION > " + quoted(compilerLogName(project.installerName)) + "\"";
+    files.writeWhole(logPath, std::string());
+    outcome.lastRun = runAndWait(launcher, commandLine, kStyleHidden, Elevation::AsManifested);
+    const ProgramRun& run = outcome.lastRun;
+    if (run.outcome.problem == LaunchProblem::WindowClosed ||
+        run.outcome.problem == LaunchProblem::Declined) {
+        outcome.end = CompileOutcome::End::CompilerNotRun;
+        return false;
+    }
+    std::string bytes;
+    const bool read = run.started && run.exitCode == 0 && files.readAll(logPath, bytes);
+    // Unicode makensis may write UTF-16 when its output is a file.
+    std::string output = compilerLogText(bytes);
+    output.erase(std::remove(output.begin(), output.end(), '\0'), output.end());
+    const std::optional<NsisVersion> version = read ? parseNsisVersion(output) : std::nullopt;
+    if (version && signsUninstallers(*version)) return true;
+    outcome.end = CompileOutcome::End::CompilerCannotSign;
+    if (version) {
+        const std::size_t start = output.find_first_not_of(" \t\r\n");
+        const std::size_t end = output.find_first_of("\r\n", start);
+        outcome.versionLine = output.substr(start, end - start);
+    }
+    return false;
+}
+
+}  // namespace
+
+CompileOutcome compileInstaller(const AddinProject& project, FileSystem& files,
+                                Registry& registry, Launcher& launcher) {
+    using End = CompileOutcome::End;
+    CompileOutcome outcome;
+    const std::string installer = installerPath(project);
+    const std::string logName = compilerLogName(project.installerName);
+    const std::string logPath = compilerLogPath(project);
+    const SignOptions signing = makensisSignOptions(project.signCommand);
+
+    // The script names the DLL and the installer relative to its own folder.
+    // A DLL given without a folder already lies in the current one.
+    if (!project.dllFolder.empty() && !files.setCurrentFolder(project.dllFolder)) {
+        outcome.end = End::FolderFailed;
+        return outcome;
+    }
+
+    const Platform platform = launcher.platform();
+    const std::string nsisFolder =
+        registry.queryText(RegRoot::LocalMachine, kNsisKey, "", nsisView(platform));
+    if (nsisFolder.empty()) {
+        outcome.end = End::NoCompiler;
+        return outcome;
+    }
+    // The value is read as text whatever its type: a number stored there
+    // reads as a few raw bytes, which the shell would call an invalid name.
+    const bool controlCharacter =
+        std::any_of(nsisFolder.begin(), nsisFolder.end(),
+                    [](char ch) { return static_cast<unsigned char>(ch) < 0x20; });
+    if (controlCharacter || nsisFolder.find_first_of("\\/") == std::string::npos) {
+        outcome.end = End::CompilerEntryBad;
+        return outcome;
+    }
+
+    const std::string makensis = nsisFolder + "\\makensis.exe";
+    // An older makensis would sign the installer but not the uninstaller.
+    if (!signing.arguments.empty() && !compilerSigns(makensis, project, files, launcher, outcome))
+        return outcome;
+
+    // Waiting for the compiler makes the check below see this build's result,
+    // never an installer left over from an earlier one.
+    // The installer registers the DLL in its own process, so it is built for
+    // the DLL's machine; the target goes on the command line, the template
+    // stays as it is.
+    const InstallerTarget target = chooseTools(platform, project.dllBits).installer;
+    // makensis takes its log option only before any other. The sign
+    // command goes on the command line too: a failing one fails the build.
+    const std::string commandLine = quoted(makensis) + " " + quoted("/O" + logName) + " " +
+                                    makensisTargetOption(target) + signing.arguments +
+                                    quoted(installerScriptName(project));
+    // An earlier build's log must not be read as this one's.
+    files.writeWhole(logPath, std::string());
+    outcome.lastRun = runAndWait(launcher, commandLine, kStyleHidden, Elevation::AsManifested);
+    const ProgramRun& run = outcome.lastRun;
+    if (!run.started || run.outcome.problem == LaunchProblem::WindowClosed ||
+        run.outcome.problem == LaunchProblem::Declined) {
+        outcome.end = End::CompilerNotRun;
+        return outcome;
+    }
+
+    if (run.exitCode != 0 || !files.fileExists(installer)) {
+        // makensis leaves the installer behind when the command that signs
+        // it fails: unsigned, it must not pass for this build's.
+        if (run.exitCode != 0 && !signing.arguments.empty()) files.removeFile(installer);
+        std::string bytes;
+        outcome.logRead = files.readAll(logPath, bytes) && !bytes.empty();
+        outcome.log = compilerLogText(bytes);
+        outcome.error = firstCompilerError(outcome.log);
+        outcome.end = End::CompileFailed;
+        return outcome;
+    }
+    outcome.end = End::Built;
+    return outcome;
+}
+
+}  // namespace vantrel
