@@ -496,9 +496,10 @@ std::optional<std::string> MainWindow::typedTextCheck() const {
         WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), static_cast<int>(text.size()),
                             nullptr, 0, nullptr, &lost);
         if (!lost) continue;
+        // Every text field has its caption among the field names.
         for (const FieldNames::Name& name : windowFieldNames().names)
             if (name.member == rows[i].member) return name.name + std::string(": ") + kMsgOutsideCodePage;
-        return std::string(rows[i].name) + ": " + kMsgOutsideCodePage;
+        return std::string(kMsgOutsideCodePage);
     }
     return valueCheck(project_);
 }
