@@ -440,6 +440,12 @@ TEST_F(WindowTest, OnlyBrowseAndCancelAreUsableAtStart) {
         EXPECT_EQ(IsWindowEnabled(button) != FALSE, enabled) << windowText(button);
 }
 
+// A named callback: a lambda has no stdcall in the 32-bit build.
+BOOL CALLBACK countWindow(HWND, LPARAM count) {
+    ++*reinterpret_cast<size_t*>(count);
+    return TRUE;
+}
+
 // The window holds exactly the expected controls, their labels, the groups
 // and the numerals, and nothing else.
 TEST_F(WindowTest, NothingStandsInTheWindowBeyondTheExpectedOnes) {
@@ -448,10 +454,7 @@ TEST_F(WindowTest, NothingStandsInTheWindowBeyondTheExpectedOnes) {
         expected += c.label == Label::Left || c.label == Label::Above;
     for (const ExpectedGroup& g : kGroups) expected += g.numeral != nullptr;
     size_t children = 0;
-    EnumChildWindows(hwnd, [](HWND, LPARAM count) {
-        ++*reinterpret_cast<size_t*>(count);
-        return TRUE;
-    }, reinterpret_cast<LPARAM>(&children));
+    EnumChildWindows(hwnd, countWindow, reinterpret_cast<LPARAM>(&children));
     EXPECT_EQ(children, expected);
 }
 
