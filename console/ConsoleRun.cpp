@@ -169,7 +169,7 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s) {
             merge = runAndWait(s.launcher,
                                regeditMergeCommandLine(s.launcher, project, project.regFileName),
                                kStyleMinimizedFocus, Elevation::AsManifested);
-            if (!merge->started) prompt.tell(regeditRefusal(merge->outcome));
+            if (!merge->started) prompt.tell(notStartedMessage(kMsgRegeditFailed, merge->outcome));
         };
         const RegFilesWritten written = writer.writeRegFiles(project, project.regFileName,
                                                              project.unregFileName, offerMerge);

@@ -31,10 +31,10 @@ std::optional<std::string> signCommandRefusal(const AddinProject& project) {
 
 ScriptWritten writeInstallerScript(const AddinProject& project, InstallerBuildContext& c) {
     const std::string scriptName = installerScriptName(project);
-    // An older script that survived a failed write is not this run's script.
     // An add-in that Inventor loads unregistered is installed beside its manifest.
     const NsiTemplate kind =
         loadsUnregistered(project) ? NsiTemplate::RegistryFree : NsiTemplate::Registered;
+    // An older script that survived a failed write is not this run's script.
     if (!c.scriptWriter.writeNsiScript(project, scriptName, kind)) {
         c.prompt.tell(kMsgScriptFailed);
         return ScriptWritten::WriteFailed;
@@ -92,10 +92,7 @@ InstallerBuildEnd tellCompileOutcome(const AddinProject& project, const CompileO
                               Elevation::AsManifested) == 0) {
         // NSIS 3 installers ask for administrator rights: a declined prompt
         // or a refusal must not pass in silence.
-        const LaunchOutcome started = c.launcher.lastOutcome();
-        c.prompt.tell(started.problem == LaunchProblem::Declined
-                          ? declinedMessage(started)
-                          : withSystemReason(kMsgInstallerNotStarted, started));
+        c.prompt.tell(notStartedMessage(kMsgInstallerNotStarted, c.launcher.lastOutcome()));
     }
     return End::Built;
 }

@@ -10,11 +10,6 @@ std::string regeditMergeCommandLine(Launcher& launcher, const AddinProject& proj
     return regeditCommandLine(launcher.folder(regedit), regPath);
 }
 
-std::string regeditRefusal(const LaunchOutcome& outcome) {
-    return outcome.problem == LaunchProblem::Declined ? declinedMessage(outcome)
-                                                      : withSystemReason(kMsgRegeditFailed, outcome);
-}
-
 void offerRegeditMerge(Prompt& prompt, Launcher& launcher, const AddinProject& project,
                        const std::string& regPath) {
     if (prompt.ask(kMsgAddToRegistry, kTitleAddToRegistry, Buttons::YesNo, Icon::None) !=
@@ -22,7 +17,7 @@ void offerRegeditMerge(Prompt& prompt, Launcher& launcher, const AddinProject& p
         return;
     const std::string commandLine = regeditMergeCommandLine(launcher, project, regPath);
     if (launcher.runProgram(commandLine, kStyleMinimizedFocus, Elevation::AsManifested) != 0) return;
-    prompt.tell(regeditRefusal(launcher.lastOutcome()));
+    prompt.tell(notStartedMessage(kMsgRegeditFailed, launcher.lastOutcome()));
 }
 
 }  // namespace vantrel

@@ -19,9 +19,6 @@ inline constexpr const char* kMsgRegeditFailed = "regedit failed to execute";
 std::string regeditMergeCommandLine(Launcher& launcher, const AddinProject& project,
                                     const std::string& regPath);
 
-// What the user is told when regedit did not start.
-std::string regeditRefusal(const LaunchOutcome& outcome);
-
 // The window's offer: asks "Add to Registry?" and on Yes starts regedit
 // without waiting for it; a refusal to start is told.
 void offerRegeditMerge(Prompt& prompt, Launcher& launcher, const AddinProject& project,

@@ -111,14 +111,14 @@ ClassCatalogue::Lookup ClassCatalogue::lookUp(Pick& pick) {
     return prefetch_ ? fromTable(pick, dll) : scan(pick, dll);
 }
 
-bool ClassCatalogue::matchOrRegister(Pick& pick) {
+void ClassCatalogue::matchOrRegister(Pick& pick) {
     using End = ClassMatch::End;
     AddinProject& project = pick.project;
     ClassMatch& result = pick.result;
     switch (lookUp(pick)) {
     case Lookup::Closed:
         result.end = End::WindowClosed;
-        return false;
+        return;
     case Lookup::Found: {
         const std::string registered = project.clsid;
         if (preferDeclared(project)) {
@@ -127,7 +127,7 @@ bool ClassCatalogue::matchOrRegister(Pick& pick) {
         } else {
             result.end = End::Registered;
         }
-        return true;
+        return;
     }
     case Lookup::None: break;
     }
@@ -136,16 +136,16 @@ bool ClassCatalogue::matchOrRegister(Pick& pick) {
         // Inventor loads it through its .addin manifest: nothing to register.
         takeDeclared(project);
         result.end = End::Declared;
-        return true;
+        return;
     }
     if (project.dllIsDotNet && project.declaration.netCore) {
         result.end = End::NetCoreNoClass;
-        return true;
+        return;
     }
 
     if (!pick.calls.registerDll || !pick.calls.registerDll()) {
         result.end = End::NotRegistered;
-        return true;
+        return;
     }
 
     // The rescan must see what the tool registered, so it waits for the end.
@@ -156,7 +156,7 @@ bool ClassCatalogue::matchOrRegister(Pick& pick) {
         const std::string framework = launcher_.folder(regasmFolder(project.dllBits));
         if (framework.empty()) {
             result.end = End::NoDotNetFramework;
-            return true;
+            return;
         }
         commandLine = regasmCommandLine(framework, project.dllPath);
     } else {
@@ -169,19 +169,19 @@ bool ClassCatalogue::matchOrRegister(Pick& pick) {
         // Nothing was registered and nothing else is tried.
         result.end = End::Declined;
         result.declined = run;
-        return true;
+        return;
     }
     result.registrations.push_back(run);
 
     if (!pick.calls.pendingEvents()) {
         result.end = End::WindowClosed;
-        return false;
+        return;
     }
     // The table's watch sees the tool's changes too, but this rescan must
     // not depend on when it does.
     if (prefetch_) prefetch_->invalidate();
     else readClassList();
-    return matchOrRegister(pick);
+    matchOrRegister(pick);
 }
 
 }  // namespace vantrel

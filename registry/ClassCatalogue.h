@@ -104,8 +104,8 @@ private:
     struct Pick;
     enum class Lookup { Found, None, Closed };
 
-    // Ends pick.result; false when the window was closed meanwhile.
-    bool matchOrRegister(Pick& pick);
+    // Ends pick.result (WindowClosed when the window was closed meanwhile).
+    void matchOrRegister(Pick& pick);
     Lookup lookUp(Pick& pick);
     Lookup scan(Pick& pick, const std::string& foldedDll);
     Lookup fromTable(Pick& pick, const std::string& foldedDll);

@@ -50,4 +50,9 @@ std::string withSystemReason(const std::string& message, const LaunchOutcome& ou
     return message + "\r\n\r\n" + outcome.program + kMsgCouldNotStart + outcome.systemText;
 }
 
+std::string notStartedMessage(const std::string& failed, const LaunchOutcome& outcome) {
+    return outcome.problem == LaunchProblem::Declined ? declinedMessage(outcome)
+                                                      : withSystemReason(failed, outcome);
+}
+
 }  // namespace vantrel

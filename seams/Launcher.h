@@ -83,6 +83,9 @@ ProgramRun runAndWait(Launcher& launcher, const std::string& commandLine, int wi
 // system's reason. Empty for the other outcomes.
 std::string declinedMessage(const LaunchOutcome& outcome);
 std::string withSystemReason(const std::string& message, const LaunchOutcome& outcome);
+// What is told when a program did not start: the declined elevation, or
+// the failure message with the system's reason.
+std::string notStartedMessage(const std::string& failed, const LaunchOutcome& outcome);
 // Each after the program's file name.
 inline constexpr const char* kMsgElevationDeclined =
     " was not started: administrator permission was declined.\r\nNothing was changed.";
