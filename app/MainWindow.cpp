@@ -364,7 +364,7 @@ void MainWindow::applyEnabled() {
         if (stage == EnabledFrom::Start) continue;
         bool enabled = stage == EnabledFrom::ClassLookedUp ? classLookedUp_ : scriptBuilt_;
         // They would act on a record whose class is still to come.
-        if (looking_ && (rows[i].action == Action::BuildScript ||
+        if (picking_ && (rows[i].action == Action::BuildScript ||
                          rows[i].action == Action::CreateInstaller))
             enabled = false;
         EnableWindow(controls_[i].control, enabled);
@@ -394,7 +394,6 @@ bool MainWindow::waitForEvents() {
 void MainWindow::lookingForClass(bool looking) {
     looking_ = looking;
     refreshFields();
-    applyEnabled();
     if (closed()) return;
     // The cursor changes where it is, not only at its next move.
     POINT cursor;
@@ -415,6 +414,18 @@ void MainWindow::pickDll(const std::string& path) {
     // A pick still waiting for its class is replaced: its answer is dropped.
     const unsigned long pick = ++pickNumber_;
     const auto current = [this, pick] { return pick == pickNumber_ && !closed(); };
+    // Build Script and Create Installer wait for the newest pick's end.
+    struct PickEnd {
+        MainWindow& window;
+        unsigned long pick;
+        ~PickEnd() {
+            if (pick != window.pickNumber_) return;
+            window.picking_ = false;
+            window.applyEnabled();
+        }
+    } end{*this, pick};
+    picking_ = true;
+    applyEnabled();
 
     // Values the last DLL brought along and nobody changed are not this one's.
     const AddinProject starting;
@@ -508,7 +519,9 @@ void MainWindow::onDropFiles(HDROP drop) {
         paths.push_back(path);
     }
     DragFinish(drop);
-    if (!closed()) handOver(paths);
+    // A window disabled by a message box or a tool's wait takes no input,
+    // and a drop that arrives all the same is input.
+    if (!closed() && IsWindowEnabled(hwnd())) handOver(paths);
 }
 
 void MainWindow::browseForFile(const BrowseDialog& dialog) {
@@ -542,7 +555,7 @@ std::optional<std::string> MainWindow::typedTextCheck() const {
 }
 
 void MainWindow::buildScript() {
-    if (looking_) return;  // its button is disabled: a click posted before that
+    if (picking_) return;  // its button is disabled: a click posted before that
     if (const auto message = buildCheck(project_)) {
         services_.prompt.tell(*message);
         return;
@@ -566,7 +579,7 @@ void MainWindow::buildScript() {
 }
 
 void MainWindow::createInstaller() {
-    if (looking_) return;  // its button is disabled: a click posted before that
+    if (picking_) return;  // its button is disabled: a click posted before that
     // The fields may have changed since Build Script checked them.
     if (const auto message = typedTextCheck()) {
         services_.prompt.tell(*message);

@@ -142,7 +142,7 @@ private:
     // Enables the controls that become usable at this stage.
     void enableFrom(EnabledFrom stage);
     // Each control as its stage allows; Build Script and Create Installer
-    // wait while a pick looks for its class.
+    // wait while a pick is under way.
     void applyEnabled();
     // The control of the first row that matches, or nullptr.
     template <class Match>
@@ -167,6 +167,7 @@ private:
     // Counts the picks: a pick whose number is no longer the last one was
     // replaced by a newer pick while it waited, and its answer is dropped.
     unsigned long pickNumber_ = 0;
+    bool picking_ = false;  // the newest pick has not ended yet
     bool classLookedUp_ = false;  // EnabledFrom::ClassLookedUp reached
     bool scriptBuilt_ = false;    // EnabledFrom::ScriptBuilt reached
 

@@ -194,22 +194,28 @@ TEST_P(ClassTableWait, APickBeforeTheTableIsReadSaysItIsLookingAndKeepsTheWindow
 INSTANTIATE_TEST_SUITE_P(OpenOrClosed, ClassTableWait, ::testing::Bool());
 
 // Runs the test's steps one by one from a timer on the window's thread,
-// which fires only while a pick lets the window's events run.
+// which fires only while a pick lets the window's events run, and only
+// while the window says it is looking for the class.
 struct Meanwhile {
+    static MainWindow* window;
     static std::deque<std::function<void()>> steps;
     static void CALLBACK tick(HWND, UINT, UINT_PTR id, DWORD) {
         KillTimer(nullptr, id);
         if (steps.empty()) return;
-        const std::function<void()> step = steps.front();
-        steps.pop_front();
-        step();
-        SetTimer(nullptr, 0, 200, &tick);
+        if (test::windowText(window->field(&AddinProject::className)) == kLookingForClass) {
+            const std::function<void()> step = steps.front();
+            steps.pop_front();
+            step();
+        }
+        SetTimer(nullptr, 0, 100, &tick);
     }
-    static void start(std::initializer_list<std::function<void()>> list) {
+    static void start(MainWindow* w, std::initializer_list<std::function<void()>> list) {
+        window = w;
         steps = list;
-        SetTimer(nullptr, 0, 200, &tick);
+        SetTimer(nullptr, 0, 100, &tick);
     }
 };
+MainWindow* Meanwhile::window = nullptr;
 std::deque<std::function<void()>> Meanwhile::steps;
 
 constexpr const char* kWidgetClsid = "{11111111-2222-3333-4444-555555555555}";
@@ -279,7 +285,8 @@ TEST_F(OnePick, APickDuringAnotherTakesTheRecordAndTheOlderOneSaysNothing) {
     create();
     // Gadget's pick, were it to go on, would ask to register it.
     app.dialog.replies.push_back({gadget, [&] {
-        Meanwhile::start({[&] { PostMessageA(window->button(Action::BrowseDll), BM_CLICK, 0, 0); },
+        Meanwhile::start(window,
+                         {[&] { PostMessageA(window->button(Action::BrowseDll), BM_CLICK, 0, 0); },
                           [&] { registry.open(); }});
     }});
     app.dialog.replies.push_back({widget, nullptr});
@@ -294,7 +301,8 @@ TEST_F(OnePick, APickDuringAnotherTakesTheRecordAndTheOlderOneSaysNothing) {
 
 TEST_F(OnePick, BuildScriptWaitsForThePicksClass) {
     create();
-    app.dialog.replies.push_back({widget, [&] { Meanwhile::start({[&] { registry.open(); }}); }});
+    app.dialog.replies.push_back(
+        {widget, [&] { Meanwhile::start(window, {[&] { registry.open(); }}); }});
     test::click(window->button(Action::BrowseDll));
     expectClassOf(widget, "Fake.Widget", kWidgetClsid);
     test::type(window->field(&AddinProject::menuName), "Gizmo");
@@ -306,12 +314,12 @@ TEST_F(OnePick, BuildScriptWaitsForThePicksClass) {
     holdTheTable();
     bool enabledMeanwhile = true;
     app.dialog.replies.push_back({gizmo, [&] {
-        Meanwhile::start({[&] {
-                              HWND build = window->button(Action::BuildScript);
-                              enabledMeanwhile = IsWindowEnabled(build) != FALSE;
-                              PostMessageA(build, BM_CLICK, 0, 0);
-                          },
-                          [&] { registry.open(); }});
+        Meanwhile::start(window, {[&] {
+                                      HWND build = window->button(Action::BuildScript);
+                                      enabledMeanwhile = IsWindowEnabled(build) != FALSE;
+                                      PostMessageA(build, BM_CLICK, 0, 0);
+                                  },
+                                  [&] { registry.open(); }});
     }});
     test::click(window->button(Action::BrowseDll));
     EXPECT_FALSE(enabledMeanwhile);
@@ -330,7 +338,7 @@ TEST_F(OnePick, BuildScriptWaitsForThePicksClass) {
 
 TEST_F(OnePick, ADropDuringTheHandedOverPickTakesTheRecord) {
     create({gadget});
-    Meanwhile::start({[&] { test::dropFiles(main, {gizmo}); }, [&] { registry.open(); }});
+    Meanwhile::start(window, {[&] { test::dropFiles(main, {gizmo}); }, [&] { registry.open(); }});
     EXPECT_TRUE(test::pumpUntil([&] { return window->project().className == "Fake.Gizmo"; }));
     expectClassOf(gizmo, "Fake.Gizmo", kGizmoClsid);
     EXPECT_TRUE(app.prompt.asked.empty());
