@@ -345,6 +345,38 @@ TEST_F(OnePick, ADropDuringTheHandedOverPickTakesTheRecord) {
     EXPECT_TRUE(launcher.runs.empty());
 }
 
+// Create Installer checks the typed values again: they may have changed
+// since Build Script let them through.
+TEST_F(OnePick, CreateInstallerRefusesWhatTheFilesCannotHoldAsTyped) {
+    registry.open();
+    create();
+    pick(widget);
+    test::type(window->field(&AddinProject::menuName), "Widget");
+    test::type(window->field(&AddinProject::description), "Widget tools");
+    test::type(window->field(&AddinProject::installDir), "C:\\Widget");
+    test::type(window->field(&AddinProject::productName), "Widget");
+    app.prompt.answer({Answer::No});  // the merge
+    test::click(window->button(Action::BuildScript));
+    ASSERT_TRUE(IsWindowEnabled(window->button(Action::CreateInstaller)));
+
+    const struct {
+        const wchar_t* menu;
+        const char* said;
+    } cases[] = {
+        {L"Widget \x03A9", kMsgOutsideCodePage},
+        {L"Tools\\Widget", kMsgBackslashInName},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        SetWindowTextW(window->field(&AddinProject::menuName), c.menu);
+        test::click(window->button(Action::CreateInstaller));
+        ASSERT_FALSE(app.prompt.asked.empty());
+        EXPECT_EQ(app.prompt.asked.back(),
+                  test::okBox(std::string("Add-in Manager Menu: ") + c.said));
+        EXPECT_FALSE(test::fileExists(test::joinPath(folder, "Widget.nsi")));
+    }
+}
+
 // A DLL that declares its own class, then one that no class knows: nothing
 // of the first DLL's class stays, its registry-free flag included.
 TEST_F(OnePick, AFailedPickKeepsNothingOfThePreviousClass) {
