@@ -345,6 +345,21 @@ TEST_F(OnePick, ADropDuringTheHandedOverPickTakesTheRecord) {
     EXPECT_TRUE(launcher.runs.empty());
 }
 
+// A message box or a tool's wait disables the window: a drop that reaches
+// it then is input it does not take.
+TEST_F(OnePick, ADropOnTheDisabledWindowIsIgnored) {
+    registry.open();
+    create();
+    EnableWindow(main, FALSE);
+    test::dropFiles(main, {gizmo});
+    test::pumpUntil([] { return false; }, 300);
+    EnableWindow(main, TRUE);
+    EXPECT_EQ(window->project().dllPath, AddinProject().dllPath);
+    EXPECT_TRUE(app.prompt.asked.empty());
+    test::dropFiles(main, {gizmo});
+    EXPECT_TRUE(test::pumpUntil([&] { return window->project().className == "Fake.Gizmo"; }));
+}
+
 // Create Installer checks the typed values again: they may have changed
 // since Build Script let them through.
 TEST_F(OnePick, CreateInstallerRefusesWhatTheFilesCannotHoldAsTyped) {
