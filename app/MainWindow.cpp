@@ -7,6 +7,7 @@
 #include "app/resource.h"
 #include "external/InstallerBuild.h"
 #include "external/RegeditMerge.h"
+#include "external/SignApproval.h"
 #include "generators/CodePage.h"
 #include "project/DllVersion.h"
 #include "project/ProjectFile.h"
@@ -17,6 +18,14 @@ namespace vantrel {
 namespace {
 
 constexpr const char* kMainClass = "VantrelMain";
+
+// The class a match found, and nothing else of the record it matched.
+void takeClass(const AddinProject& from, AddinProject& to) {
+    to.className = from.className;
+    to.clsid = from.clsid;
+    to.serverPath = from.serverPath;
+    to.registryFree = from.registryFree;
+}
 
 bool isDllName(const std::string& path) {
     return path.size() >= 4 && lstrcmpiA(path.c_str() + path.size() - 4, ".dll") == 0;
@@ -342,10 +351,24 @@ void MainWindow::refreshFields() {
 }
 
 void MainWindow::enableFrom(EnabledFrom stage) {
+    if (stage == EnabledFrom::ClassLookedUp) classLookedUp_ = true;
+    if (stage == EnabledFrom::ScriptBuilt) scriptBuilt_ = true;
+    applyEnabled();
+}
+
+void MainWindow::applyEnabled() {
     if (closed()) return;
     const auto& rows = controlRows();
-    for (size_t i = 0; i < rows.size(); ++i)
-        if (rows[i].enabledFrom == stage) EnableWindow(controls_[i].control, TRUE);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const EnabledFrom stage = rows[i].enabledFrom;
+        if (stage == EnabledFrom::Start) continue;
+        bool enabled = stage == EnabledFrom::ClassLookedUp ? classLookedUp_ : scriptBuilt_;
+        // They would act on a record whose class is still to come.
+        if (picking_ && (rows[i].action == Action::BuildScript ||
+                         rows[i].action == Action::CreateInstaller))
+            enabled = false;
+        EnableWindow(controls_[i].control, enabled);
+    }
 }
 
 void MainWindow::enableButtons() {
@@ -388,6 +411,22 @@ void MainWindow::browseForDll(const BrowseDialog& dialog) {
 }
 
 void MainWindow::pickDll(const std::string& path) {
+    // A pick still waiting for its class is replaced: its answer is dropped.
+    const unsigned long pick = ++pickNumber_;
+    const auto current = [this, pick] { return pick == pickNumber_ && !closed(); };
+    // Build Script and Create Installer wait for the newest pick's end.
+    struct PickEnd {
+        MainWindow& window;
+        unsigned long pick;
+        ~PickEnd() {
+            if (pick != window.pickNumber_) return;
+            window.picking_ = false;
+            window.applyEnabled();
+        }
+    } end{*this, pick};
+    picking_ = true;
+    applyEnabled();
+
     // Values the last DLL brought along and nobody changed are not this one's.
     const AddinProject starting;
     const auto& keys = projectKeys();
@@ -400,14 +439,23 @@ void MainWindow::pickDll(const std::string& path) {
     project_.dllPath = path;
     dllPathChanged();
     if (project_.dllPath.empty()) return;
+    // Nothing of the last DLL's class stays beside this one's names, also
+    // when no class is found for it.
+    takeClass(AddinProject(), project_);
     loadRememberedValues();
     refreshFields();
 
     autoFilled_ = true;
     InvalidateRect(hwnd(), nullptr, TRUE);
-    if (!pendingEvents()) return;
+    if (!pendingEvents() || !current()) return;
+    // Matched apart from the record: a newer pick may take the record over
+    // while this one waits, and then nothing of this one reaches it.
+    AddinProject matched = project_;
     const ClassMatch match = catalogue_.findAddinClass(
-        project_, {[this] { return askToRegister(services_.prompt); }, [this] { return pendingEvents(); }});
+        matched, {[this, current] { return askToRegister(services_.prompt) && current(); },
+                  [this, current] { return pendingEvents() && current(); }, current});
+    if (!current()) return;
+    takeClass(matched, project_);
     tellClassMatch(match, project_.clsid, services_.prompt, [this] { enableButtons(); });
     refreshFields();
 }
@@ -432,9 +480,9 @@ void MainWindow::loadRememberedValues() {
     }
 }
 
-void MainWindow::saveProjectFile() {
-    const std::string path = projectFilePath(project_);
-    const ProjectFileText text = formatProjectFile(project_);
+void MainWindow::saveProjectFile(const AddinProject& record) {
+    const std::string path = projectFilePath(record);
+    const ProjectFileText text = formatProjectFile(record);
     if (!text.ok) {
         services_.prompt.tell(kMsgProjectFileNotWritten + path + "\r\n" + text.problem);
         return;
@@ -471,7 +519,9 @@ void MainWindow::onDropFiles(HDROP drop) {
         paths.push_back(path);
     }
     DragFinish(drop);
-    if (!closed()) handOver(paths);
+    // A window disabled by a message box or a tool's wait takes no input,
+    // and a drop that arrives all the same is input.
+    if (!closed() && IsWindowEnabled(hwnd())) handOver(paths);
 }
 
 void MainWindow::browseForFile(const BrowseDialog& dialog) {
@@ -505,6 +555,7 @@ std::optional<std::string> MainWindow::typedTextCheck() const {
 }
 
 void MainWindow::buildScript() {
+    if (picking_) return;  // its button is disabled: a click posted before that
     if (const auto message = buildCheck(project_)) {
         services_.prompt.tell(*message);
         return;
@@ -515,27 +566,40 @@ void MainWindow::buildScript() {
     }
     const bool regWritten =
         regWriter_.writeRegFiles(project_, project_.regFileName, project_.unregFileName, [this] {
+            // A class the DLL declares itself is loaded through its .addin
+            // manifest; registry keys for it would have no server.
+            if (project_.registryFree) return;
             offerRegeditMerge(services_.prompt, services_.launcher, project_, project_.regFileName);
         }) == RegFilesWritten::Both;
     // Only for an add-in that Inventor loads from a manifest, unregistered.
     const bool manifestWritten = manifestWriter_.writeAddinManifest(project_);
     // Also when the files could not be written: the installer needs only the record.
     enableFrom(EnabledFrom::ScriptBuilt);
-    if (regWritten && (manifestWritten || !loadsUnregistered(project_))) saveProjectFile();
+    if (regWritten && (manifestWritten || !loadsUnregistered(project_))) saveProjectFile(project_);
 }
 
 void MainWindow::createInstaller() {
+    if (picking_) return;  // its button is disabled: a click posted before that
     // The fields may have changed since Build Script checked them.
     if (const auto message = typedTextCheck()) {
         services_.prompt.tell(*message);
         return;
     }
+    // One record throughout, whatever runs while a question waits.
+    const AddinProject record = project_;
+    AddinProject toBuild = record;
+    // The project file's command runs only once the user has accepted it.
+    if (approveSignCommand(record, projectFilePath(record), services_.signApprovals,
+                           services_.prompt) == SignApproval::Declined)
+        toBuild.signCommand.clear();
+    if (closed()) return;
     LogWindowViewer logWindow(services_.lifetime, hwnd());  // the window it opens outlives this
     InstallerBuildContext context{scriptWriter_,       services_.files,    services_.registry,
                                   services_.launcher, services_.shell,    services_.prompt,
                                   logWindow};
-    const InstallerBuildEnd end = buildInstaller(project_, context).end;
-    if (end == InstallerBuildEnd::Built || end == InstallerBuildEnd::EditorOpened) saveProjectFile();
+    const InstallerBuildEnd end = buildInstaller(toBuild, context).end;
+    if (end == InstallerBuildEnd::Built || end == InstallerBuildEnd::EditorOpened)
+        saveProjectFile(record);
 }
 
 void MainWindow::cancel() {

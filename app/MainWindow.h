@@ -24,6 +24,7 @@
 #include "registry/ClassCatalogue.h"
 #include "registry/ClassMatchMessages.h"
 #include "registry/ClassPrefetch.h"
+#include "seams/CommandApprovals.h"
 #include "seams/FileSystem.h"
 #include "seams/Launcher.h"
 #include "seams/Prompt.h"
@@ -66,6 +67,7 @@ struct WindowServices {
     std::string exeFolder;  // where the template files may lie
     RegistryWatch& classesWatch;  // tells the class table when to read again
     const CaseRules& caseRules;   // how paths are compared
+    CommandApprovals& signApprovals;  // the project files' sign commands the user accepted
 };
 
 class MainWindow : public AppWindow {
@@ -115,7 +117,7 @@ private:
     void onDropFiles(HDROP drop);
     // The project file's values, or the DLL's version facts without one.
     void loadRememberedValues();
-    void saveProjectFile();
+    void saveProjectFile(const AddinProject& record);
     void dllPathChanged();
     // cmdReadMe and cmdLicenseFile.
     void browseForFile(const BrowseDialog& dialog);
@@ -139,6 +141,9 @@ private:
     void refreshFields();
     // Enables the controls that become usable at this stage.
     void enableFrom(EnabledFrom stage);
+    // Each control as its stage allows; Build Script and Create Installer
+    // wait while a pick is under way.
+    void applyEnabled();
     // The control of the first row that matches, or nullptr.
     template <class Match>
     HWND controlWhere(Match match) const;
@@ -159,6 +164,12 @@ private:
     bool refreshing_ = false;
     bool autoFilled_ = false;  // a DLL was chosen: colour the derived fields
     bool looking_ = false;      // a pick waits for the class table
+    // Counts the picks: a pick whose number is no longer the last one was
+    // replaced by a newer pick while it waited, and its answer is dropped.
+    unsigned long pickNumber_ = 0;
+    bool picking_ = false;  // the newest pick has not ended yet
+    bool classLookedUp_ = false;  // EnabledFrom::ClassLookedUp reached
+    bool scriptBuilt_ = false;    // EnabledFrom::ScriptBuilt reached
 
     struct ControlWindows {
         HWND control = nullptr;

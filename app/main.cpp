@@ -14,6 +14,7 @@
 #include "app/WinPrompt.h"
 #include "app/MainWindow.h"
 #include "external/ProgramInfo.h"
+#include "external/CommandApprovals_win.h"
 #include "external/Launcher_win.h"
 #include "project/FileSystem.h"
 #include "registry/CaseFold.h"
@@ -33,6 +34,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show) {
     vantrel::WinShell shell;
     vantrel::WinFileDialog fileDialog;
     const auto classesWatch = vantrel::makeClassesWatch();
+    vantrel::RegistryCommandApprovals signApprovals;
 
     // The template files are looked for beside the program.
     const std::string folder = vantrel::programFolder();
@@ -44,7 +46,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show) {
 
     vantrel::MainWindow* window = vantrel::MainWindow::create(
         {prompt, files, registry, launcher, shell, fileDialog, lifetime, folder, *classesWatch,
-         vantrel::localeCaseRules()},
+         vantrel::localeCaseRules(), signApprovals},
         handedOver);
     if (!window) return 1;
     prompt.setOwner(window->hwnd());

@@ -22,6 +22,7 @@
 #include "app/FileDialog.h"
 #include "app/WinPrompt.h"
 #include "app/MainWindow.h"
+#include "external/CommandApprovals_win.h"
 #include "external/Launcher_win.h"
 #include "project/FileSystem.h"
 #include "project/ToolChoice.h"
@@ -143,7 +144,7 @@ private:
 
 // The scan must find its class without offering to register the DLL.
 const MatchCalls kFindWithoutAsking{[]() -> bool { fail("offered to register the DLL"); },
-                                    [] { return true; }};
+                                    [] { return true; }, nullptr};
 
 class RefusingLauncher : public Launcher {
 public:
@@ -267,9 +268,10 @@ double showWindow(bool classNamesFirst) {
     WinFileDialog fileDialog;
     AppLifetime lifetime([] {});
     const auto watch = makeClassesWatch();
+    RegistryCommandApprovals approvals;
     Timer t;
     MainWindow* window = MainWindow::create({prompt, files, registry, launcher, shell, fileDialog,
-                                             lifetime, "", *watch, localeCaseRules()});
+                                             lifetime, "", *watch, localeCaseRules(), approvals});
     if (!window) fail("the main window could not be created");
     if (classNamesFirst) readClassNames(registry);
     HWND hwnd = window->hwnd();

@@ -63,7 +63,8 @@ void PrintedLog::show(const std::string& title, const std::string& log, std::siz
 
 namespace {
 
-int runSteps(const ConsoleOptions& options, ConsoleServices& s) {
+// signSource: where the sign command came from, said before it runs.
+int runSteps(const ConsoleOptions& options, ConsoleServices& s, const std::string& signSource) {
     ConsolePrompt prompt(s.err);
     FileSystem& files = s.files;
     PrintedLog logViewer(s.err);
@@ -135,7 +136,7 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s) {
                       offered = true;
                       return prompt.answered(kMsgDllNotFound, yes);
                   },
-                  [] { return true; }});
+                  [] { return true; }, nullptr});
     tellClassMatch(match, project.clsid, prompt, [] {});
     for (const ProgramRun& run : match.registrations)
         if (run.failed()) return toolFailure(run);
@@ -165,6 +166,11 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s) {
         std::optional<ProgramRun> merge;
         const auto offerMerge = [&] {
             wrote(project.regFileName);
+            // As the window, which does not offer it for such an add-in.
+            if (project.registryFree) {
+                if (options.merge) s.err << me << kMsgMergeRegistryFree << "\n";
+                return;
+            }
             if (!prompt.answered(kMsgAddToRegistry, options.merge)) return;
             merge = runAndWait(s.launcher,
                                regeditMergeCommandLine(s.launcher, project, project.regFileName),
@@ -202,6 +208,9 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s) {
 
     // As Create Installer goes on in the window, every question answered No.
     prompt.answered(kMsgLaunchEditor, false);
+    // The checkout is trusted as the command line is, but what runs is said.
+    if (!makensisSignOptions(project.signCommand).arguments.empty())
+        s.out << kOutSigningWith << signSource << ": " << project.signCommand << std::endl;
     const CompileOutcome compiled = compileInstaller(project, files, s.registry, s.launcher);
     tellCompileOutcome(project, compiled, context);
     const std::string installer = installerPath(project);
@@ -276,7 +285,8 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
         break;
     }
 
-    const int code = runSteps(run, s);
+    const bool signGiven = options.givenKeys.count(kKeySignCommand) > 0;
+    const int code = runSteps(run, s, signGiven ? std::string("--sign") : projectPath);
     if (code != kExitOk || !options.saveProject) return code;
     const ProjectFileText text = formatProjectFile(project);
     if (!text.ok) {

@@ -31,6 +31,8 @@ inline constexpr const char* kOutServedBy = " served by ";
 inline constexpr const char* kOutWrote = "Wrote ";
 inline constexpr const char* kOutMerged = "Merged ";
 inline constexpr const char* kOutBuilt = "Built ";
+// Followed by "--sign" or the project file's path, ": " and the command.
+inline constexpr const char* kOutSigningWith = "Signing with the command from ";
 inline constexpr const char* kOutCompilerLog = " (makensis's log: ";
 inline constexpr const char* kMsgCannotWrite = "cannot write ";
 inline constexpr const char* kMsgCannotRead = "cannot read ";
@@ -52,6 +54,9 @@ inline constexpr const char* kMsgTookLonger = " ran longer than ";
 inline constexpr const char* kMsgSecondsAndWasEnded = " seconds and was ended (--timeout sets the limit)";
 inline constexpr const char* kMsgInterrupted = " was ended: the console program was interrupted";
 inline constexpr const char* kMsgItsLogIs = "; its log is ";
+inline constexpr const char* kMsgMergeRegistryFree =
+    "--merge: nothing merged: the add-in's class comes from the DLL itself, and Inventor loads "
+    "it through its .addin manifest (the registration files are written all the same)";
 
 // Prints every message box's text to the error stream, line ends made
 // plain. The window's questions are printed with the console's answer

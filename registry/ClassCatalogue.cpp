@@ -92,6 +92,7 @@ ClassCatalogue::Lookup ClassCatalogue::fromTable(Pick& pick, const std::string& 
                 prefetch_->waitForTable(50);
                 open = pick.calls.pendingEvents();
             }
+            if (open && pick.calls.wanted && !pick.calls.wanted()) open = false;
         }
         if (wait_.looking) wait_.looking(false);
         if (!open) return Lookup::Closed;

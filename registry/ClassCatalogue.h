@@ -35,6 +35,9 @@ struct MatchCalls {
     // Lets the window handle its waiting events, user input included; false
     // once the window has been closed, and the match then stops at once.
     std::function<bool()> pendingEvents;
+    // False once a newer pick has replaced this one while it waited for the
+    // class table; the match then stops as for a closed window. None: wanted.
+    std::function<bool()> wanted;
 };
 
 // The tool that registers a DLL: regsvr32, or RegAsm for a .NET assembly.
@@ -50,7 +53,7 @@ struct ClassMatch {
         NetCoreNoClass,    // a .NET 8 DLL that declares no class: nothing can register it
         NoDotNetFramework, // a registration was wanted, but RegAsm is not there
         Declined,          // the registration tool's elevation prompt was declined
-        WindowClosed,      // the window was closed during a registration: say nothing
+        WindowClosed,      // the window was closed, or a newer pick came: say nothing
     };
     End end = End::NotRegistered;
     std::string registeredClsid;  // StaleRegistration: the registry's CLSID

@@ -1,6 +1,7 @@
 #include "tests/app/AppTestKit.h"
 
 #include <commctrl.h>
+#include <shlobj.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -92,7 +93,22 @@ std::optional<std::string> RecordingFileDialog::openFile(HWND owner,
 WindowServices AppServices::services(Registry& registry, Launcher& launcher, FileDialog& fileDialog,
                                   const std::string& exeFolder) {
     return WindowServices{prompt,    files,    registry,  launcher,      shell,
-                          fileDialog, lifetime, exeFolder, *classesWatch, localeCaseRules()};
+                          fileDialog, lifetime, exeFolder, *classesWatch, localeCaseRules(),
+                          signApprovals};
+}
+
+// The shell's own layout of a drop.
+void dropFiles(HWND window, const std::vector<std::string>& paths) {
+    std::string names;
+    for (const std::string& path : paths) names += path + '\0';
+    names += '\0';
+    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size());
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = FALSE;
+    memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(), names.size());
+    GlobalUnlock(memory);
+    PostMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
 }
 
 void initControls() {

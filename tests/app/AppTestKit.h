@@ -19,6 +19,7 @@
 #include "app/AppLifetime.h"
 #include "app/FileDialog.h"
 #include "app/MainWindow.h"
+#include "external/CommandApprovals_win.h"
 #include "external/Launcher_win.h"
 #include "project/FileSystem.h"
 #include "registry/RegistryAPI.h"
@@ -39,6 +40,8 @@ void click(HWND button);
 void type(HWND field, const std::string& text);
 // The clipboard's text, opened for owner.
 std::string clipboardText(HWND owner);
+// Posts a WM_DROPFILES as the shell does: an HDROP holding ANSI paths.
+void dropFiles(HWND window, const std::vector<std::string>& paths);
 
 // Answers each file dialog from a queue and records its settings. An
 // optional action runs before the answer is given.
@@ -65,6 +68,7 @@ struct AppServices {
     bool ended = false;
     AppLifetime lifetime{[this] { ended = true; }};
     std::unique_ptr<RegistryWatch> classesWatch = makeClassesWatch();
+    RegistryCommandApprovals signApprovals;  // the real ones, in the prefix's HKCU
 
     // exeFolder: where the window looks for template files.
     WindowServices services(Registry& registry, Launcher& launcher, FileDialog& fileDialog,

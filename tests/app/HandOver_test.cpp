@@ -68,20 +68,6 @@ DWORD runProcess(const std::string& commandLine, const std::string& outPath) {
     return code;
 }
 
-// A WM_DROPFILES as the shell posts it: an HDROP holding ANSI paths.
-void dropFiles(HWND window, const std::vector<std::string>& paths) {
-    std::string names;
-    for (const std::string& path : paths) names += path + '\0';
-    names += '\0';
-    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size());
-    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = FALSE;
-    memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(), names.size());
-    GlobalUnlock(memory);
-    PostMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
-}
-
 class HandOver : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -264,7 +250,7 @@ TEST_F(HandOver, ADropPicksTheDllAndAnotherStartsFromItsVersionResource) {
 
     // Gizmo, dropped: its project file's values (registered first).
     app->prompt.answer({Answer::Yes});
-    dropFiles(window->hwnd(), {gizmo});
+    test::dropFiles(window->hwnd(), {gizmo});
     ASSERT_TRUE(picked(gizmo));
     EXPECT_EQ(window->project().productName, "Gizmo Product");
     EXPECT_EQ(window->project().productVersion, "3.0.0");
@@ -273,9 +259,9 @@ TEST_F(HandOver, ADropPicksTheDllAndAnotherStartsFromItsVersionResource) {
 
     // Refused drops change nothing.
     const std::size_t before = app->prompt.asked.size();
-    dropFiles(window->hwnd(), {gizmo, sprocket});
-    dropFiles(window->hwnd(), {at("Notes.txt")});
-    dropFiles(window->hwnd(), {at("Gone.dll")});
+    test::dropFiles(window->hwnd(), {gizmo, sprocket});
+    test::dropFiles(window->hwnd(), {at("Notes.txt")});
+    test::dropFiles(window->hwnd(), {at("Gone.dll")});
     ASSERT_TRUE(test::pumpUntil([&] { return app->prompt.asked.size() == before + 3; }));
     const std::vector<Asked> refusals(app->prompt.asked.begin() + before, app->prompt.asked.end());
     const std::vector<Asked> expected = {
@@ -290,7 +276,7 @@ TEST_F(HandOver, ADropPicksTheDllAndAnotherStartsFromItsVersionResource) {
     // Sprocket has no project file: Gizmo's values go, its version resource
     // fills what is left at the starting values, and the typed name stays.
     app->prompt.answer({Answer::No});  // not registered, and stays so
-    dropFiles(window->hwnd(), {sprocket});
+    test::dropFiles(window->hwnd(), {sprocket});
     ASSERT_TRUE(settled(sprocket));
     const AddinProject& p = window->project();
     EXPECT_EQ(p.productName, "Sprocket Suite");

@@ -68,11 +68,11 @@ const ExpectedGroup kGroups[] = {
     {"fraSelectDll", "Select Add-In Dll", "fraDll", {60, 1380, 6375, 735}, nullptr, {}},
     {"fraAddinInfo", "Fill in Addin Info that will display in Inventor Add-in Manager", nullptr,
      {120, 2340, 6735, 1455}, "2", {120, 210, 300, 600}},
-    {"fraInstall", "Install Script Properties", nullptr, {120, 3840, 6735, 3555}, "3",
+    {"fraInstall", "Install Script Properties", nullptr, {120, 3840, 6735, 3975}, "3",
      {120, 210, 300, 600}},
     {"fraReadMe", "Readme File to Include", "fraInstall", {240, 1320, 6255, 735}, nullptr, {}},
     {"fraLicense", "License File", "fraInstall", {240, 2040, 6255, 735}, nullptr, {}},
-    {"fraRegFiles", "Reg Files for Debugging / Compiling", nullptr, {120, 7440, 6735, 1155},
+    {"fraRegFiles", "Reg Files for Debugging / Compiling", nullptr, {120, 7860, 6735, 1155},
      nullptr, {}},
 };
 
@@ -161,6 +161,11 @@ const ExpectedControl kControls[] = {
      Label::Above, "", true,
      "Name of the uninstall program that will be created at install time",
      {3300, 3060, 3195, 315}},
+    {"txtSignCommand", shows(&P::signCommand), Kind::ReadOnly, "fraInstall", "Sign Command",
+     Label::Left, "", true,
+     "The command that signs the installer, from the add-in's project file; Create Installer "
+     "runs it only once you have accepted it",
+     {1500, 3480, 4995, 315}},
     {"tbRegFileName", shows(&P::regFileName), Kind::Text, "fraRegFiles", "RegFileName",
      Label::Left, "", true, "Name of the file for debugging and development",
      {1500, 300, 5085, 350}},
@@ -168,15 +173,15 @@ const ExpectedControl kControls[] = {
      Label::Left, "", true, "Registry file to remove the Inventor Addin registration for this dll",
      {1500, 720, 5085, 350}},
     {"cmdBuildScript", does(Action::BuildScript), Kind::Push, nullptr, "Build Script", Label::Own,
-     nullptr, false, "Builds the Reg Files", {1140, 8700, 1335, 375}},
+     nullptr, false, "Builds the Reg Files", {1140, 9120, 1335, 375}},
     {"cmdMakeExe", does(Action::CreateInstaller), Kind::Push, nullptr, "Create Installer",
-     Label::Own, nullptr, false, "Build the NSI Installer Script", {2580, 8700, 1635, 375}},
+     Label::Own, nullptr, false, "Build the NSI Installer Script", {2580, 9120, 1635, 375}},
     {"Command5", does(Action::Cancel), Kind::Push, nullptr, "Cancel", Label::Own, nullptr, true,
-     "Give Up??", {4380, 8700, 1215, 375}},
+     "Give Up??", {4380, 9120, 1215, 375}},
 };
 
 constexpr int kExpectedClientWidth = 6930;
-constexpr int kExpectedClientHeight = 9120;
+constexpr int kExpectedClientHeight = 9540;
 
 const ExpectedGroup& expectedGroup(const char* name) {
     for (const ExpectedGroup& g : kGroups)
@@ -335,7 +340,7 @@ TEST_F(WindowTest, WindowHasItsCaptionClientSizeFrameAndOneMenuEntry) {
     RECT client;
     GetClientRect(hwnd, &client);
     EXPECT_EQ(client.right, MulDiv(6930, dpiX, 1440));
-    EXPECT_EQ(client.bottom, MulDiv(9120, dpiY, 1440));
+    EXPECT_EQ(client.bottom, MulDiv(9540, dpiY, 1440));
     const LONG style = GetWindowLongA(hwnd, GWL_STYLE);
     EXPECT_TRUE(style & WS_THICKFRAME);
     EXPECT_TRUE(style & WS_MINIMIZEBOX);
@@ -571,6 +576,7 @@ TEST_F(WindowTest, ReadOnlyFieldsAreWhiteUnlessTheirLookSaysOtherwise) {
     expectColours({{&AddinProject::dllPath, COLOR_WINDOW},
                    {&AddinProject::readmePath, COLOR_WINDOW},
                    {&AddinProject::menuName, COLOR_WINDOW},
+                   {&AddinProject::signCommand, COLOR_WINDOW},
                    {&AddinProject::licensePath, COLOR_3DHILIGHT},
                    {&AddinProject::serverPath, COLOR_INFOBK}});
 

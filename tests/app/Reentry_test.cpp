@@ -8,10 +8,14 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <deque>
+#include <functional>
+
 #include "app/AboutBox.h"
 #include "app/MainWindow.h"
 #include "tests/app/AppTestKit.h"
 #include "tests/support/FakeLauncher.h"
+#include "tests/support/FakeWatch.h"
 #include "tests/support/TestPaths.h"
 
 namespace vantrel {
@@ -122,6 +126,7 @@ public:
         return FakeRegistry::enumSubKeys(root, subKey);
     }
     void open() { SetEvent(gate_); }
+    void hold() { ResetEvent(gate_); }
 
 private:
     const DWORD owner_ = GetCurrentThreadId();
@@ -188,6 +193,227 @@ TEST_P(ClassTableWait, APickBeforeTheTableIsReadSaysItIsLookingAndKeepsTheWindow
 
 INSTANTIATE_TEST_SUITE_P(OpenOrClosed, ClassTableWait, ::testing::Bool());
 
+// Runs the test's steps one by one from a timer on the window's thread,
+// which fires only while a pick lets the window's events run, and only
+// while the window says it is looking for the class.
+struct Meanwhile {
+    static MainWindow* window;
+    static std::deque<std::function<void()>> steps;
+    static void CALLBACK tick(HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);
+        if (steps.empty()) return;
+        if (test::windowText(window->field(&AddinProject::className)) == kLookingForClass) {
+            const std::function<void()> step = steps.front();
+            steps.pop_front();
+            step();
+        }
+        SetTimer(nullptr, 0, 100, &tick);
+    }
+    static void start(MainWindow* w, std::initializer_list<std::function<void()>> list) {
+        window = w;
+        steps = list;
+        SetTimer(nullptr, 0, 100, &tick);
+    }
+};
+MainWindow* Meanwhile::window = nullptr;
+std::deque<std::function<void()>> Meanwhile::steps;
+
+constexpr const char* kWidgetClsid = "{11111111-2222-3333-4444-555555555555}";
+constexpr const char* kGizmoClsid = "{66666666-7777-8888-9999-AAAAAAAAAAAA}";
+
+// While a pick waits for the class table, the user picks, drops, or clicks
+// Build Script: the record holds the newest pick's DLL and class, never a
+// mix, and an older pick that ends later changes and asks nothing.
+class OnePick : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::initControls();
+        folder = test::scratchFolder("app-one-pick");
+        widget = test::joinPath(folder, "Widget.dll");
+        gizmo = test::joinPath(folder, "Gizmo.dll");
+        gadget = test::joinPath(folder, "Gadget.dll");  // no class knows it
+        for (const std::string* dll : {&widget, &gizmo, &gadget}) test::writeFile(*dll, "MZ");
+        registry.addClass("Fake.Widget", kWidgetClsid, widget);
+        registry.addClass("Fake.Gizmo", kGizmoClsid, gizmo);
+    }
+    void TearDown() override {
+        Meanwhile::steps.clear();
+        registry.open();
+        if (window && IsWindow(main)) DestroyWindow(main);
+    }
+    void create(std::vector<std::string> handedOver = {}) {
+        window = MainWindow::create(
+            WindowServices{app.prompt, app.files, registry, launcher, app.shell, app.dialog,
+                           app.lifetime, test::scratchFolder("app-one-pick-exe"), watch,
+                           localeCaseRules(), app.signApprovals},
+            std::move(handedOver));
+        ASSERT_NE(window, nullptr);
+        main = window->hwnd();
+        ShowWindow(main, SW_SHOWNORMAL);
+        UpdateWindow(main);
+    }
+    void pick(const std::string& dll) {
+        app.dialog.replies.push_back({dll, nullptr});
+        test::click(window->button(Action::BrowseDll));
+    }
+    // The class fields all name one class: the one of this DLL.
+    void expectClassOf(const std::string& dll, const char* className, const char* clsid) {
+        const AddinProject& p = window->project();
+        EXPECT_EQ(p.dllPath, dll);
+        EXPECT_EQ(p.className, className);
+        EXPECT_EQ(p.clsid, clsid);
+        EXPECT_EQ(p.serverPath, dll);
+        EXPECT_EQ(test::windowText(window->field(&AddinProject::className)), className);
+        EXPECT_EQ(test::windowText(window->field(&AddinProject::clsid)), clsid);
+    }
+    // The next pick waits: the table is stale and its worker held.
+    void holdTheTable() {
+        registry.hold();
+        watch.signal();
+    }
+
+    test::AppServices app;
+    GatedRegistry registry;
+    test::FakeWatch watch;
+    PostingLauncher launcher;
+    MainWindow* window = nullptr;
+    HWND main = nullptr;
+    std::string folder, widget, gizmo, gadget;
+};
+
+TEST_F(OnePick, APickDuringAnotherTakesTheRecordAndTheOlderOneSaysNothing) {
+    create();
+    // Gadget's pick, were it to go on, would ask to register it.
+    app.dialog.replies.push_back({gadget, [&] {
+        Meanwhile::start(window,
+                         {[&] { PostMessageA(window->button(Action::BrowseDll), BM_CLICK, 0, 0); },
+                          [&] { registry.open(); }});
+    }});
+    app.dialog.replies.push_back({widget, nullptr});
+    test::click(window->button(Action::BrowseDll));
+
+    EXPECT_EQ(app.dialog.shown.size(), 2u) << "the second pick did not run";
+    expectClassOf(widget, "Fake.Widget", kWidgetClsid);
+    EXPECT_TRUE(app.prompt.asked.empty());
+    EXPECT_TRUE(launcher.runs.empty());
+    EXPECT_TRUE(IsWindowEnabled(window->button(Action::BuildScript)));
+}
+
+TEST_F(OnePick, BuildScriptWaitsForThePicksClass) {
+    create();
+    app.dialog.replies.push_back(
+        {widget, [&] { Meanwhile::start(window, {[&] { registry.open(); }}); }});
+    test::click(window->button(Action::BrowseDll));
+    expectClassOf(widget, "Fake.Widget", kWidgetClsid);
+    test::type(window->field(&AddinProject::menuName), "Gizmo");
+    test::type(window->field(&AddinProject::description), "Gizmo tools");
+    test::type(window->field(&AddinProject::installDir), "C:\\Gizmo");
+    test::type(window->field(&AddinProject::productName), "Gizmo");
+    ASSERT_TRUE(IsWindowEnabled(window->button(Action::BuildScript)));
+
+    holdTheTable();
+    bool enabledMeanwhile = true;
+    app.dialog.replies.push_back({gizmo, [&] {
+        Meanwhile::start(window, {[&] {
+                                      HWND build = window->button(Action::BuildScript);
+                                      enabledMeanwhile = IsWindowEnabled(build) != FALSE;
+                                      PostMessageA(build, BM_CLICK, 0, 0);
+                                  },
+                                  [&] { registry.open(); }});
+    }});
+    test::click(window->button(Action::BrowseDll));
+    EXPECT_FALSE(enabledMeanwhile);
+    expectClassOf(gizmo, "Fake.Gizmo", kGizmoClsid);
+    const std::string reg = test::joinPath(folder, "Reg-Gizmo.reg");
+    EXPECT_FALSE(test::fileExists(reg)) << "Build Script ran during the wait";
+    EXPECT_TRUE(app.prompt.asked.empty());
+
+    // Once the class is there, Build Script writes Gizmo's files with Gizmo's class.
+    app.prompt.answer({Answer::No});  // the merge
+    test::click(window->button(Action::BuildScript));
+    const std::string text = test::readFile(reg);
+    EXPECT_NE(text.find(kGizmoClsid), std::string::npos) << text;
+    EXPECT_EQ(text.find(kWidgetClsid), std::string::npos) << text;
+}
+
+TEST_F(OnePick, ADropDuringTheHandedOverPickTakesTheRecord) {
+    create({gadget});
+    Meanwhile::start(window, {[&] { test::dropFiles(main, {gizmo}); }, [&] { registry.open(); }});
+    EXPECT_TRUE(test::pumpUntil([&] { return window->project().className == "Fake.Gizmo"; }));
+    expectClassOf(gizmo, "Fake.Gizmo", kGizmoClsid);
+    EXPECT_TRUE(app.prompt.asked.empty());
+    EXPECT_TRUE(launcher.runs.empty());
+}
+
+// A message box or a tool's wait disables the window: a drop that reaches
+// it then is input it does not take.
+TEST_F(OnePick, ADropOnTheDisabledWindowIsIgnored) {
+    registry.open();
+    create();
+    EnableWindow(main, FALSE);
+    test::dropFiles(main, {gizmo});
+    test::pumpUntil([] { return false; }, 300);
+    EnableWindow(main, TRUE);
+    EXPECT_EQ(window->project().dllPath, AddinProject().dllPath);
+    EXPECT_TRUE(app.prompt.asked.empty());
+    test::dropFiles(main, {gizmo});
+    EXPECT_TRUE(test::pumpUntil([&] { return window->project().className == "Fake.Gizmo"; }));
+}
+
+// Create Installer checks the typed values again: they may have changed
+// since Build Script let them through.
+TEST_F(OnePick, CreateInstallerRefusesWhatTheFilesCannotHoldAsTyped) {
+    registry.open();
+    create();
+    pick(widget);
+    test::type(window->field(&AddinProject::menuName), "Widget");
+    test::type(window->field(&AddinProject::description), "Widget tools");
+    test::type(window->field(&AddinProject::installDir), "C:\\Widget");
+    test::type(window->field(&AddinProject::productName), "Widget");
+    app.prompt.answer({Answer::No});  // the merge
+    test::click(window->button(Action::BuildScript));
+    ASSERT_TRUE(IsWindowEnabled(window->button(Action::CreateInstaller)));
+
+    const struct {
+        const wchar_t* menu;
+        const char* said;
+    } cases[] = {
+        {L"Widget \x03A9", kMsgOutsideCodePage},
+        {L"Tools\\Widget", kMsgBackslashInName},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        SetWindowTextW(window->field(&AddinProject::menuName), c.menu);
+        test::click(window->button(Action::CreateInstaller));
+        ASSERT_FALSE(app.prompt.asked.empty());
+        EXPECT_EQ(app.prompt.asked.back(),
+                  test::okBox(std::string("Add-in Manager Menu: ") + c.said));
+        EXPECT_FALSE(test::fileExists(test::joinPath(folder, "Widget.nsi")));
+    }
+}
+
+// A DLL that declares its own class, then one that no class knows: nothing
+// of the first DLL's class stays, its registry-free flag included.
+TEST_F(OnePick, AFailedPickKeepsNothingOfThePreviousClass) {
+    registry.open();
+    create();
+    const std::string declaring = test::joinPath(folder, "NetGizmo.dll");
+    test::writeFile(declaring, test::readFile(test::binaryPath("tests/netaddins/AddinProgId.dll")));
+    pick(declaring);
+    ASSERT_TRUE(window->project().registryFree);
+    ASSERT_FALSE(window->project().clsid.empty());
+
+    app.prompt.answer({Answer::No});  // register Gadget.dll? No
+    pick(gadget);
+    const AddinProject& p = window->project();
+    EXPECT_EQ(p.dllPath, gadget);
+    EXPECT_FALSE(p.registryFree);
+    EXPECT_EQ(p.className, "");
+    EXPECT_EQ(p.clsid, "");
+    EXPECT_EQ(p.serverPath, "");
+    EXPECT_EQ(test::windowText(window->field(&AddinProject::clsid)), "");
+}
+
 void CALLBACK quitStuckLoop(HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(99); }
 
 TEST(ProgramEnd, TheLoopEndsWhenTheMainWindowAndTheAboutBoxAreBothClosed) {
@@ -198,7 +424,7 @@ TEST(ProgramEnd, TheLoopEndsWhenTheMainWindowAndTheAboutBoxAreBothClosed) {
     PostingLauncher launcher;
     WindowServices services{app.prompt, app.files, registry, launcher, app.shell,
                             app.dialog, lifetime, test::scratchFolder("app-end"),
-                            *app.classesWatch, localeCaseRules()};
+                            *app.classesWatch, localeCaseRules(), app.signApprovals};
     MainWindow* window = MainWindow::create(services);
     ASSERT_NE(window, nullptr);
     HWND main = window->hwnd();

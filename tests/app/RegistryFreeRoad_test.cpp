@@ -8,10 +8,14 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
 #include "app/MainWindow.h"
+#include "external/CommandApprovals_win.h"
+#include "external/SignApproval.h"
+#include "project/ProjectFile.h"
 #include "registry/ClassCatalogue.h"
 #include "tests/app/AppTestKit.h"
 #include "tests/support/TestPaths.h"
@@ -136,9 +140,12 @@ TEST_P(RegistryFreeRoad, PicksTheDeclaredClassAndInstallsItUnregistered) {
     test::type(window->field(&AddinProject::installDir), "C:\\Unused");
     test::type(window->field(&AddinProject::productName), "Gizmo Product");
 
-    // Build Script: the .addin manifest beside the DLL (the merge is declined).
-    app.prompt.answer({Answer::No});
+    // Build Script: the registration files and the .addin manifest beside
+    // the DLL, and no merge offered: the registry would hold keys for a
+    // class without a server there.
     test::click(window->button(Action::BuildScript));
+    EXPECT_TRUE(test::fileExists(test::joinPath(folder, "Reg-" + base() + ".reg")));
+    EXPECT_TRUE(test::fileExists(test::joinPath(folder, "UnReg-" + base() + ".reg")));
     const std::string manifest =
         test::readFile(test::joinPath(folder, "Autodesk." + base() + ".Inventor.addin"));
     EXPECT_NE(manifest.find(std::string("<ClassId>") + declared.clsid + "</ClassId>"),
@@ -157,7 +164,6 @@ TEST_P(RegistryFreeRoad, PicksTheDeclaredClassAndInstallsItUnregistered) {
     EXPECT_EQ(script.find("RegDLL"), std::string::npos);
     EXPECT_EQ(app.prompt.asked,
               (std::vector<Asked>{missingTemplate("AddInTemplate.Reg"),
-                                  yesNoBox("Add to Registry?", "Add to Registry"),
                                   missingTemplate("InventorAddinTemplate.addin"),
                                   missingTemplate("InventorAddinNetTemplate.nsi"),
                                   okBox("Script Created Successfully"),
@@ -202,6 +208,98 @@ INSTANTIATE_TEST_SUITE_P(Declared, RegistryFreeRoad, ::testing::Values(kNetAddin
                          [](const ::testing::TestParamInfo<Declared>& info) {
                              return info.index == 0 ? std::string("DotNet") : std::string("Native");
                          });
+
+// A project file's sign command is shown for its DLL and runs only once the
+// user has accepted it for that file: the tests' argrecorder stands in for
+// the signer and leaves a file when it runs.
+class SignCommandInWindow : public RegistryFreeRoad {
+protected:
+    void SetUp() override {
+        RegistryFreeRoad::SetUp();
+        test::deleteTree(HKEY_CURRENT_USER, kAcceptedSignCommandsKey);
+        recorded = test::joinPath(folder, "signed.txt");
+        DeleteFileA(recorded.c_str());
+    }
+    void TearDown() override {
+        RegistryFreeRoad::TearDown();
+        test::deleteTree(HKEY_CURRENT_USER, kAcceptedSignCommandsKey);
+    }
+    std::string command(const std::string& extra = "") const {
+        return "\"" + test::binaryPath("tests/tools/argrecorder.exe") + "\" \"" + recorded +
+               "\" \"%1\"" + extra;
+    }
+    std::string projectFile() const { return test::joinPath(folder, base() + ".vantrel"); }
+    void writeProjectFile(const std::string& signCommand) {
+        AddinProject p;
+        p.dllPath = dll();
+        deriveNames(p);
+        p.menuName = "Gizmo";
+        p.description = "Gizmo tools";
+        p.minInventorVersion = "28";
+        p.installDir = "C:\\Unused";
+        p.productName = "Gizmo Product";
+        p.signCommand = signCommand;
+        const ProjectFileText text = formatProjectFile(p);
+        ASSERT_TRUE(text.ok) << text.problem;
+        test::writeFile(projectFile(), text.text);
+    }
+    // Create Installer with these answers: whether it asked about the sign
+    // command, and whether the command ran.
+    struct Built {
+        bool asked;
+        bool signedIt;
+    };
+    Built createInstaller(std::initializer_list<Answer> answers) {
+        DeleteFileA(recorded.c_str());
+        const std::size_t before = app.prompt.asked.size();
+        app.prompt.answer(answers);
+        test::click(window->button(Action::CreateInstaller));
+        EXPECT_EQ(app.prompt.unusedAnswers(), 0u);
+        EXPECT_TRUE(test::fileExists(test::joinPath(folder, "Inst" + base() + ".exe")));
+        const std::vector<Asked> asked(app.prompt.asked.begin() + static_cast<long>(before),
+                                       app.prompt.asked.end());
+        const Asked question = yesNoBox(
+            acceptSignCommandQuestion(projectFile(), window->project().signCommand),
+            kTitleSignCommand);
+        return {std::find(asked.begin(), asked.end(), question) != asked.end(),
+                test::fileExists(recorded)};
+    }
+    std::string recorded;
+};
+
+TEST_P(SignCommandInWindow, IsShownAndRunsOnlyOnceAcceptedForThatFileAndCommand) {
+    writeProjectFile(command());
+    pick();
+    EXPECT_EQ(test::windowText(window->field(&AddinProject::signCommand)), command());
+    test::click(window->button(Action::BuildScript));
+    ASSERT_TRUE(IsWindowEnabled(window->button(Action::CreateInstaller)));
+
+    // Declined: built unsigned, and said so.
+    Built built = createInstaller({Answer::No, Answer::No, Answer::No});
+    EXPECT_TRUE(built.asked);
+    EXPECT_FALSE(built.signedIt) << "the command ran though it was declined";
+    EXPECT_NE(std::find(app.prompt.asked.begin(), app.prompt.asked.end(),
+                        okBox(kMsgBuiltUnsigned, kTitleSignCommand)),
+              app.prompt.asked.end());
+    // Accepted: it runs, and the next build runs it without asking.
+    built = createInstaller({Answer::Yes, Answer::No, Answer::No});
+    EXPECT_TRUE(built.asked);
+    EXPECT_TRUE(built.signedIt);
+    built = createInstaller({Answer::No, Answer::No});
+    EXPECT_FALSE(built.asked);
+    EXPECT_TRUE(built.signedIt);
+
+    // Another command in the file: shown when the DLL is picked, asked again.
+    writeProjectFile(command(" /exit:0"));
+    app.dialog.replies.push_back({dll(), nullptr});
+    test::click(window->button(Action::BrowseDll));
+    EXPECT_EQ(test::windowText(window->field(&AddinProject::signCommand)), command(" /exit:0"));
+    built = createInstaller({Answer::No, Answer::No, Answer::No});
+    EXPECT_TRUE(built.asked);
+    EXPECT_FALSE(built.signedIt);
+}
+
+INSTANTIATE_TEST_SUITE_P(NetAddin, SignCommandInWindow, ::testing::Values(kNetAddin));
 
 }  // namespace
 }  // namespace vantrel

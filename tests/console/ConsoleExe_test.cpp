@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "console/ConsoleRun.h"
 #include "external/Launcher_win.h"
 #include "generators/CodePage.h"
 #include "generators/NsiScriptWriter.h"
@@ -508,9 +509,15 @@ TEST_F(ConsoleExe, ARegistryFreeAddinNeedsNoRegistration) {
         const std::string path = at(c.file);
         const std::string base = std::string(c.file).substr(0, std::string(c.file).size() - 4);
         ASSERT_TRUE(CopyFileA(test::binaryPath(c.fixture).c_str(), path.c_str(), FALSE));
+        // --merge too: it merges nothing for such a class, and says why.
         const Ran ran = run(Args{"--dll", path} + values() +
-                            Args{"--inventor-version", "28", "--write-reg", "--write-script"});
+                            Args{"--inventor-version", "28", "--write-reg", "--write-script",
+                                 "--merge"});
         EXPECT_EQ(ran.code, 0u) << ran.err;
+        EXPECT_NE(ran.err.find(std::string(": ") + kMsgMergeRegistryFree + "\n"), std::string::npos)
+            << ran.err;
+        EXPECT_EQ(ran.err.find("Add to Registry?"), std::string::npos) << ran.err;
+        EXPECT_TRUE(exists(at("Reg-" + base + ".reg")));
         EXPECT_NE(ran.out.find(std::string("Class ") + c.className + " " + c.clsid + " served by " +
                                path + "\n"),
                   std::string::npos)

@@ -192,6 +192,11 @@ TEST_F(ConsoleRun, SignCommandsThatCannotBeKeptBuildNothing) {
         const bool built = c.code == kExitOk;
         EXPECT_EQ(out.str().find("Built C:\\a\\InstGizmo.exe") != std::string::npos, built)
             << out.str();
+        // Said with where it came from before makensis is started for it.
+        EXPECT_EQ(out.str().find("Signing with the command from --sign: " + c.command + "\n") !=
+                      std::string::npos,
+                  c.code != kExitBuildCheck)
+            << out.str();
         // A build that failed to sign keeps no installer; one refused early
         // writes nothing at all.
         if (c.makensisExit) {
@@ -199,6 +204,32 @@ TEST_F(ConsoleRun, SignCommandsThatCannotBeKeptBuildNothing) {
         }
         EXPECT_EQ(files.fileExists("C:\\a\\Gizmo.nsi"), c.code != kExitBuildCheck);
     }
+}
+
+// The build server's checkout is trusted as its command line is, but the
+// log says which command ran and where it came from.
+TEST_F(ConsoleRun, TheProjectFilesSignCommandIsSaidWithTheFileBeforeItRuns) {
+    registry.addClass("Gizmo.Addin", "{1}", kDll);
+    registry.setValue("SOFTWARE\\NSIS", "C:\\NSIS");
+    files.files["C:\\a\\Gizmo.vantrel"] =
+        "[Vantrel]\r\nFormat=1\r\nSignCommand=sign \"%1\"\r\n";
+    signLikeMakensis(tools, files, "v3.08", 0);
+    ConsoleServices services{files, registry, tools, out, err, "vantrelc", "C:\\exe",
+                             CodePage(), [] { return std::string("Name \"x\""); },
+                             [] { return std::string("no reason"); },
+                             [] { return std::string(); }, windows1252ToUtf8,
+                             asciiCaseRules()};
+    const ParsedCommandLine parsed = parseCommandLine(
+        {"--dll", kDll, "--menu", "Gizmo", "--description", "Tools", "--install-dir", "C:\\G",
+         "--product", "Gizmo", "--compile"});
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    EXPECT_EQ(runConsole(parsed.options, services), kExitOk) << err.str();
+    const std::string said = "Signing with the command from C:\\a\\Gizmo.vantrel: sign \"%1\"\n";
+    const auto at = out.str().find(said);
+    ASSERT_NE(at, std::string::npos) << out.str();
+    EXPECT_LT(at, out.str().find("Built C:\\a\\InstGizmo.exe")) << out.str();
+    ASSERT_EQ(tools.runs.size(), 2u);
+    EXPECT_NE(tools.runs[1].commandLine.find("!finalize"), std::string::npos);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ inline ClassMatch pickAsTheWindow(ClassCatalogue& catalogue, AddinProject& proje
                                   const std::function<void()>& enableButtons,
                                   const std::function<bool()>& pendingEvents) {
     const ClassMatch match =
-        catalogue.findAddinClass(project, {[&] { return askToRegister(prompt); }, pendingEvents});
+        catalogue.findAddinClass(project, {[&] { return askToRegister(prompt); }, pendingEvents, nullptr});
     tellClassMatch(match, project.clsid, prompt, enableButtons);
     return match;
 }

@@ -1,0 +1,40 @@
+// Create Installer's question before a project file's sign command runs:
+// the command came with a file (a colleague's, a sample, a clone), and
+// makensis runs it in the command processor, so the user sees it and
+// accepts it once for that file and that exact text.
+#pragma once
+
+#include <string>
+
+#include "project/AddinProject.h"
+#include "seams/CommandApprovals.h"
+#include "seams/Prompt.h"
+
+namespace vantrel {
+
+inline constexpr const char* kTitleSignCommand = "Sign Command";
+// Followed by the project file's path, kMsgAcceptSignCommand2, the command
+// and kMsgAcceptSignCommand3.
+inline constexpr const char* kMsgAcceptSignCommand1 = "The add-in's project file\r\n";
+inline constexpr const char* kMsgAcceptSignCommand2 =
+    "\r\nsigns the installer with this command, which runs in the command processor:\r\n\r\n";
+inline constexpr const char* kMsgAcceptSignCommand3 =
+    "\r\n\r\nRun it? You are asked again only for another command or another project "
+    "file; No builds the installer unsigned.";
+inline constexpr const char* kMsgBuiltUnsigned =
+    "The installer is built unsigned: the project file's sign command was not accepted.";
+
+enum class SignApproval {
+    NotNeeded,  // no command, or one that makensis is never given (refused later)
+    Accepted,   // accepted now or earlier for this file and this command
+    Declined,   // the installer is built without it
+};
+
+std::string acceptSignCommandQuestion(const std::string& projectFile, const std::string& command);
+
+// Asks when the project's sign command has not been accepted for this
+// project file; a Yes is remembered, a No is told once (kMsgBuiltUnsigned).
+SignApproval approveSignCommand(const AddinProject& project, const std::string& projectFile,
+                                CommandApprovals& approvals, Prompt& prompt);
+
+}  // namespace vantrel
