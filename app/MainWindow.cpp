@@ -406,6 +406,11 @@ void MainWindow::pickDll(const std::string& path) {
     autoFilled_ = true;
     InvalidateRect(hwnd(), nullptr, TRUE);
     if (!pendingEvents()) return;
+    // A damaged DLL is said at once; no class is looked for, nothing is offered.
+    if (!project_.dllDamage.empty()) {
+        services_.prompt.tell(project_.dllPath + kMsgDamagedDll1 + project_.dllDamage + kMsgDamagedDll2);
+        return;
+    }
     const ClassMatch match = catalogue_.findAddinClass(
         project_, {[this] { return askToRegister(services_.prompt); }, [this] { return pendingEvents(); }});
     tellClassMatch(match, project_.clsid, services_.prompt, [this] { enableButtons(); });
@@ -414,7 +419,8 @@ void MainWindow::pickDll(const std::string& path) {
 
 void MainWindow::loadRememberedValues() {
     const std::string path = projectFilePath(project_);
-    const ProjectFileRead read = readProjectFile(services_.files, path, project_.dllFolder);
+    const ProjectFileRead read =
+        readProjectFile(services_.files, path, project_.dllFolder, systemAnsiText());
     std::vector<const ProjectKey*> set;
     if (read.state == ProjectFileState::Read) {
         set = applyProjectFile(read.file, project_);
@@ -434,7 +440,9 @@ void MainWindow::loadRememberedValues() {
 
 void MainWindow::saveProjectFile() {
     const std::string path = projectFilePath(project_);
-    const ProjectFileText text = formatProjectFile(project_);
+    // Written back in the encoding the file is in now.
+    const ProjectFileText text = formatProjectFile(
+        project_, projectFileEncoding(services_.files, path), systemAnsiText());
     if (!text.ok) {
         services_.prompt.tell(kMsgProjectFileNotWritten + path + "\r\n" + text.problem);
         return;
