@@ -143,6 +143,16 @@ TEST_F(ConsoleRun, AUnicodeProjectFileReachesTheFilesAsTheSameCharacters) {
     EXPECT_FALSE(files.fileExists("C:\\a\\Reg-Gizmo.reg"));
 }
 
+TEST_F(ConsoleRun, ADllCutShortIsRefusedBeforeAnythingRuns) {
+    const std::string whole = test::readFile(test::binaryPath("tests/netaddins/AddinProgId.dll"));
+    files.files[kDll] = whole.substr(0, whole.size() / 2);
+    EXPECT_EQ(run({"--register", "--merge"}), kExitBuildCheck);
+    EXPECT_EQ(err.str(), "C:\\a\\Gizmo.dll is not an add-in: the file is damaged (its section .text runs "
+                         "past the end of the file).\n");
+    EXPECT_TRUE(tools.runs.empty());
+    EXPECT_FALSE(files.fileExists("C:\\a\\Reg-Gizmo.reg"));
+}
+
 TEST_F(ConsoleRun, ADamagedOrMissingProjectFileStopsTheRun) {
     registry.addClass("Gizmo.Addin", "{1}", kDll);
     files.files["C:\\a\\Gizmo.vantrel"] = "[Vantrel]\r\nFormat=1\r\nMenuName\r\n";
