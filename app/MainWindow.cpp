@@ -406,8 +406,14 @@ void MainWindow::pickDll(const std::string& path) {
     autoFilled_ = true;
     InvalidateRect(hwnd(), nullptr, TRUE);
     if (!pendingEvents()) return;
-    // A damaged DLL is said at once; no class is looked for, nothing is offered.
+    // A damaged DLL is said at once; no class is looked for, nothing is
+    // offered, and the last DLL's class goes.
     if (!project_.dllDamage.empty()) {
+        project_.className.clear();
+        project_.clsid.clear();
+        project_.serverPath.clear();
+        project_.registryFree = false;
+        refreshFields();
         services_.prompt.tell(project_.dllPath + kMsgDamagedDll1 + project_.dllDamage + kMsgDamagedDll2);
         return;
     }

@@ -453,18 +453,33 @@ std::optional<std::string> fullName(const Metadata& md, std::uint32_t typeDef) {
     return nameSpace.empty() ? result : std::string(nameSpace) + "." + result;
 }
 
+// Every TypeDef's enclosing type (0 at the top), read in one pass so that
+// asking for many types costs no more than the table once.
+std::vector<std::uint32_t> enclosingTypes(const Metadata& md) {
+    std::vector<std::uint32_t> enclosing(std::size_t(md.rows(TypeDef)) + 1, 0);
+    for (std::uint32_t row = 1; row <= md.rows(NestedClass); ++row) {
+        std::uint32_t nested = 0, outer = 0;
+        // The first row for a type counts, as enclosingType reads it.
+        if (md.cell(NestedClass, row, kNestedClassNested, nested) &&
+            md.cell(NestedClass, row, kNestedClassEnclosing, outer) && nested >= 1 &&
+            nested < enclosing.size() && !enclosing[nested])
+            enclosing[nested] = outer;
+    }
+    return enclosing;
+}
+
 // A class that COM can create and others can see: not an interface, not
 // abstract, public, and when nested, inside public types all the way out.
-bool creatableClass(const Metadata& md, std::uint32_t typeDef) {
+bool creatableClass(const Metadata& md, const std::vector<std::uint32_t>& enclosing,
+                    std::uint32_t typeDef) {
     for (std::size_t depth = 0; depth < kMaxNesting; ++depth) {
         std::uint32_t flags = 0;
         if (!md.cell(TypeDef, typeDef, kTypeDefFlags, flags)) return false;
         if (depth == 0 && (flags & (kInterface | kAbstract))) return false;
         const std::uint32_t visibility = flags & kVisibilityMask;
         if (visibility == kPublic) return true;
-        if (visibility != kNestedPublic) return false;
-        typeDef = enclosingType(md, typeDef);
-        if (!typeDef) return false;
+        if (visibility != kNestedPublic || typeDef >= enclosing.size()) return false;
+        typeDef = enclosing[typeDef];
     }
     return false;
 }
@@ -568,8 +583,9 @@ std::optional<NetAssemblyFacts> readNetMetadata(std::string_view image) {
     }
     // Those Inventor could create: through a base class too, public, not abstract.
     std::vector<bool> addin = implementsThroughBases(md, own);
+    const std::vector<std::uint32_t> enclosing = enclosingTypes(md);
     for (std::uint32_t type = 1; type <= md.rows(TypeDef); ++type)
-        addin[type] = addin[type] && creatableClass(md, type);
+        addin[type] = addin[type] && creatableClass(md, enclosing, type);
 
     // Their [Guid] and [ProgId], and the assembly's target framework: one pass
     // over the attributes, the first of each kind counting.

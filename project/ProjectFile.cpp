@@ -4,6 +4,7 @@
 #include <cctype>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace vantrel {
 
@@ -178,13 +179,13 @@ ProjectFileRead parseText(std::string_view bytes, ProjectFileEncoding encoding,
     std::string decoded;
     switch (encoding) {
     case ProjectFileEncoding::Utf16Le:
-    case ProjectFileEncoding::Utf16Be:
-        if (auto utf8 = utf16ToUtf8(bytes.substr(2), encoding == ProjectFileEncoding::Utf16Be))
-            decoded = std::move(*utf8);
-        else
-            return damaged(kProblemNotUtf16);
+    case ProjectFileEncoding::Utf16Be: {
+        auto utf8 = utf16ToUtf8(bytes.substr(2), encoding == ProjectFileEncoding::Utf16Be);
+        if (!utf8) return damaged(kProblemNotUtf16);
+        decoded = std::move(*utf8);
         bytes = decoded;
         break;
+    }
     case ProjectFileEncoding::Utf8Mark: bytes.remove_prefix(3); break;
     case ProjectFileEncoding::Utf8:
     case ProjectFileEncoding::Ansi: break;
