@@ -448,6 +448,12 @@ void MainWindow::pickDll(const std::string& path) {
     autoFilled_ = true;
     InvalidateRect(hwnd(), nullptr, TRUE);
     if (!pendingEvents() || !current()) return;
+    // A damaged DLL is said at once; no class is looked for and nothing is
+    // offered (the last DLL's class went above).
+    if (!project_.dllDamage.empty()) {
+        services_.prompt.tell(project_.dllPath + kMsgDamagedDll1 + project_.dllDamage + kMsgDamagedDll2);
+        return;
+    }
     // Matched apart from the record: a newer pick may take the record over
     // while this one waits, and then nothing of this one reaches it.
     AddinProject matched = project_;
@@ -462,7 +468,8 @@ void MainWindow::pickDll(const std::string& path) {
 
 void MainWindow::loadRememberedValues() {
     const std::string path = projectFilePath(project_);
-    const ProjectFileRead read = readProjectFile(services_.files, path, project_.dllFolder);
+    const ProjectFileRead read =
+        readProjectFile(services_.files, path, project_.dllFolder, systemAnsiText());
     std::vector<const ProjectKey*> set;
     if (read.state == ProjectFileState::Read) {
         set = applyProjectFile(read.file, project_);
@@ -482,7 +489,9 @@ void MainWindow::loadRememberedValues() {
 
 void MainWindow::saveProjectFile(const AddinProject& record) {
     const std::string path = projectFilePath(record);
-    const ProjectFileText text = formatProjectFile(record);
+    // Written back in the encoding the file is in now.
+    const ProjectFileText text = formatProjectFile(
+        record, projectFileEncoding(services_.files, path), systemAnsiText());
     if (!text.ok) {
         services_.prompt.tell(kMsgProjectFileNotWritten + path + "\r\n" + text.problem);
         return;

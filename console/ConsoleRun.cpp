@@ -160,7 +160,7 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s, const std::strin
 
     if (options.writeReg) {
         RegFileWriter writer(files, prompt, s.exeFolder, s.codePage);
-        AddinManifestWriter manifestWriter(files, prompt, s.exeFolder, s.toUtf8);
+        AddinManifestWriter manifestWriter(files, prompt, s.exeFolder, s.ansi.toUtf8);
         // --merge answers the window's offer, and regedit is waited for, so
         // that its exit code is known.
         std::optional<ProgramRun> merge;
@@ -260,7 +260,7 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
     // What the command line leaves open comes from the project file or, with
     // none, from the DLL's version resource. A build server stops at a
     // damaged file rather than build with the usual values.
-    const ProjectFileRead read = readProjectFile(s.files, projectPath, project.dllFolder);
+    const ProjectFileRead read = readProjectFile(s.files, projectPath, project.dllFolder, s.ansi);
     switch (read.state) {
     case ProjectFileState::Read:
         applyProjectFile(read.file, project, keep);
@@ -288,7 +288,7 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
     const bool signGiven = options.givenKeys.count(kKeySignCommand) > 0;
     const int code = runSteps(run, s, signGiven ? std::string("--sign") : projectPath);
     if (code != kExitOk || !options.saveProject) return code;
-    const ProjectFileText text = formatProjectFile(project);
+    const ProjectFileText text = formatProjectFile(project, read.encoding, s.ansi);
     if (!text.ok) {
         s.err << me << kMsgCannotWrite << projectPath << ": " << text.problem << "\n";
         return kExitFile;

@@ -10,7 +10,7 @@
 
 #include "console/ConsoleOptions.h"
 #include "generators/CodePage.h"
-#include "generators/Utf8.h"
+#include "seams/AnsiText.h"
 #include "registry/CaseFold.h"
 #include "seams/FileSystem.h"
 #include "seams/Launcher.h"
@@ -97,7 +97,8 @@ struct ConsoleServices {
     // The system's words for the file call that failed last.
     std::function<std::string()> systemError;
     std::function<std::string()> defaultNetNsiTemplate;  // the registry-free one
-    AnsiToUtf8 toUtf8;  // for the .NET add-in's manifest
+    // The code page's text as Unicode: the .NET add-in's manifest, project files.
+    AnsiText ansi;
     const CaseRules& caseRules;  // how the DLL's path is compared with the servers
     unsigned long timeoutSeconds = kDefaultTimeoutSeconds;  // named when a tool is ended
 };

@@ -16,7 +16,7 @@
 #include "external/ProgramInfo.h"
 #include "external/Launcher_win.h"
 #include "generators/CodePage.h"
-#include "generators/Utf8.h"
+#include "seams/AnsiText.h"
 #include "generators/NsiScriptWriter.h"
 #include "project/FileSystem.h"
 #include "registry/CaseFold.h"
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
                                       vantrel::defaultNsiTemplate,
                                       systemError,
                                       vantrel::defaultNetNsiTemplate,
-                                      vantrel::systemAnsiToUtf8,
+                                      vantrel::systemAnsiText(),
                                       vantrel::localeCaseRules(),
                                       parsed.options.timeoutSeconds};
     const int code = vantrel::runConsole(parsed.options, services);

@@ -7,7 +7,7 @@
 #include "fuzz/FuzzInput.h"
 #include "generators/CodePage.h"
 #include "generators/TemplateStore.h"
-#include "generators/Utf8.h"
+#include "seams/AnsiText.h"
 #include "generators/AddinManifestWriter.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "generators/Utf8.h"
+#include "seams/AnsiText.h"
 #include "project/AddinProject.h"
 #include "seams/FileSystem.h"
 #include "seams/Prompt.h"

@@ -53,6 +53,7 @@ std::optional<std::string> registryClsid(std::string_view guid) {
 
 std::optional<ManifestClass> manifestClass(std::string_view manifest,
                                            std::string_view dllFileName) {
+    if (manifest.size() > kMaxManifestBytes) return std::nullopt;
     const auto elements = readXmlElements(manifest);
     if (!elements) return std::nullopt;
     const std::string_view wanted = fileNameOf(dllFileName);

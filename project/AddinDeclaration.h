@@ -4,6 +4,7 @@
 // manifest embedded in the DLL (RT_MANIFEST).
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,10 +29,15 @@ struct ManifestClass {
     std::string clsid;
 };
 
+// Real manifests are a few kilobytes; larger ones are not given to the XML
+// parser at all (Wine's XmlLite dies on a comment of half a megabyte).
+inline constexpr std::size_t kMaxManifestBytes = 64 * 1024;
+
 // The class an application manifest declares for the DLL named dllFileName:
 // the first comClass or clrClass with a valid clsid inside a `file` element
 // whose name is that file name (letter case ignored). Its name is its progid,
-// else its name attribute, else the CLSID itself. Malformed XML declares nothing.
+// else its name attribute, else the CLSID itself. Malformed XML, and a
+// manifest larger than kMaxManifestBytes, declare nothing.
 std::optional<ManifestClass> manifestClass(std::string_view manifest, std::string_view dllFileName);
 
 // "{" upper case "}" for a GUID written with or without braces; nullopt for

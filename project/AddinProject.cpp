@@ -54,6 +54,7 @@ void readDllFacts(AddinProject& p, FileSystem& files, Bits windows) {
     const PeInfo info = image.empty() ? PeInfo() : readPe(image);
     p.dllBits = addinBits(info, windows);
     p.dllIsDotNet = info.dotNet;
+    p.dllDamage = info.damage;
     p.declaration = readDeclaration(image, splitPath(p.dllPath).file);
 }
 
@@ -120,6 +121,7 @@ const FieldNames& windowFieldNames() {
 
 std::optional<std::string> buildCheck(const AddinProject& p, const FieldNames& names,
                                       ClassFields classFields) {
+    if (!p.dllDamage.empty()) return p.dllPath + kMsgDamagedDll1 + p.dllDamage + kMsgDamagedDll2;
     if (p.installDir == kDefaultInstallDir)
         return std::string(kMsgInstallDirDefault) + "\r\"" + kDefaultInstallDir + "\"";
     using P = AddinProject;

@@ -59,6 +59,8 @@ struct AddinProject {
     Bits dllBits = Bits::Unknown;
     // Whether the DLL is a .NET assembly (registered by RegAsm, not regsvr32).
     bool dllIsDotNet = false;
+    // What makes the DLL a damaged image (PeImage::damage); empty when sound.
+    std::string dllDamage;
     // The class the DLL declares itself, read when the DLL is chosen.
     AddinDeclaration declaration;
     // The class in use is the one the DLL declares: Inventor loads the add-in
@@ -115,7 +117,7 @@ struct FieldNames {
 const FieldNames& windowFieldNames();
 
 // The build check: no value means approval, otherwise the message to show.
-// After the default-folder and missing-value rules, every value must be one
+// A damaged DLL is refused first. After the default-folder and missing-value rules, every value must be one
 // the files can hold as typed (valueCheck). With ClassFields::Pending the
 // class is still to be looked up: its empty fields are not missing.
 enum class ClassFields { Required, Pending };
@@ -148,6 +150,9 @@ inline constexpr const char* kMsgDollarInDll =
     "the DLL's file name holds a $, which the installer script cannot copy: rename the DLL.";
 inline constexpr const char* kMsgNotAFileName =
     "a file name alone is wanted, without a folder, a drive, a double quote or any of * ? < > |.";
+// A DLL the build refuses whatever its values: "<path>" 1 "<damage>" 2.
+inline constexpr const char* kMsgDamagedDll1 = " is not an add-in: the file is damaged (";
+inline constexpr const char* kMsgDamagedDll2 = ").";
 // Told by the front ends, which see the text before the code page does.
 inline constexpr const char* kMsgOutsideCodePage =
     "it holds characters that the Windows code page cannot hold; they would be written as \"?\".";

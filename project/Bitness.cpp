@@ -20,6 +20,7 @@ PeInfo readPe(std::string_view image) {
     PeInfo info;
     const PeImage pe(image);
     if (!pe.valid()) return info;
+    info.damage = pe.damage();
     if (pe.machine() == kMachineI386) info.machine = Bits::X86;
     else if (pe.machine() == kMachineAmd64) info.machine = Bits::X64;
     else return info;

@@ -16,6 +16,8 @@ struct PeInfo {
     bool dotNet = false;            // has a CLR runtime header
     bool ilOnly = false;            // .NET: no native code, runs as either bitness
     bool requires32Bit = false;     // .NET: marked to run as 32-bit only
+    // A PE image the file does not hold whole, in words; empty when sound.
+    std::string damage;
 };
 
 // The PE facts of an image from its bytes (the DOS header's pointer to the

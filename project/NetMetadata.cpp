@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "project/PeImage.h"
@@ -118,7 +119,8 @@ const Schema kSchemas[kKnownTables] = {
 
 // Columns read by name.
 constexpr unsigned kTypeRefName = 1, kTypeRefNamespace = 2;
-constexpr unsigned kTypeDefName = 1, kTypeDefNamespace = 2, kTypeDefMethodList = 5;
+constexpr unsigned kTypeDefFlags = 0, kTypeDefName = 1, kTypeDefNamespace = 2, kTypeDefExtends = 3,
+                   kTypeDefMethodList = 5;
 constexpr unsigned kInterfaceImplClass = 0, kInterfaceImplInterface = 1;
 constexpr unsigned kMemberRefClass = 0;
 constexpr unsigned kAttributeParent = 0, kAttributeType = 1, kAttributeValue = 2;
@@ -132,6 +134,10 @@ constexpr std::size_t kMaxStreamName = 32;
 constexpr std::uint8_t kHeapStringsWide = 0x01, kHeapGuidWide = 0x02, kHeapBlobWide = 0x04,
                        kHeapExtraData = 0x40;
 constexpr std::size_t kMaxNesting = 64;  // enclosing types followed for a name, against loops
+
+// TypeDef flags (ECMA-335 II.23.1.15).
+constexpr std::uint32_t kVisibilityMask = 0x7, kPublic = 0x1, kNestedPublic = 0x2,
+                        kInterface = 0x20, kAbstract = 0x80;
 
 struct TableLayout {
     std::string_view rows;  // exactly count * rowSize bytes
@@ -421,24 +427,105 @@ bool attributeType(const Metadata& md, std::uint32_t row, RowRef& type) {
            (type.table == TypeRef || type.table == TypeDef);
 }
 
+// The type a nested type is declared in; 0 for a type at the top.
+std::uint32_t enclosingType(const Metadata& md, std::uint32_t typeDef) {
+    std::uint32_t enclosing = 0;
+    for (std::uint32_t row = 1; row <= md.rows(NestedClass) && !enclosing; ++row) {
+        std::uint32_t nested = 0;
+        if (md.cell(NestedClass, row, kNestedClassNested, nested) && nested == typeDef)
+            md.cell(NestedClass, row, kNestedClassEnclosing, enclosing);
+    }
+    return enclosing;
+}
+
 // Namespace.Outer+Inner, the name RegAsm gives a class without a [ProgId].
 std::optional<std::string> fullName(const Metadata& md, std::uint32_t typeDef) {
     std::string_view nameSpace, name;
     if (!typeName(md, {TypeDef, typeDef}, nameSpace, name)) return std::nullopt;
     std::string result(name);
     for (std::size_t depth = 0; depth < kMaxNesting; ++depth) {
-        std::uint32_t enclosing = 0;
-        for (std::uint32_t row = 1; row <= md.rows(NestedClass) && !enclosing; ++row) {
-            std::uint32_t nested = 0;
-            if (md.cell(NestedClass, row, kNestedClassNested, nested) && nested == typeDef)
-                md.cell(NestedClass, row, kNestedClassEnclosing, enclosing);
-        }
+        const std::uint32_t enclosing = enclosingType(md, typeDef);
         if (!enclosing) break;
         if (!typeName(md, {TypeDef, enclosing}, nameSpace, name)) return std::nullopt;
         result = std::string(name) + "+" + result;
         typeDef = enclosing;
     }
     return nameSpace.empty() ? result : std::string(nameSpace) + "." + result;
+}
+
+// Every TypeDef's enclosing type (0 at the top), read in one pass so that
+// asking for many types costs no more than the table once.
+std::vector<std::uint32_t> enclosingTypes(const Metadata& md) {
+    std::vector<std::uint32_t> enclosing(std::size_t(md.rows(TypeDef)) + 1, 0);
+    for (std::uint32_t row = 1; row <= md.rows(NestedClass); ++row) {
+        std::uint32_t nested = 0, outer = 0;
+        // The first row for a type counts, as enclosingType reads it.
+        if (md.cell(NestedClass, row, kNestedClassNested, nested) &&
+            md.cell(NestedClass, row, kNestedClassEnclosing, outer) && nested >= 1 &&
+            nested < enclosing.size() && !enclosing[nested])
+            enclosing[nested] = outer;
+    }
+    return enclosing;
+}
+
+// A class that COM can create and others can see: not an interface, not
+// abstract, public, and when nested, inside public types all the way out.
+bool creatableClass(const Metadata& md, const std::vector<std::uint32_t>& enclosing,
+                    std::uint32_t typeDef) {
+    for (std::size_t depth = 0; depth < kMaxNesting; ++depth) {
+        std::uint32_t flags = 0;
+        if (!md.cell(TypeDef, typeDef, kTypeDefFlags, flags)) return false;
+        if (depth == 0 && (flags & (kInterface | kAbstract))) return false;
+        const std::uint32_t visibility = flags & kVisibilityMask;
+        if (visibility == kPublic) return true;
+        if (visibility != kNestedPublic || typeDef >= enclosing.size()) return false;
+        typeDef = enclosing[typeDef];
+    }
+    return false;
+}
+
+// For every TypeDef (from 1), whether it implements the interface itself or
+// through base classes of the same assembly. Each type is settled once; a
+// loop of base classes, which only damage makes, implements nothing.
+std::vector<bool> implementsThroughBases(const Metadata& md, const std::vector<bool>& own) {
+    enum State : std::uint8_t { Open, Walking, Yes, No };
+    const std::uint32_t types = md.rows(TypeDef);
+    std::vector<std::uint8_t> state(std::size_t(types) + 1, Open);
+    std::vector<std::uint32_t> walk;
+    for (std::uint32_t type = 1; type <= types; ++type) {
+        walk.clear();
+        std::uint32_t at = type;
+        bool result = false;
+        for (;;) {
+            if (state[at] == Yes || state[at] == No) {
+                result = state[at] == Yes;
+                break;
+            }
+            if (state[at] == Walking) break;
+            walk.push_back(at);
+            state[at] = Walking;
+            if (own[at]) {
+                result = true;
+                break;
+            }
+            RowRef base;
+            if (!md.codedCell(TypeDef, at, kTypeDefExtends, base) || base.table != TypeDef) break;
+            at = base.row;
+        }
+        for (std::uint32_t walked : walk) state[walked] = result ? Yes : No;
+    }
+    std::vector<bool> result(state.size(), false);
+    for (std::size_t type = 1; type < state.size(); ++type) result[type] = state[type] == Yes;
+    return result;
+}
+
+// A custom attribute's single bool argument: the prolog 0x0001, then one byte.
+std::optional<bool> attributeBool(std::string_view blob) {
+    std::uint16_t prolog = 0;
+    std::uint8_t value = 0;
+    if (!readU16(blob, 0, prolog) || prolog != 0x0001 || !readU8(blob, 2, value) || value > 1)
+        return std::nullopt;
+    return value == 1;
 }
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
@@ -483,8 +570,8 @@ std::optional<NetAssemblyFacts> readNetMetadata(std::string_view image) {
 
     NetAssemblyFacts facts;
 
-    // The classes that implement Inventor.ApplicationAddInServer.
-    std::vector<bool> addin(std::size_t(md.rows(TypeDef)) + 1, false);
+    // The classes that implement Inventor.ApplicationAddInServer themselves.
+    std::vector<bool> own(std::size_t(md.rows(TypeDef)) + 1, false);
     for (std::uint32_t row = 1; row <= md.rows(InterfaceImpl); ++row) {
         std::uint32_t type = 0;
         RowRef implemented;
@@ -492,12 +579,18 @@ std::optional<NetAssemblyFacts> readNetMetadata(std::string_view image) {
             type <= md.rows(TypeDef) &&
             md.codedCell(InterfaceImpl, row, kInterfaceImplInterface, implemented) &&
             isType(md, implemented, "Inventor", "ApplicationAddInServer"))
-            addin[type] = true;
+            own[type] = true;
     }
+    // Those Inventor could create: through a base class too, public, not abstract.
+    std::vector<bool> addin = implementsThroughBases(md, own);
+    const std::vector<std::uint32_t> enclosing = enclosingTypes(md);
+    for (std::uint32_t type = 1; type <= md.rows(TypeDef); ++type)
+        addin[type] = addin[type] && creatableClass(md, enclosing, type);
 
     // Their [Guid] and [ProgId], and the assembly's target framework: one pass
     // over the attributes, the first of each kind counting.
     std::unordered_map<std::uint32_t, std::string> guids, progIds;
+    std::unordered_set<std::uint32_t> hidden;  // [ComVisible(false)]
     bool haveFramework = false;
     for (std::uint32_t row = 1; row <= md.rows(CustomAttribute); ++row) {
         RowRef parent, type;
@@ -509,6 +602,11 @@ std::optional<NetAssemblyFacts> readNetMetadata(std::string_view image) {
         if (!typeName(md, type, nameSpace, name) ||
             !md.blobCell(CustomAttribute, row, kAttributeValue, value))
             continue;
+        if (onAddin && nameSpace == kInteropNamespace && name == "ComVisibleAttribute") {
+            const std::optional<bool> visible = attributeBool(value);
+            if (visible && !*visible) hidden.insert(parent.row);
+            continue;
+        }
         const std::optional<std::string> text = attributeString(value);
         if (!text) continue;
         if (onAddin && nameSpace == kInteropNamespace && name == "GuidAttribute")
@@ -524,7 +622,7 @@ std::optional<NetAssemblyFacts> readNetMetadata(std::string_view image) {
 
     for (std::uint32_t type = 1; type <= md.rows(TypeDef) && !facts.addinClass; ++type) {
         const auto guid = guids.find(type);
-        if (!addin[type] || guid == guids.end()) continue;
+        if (!addin[type] || guid == guids.end() || hidden.count(type)) continue;
         const std::optional<std::string> clsid = registryGuid(guid->second);
         if (!clsid) continue;  // a [Guid] RegAsm could not read: no CLSID
         const auto progId = progIds.find(type);

@@ -1,5 +1,5 @@
 // What a .NET assembly declares about itself in its ECMA-335 metadata: the
-// add-in class (the type that implements Inventor.ApplicationAddInServer)
+// add-in class (the class Inventor creates through Inventor.ApplicationAddInServer)
 // with its [Guid] and [ProgId], and the framework it targets.
 #pragma once
 
@@ -17,7 +17,11 @@ struct NetAddinClass {
 };
 
 struct NetAssemblyFacts {
-    // The first add-in class in TypeDef order that carries a [Guid].
+    // The first class in TypeDef order that Inventor could create as the
+    // add-in: it implements Inventor.ApplicationAddInServer itself or through
+    // a base class of the same assembly, is public (nested ones inside public
+    // types), neither abstract nor an interface, not [ComVisible(false)], and
+    // carries a [Guid].
     std::optional<NetAddinClass> addinClass;
     // TargetFrameworkAttribute's string, e.g. ".NETCoreApp,Version=v8.0"; empty without one.
     std::string targetFramework;

@@ -9,6 +9,10 @@ namespace {
 constexpr std::uint16_t kMagicPe32 = 0x10B;
 constexpr std::uint16_t kMagicPe32Plus = 0x20B;
 constexpr std::size_t kSectionHeaderSize = 40;
+constexpr std::size_t kClrHeaderSize = 72;
+constexpr std::size_t kClrMetadataOffset = 8;
+constexpr const char* kPastTheEnd = " runs past the end of the file";
+constexpr const char* kNotWhole = " is not in the file whole";
 
 }  // namespace
 
@@ -69,10 +73,48 @@ PeImage::PeImage(std::string_view image) : image_(image) {
     else return;
     std::uint32_t count = 0;
     if (!readU32(image, countAt, count)) return;
+    readU32(image, optional + 60, headersSize_);
     directories_ = countAt + 4;
     // Only the directories inside the optional header count, at most the 16 defined.
     const std::size_t room = sectionTable_ > directories_ ? (sectionTable_ - directories_) / 8 : 0;
     directoryCount_ = static_cast<std::uint32_t>(std::min<std::size_t>({count, room, 16}));
+}
+
+std::string PeImage::damage() const {
+    if (!valid_) return std::string();
+    if (headersSize_ > image_.size()) return "its headers run past the end of the file";
+    if (sectionTable_ + std::uint64_t(kSectionHeaderSize) * sectionCount_ > image_.size())
+        return std::string("its section table") + kPastTheEnd;
+    for (std::uint32_t i = 0; i < sectionCount_; ++i) {
+        const std::size_t at = sectionTable_ + kSectionHeaderSize * i;
+        std::uint32_t rawSize = 0, rawPointer = 0;
+        readU32(image_, at + 16, rawSize);
+        readU32(image_, at + 20, rawPointer);
+        if (rawSize && std::uint64_t(rawPointer) + rawSize > image_.size()) {
+            // The name as far as it is printable, so hostile bytes stay out of the message.
+            std::string name;
+            for (char c : image_.substr(at, 8)) {
+                if (c < 0x21 || c > 0x7E) break;
+                name += c;
+            }
+            return "its section " + (name.empty() ? std::to_string(i + 1) : name) + kPastTheEnd;
+        }
+    }
+    const DataDirectory certificates = directory(kCertificateDirectory);
+    if (certificates.size &&
+        std::uint64_t(certificates.rva) + certificates.size > image_.size())
+        return std::string("its certificate table") + kPastTheEnd;
+    const DataDirectory clr = directory(kClrDirectory);
+    if (clr.rva && clr.size) {
+        std::uint32_t metadataRva = 0, metadataSize = 0;
+        const std::string_view header = atRva(clr.rva, kClrHeaderSize);
+        if (header.empty()) return std::string("its .NET header") + kNotWhole;
+        readU32(header, kClrMetadataOffset, metadataRva);
+        readU32(header, kClrMetadataOffset + 4, metadataSize);
+        if (atRva(metadataRva, metadataSize).size() != metadataSize)
+            return std::string("its .NET metadata") + kNotWhole;
+    }
+    return std::string();
 }
 
 DataDirectory PeImage::directory(std::size_t index) const {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace vantrel {
@@ -26,6 +27,7 @@ struct DataDirectory {
 
 // Numbers of the optional header's data directories that this program reads.
 constexpr std::size_t kResourceDirectory = 2;
+constexpr std::size_t kCertificateDirectory = 4;  // a file offset, not an address
 constexpr std::size_t kClrDirectory = 14;
 
 class PeImage {
@@ -35,6 +37,12 @@ public:
     // "MZ", the "PE\0\0" signature and the COFF Machine could be read.
     bool valid() const { return valid_; }
     std::uint16_t machine() const { return machine_; }
+
+    // What makes a valid image damaged, in words ("its section .rsrc runs
+    // past the end of the file"): headers, sections, the certificate table or
+    // the .NET metadata that the file does not hold whole. Empty when it is
+    // whole, and for bytes that are no PE image at all.
+    std::string damage() const;
 
     // A data directory; zeros when the optional header lacks it.
     DataDirectory directory(std::size_t index) const;
@@ -53,6 +61,7 @@ private:
     std::uint16_t sectionCount_ = 0;
     std::size_t directories_ = 0;        // file offset of the data directories
     std::uint32_t directoryCount_ = 0;   // how many the optional header holds
+    std::uint32_t headersSize_ = 0;      // SizeOfHeaders
 };
 
 }  // namespace vantrel

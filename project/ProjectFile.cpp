@@ -1,7 +1,10 @@
 #include "project/ProjectFile.h"
 
+#include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace vantrel {
 
@@ -113,6 +116,21 @@ ProjectFileRead damagedLine(std::size_t line, const std::string& problem) {
     return damaged(kProblemLine + std::to_string(line) + ": " + problem);
 }
 
+const std::string kUtf8Mark = "\xEF\xBB\xBF";
+const std::string kUtf16LeMark = "\xFF\xFE";
+const std::string kUtf16BeMark = "\xFE\xFF";
+
+ProjectFileEncoding encodingOf(std::string_view bytes) {
+    if (bytes.substr(0, 3) == kUtf8Mark) return ProjectFileEncoding::Utf8Mark;
+    if (bytes.substr(0, 2) == kUtf16LeMark) return ProjectFileEncoding::Utf16Le;
+    if (bytes.substr(0, 2) == kUtf16BeMark) return ProjectFileEncoding::Utf16Be;
+    // ANSI text beyond ASCII is valid UTF-8 only by rare chance.
+    const bool beyondAscii = std::any_of(bytes.begin(), bytes.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x80;
+    });
+    return beyondAscii && isUtf8(bytes) ? ProjectFileEncoding::Utf8 : ProjectFileEncoding::Ansi;
+}
+
 }  // namespace
 
 const std::vector<ProjectKey>& projectKeys() {
@@ -152,10 +170,41 @@ std::string projectFilePath(const AddinProject& project) {
     return project.dllFolder + project.dllBaseName + kProjectFileExtension;
 }
 
-ProjectFileRead parseProjectFile(std::string_view bytes, const std::string& dllDir) {
+namespace {
+
+// The file's text in the encoding already told.
+ProjectFileRead parseText(std::string_view bytes, ProjectFileEncoding encoding,
+                          const std::string& dllDir, const AnsiText& ansi) {
+    // The text, in UTF-8 for every encoding but ANSI.
+    std::string decoded;
+    switch (encoding) {
+    case ProjectFileEncoding::Utf16Le:
+    case ProjectFileEncoding::Utf16Be: {
+        auto utf8 = utf16ToUtf8(bytes.substr(2), encoding == ProjectFileEncoding::Utf16Be);
+        if (!utf8) return damaged(kProblemNotUtf16);
+        decoded = std::move(*utf8);
+        bytes = decoded;
+        break;
+    }
+    case ProjectFileEncoding::Utf8Mark: bytes.remove_prefix(3); break;
+    case ProjectFileEncoding::Utf8:
+    case ProjectFileEncoding::Ansi: break;
+    }
     if (bytes.find('\0') != std::string_view::npos) return damaged(kProblemNotText);
-    // An editor's UTF-8 mark; the values are read as the bytes they are.
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    const bool unicode = encoding != ProjectFileEncoding::Ansi;
+    // Keys and the section are ASCII; a value goes into the code page here.
+    const auto inCodePage = [&](const std::string& text) -> std::optional<std::string> {
+        if (!unicode) return text;
+        return ansi.fromUtf8(text);
+    };
+    // Text of the file quoted in a problem, which is shown in the code page too.
+    const auto shown = [&](std::string_view text) {
+        if (const auto converted = inCodePage(std::string(text))) return *converted;
+        std::string ascii(text);
+        for (char& c : ascii)
+            if (static_cast<unsigned char>(c) >= 0x80) c = '?';
+        return ascii;
+    };
 
     const std::vector<ProjectKey>& keys = projectKeys();
     ProjectFileRead read;
@@ -174,6 +223,8 @@ ProjectFileRead parseProjectFile(std::string_view bytes, const std::string& dllD
             bytes.remove_prefix(end + (crlf ? 2 : 1));
         }
         ++lineNumber;
+        if (encoding == ProjectFileEncoding::Utf8Mark && !isUtf8(line))
+            return damagedLine(lineNumber, kProblemNotUtf8);
 
         line = trimmed(line);
         if (line.empty() || line.front() == ';' || line.front() == '#') continue;
@@ -196,14 +247,15 @@ ProjectFileRead parseProjectFile(std::string_view bytes, const std::string& dllD
         if (!readValue(line.substr(equals + 1), value, problem))
             return damagedLine(lineNumber, problem);
         if (equalsNoCase(name, kProjectFormatKey)) {
-            if (sawFormat) return damagedLine(lineNumber, kProjectFormatKey + std::string(kProblemKeyTwice));
-            if (value != kProjectFormatVersion) return damaged(kProblemUnknownFormat + value);
+            if (sawFormat)
+                return damagedLine(lineNumber, kProjectFormatKey + std::string(kProblemKeyTwice));
+            if (value != kProjectFormatVersion) return damaged(kProblemUnknownFormat + shown(value));
             sawFormat = true;
             continue;
         }
         std::size_t k = 0;
         while (k < keys.size() && !equalsNoCase(name, keys[k].name)) ++k;
-        if (k == keys.size()) return damagedLine(lineNumber, kProblemUnknownKey + std::string(name));
+        if (k == keys.size()) return damagedLine(lineNumber, kProblemUnknownKey + shown(name));
         const ProjectKey& key = keys[k];
         if (read.file.present[k])
             return damagedLine(lineNumber, std::string(key.name) + kProblemKeyTwice);
@@ -213,8 +265,15 @@ ProjectFileRead parseProjectFile(std::string_view bytes, const std::string& dllD
             if (!readFlag(value, read.file.values.*key.flag))
                 return damagedLine(lineNumber, std::string(key.name) + kProblemBadFlag);
             break;
-        case ProjectValueKind::Path: read.file.values.*key.text = fullPath(value, dllDir); break;
-        case ProjectValueKind::Text: read.file.values.*key.text = value; break;
+        case ProjectValueKind::Path:
+        case ProjectValueKind::Text: {
+            const std::optional<std::string> text = inCodePage(value);
+            if (!text)
+                return damagedLine(lineNumber, std::string(key.name) + kProblemOutsideCodePage);
+            read.file.values.*key.text =
+                key.kind == ProjectValueKind::Path ? fullPath(*text, dllDir) : *text;
+            break;
+        }
         }
     }
     if (!sawSection) return damaged(kProblemNoSection);
@@ -222,8 +281,18 @@ ProjectFileRead parseProjectFile(std::string_view bytes, const std::string& dllD
     return read;
 }
 
+}  // namespace
+
+ProjectFileRead parseProjectFile(std::string_view bytes, const std::string& dllDir,
+                                 const AnsiText& ansi) {
+    const ProjectFileEncoding encoding = encodingOf(bytes);
+    ProjectFileRead read = parseText(bytes, encoding, dllDir, ansi);
+    read.encoding = encoding;
+    return read;
+}
+
 ProjectFileRead readProjectFile(FileSystem& files, const std::string& path,
-                                const std::string& dllDir) {
+                                const std::string& dllDir, const AnsiText& ansi) {
     if (!files.fileExists(path)) return {};
     std::uint64_t length = 0;
     if (files.fileLength(path, length) && length > kProjectFileMaxBytes)
@@ -231,7 +300,16 @@ ProjectFileRead readProjectFile(FileSystem& files, const std::string& path,
     std::string bytes;
     if (!files.readAll(path, bytes)) return damaged(kProblemUnreadable);
     if (bytes.size() > kProjectFileMaxBytes) return damaged(kProblemTooLarge);
-    return parseProjectFile(bytes, dllDir);
+    return parseProjectFile(bytes, dllDir, ansi);
+}
+
+ProjectFileEncoding projectFileEncoding(FileSystem& files, const std::string& path) {
+    std::uint64_t length = 0;
+    std::string bytes;
+    if (!files.fileExists(path) || (files.fileLength(path, length) && length > kProjectFileMaxBytes) ||
+        !files.readAll(path, bytes))
+        return ProjectFileEncoding::Ansi;
+    return encodingOf(bytes);
 }
 
 std::vector<const ProjectKey*> applyProjectFile(const ProjectFileValues& file,
@@ -247,7 +325,8 @@ std::vector<const ProjectKey*> applyProjectFile(const ProjectFileValues& file,
     return set;
 }
 
-ProjectFileText formatProjectFile(const AddinProject& project) {
+ProjectFileText formatProjectFile(const AddinProject& project, ProjectFileEncoding encoding,
+                                  const AnsiText& ansi) {
     ProjectFileText out;
     std::string& text = out.text;
     text = std::string(kHeaderComment) + "\r\n[" + kProjectSection + "]\r\n" + kProjectFormatKey +
@@ -266,6 +345,17 @@ ProjectFileText formatProjectFile(const AddinProject& project) {
         }
         text += key.name + std::string("=") + quotedIfNeeded(value) + "\r\n";
     }
+    // Without a mark such bytes would be read as UTF-8, so they get one.
+    if (encoding == ProjectFileEncoding::Ansi && encodingOf(text) == ProjectFileEncoding::Utf8)
+        encoding = ProjectFileEncoding::Utf8Mark;
+    switch (encoding) {
+    case ProjectFileEncoding::Ansi: break;
+    case ProjectFileEncoding::Utf8: text = ansi.toUtf8(text); break;
+    case ProjectFileEncoding::Utf8Mark: text = kUtf8Mark + ansi.toUtf8(text); break;
+    case ProjectFileEncoding::Utf16Le: text = kUtf16LeMark + utf8ToUtf16(ansi.toUtf8(text), false); break;
+    case ProjectFileEncoding::Utf16Be: text = kUtf16BeMark + utf8ToUtf16(ansi.toUtf8(text), true); break;
+    }
+    out.encoding = encoding;
     out.ok = true;
     return out;
 }

@@ -8,6 +8,10 @@
 // double quotes, inside which "" stands for one quote. Lines starting with
 // ';' or '#' are comments. Paths inside the DLL's folder are kept relative to
 // it; a relative path is read from the DLL's folder.
+//
+// The file may be ANSI, UTF-8 with or without its mark, or UTF-16 with its
+// mark; values are used in the ANSI code page, and a file is written back in
+// the encoding it was read in.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include "project/AddinProject.h"
+#include "seams/AnsiText.h"
 #include "seams/FileSystem.h"
 
 namespace vantrel {
@@ -60,6 +65,10 @@ inline constexpr const char* kProblemBadFlag = " must be 1 or 0";
 inline constexpr const char* kProblemNoSection = "it has no [Vantrel] section";
 inline constexpr const char* kProblemNoFormat = "it has no Format key";
 inline constexpr const char* kProblemUnknownFormat = "its format version is not known: ";
+inline constexpr const char* kProblemNotUtf8 = "this is not UTF-8, though the file is marked as UTF-8";
+inline constexpr const char* kProblemNotUtf16 = "it is marked as UTF-16 but is not UTF-16";
+inline constexpr const char* kProblemOutsideCodePage =
+    " holds characters that the Windows code page cannot hold";
 // Why a project cannot be written (a value no line can hold).
 inline constexpr const char* kProblemLineBreak = " holds a line break or a zero byte";
 
@@ -92,22 +101,34 @@ struct ProjectFileValues {
 
 enum class ProjectFileState { Missing, Read, Damaged };
 
+// How a file's bytes stand for its text. A file without a mark is UTF-8
+// when it holds bytes beyond ASCII and all of them are valid UTF-8, else ANSI.
+enum class ProjectFileEncoding { Ansi, Utf8, Utf8Mark, Utf16Le, Utf16Be };
+
 struct ProjectFileRead {
     ProjectFileState state = ProjectFileState::Missing;
     std::string problem;  // Damaged: what is wrong, in words
     ProjectFileValues file;
+    // Told by the bytes alone, for a damaged file too.
+    ProjectFileEncoding encoding = ProjectFileEncoding::Ansi;
 };
 
 // The project file of the record's DLL: <dllFolder><dllBaseName>.vantrel.
 std::string projectFilePath(const AddinProject& project);
 
 // Reads a file's bytes; relative paths are taken from dllDir (which ends in
-// a backslash, or is empty).
-ProjectFileRead parseProjectFile(std::string_view bytes, const std::string& dllDir);
+// a backslash, or is empty). `ansi` turns a Unicode file's values into the
+// code page (on Windows, systemAnsiText()).
+ProjectFileRead parseProjectFile(std::string_view bytes, const std::string& dllDir,
+                                 const AnsiText& ansi);
 
 // Reads the file at path: Missing when there is none.
 ProjectFileRead readProjectFile(FileSystem& files, const std::string& path,
-                                const std::string& dllDir);
+                                const std::string& dllDir, const AnsiText& ansi);
+
+// The encoding of the file at path, for writing it anew; ANSI when there is
+// none or it cannot be read.
+ProjectFileEncoding projectFileEncoding(FileSystem& files, const std::string& path);
 
 // Puts the file's values into the record, except for the keys `keep` names.
 // Returns the keys it set.
@@ -119,10 +140,13 @@ struct ProjectFileText {
     bool ok = false;
     std::string text;     // the file's bytes
     std::string problem;  // when not ok: which value cannot be written
+    ProjectFileEncoding encoding = ProjectFileEncoding::Ansi;  // the one written
 };
 
 // The file for the record: every key, CR LF line ends, paths inside the
-// DLL's folder relative to it.
-ProjectFileText formatProjectFile(const AddinProject& project);
+// DLL's folder relative to it, in the encoding asked for. ANSI text that
+// would read back as UTF-8 is written as UTF-8 with its mark instead.
+ProjectFileText formatProjectFile(const AddinProject& project,
+                                  ProjectFileEncoding encoding, const AnsiText& ansi);
 
 }  // namespace vantrel

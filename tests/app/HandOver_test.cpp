@@ -288,6 +288,46 @@ TEST_F(HandOver, ADropPicksTheDllAndAnotherStartsFromItsVersionResource) {
     EXPECT_EQ(app->prompt.unusedAnswers(), 0u);
 }
 
+// Notepad's "Unicode": the values reach the fields in the code page and the
+// manifest as the same characters, and the build writes the file back as
+// UTF-16. Then a copy of the DLL cut in half is refused at the pick.
+TEST_F(HandOver, AUnicodeProjectFileStaysUnicodeAndADllCutShortIsRefused) {
+    // A .NET add-in: its class comes from the DLL itself, with nothing registered.
+    const std::string dll = copyFixture("tests/netaddins/AddinProgId.dll", "Gizmo.dll");
+    const std::string latin1 = "[Vantrel]\r\nFormat=1\r\nMenuName=Gr\xF6\xDF" "e\r\nDescription=Tools\r\n"
+                               "InstallDir=C:\\Gizmo\r\nProductName=Gizmo\r\n";
+    std::string utf16 = "\xFF\xFE";
+    for (char c : latin1) utf16 += std::string{c, '\0'};
+    test::writeFile(at("Gizmo.vantrel"), utf16);
+    ASSERT_TRUE(start({dll}));
+    ASSERT_TRUE(picked(dll));
+    EXPECT_EQ(test::windowText(window->field(&AddinProject::menuName)), "Gr\xF6\xDF" "e");
+    app->prompt.answer({Answer::No});  // no merge
+    test::click(window->button(Action::BuildScript));
+    EXPECT_EQ(app->prompt.unusedAnswers(), 0u);
+    const std::string saved = test::readFile(at("Gizmo.vantrel"));
+    EXPECT_EQ(saved.rfind("\xFF\xFE;", 0), 0u);
+    const std::string menu = "MenuName=Gr\xF6\xDF" "e\r\n";
+    std::string menu16;
+    for (char c : menu) menu16 += std::string{c, '\0'};
+    EXPECT_NE(saved.find(menu16), std::string::npos);
+    EXPECT_NE(test::readFile(at("Autodesk.Gizmo.Inventor.addin")).find(">Gr\xC3\xB6\xC3\x9F" "e<"),
+              std::string::npos);
+
+    const std::string whole = test::readFile(dll);
+    const std::string cut = at("Cut.dll");
+    test::writeFile(cut, whole.substr(0, whole.size() / 2));
+    const std::size_t before = app->prompt.asked.size();
+    dropFiles(window->hwnd(), {cut});
+    ASSERT_TRUE(test::pumpUntil([&] { return app->prompt.asked.size() == before + 1; }));
+    EXPECT_EQ(app->prompt.asked.back(),
+              okBox(cut + " is not an add-in: the file is damaged (its section .text runs past the "
+                          "end of the file)."));
+    EXPECT_EQ(window->project().dllPath, cut);
+    EXPECT_EQ(window->project().clsid, "");
+    EXPECT_EQ(test::windowText(window->field(&AddinProject::clsid)), "");
+}
+
 TEST_F(HandOver, ADamagedProjectFileIsNamedAndLeftAlone) {
     const std::string dll = copyFixture("tests/tools/versionaddin.dll", "Sprocket.dll");
     const std::string damaged = "[Vantrel]\r\nFormat=1\r\nProductName=Mine\r\nR6Category=perhaps\r\n";

@@ -10,6 +10,7 @@
 #include "tests/support/FakeLauncher.h"
 #include "tests/support/FakeRegistry.h"
 #include "tests/support/MemoryFiles.h"
+#include "tests/support/TestPaths.h"
 
 namespace vantrel {
 namespace {
@@ -33,7 +34,7 @@ protected:
         ConsoleServices services{files, registry, tools, out, err, "vantrelc", "C:\\exe",
                                  CodePage(), [] { return std::string(); },
                                  [] { return std::string("no reason"); },
-                                 [] { return std::string(); }, windows1252ToUtf8,
+                                 [] { return std::string(); }, windows1252Text(),
                                  asciiCaseRules()};
         return runConsole(parsed.options, services);
     }
@@ -114,6 +115,44 @@ TEST_F(ConsoleRun, SavedValuesReplayToTheSameFiles) {
     EXPECT_EQ(files.files["C:\\a\\Gizmo.vantrel"], saved);
 }
 
+TEST_F(ConsoleRun, AUnicodeProjectFileReachesTheFilesAsTheSameCharacters) {
+    // A .NET add-in, so that the .addin (UTF-8) is written beside the .reg files (ANSI).
+    files.files[kDll] = test::readFile(test::binaryPath("tests/netaddins/AddinProgId.dll"));
+    const std::string project = "\xEF\xBB\xBF[Vantrel]\r\nFormat=1\r\nMenuName=Gr\xC3\xB6\xC3\x9F" "e\r\n";
+    files.files["C:\\a\\Gizmo.vantrel"] = project;
+    EXPECT_EQ(runWith({"--dll", kDll, "--description", "Tools", "--install-dir", "C:\\G", "--product",
+                       "Gizmo", "--write-reg", "--save-project"}),
+              kExitOk)
+        << err.str();
+    const std::string addin = files.files["C:\\a\\Autodesk.Gizmo.Inventor.addin"];
+    EXPECT_NE(addin.find(">Gr\xC3\xB6\xC3\x9F" "e<"), std::string::npos) << addin;
+    const std::string reg = files.files["C:\\a\\Reg-Gizmo.reg"];
+    EXPECT_NE(reg.find("\"Gr\xF6\xDF" "e\""), std::string::npos) << reg;
+    // Saved again as UTF-8 with its mark.
+    const std::string saved = files.files["C:\\a\\Gizmo.vantrel"];
+    EXPECT_EQ(saved.rfind("\xEF\xBB\xBF", 0), 0u);
+    EXPECT_NE(saved.find("\r\nMenuName=Gr\xC3\xB6\xC3\x9F" "e\r\n"), std::string::npos) << saved;
+
+    // What the code page cannot hold stops the run before anything is written.
+    files.files.erase("C:\\a\\Reg-Gizmo.reg");
+    files.files["C:\\a\\Gizmo.vantrel"] =
+        project.substr(0, project.find("MenuName")) + "MenuName=\xE6\x97\xA5\xE6\x9C\xAC\r\n";
+    EXPECT_EQ(runWith({"--dll", kDll, "--write-reg"}), kExitFile);
+    EXPECT_EQ(err.str(), "vantrelc: cannot read C:\\a\\Gizmo.vantrel: line 3: MenuName holds "
+                         "characters that the Windows code page cannot hold\n");
+    EXPECT_FALSE(files.fileExists("C:\\a\\Reg-Gizmo.reg"));
+}
+
+TEST_F(ConsoleRun, ADllCutShortIsRefusedBeforeAnythingRuns) {
+    const std::string whole = test::readFile(test::binaryPath("tests/netaddins/AddinProgId.dll"));
+    files.files[kDll] = whole.substr(0, whole.size() / 2);
+    EXPECT_EQ(run({"--register", "--merge"}), kExitBuildCheck);
+    EXPECT_EQ(err.str(), "C:\\a\\Gizmo.dll is not an add-in: the file is damaged (its section .text runs "
+                         "past the end of the file).\n");
+    EXPECT_TRUE(tools.runs.empty());
+    EXPECT_FALSE(files.fileExists("C:\\a\\Reg-Gizmo.reg"));
+}
+
 TEST_F(ConsoleRun, ADamagedOrMissingProjectFileStopsTheRun) {
     registry.addClass("Gizmo.Addin", "{1}", kDll);
     files.files["C:\\a\\Gizmo.vantrel"] = "[Vantrel]\r\nFormat=1\r\nMenuName\r\n";
@@ -180,7 +219,7 @@ TEST_F(ConsoleRun, SignCommandsThatCannotBeKeptBuildNothing) {
         ConsoleServices services{files, registry, signing, out, err, "vantrelc", "C:\\exe",
                                  CodePage(), [] { return std::string("Name \"x\""); },
                                  [] { return std::string("no reason"); },
-                                 [] { return std::string(); }, windows1252ToUtf8,
+                                 [] { return std::string(); }, windows1252Text(),
                                  asciiCaseRules()};
         ParsedCommandLine parsed = parseCommandLine(
             {"--dll", kDll, "--menu", "Gizmo", "--description", "Tools", "--install-dir", "C:\\G",

@@ -38,6 +38,20 @@ TEST(AddinManifestUtf8, TheSystemConversionAgreesWithWindows1252) {
     EXPECT_EQ(systemAnsiToUtf8(""), "");
 }
 
+// And back, as a project file saved in UTF-8 or UTF-16 is read: what the code
+// page lacks is refused, never replaced by a look-alike ("A" for "Ā") or "?".
+TEST(AddinManifestUtf8, TheSystemConversionBackRefusesWhatTheCodePageLacks) {
+    if (GetACP() != 1252) GTEST_SKIP() << "the system code page is " << GetACP();
+    std::string every;
+    for (int b = 1; b < 256; ++b) every += static_cast<char>(b);
+    EXPECT_EQ(utf8ToSystemAnsi(windows1252ToUtf8(every)), every);
+    EXPECT_EQ(utf8ToSystemAnsi(""), "");
+    for (const char* lacking : {"\xC4\x80", "\xE6\x97\xA5", "\xF0\x9F\x94\xA7", "\xC3", "\xFF"}) {
+        EXPECT_EQ(utf8ToSystemAnsi(lacking), std::nullopt) << lacking;
+        EXPECT_EQ(utf8ToSystemAnsi(lacking), utf8ToWindows1252(lacking)) << lacking;
+    }
+}
+
 using test::environment;
 using test::filesIn;
 using test::registryText;

@@ -109,14 +109,26 @@ TEST(ManifestClass, SurvivesHostileDocuments) {
         "<?xml version=\"1.0\"?><!DOCTYPE l [<!ENTITY a \"aaaaaaaaaa\">"
         "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
         "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]><l>&d;&d;&d;&d;&d;&d;&d;&d;</l>";
-    const std::string huge = manifest("<file name=\"Gadget.dll\"><comClass clsid=\"" + clsid +
-                                      "\" progid=\"" + std::string(1 << 20, 'P') + "\"/></file>");
+    const auto withProgId = [&](std::size_t length) {
+        return manifest("<file name=\"Gadget.dll\"><comClass clsid=\"" + clsid + "\" progid=\"" +
+                        std::string(length, 'P') + "\"/></file>");
+    };
+    // Up to the limit the parser reads it; past it, or with a comment of half
+    // a megabyte (which Wine's XmlLite dies on), it is not handed over.
+    const std::string large = withProgId(kMaxManifestBytes - 1000);
+    ASSERT_LE(large.size(), kMaxManifestBytes);
+    const std::string huge = withProgId(1 << 20);
+    const std::string comment = manifest("<!--" + std::string(512 * 1024, 'x') +
+                                         "--><file name=\"Gadget.dll\"><comClass clsid=\"" +
+                                         clsid + "\" progid=\"P\"/></file>");
     EXPECT_FALSE(manifestClass(deep, "Gadget.dll"));
     EXPECT_FALSE(readXmlElements(deep));
     EXPECT_FALSE(manifestClass(laughs, "Gadget.dll"));
-    const auto big = manifestClass(huge, "Gadget.dll");
+    const auto big = manifestClass(large, "Gadget.dll");
     ASSERT_TRUE(big);
-    EXPECT_EQ(big->className.size(), 1u << 20);
+    EXPECT_EQ(big->className.size(), kMaxManifestBytes - 1000);
+    EXPECT_FALSE(manifestClass(huge, "Gadget.dll"));
+    EXPECT_FALSE(manifestClass(comment, "Gadget.dll"));
 
     const std::string whole = manifest("<file name=\"Gadget.dll\"><comClass clsid=\"" + clsid +
                                        "\" progid=\"Gadget.Addin\"/></file>");

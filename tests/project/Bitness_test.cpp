@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "project/AddinProject.h"
 #include "project/FileSystem.h"
 #include "tests/support/TestPaths.h"
 
@@ -42,6 +43,64 @@ TEST(PeMachine, TellsX86FromX64AndRefusesEverythingElse) {
         {"empty", std::string(), Bits::Unknown},
     };
     for (const auto& c : cases) EXPECT_EQ(peMachine(c.bytes), c.expected) << c.what;
+}
+
+void putU32(std::string& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes.at(at + i) = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+std::uint32_t getU32(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (int i = 4; i-- > 0;) value = (value << 8) | static_cast<unsigned char>(bytes.at(at + i));
+    return value;
+}
+
+// Real DLLs, whole and damaged: a damaged one is named with the part the file
+// does not hold, whatever its metadata still says.
+TEST(ReadPe, AnImageTheFileDoesNotHoldWholeIsDamaged) {
+    const std::string net = test::readFile(test::binaryPath("tests/netaddins/AddinProgId.dll"));
+    const std::string native = test::readFile(test::binaryPath("tests/pemanifest/PeManifest.dll"));
+    ASSERT_GT(net.size(), 1024u);
+    const std::size_t pe = getU32(net, 0x3C);
+    // PE32 (mcs's AnyCPU): the data directories follow 96 bytes of the optional header.
+    const std::size_t directories = pe + 24 + 96;
+    std::string signedTooShort = net;
+    putU32(signedTooShort, directories + 8 * 4, static_cast<std::uint32_t>(net.size() - 8));
+    putU32(signedTooShort, directories + 8 * 4 + 4, 64);
+    // The CLR header (72 bytes, runtime 2.5) and its metadata's size.
+    std::string metadataTooLarge = net;
+    const std::size_t clr = net.find(std::string("\x48\0\0\0\x02\0\x05\0", 8));
+    ASSERT_NE(clr, std::string::npos);
+    putU32(metadataTooLarge, clr + 12, 0x00100000);
+    std::string sectionTablePast = net;
+    sectionTablePast[pe + 6] = sectionTablePast[pe + 7] = static_cast<char>(0xFF);  // 65,535 sections
+
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string damage;
+    } cases[] = {
+        {"a whole .NET DLL", net, ""},
+        {"a whole native DLL", native, ""},
+        {"a .NET DLL cut in half", net.substr(0, net.size() / 2), "its section .text runs past the end of the file"},
+        {"one cut a byte short", net.substr(0, net.size() - 1), "its section .reloc runs past the end of the file"},
+        {"one cut in its headers", net.substr(0, pe + 200), "its headers run past the end of the file"},
+        {"more sections than the headers hold", sectionTablePast, "its section table runs past the end of the file"},
+        {"a certificate table past the end", signedTooShort, "its certificate table runs past the end of the file"},
+        {".NET metadata larger than its section", metadataTooLarge, "its .NET metadata is not in the file whole"},
+        {"no PE image at all", "MZ not really", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PeInfo info = readPe(c.bytes);
+        EXPECT_EQ(info.damage, c.damage);
+    }
+    // What the metadata says does not save a cut DLL from the build check.
+    AddinProject p;
+    p.dllPath = "C:\\Addins\\Cut.dll";
+    p.dllDamage = readPe(net.substr(0, net.size() / 2)).damage;
+    EXPECT_EQ(buildCheck(p), "C:\\Addins\\Cut.dll is not an add-in: the file is damaged (its section "
+                             ".text runs past the end of the file).");
 }
 
 // Real assemblies built by mcs for each platform, and a native DLL image.

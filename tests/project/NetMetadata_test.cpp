@@ -86,6 +86,9 @@ TEST(NetMetadata, FindsTheAddinClassItsClsidNameAndFramework) {
         {"AddinNet8", "{5A6B7C8D-9E0F-4A1B-8C2D-3E4F5A6B7C8D}", "VantrelTest.Net8Addin", ".NETCoreApp,Version=v8.0", true},
         {"AddinNet48", "{6B7C8D9E-0F1A-4B2C-9D3E-4F5A6B7C8D9E}", "VantrelTest.Net48Addin", ".NETFramework,Version=v4.8", false},
         {"AddinSystemRuntime", "{9E0F1A2B-3C4D-4E5F-8A6B-7C8D9E0F1A2B}", "VantrelTest.CoreAddin", "", false},
+        {"AddinAbstractBase", "{0AAA0002-0000-4111-8222-333344445555}", "VantrelTest.ConcreteAddin", "", false},
+        {"AddinHiddenFirst", "{0BBB0005-0000-4111-8222-333344445555}", "VantrelTest.VisibleAddin", "", false},
+        {"AddinInherited", "{0CCC0001-0000-4111-8222-333344445555}", "VantrelTest.Inherited", "", false},
         {"AddinNone", "", "", "", false},
         {"Autodesk.Inventor.Interop", "", "", "", false},
     };
@@ -102,6 +105,27 @@ TEST(NetMetadata, FindsTheAddinClassItsClsidNameAndFramework) {
         }
         EXPECT_EQ(facts->targetFramework, c.framework);
         EXPECT_EQ(facts->netCore, c.netCore);
+    }
+}
+
+// Without the one class Inventor could create, the classes it could not
+// (abstract, internal, nested in an internal class, [ComVisible(false)], an
+// interface) are never taken, though each has a [Guid] and the interface.
+TEST(NetMetadata, OnlyAClassInventorCouldCreateIsTheAddin) {
+    const struct {
+        const char* fixture;
+        const char* creatableGuid;
+    } cases[] = {
+        {"AddinAbstractBase", "0aaa0002-"},
+        {"AddinHiddenFirst", "0bbb0005-"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        std::string unreadable = c.creatableGuid;
+        unreadable[7] = 'g';
+        const auto facts = readNetMetadata(patched(netAddin(c.fixture), c.creatableGuid, unreadable));
+        ASSERT_TRUE(facts);
+        EXPECT_FALSE(facts->addinClass) << facts->addinClass->className;
     }
 }
 
@@ -265,16 +289,26 @@ TEST(NetMetadata, HostileCountsOffsetsAndIndexesGiveNothing) {
     }
 }
 
-// A nested class whose enclosing class is itself: the name stops growing.
+// A nested class whose enclosing class is itself never reaches a public
+// type at the top: the walk ends, and the class is not one Inventor could create.
 TEST(NetMetadata, ALoopOfEnclosingClassesEnds) {
     std::string image = netAddin("AddinNested");
     const auto span = metadataTableSpan(image, kNestedClassTable);
     ASSERT_TRUE(span && span->rows == 1 && span->rowSize == 4);
     putLittle(image, span->offset + 2, getLittle(image, span->offset, 2), 2);
     const auto facts = readNetMetadata(image);
-    ASSERT_TRUE(facts && facts->addinClass);
-    EXPECT_EQ(facts->addinClass->clsid, "{C0FFEE00-1234-4BCD-8EF0-A1B2C3D4E5F6}");
-    EXPECT_LT(facts->addinClass->className.size(), 1000u);
+    ASSERT_TRUE(facts);
+    EXPECT_FALSE(facts->addinClass);
+}
+
+// Base classes that lead back to themselves implement nothing, and the walk ends.
+TEST(NetMetadata, ALoopOfBaseClassesEnds) {
+    const std::string image = netAddin("AddinInherited");
+    // Every type's base is the TypeDef row 3 (a coded index with tag 0), row 3's too.
+    const auto facts = readNetMetadata(
+        withColumn(image, kTypeDefTable, 4, [](std::uint32_t) { return 3u << 2; }));
+    ASSERT_TRUE(facts);
+    EXPECT_FALSE(facts->addinClass);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "project/DllVersion.h"
 #include "project/FileSystem.h"
@@ -13,6 +15,8 @@ namespace vantrel {
 namespace {
 
 const std::string kDllDir = "C:\\Dev\\Widget\\";
+// The host's stand-in for the code page the values are used in.
+const AnsiText kAnsi = windows1252Text();
 
 AddinProject widget() {
     AddinProject p;
@@ -23,9 +27,9 @@ AddinProject widget() {
 
 // Every value of the file in one record, read back through the file.
 AddinProject roundTrip(const AddinProject& p, const std::string& dllDir = kDllDir) {
-    const ProjectFileText text = formatProjectFile(p);
+    const ProjectFileText text = formatProjectFile(p, ProjectFileEncoding::Ansi, kAnsi);
     EXPECT_TRUE(text.ok) << text.problem;
-    const ProjectFileRead read = parseProjectFile(text.text, dllDir);
+    const ProjectFileRead read = parseProjectFile(text.text, dllDir, kAnsi);
     EXPECT_EQ(read.state, ProjectFileState::Read) << read.problem << "\n" << text.text;
     for (bool present : read.file.present) EXPECT_TRUE(present);
     return read.file.values;
@@ -71,7 +75,7 @@ TEST(ProjectFile, EveryKeyIsWrittenOnceAndNeverTheClass) {
     p.serverPath = p.dllPath;
     p.menuName = "Widget";
     p.signCommand = "signtool sign /a \"%1\"";
-    const std::string text = formatProjectFile(p).text;
+    const std::string text = formatProjectFile(p, ProjectFileEncoding::Ansi, kAnsi).text;
     EXPECT_EQ(text,
               "; Vantrel project: read when the DLL beside it is picked, written after each build.\r\n"
               "[Vantrel]\r\nFormat=1\r\nMenuName=Widget\r\nDescription=\r\nInventorVersion=5\r\n"
@@ -109,11 +113,11 @@ TEST(ProjectFile, PathsInsideTheDllFolderAreKeptRelative) {
         SCOPED_TRACE(c.name);
         AddinProject p = widget();
         p.readmePath = p.licensePath = p.regFileName = p.unregFileName = c.path;
-        const std::string text = formatProjectFile(p).text;
+        const std::string text = formatProjectFile(p, ProjectFileEncoding::Ansi, kAnsi).text;
         for (const char* key : {"Readme=", "Licence=", "RegFile=", "UnRegFile="})
             EXPECT_NE(text.find(std::string("\r\n") + key + c.stored + "\r\n"), std::string::npos)
                 << key << "\n" << text;
-        const AddinProject moved = parseProjectFile(text, movedDir).file.values;
+        const AddinProject moved = parseProjectFile(text, movedDir, kAnsi).file.values;
         EXPECT_EQ(moved.readmePath, c.moved);
         EXPECT_EQ(moved.licensePath, c.moved);
         EXPECT_EQ(moved.regFileName, c.moved);
@@ -126,7 +130,7 @@ TEST(ProjectFile, ValuesThatNoLineCanHoldAreRefused) {
                                     std::string("zero\0byte", 9)}) {
         AddinProject p = widget();
         p.description = value;
-        const ProjectFileText text = formatProjectFile(p);
+        const ProjectFileText text = formatProjectFile(p, ProjectFileEncoding::Ansi, kAnsi);
         EXPECT_FALSE(text.ok);
         EXPECT_EQ(text.problem, "Description holds a line break or a zero byte");
         EXPECT_EQ(text.text, "");
@@ -163,7 +167,7 @@ TEST(ProjectFile, ReadsWhatHandsAndEditorsWrite) {
     };
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const ProjectFileRead read = parseProjectFile(c.text, kDllDir);
+        const ProjectFileRead read = parseProjectFile(c.text, kDllDir, kAnsi);
         ASSERT_EQ(read.state, ProjectFileState::Read) << read.problem;
         const auto& keys = projectKeys();
         for (std::size_t k = 0; k < keys.size(); ++k) {
@@ -206,10 +210,123 @@ TEST(ProjectFile, ADamagedFileSaysWhatIsWrong) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.text));
-        const ProjectFileRead read = parseProjectFile(c.text, kDllDir);
+        const ProjectFileRead read = parseProjectFile(c.text, kDllDir, kAnsi);
         EXPECT_EQ(read.state, ProjectFileState::Damaged);
         EXPECT_EQ(read.problem, c.problem);
     }
+}
+
+// UTF-16 bytes written out by hand, in the order asked for.
+std::string utf16Bytes(const std::u16string& text, bool bigEndian) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t unit : text) {
+        const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        out += bigEndian ? high : low;
+        out += bigEndian ? low : high;
+    }
+    return out;
+}
+
+const std::string kHead = "[Vantrel]\r\nFormat=1\r\n";
+
+struct EncodingCase {
+    const char* name;
+    std::string bytes;
+    ProjectFileEncoding encoding;
+};
+
+// "Größe €" in every encoding an editor saves; the values arrive in the code page.
+std::vector<EncodingCase> encodingCases() {
+    const std::u16string utf16 = u"; \U0001F527 tools\r\n[Vantrel]\r\nFormat=1\r\nMenuName=Gr\u00F6\u00DFe \u20AC\r\n";
+    return {
+        {"ANSI", kHead + "MenuName=Gr\xF6\xDF" "e \x80\r\n", ProjectFileEncoding::Ansi},
+        {"UTF-8 without its mark", kHead + "MenuName=Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC\r\n",
+         ProjectFileEncoding::Utf8},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + kHead + "MenuName=Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC\r\n",
+         ProjectFileEncoding::Utf8Mark},
+        {"UTF-16 LE", utf16Bytes(utf16, false), ProjectFileEncoding::Utf16Le},
+        {"UTF-16 BE", utf16Bytes(utf16, true), ProjectFileEncoding::Utf16Be},
+    };
+}
+
+TEST(ProjectFile, ReadsEveryEncodingAWindowsEditorWritesAndWritesItBack) {
+    const std::string menu = "Gr\xF6\xDF" "e \x80";
+    for (const EncodingCase& c : encodingCases()) {
+        SCOPED_TRACE(c.name);
+        const ProjectFileRead read = parseProjectFile(c.bytes, kDllDir, kAnsi);
+        ASSERT_EQ(read.state, ProjectFileState::Read) << read.problem;
+        EXPECT_EQ(read.encoding, c.encoding);
+        EXPECT_EQ(read.file.values.menuName, menu);
+
+        // Written back in the same encoding and read alike.
+        AddinProject p = widget();
+        applyProjectFile(read.file, p);
+        const ProjectFileText text = formatProjectFile(p, read.encoding, kAnsi);
+        ASSERT_TRUE(text.ok);
+        EXPECT_EQ(text.encoding, c.encoding);
+        const ProjectFileRead again = parseProjectFile(text.text, kDllDir, kAnsi);
+        EXPECT_EQ(again.encoding, c.encoding);
+        AddinProject replayed = widget();
+        applyProjectFile(again.file, replayed);
+        expectSameValues(replayed, p);
+    }
+    // An ANSI value whose bytes happen to be UTF-8 gets the mark, so it reads
+    // back as written rather than as other characters.
+    AddinProject p = widget();
+    p.menuName = "\xC3\xA9";  // "Ã©" in the code page
+    const ProjectFileText text = formatProjectFile(p, ProjectFileEncoding::Ansi, kAnsi);
+    EXPECT_EQ(text.encoding, ProjectFileEncoding::Utf8Mark);
+    EXPECT_EQ(text.text.substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_EQ(parseProjectFile(text.text, kDllDir, kAnsi).file.values.menuName, p.menuName);
+    // Plain ASCII and ANSI stay without a mark.
+    EXPECT_EQ(formatProjectFile(widget(), ProjectFileEncoding::Ansi, kAnsi).text.substr(0, 1), ";");
+}
+
+TEST(ProjectFile, UnicodeItCannotUseIsRefusedWithTheKeyAndLine) {
+    const std::string marked = "\xEF\xBB\xBF" + kHead;
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string problem;
+    } cases[] = {
+        {"a character outside the code page", kHead + "Description=ok\r\nMenuName=\xE6\x97\xA5\xE6\x9C\xAC\r\n",
+         "line 4: MenuName holds characters that the Windows code page cannot hold"},
+        {"the same in UTF-16", utf16Bytes(u"[Vantrel]\r\nFormat=1\r\nReadme=\u0100.txt\r\n", false),
+         "line 3: Readme holds characters that the Windows code page cannot hold"},
+        {"marked UTF-8 with a byte that is not", marked + "; fine\r\nMenuName=Gr\xF6\xDF" "e\r\n",
+         "line 4: this is not UTF-8, though the file is marked as UTF-8"},
+        {"UTF-16 of odd length", utf16Bytes(u"[Vantrel]\r\n", false) + "x",
+         "it is marked as UTF-16 but is not UTF-16"},
+        {"a lone surrogate", utf16Bytes(u"[Vantrel]\r\nMenuName=\xD800x\r\n", true),
+         "it is marked as UTF-16 but is not UTF-16"},
+        {"a zero character in UTF-16", utf16Bytes(std::u16string(u"[Vantrel]\r\nFormat=1\r\nMenuName=a") + u'\0', false),
+         "it holds a zero byte, so it is no text file"},
+        {"UTF-16 without its mark", std::string("[\0V\0", 4), "it holds a zero byte, so it is no text file"},
+        {"an unknown key beyond ASCII, shown in the code page",
+         kHead + "Men\xC3\xBC" "Name=x\r\n", "line 3: unknown key Men\xFCName"},
+        {"and one the code page cannot show", kHead + "\xE6\x97\xA5=x\r\n", "line 3: unknown key ???"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProjectFileRead read = parseProjectFile(c.bytes, kDllDir, kAnsi);
+        EXPECT_EQ(read.state, ProjectFileState::Damaged);
+        EXPECT_EQ(read.problem, c.problem);
+    }
+    // Comments and other sections may hold any character.
+    const std::string comments = "; \xE6\x97\xA5\r\n[Other]\r\nKey=\xE6\x97\xA5\r\n" + kHead + "MenuName=W\r\n";
+    EXPECT_EQ(parseProjectFile(comments, kDllDir, kAnsi).state, ProjectFileState::Read);
+}
+
+TEST(AnsiText, TheStandInCodePageRoundTripsAndRefusesWhatItLacks) {
+    std::string every;
+    for (int b = 1; b < 256; ++b) every += static_cast<char>(b);
+    EXPECT_EQ(utf8ToWindows1252(windows1252ToUtf8(every)), every);
+    for (const char* lacking : {"\xC4\x80", "\xE6\x97\xA5", "\xF0\x9F\x94\xA7", "\xC3", "\xC0\x80",
+                                "\xED\xA0\x80", "\xFF"})
+        EXPECT_EQ(utf8ToWindows1252(lacking), std::nullopt) << testing::PrintToString(std::string(lacking));
+    // Unicode's forms into each other, beyond the basic plane too.
+    const std::string utf8 = "a\xC3\xB6\xE2\x82\xAC\xF0\x9F\x94\xA7";
+    for (bool big : {false, true}) EXPECT_EQ(utf16ToUtf8(utf8ToUtf16(utf8, big), big), utf8);
 }
 
 TEST(ProjectFile, TheFileOverridesAllItHoldsExceptWhatIsKept) {
@@ -217,7 +334,8 @@ TEST(ProjectFile, TheFileOverridesAllItHoldsExceptWhatIsKept) {
     p.menuName = "typed";
     p.productName = "from the command line";
     const ProjectFileRead read = parseProjectFile(
-        "[Vantrel]\r\nFormat=1\r\nMenuName=Widget\r\nProductName=Widget Tools\r\nR6Category=0\r\n", kDllDir);
+        "[Vantrel]\r\nFormat=1\r\nMenuName=Widget\r\nProductName=Widget Tools\r\nR6Category=0\r\n",
+        kDllDir, kAnsi);
     const auto set = applyProjectFile(read.file, p, [](const ProjectKey& key) {
         return std::string(key.name) == kKeyProductName;
     });
@@ -251,13 +369,13 @@ TEST(ProjectFile, RandomValuesRoundTripAndRandomBytesNeverCrash) {
         if (HasFailure()) return;
 
         // The same file cut and spliced anywhere: read or refused, never more.
-        std::string bytes = formatProjectFile(p).text;
+        std::string bytes = formatProjectFile(p, ProjectFileEncoding::Ansi, kAnsi).text;
         for (int cut = 0; cut < 4; ++cut) {
             const std::size_t at = random() % (bytes.size() + 1);
             bytes.insert(at, 1, "\r\n\"=[]\0x"[random() % 8]);
             bytes.erase(random() % bytes.size(), 1);
         }
-        const ProjectFileRead read = parseProjectFile(bytes, kDllDir);
+        const ProjectFileRead read = parseProjectFile(bytes, kDllDir, kAnsi);
         EXPECT_NE(read.state, ProjectFileState::Missing);
         if (read.state == ProjectFileState::Damaged) {
             EXPECT_FALSE(read.problem.empty());
@@ -273,15 +391,15 @@ TEST(ProjectFile, IsReadFromDiskBesideTheDll) {
     deriveNames(p);
     const std::string path = test::joinPath(folder, "Widget.vantrel");
     EXPECT_EQ(projectFilePath(p), path);
-    EXPECT_EQ(readProjectFile(files, path, "").state, ProjectFileState::Missing);
+    EXPECT_EQ(readProjectFile(files, path, "", kAnsi).state, ProjectFileState::Missing);
 
     test::writeFile(path, "[Vantrel]\r\nFormat=1\r\nMenuName=Widget\r\n");
-    const ProjectFileRead read = readProjectFile(files, path, "");
+    const ProjectFileRead read = readProjectFile(files, path, "", kAnsi);
     EXPECT_EQ(read.state, ProjectFileState::Read);
     EXPECT_EQ(read.file.values.menuName, "Widget");
 
     test::writeFile(path, "[Vantrel]\r\nFormat=1\r\n;" + std::string(kProjectFileMaxBytes, 'x'));
-    const ProjectFileRead large = readProjectFile(files, path, "");
+    const ProjectFileRead large = readProjectFile(files, path, "", kAnsi);
     EXPECT_EQ(large.state, ProjectFileState::Damaged);
     EXPECT_EQ(large.problem, "it is larger than 1 MB");
 }

@@ -11,6 +11,10 @@
 #   AddinNet48           TargetFramework .NETFramework,Version=v4.8
 #   AddinOwnInterface    defines Inventor.ApplicationAddInServer itself
 #   AddinSystemRuntime   references System.Runtime (a stand-in) besides mscorlib
+#   AddinAbstractBase    an abstract [Guid] base class and its concrete [Guid] subclass
+#   AddinHiddenFirst     internal, nested-in-internal, [ComVisible(false)] and interface
+#                        add-in types before the public class
+#   AddinInherited       the interface from a base class's base class
 find_program(VANTREL_MCS mcs REQUIRED)
 set(VANTREL_NET_ADDIN_SOURCE ${CMAKE_CURRENT_LIST_DIR})
 set(VANTREL_NET_ADDIN_DIR ${CMAKE_BINARY_DIR}/tests/netaddins)
@@ -40,7 +44,8 @@ endfunction()
 
 vantrel_net_addin(InventorInterop OUTPUT Autodesk.Inventor.Interop)
 vantrel_net_addin(SystemRuntime OUTPUT System.Runtime)
-foreach(addin AddinProgId AddinNoProgId AddinNested AddinSeveral AddinNone AddinNet8 AddinNet48)
+foreach(addin AddinProgId AddinNoProgId AddinNested AddinSeveral AddinNone AddinNet8 AddinNet48
+        AddinAbstractBase AddinHiddenFirst AddinInherited)
   vantrel_net_addin(${addin} REFERENCES Autodesk.Inventor.Interop)
 endforeach()
 vantrel_net_addin(AddinOwnInterface)
