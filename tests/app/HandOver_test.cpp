@@ -318,7 +318,7 @@ TEST_F(HandOver, AUnicodeProjectFileStaysUnicodeAndADllCutShortIsRefused) {
     const std::string cut = at("Cut.dll");
     test::writeFile(cut, whole.substr(0, whole.size() / 2));
     const std::size_t before = app->prompt.asked.size();
-    dropFiles(window->hwnd(), {cut});
+    test::dropFiles(window->hwnd(), {cut});
     ASSERT_TRUE(test::pumpUntil([&] { return app->prompt.asked.size() == before + 1; }));
     EXPECT_EQ(app->prompt.asked.back(),
               okBox(cut + " is not an add-in: the file is damaged (its section .text runs past the "

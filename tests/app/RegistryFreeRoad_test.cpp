@@ -239,7 +239,7 @@ protected:
         p.installDir = "C:\\Unused";
         p.productName = "Gizmo Product";
         p.signCommand = signCommand;
-        const ProjectFileText text = formatProjectFile(p);
+        const ProjectFileText text = formatProjectFile(p, ProjectFileEncoding::Ansi, systemAnsiText());
         ASSERT_TRUE(text.ok) << text.problem;
         test::writeFile(projectFile(), text.text);
     }

@@ -256,7 +256,7 @@ TEST_F(ConsoleRun, TheProjectFilesSignCommandIsSaidWithTheFileBeforeItRuns) {
     ConsoleServices services{files, registry, tools, out, err, "vantrelc", "C:\\exe",
                              CodePage(), [] { return std::string("Name \"x\""); },
                              [] { return std::string("no reason"); },
-                             [] { return std::string(); }, windows1252ToUtf8,
+                             [] { return std::string(); }, windows1252Text(),
                              asciiCaseRules()};
     const ParsedCommandLine parsed = parseCommandLine(
         {"--dll", kDll, "--menu", "Gizmo", "--description", "Tools", "--install-dir", "C:\\G",
