@@ -119,7 +119,8 @@ const FieldNames& windowFieldNames() {
 }
 
 std::optional<std::string> buildCheck(const AddinProject& p, const FieldNames& names,
-                                      ClassFields classFields) {
+                                      ClassFields classFields,
+                                      const std::optional<std::string>& lostText) {
     if (p.installDir == kDefaultInstallDir)
         return std::string(kMsgInstallDirDefault) + "\r\"" + kDefaultInstallDir + "\"";
     using P = AddinProject;
@@ -136,6 +137,8 @@ std::optional<std::string> buildCheck(const AddinProject& p, const FieldNames& n
         missing += (missing.empty() ? "" : ", ") + std::string(field.name);
     }
     if (!missing.empty()) return std::string(kMsgMissingInputs) + kMsgMissingNames + missing;
+    // Before the value rules, which would read a lost character's '?' as typed.
+    if (lostText) return lostText;
     if (auto problem = valueCheck(p, names)) return problem;
     return versionCheck(p);
 }
