@@ -144,6 +144,7 @@ TEST_F(NetInstallerTest, InstallsForEitherScopeAndItsEntryRemovesExactlyThat) {
         EXPECT_EQ(test::listTree(scope.root, kUninstallKey),
                   (std::vector<std::string>{"|DisplayName=VantrelNet Widget",
                                             "|DisplayVersion=2.1",
+                                            "|InstallLocation=" + folder,
                                             "|UninstallString=" + uninstallString}));
         // Nothing for the other scope, and nothing registered.
         EXPECT_FALSE(test::keyExists(other.root, kUninstallKey));
@@ -158,6 +159,48 @@ TEST_F(NetInstallerTest, InstallsForEitherScopeAndItsEntryRemovesExactlyThat) {
         EXPECT_FALSE(test::keyExists(scope.root, kUninstallKey));
         EXPECT_TRUE(test::fileExists(dll_));  // the source stays where it was
     }
+}
+
+// Installed for both scopes side by side: each uninstaller, started by
+// itself with no switch, removes its own installation and leaves the
+// other; one started with the other scope's switch removes nothing.
+TEST_F(NetInstallerTest, AnUninstallerStartedByItselfRemovesExactlyItsOwnInstallation) {
+    ASSERT_EQ(writeAndCompile(), 0u);
+    const std::set<std::string> installed = {"Autodesk.NetWidget.Inventor.addin", "NetWidget.dll",
+                                             "Read Me.txt", "UninstNetWidget.exe"};
+    const auto whole = [&](const Scope& scope) {
+        return filesIn(addinFolder(scope)) == installed &&
+               registryText(scope.root, kUninstallKey, "InstallLocation") == addinFolder(scope);
+    };
+    for (const Scope& scope : scopes_)
+        ASSERT_EQ(test::runToTheEnd("\"" + installer_ + "\" /S " + scope.option), 0u);
+    ASSERT_TRUE(whole(scopes_[0]) && whole(scopes_[1]));
+
+    // _?= runs it in place and waits for its exit code.
+    for (int i = 0; i < 2; ++i) {
+        const std::string folder = addinFolder(scopes_[i]);
+        SCOPED_TRACE(scopes_[1 - i].option);
+        EXPECT_EQ(test::runToTheEnd("\"" + folder + "\\UninstNetWidget.exe\" /S " +
+                                    scopes_[1 - i].option + " _?=" + folder),
+                  2u);
+        EXPECT_TRUE(whole(scopes_[0]));
+        EXPECT_TRUE(whole(scopes_[1]));
+    }
+
+    // From its folder, as a double-click starts it: it goes on from TEMP.
+    const std::string userFolder = addinFolder(scopes_[0]);
+    EXPECT_EQ(test::runToTheEnd("\"" + userFolder + "\\UninstNetWidget.exe\" /S"), 0u);
+    EXPECT_EQ(GetFileAttributesA(userFolder.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(test::keyExists(scopes_[0].root, kUninstallKey));
+    EXPECT_TRUE(whole(scopes_[1]));
+
+    // Waited for in place: all but itself.
+    const std::string everyoneFolder = addinFolder(scopes_[1]);
+    EXPECT_EQ(test::runToTheEnd("\"" + everyoneFolder + "\\UninstNetWidget.exe\" /S _?=" +
+                                everyoneFolder),
+              0u);
+    EXPECT_EQ(filesIn(everyoneFolder), (std::set<std::string>{"UninstNetWidget.exe"}));
+    EXPECT_FALSE(test::keyExists(scopes_[1].root, kUninstallKey));
 }
 
 }  // namespace
