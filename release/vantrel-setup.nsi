@@ -89,11 +89,19 @@ VIAddVersionKey "LegalCopyright" "Copyright (c) ${PUBLISHER}, MIT licence"
 ; InstallLocation. A switch naming the other scope is refused with exit
 ; code 2; with no such entry the switch decides, else the current user.
 !macro UNINSTALL_SCOPE
-  GetFullPathName /SHORT $R9 "$INSTDIR"
+  ;Folders are compared by their short names where they have them
+  StrCpy $R9 $INSTDIR
+  GetFullPathName /SHORT $R8 "$INSTDIR"
+  ${If} $R8 != ""
+    StrCpy $R9 $R8
+  ${EndIf}
   StrCpy $R0 ""
   ReadRegStr $R1 HKLM "${UNINST_KEY}" "InstallLocation"
   ${If} $R1 != ""
-    GetFullPathName /SHORT $R1 "$R1"
+    GetFullPathName /SHORT $R8 "$R1"
+    ${If} $R8 != ""
+      StrCpy $R1 $R8
+    ${EndIf}
     ${If} $R1 == $R9
       StrCpy $R0 "AllUsers"
     ${EndIf}
@@ -101,7 +109,10 @@ VIAddVersionKey "LegalCopyright" "Copyright (c) ${PUBLISHER}, MIT licence"
   ReadRegStr $R1 HKCU "${UNINST_KEY}" "InstallLocation"
   ${If} $R1 != ""
   ${AndIf} $R0 == ""
-    GetFullPathName /SHORT $R1 "$R1"
+    GetFullPathName /SHORT $R8 "$R1"
+    ${If} $R8 != ""
+      StrCpy $R1 $R8
+    ${EndIf}
     ${If} $R1 == $R9
       StrCpy $R0 "CurrentUser"
     ${EndIf}

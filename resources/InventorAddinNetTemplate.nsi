@@ -87,11 +87,19 @@ Name "#NAME"
 ;  folder as InstallLocation; a switch naming the other scope is refused with
 ;  exit code 2, and without such an entry the switch decides, else the user
 !macro UNINSTALL_SCOPE
-  GetFullPathName /SHORT $R9 "$INSTDIR"
+  ;Folders are compared by their short names where they have them
+  StrCpy $R9 $INSTDIR
+  GetFullPathName /SHORT $R8 "$INSTDIR"
+  ${If} $R8 != ""
+    StrCpy $R9 $R8
+  ${EndIf}
   StrCpy $R0 ""
   ReadRegStr $R1 HKLM "${UNINST_KEY}" "InstallLocation"
   ${If} $R1 != ""
-    GetFullPathName /SHORT $R1 "$R1"
+    GetFullPathName /SHORT $R8 "$R1"
+    ${If} $R8 != ""
+      StrCpy $R1 $R8
+    ${EndIf}
     ${If} $R1 == $R9
       StrCpy $R0 "AllUsers"
     ${EndIf}
@@ -99,7 +107,10 @@ Name "#NAME"
   ReadRegStr $R1 HKCU "${UNINST_KEY}" "InstallLocation"
   ${If} $R1 != ""
   ${AndIf} $R0 == ""
-    GetFullPathName /SHORT $R1 "$R1"
+    GetFullPathName /SHORT $R8 "$R1"
+    ${If} $R8 != ""
+      StrCpy $R1 $R8
+    ${EndIf}
     ${If} $R1 == $R9
       StrCpy $R0 "CurrentUser"
     ${EndIf}

@@ -240,12 +240,11 @@ TEST(VantrelSetup, AnUninstallerStartedByItselfRemovesExactlyItsOwnInstallation)
 
     // _?= runs it in place and waits for its exit code.
     const struct {
-        const Scope& scope;
         const std::string& folder;
         const char* wrongSwitch;
     } refused[] = {
-        {user, userFolder, "/AllUsers"},
-        {everyone, everyoneFolder, "/CurrentUser"},
+        {userFolder, "/AllUsers"},
+        {everyoneFolder, "/CurrentUser"},
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.wrongSwitch);
