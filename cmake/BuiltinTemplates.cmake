@@ -6,9 +6,16 @@ set(VANTREL_BUILTIN_TEMPLATES_H ${CMAKE_BINARY_DIR}/templates/generators/Builtin
 
 function(vantrel_bytes_of file variable)
   file(READ ${file} hex HEX)
-  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
-  # Twelve characters a line, so no line of the header runs long.
-  string(REGEX REPLACE "(('\\\\x[0-9a-f][0-9a-f]',){12})" "\\1\n    " bytes "${bytes}")
+  string(LENGTH "${hex}" length)
+  set(bytes "")
+  # Sixteen bytes a line, so no line of the header runs long.
+  set(at 0)
+  while(at LESS length)
+    string(SUBSTRING "${hex}" ${at} 32 line)
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," line "${line}")
+    string(APPEND bytes "\n    ${line}")
+    math(EXPR at "${at} + 32")
+  endwhile()
   set(${variable} "${bytes}" PARENT_SCOPE)
 endfunction()
 
@@ -25,10 +32,10 @@ file(CONFIGURE OUTPUT ${VANTREL_BUILTIN_TEMPLATES_H} CONTENT
 namespace vantrel {
 namespace builtin {
 
-inline constexpr char kRegTemplate[] = {
-    @VANTREL_REG_TEMPLATE_BYTES@};
-inline constexpr char kAddinTemplate[] = {
-    @VANTREL_ADDIN_TEMPLATE_BYTES@};
+inline constexpr char kRegTemplate[] = {@VANTREL_REG_TEMPLATE_BYTES@
+};
+inline constexpr char kAddinTemplate[] = {@VANTREL_ADDIN_TEMPLATE_BYTES@
+};
 
 }  // namespace builtin
 }  // namespace vantrel
