@@ -540,7 +540,7 @@ void MainWindow::browseForFile(const BrowseDialog& dialog) {
     refreshFields();
 }
 
-std::optional<std::string> MainWindow::typedTextCheck() const {
+std::optional<std::string> MainWindow::codePageLoss() const {
     // The fields hold UTF-16; the record has what the ANSI code page made of
     // it, where a character it lacks became '?'.
     const auto& rows = controlRows();
@@ -560,16 +560,18 @@ std::optional<std::string> MainWindow::typedTextCheck() const {
             if (name.member == rows[i].member) return name.name + std::string(": ") + kMsgOutsideCodePage;
         return std::string(kMsgOutsideCodePage);
     }
+    return std::nullopt;
+}
+
+std::optional<std::string> MainWindow::typedTextCheck() const {
+    if (auto lost = codePageLoss()) return lost;
     return valueCheck(project_);
 }
 
 void MainWindow::buildScript() {
     if (picking_) return;  // its button is disabled: a click posted before that
-    if (const auto message = buildCheck(project_)) {
-        services_.prompt.tell(*message);
-        return;
-    }
-    if (const auto message = typedTextCheck()) {
+    if (const auto message =
+            buildCheck(project_, windowFieldNames(), ClassFields::Required, codePageLoss())) {
         services_.prompt.tell(*message);
         return;
     }

@@ -125,6 +125,7 @@ private:
     void createInstaller();
     // The values the files cannot hold as typed, the code page's losses
     // first: the message to show, naming the field, or nothing.
+    std::optional<std::string> codePageLoss() const;
     std::optional<std::string> typedTextCheck() const;
     void cancel();
     void showAbout();

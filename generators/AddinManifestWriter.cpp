@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "generators/BuiltinTemplates.h"
 #include "generators/TemplateStore.h"
 
 namespace vantrel {
@@ -33,22 +34,7 @@ AddinManifestWriter::AddinManifestWriter(FileSystem& files, Prompt& prompt,
     : files_(files), prompt_(prompt), exeFolder_(std::move(exeFolder)), toUtf8_(std::move(toUtf8)) {}
 
 std::string AddinManifestWriter::defaultManifestTemplate() {
-    // The version is the one before the oldest Inventor that loads the
-    // add-in, with ".." after it, as the registration writes it.
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
-           "<Addin Type=\"Standard\">\r\n"
-           "  <ClassId>#CLSID</ClassId>\r\n"
-           "  <ClientId>#CLSID</ClientId>\r\n"
-           "  <DisplayName>#ADDINNAME</DisplayName>\r\n"
-           "  <Description>#DESCRIPTION</Description>\r\n"
-           "  <Assembly>#ADDINDLL</Assembly>\r\n"
-           "  <LoadOnStartUp>1</LoadOnStartUp>\r\n"
-           "  <UserUnloadable>1</UserUnloadable>\r\n"
-           "  <Hidden>0</Hidden>\r\n"
-           "  <SupportedSoftwareVersionGreaterThan>#IVVERGREATERTHAN..</SupportedSoftwareVersionGreaterThan>\r\n"
-           "  <DataVersion>1</DataVersion>\r\n"
-           "  <UserInterfaceVersion>1</UserInterfaceVersion>\r\n"
-           "</Addin>\r\n";
+    return std::string(builtin::kAddinTemplate, sizeof builtin::kAddinTemplate);
 }
 
 void AddinManifestWriter::loadManifestTemplate() {

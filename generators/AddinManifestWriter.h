@@ -20,6 +20,8 @@ public:
     AddinManifestWriter(FileSystem& files, Prompt& prompt, std::string exeFolder,
                           AnsiToUtf8 toUtf8);
 
+    // resources/InventorAddinTemplate.addin, as the release ships it beside
+    // the program.
     static std::string defaultManifestTemplate();
     void loadManifestTemplate();
     // Writes addinManifestPath for an add-in that Inventor loads

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "generators/BuiltinTemplates.h"
 #include "generators/TemplateStore.h"
 
 namespace vantrel {
@@ -20,19 +21,7 @@ RegFileWriter::RegFileWriter(FileSystem& files, Prompt& prompt, std::string exeF
       codePage_(codePage) {}
 
 std::string RegFileWriter::defaultRegTemplate() {
-    // Each key line keeps one blank after its bracket.
-    return "REGEDIT4\r\n"
-           "[HKEY_CLASSES_ROOT\\CLSID\\#Clsid] \r\n"
-           "@=\"#MenuName\"\r\n"
-           "[HKEY_CLASSES_ROOT\\CLSID\\#Clsid\\Description] \r\n"
-           "@=\"#Description\"\r\n"
-           "[HKEY_CLASSES_ROOT\\CLSID\\#Clsid\\Implemented Categories\\#INVCLSID] \r\n"
-           "[HKEY_CLASSES_ROOT\\CLSID\\#Clsid\\Required Categories] \r\n"
-           "[HKEY_CLASSES_ROOT\\CLSID\\#Clsid\\Required Categories\\#INVCLSID] \r\n"
-           "[HKEY_CLASSES_ROOT\\CLSID\\#Clsid\\Settings] \r\n"
-           "\"LoadOnStartUp\"=\"1\"\r\n"
-           "\"Type\"=\"Standard\"\r\n"
-           "#SUPTDVER";
+    return std::string(builtin::kRegTemplate, sizeof builtin::kRegTemplate);
 }
 
 void RegFileWriter::loadRegTemplate() {

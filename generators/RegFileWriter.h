@@ -26,6 +26,7 @@ public:
     RegFileWriter(FileSystem& files, Prompt& prompt, std::string exeFolder,
                   CodePage codePage = CodePage());
 
+    // resources/AddInTemplate.Reg, as the release ships it beside the program.
     static std::string defaultRegTemplate();
     void loadRegTemplate();
     // Writes both files. afterRegFile runs once the registration file is

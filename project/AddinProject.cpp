@@ -120,7 +120,8 @@ const FieldNames& windowFieldNames() {
 }
 
 std::optional<std::string> buildCheck(const AddinProject& p, const FieldNames& names,
-                                      ClassFields classFields) {
+                                      ClassFields classFields,
+                                      const std::optional<std::string>& lostText) {
     if (!p.dllDamage.empty()) return p.dllPath + kMsgDamagedDll1 + p.dllDamage + kMsgDamagedDll2;
     if (p.installDir == kDefaultInstallDir)
         return std::string(kMsgInstallDirDefault) + "\r\"" + kDefaultInstallDir + "\"";
@@ -138,6 +139,8 @@ std::optional<std::string> buildCheck(const AddinProject& p, const FieldNames& n
         missing += (missing.empty() ? "" : ", ") + std::string(field.name);
     }
     if (!missing.empty()) return std::string(kMsgMissingInputs) + kMsgMissingNames + missing;
+    // Before the value rules, which would read a lost character's '?' as typed.
+    if (lostText) return lostText;
     if (auto problem = valueCheck(p, names)) return problem;
     return versionCheck(p);
 }

@@ -117,13 +117,16 @@ struct FieldNames {
 const FieldNames& windowFieldNames();
 
 // The build check: no value means approval, otherwise the message to show.
-// A damaged DLL is refused first. After the default-folder and missing-value rules, every value must be one
-// the files can hold as typed (valueCheck). With ClassFields::Pending the
-// class is still to be looked up: its empty fields are not missing.
+// A damaged DLL is refused first. After the default-folder and missing-value
+// rules, every value must be one the files can hold as typed: first lostText,
+// a front end's finding that the code page lost a character (which the record
+// holds as '?'), then valueCheck. With ClassFields::Pending the class is still
+// to be looked up: its empty fields are not missing.
 enum class ClassFields { Required, Pending };
 std::optional<std::string> buildCheck(const AddinProject& project,
                                       const FieldNames& names = windowFieldNames(),
-                                      ClassFields classFields = ClassFields::Required);
+                                      ClassFields classFields = ClassFields::Required,
+                                      const std::optional<std::string>& lostText = std::nullopt);
 // Refuses values that the registration file, the manifest, the installer
 // script or the installer cannot hold as typed, naming the field.
 std::optional<std::string> valueCheck(const AddinProject& project,

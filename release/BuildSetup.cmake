@@ -1,5 +1,5 @@
-# Run by the vantrel_setup target (cmake -P): stages the programs and the
-# documents, signs the programs with VANTREL_SIGN_COMMAND when it is set, and
+# Run by the vantrel_setup target (cmake -P): stages the programs, the
+# built-in templates and the documents, signs the programs with VANTREL_SIGN_COMMAND when it is set, and
 # compiles vantrel-setup.nsi, which makensis signs too (with its uninstaller).
 # A failure leaves no setup behind.
 cmake_minimum_required(VERSION 3.20)
@@ -35,6 +35,13 @@ file(MAKE_DIRECTORY "${STAGE}")
 string(REPLACE "|" ";" programs "${PROGRAMS}")
 file(COPY ${programs} DESTINATION "${STAGE}")
 file(COPY "${SOURCE_DIR}/app/vantrel.ico" DESTINATION "${STAGE}")
+# The built-in templates as the programs have them, byte for byte, under the
+# names the programs look for beside themselves.
+file(COPY "${SOURCE_DIR}/resources/AddInTemplate.Reg"
+          "${SOURCE_DIR}/resources/InventorAddinTemplate.nsi"
+          "${SOURCE_DIR}/resources/InventorAddinNetTemplate.nsi"
+          "${SOURCE_DIR}/resources/InventorAddinTemplate.addin"
+     DESTINATION "${STAGE}")
 copy_text("${SOURCE_DIR}/README.md" "${STAGE}/README.txt")
 copy_text("${SOURCE_DIR}/LICENSE" "${STAGE}/LICENSE.txt")
 

@@ -1,9 +1,10 @@
-; Vantrel's own installer: the 64-bit programs, a Start-menu shortcut to the
-; window program, the README and the licence, for the current user or for
-; all users, with a Programs and Features entry and an uninstaller that
-; removes all of it.
+; Vantrel's own installer: the 64-bit programs, the built-in templates beside
+; them, a Start-menu shortcut to the window program, the README and the
+; licence, for the current user or for all users, with a Programs and
+; Features entry and an uninstaller that removes all of it.
 ;   makensis -DVERSION=1.2.3 -DPROGRAMS=<folder> -DOUTFILE=<setup.exe> vantrel-setup.nsi
-; PROGRAMS holds vantrel64.exe, vantrelc64.exe, README.txt and LICENSE.txt.
+; PROGRAMS holds vantrel64.exe, vantrelc64.exe, the four templates, README.txt
+; and LICENSE.txt.
 ; Unattended: Vantrel-<version>-setup.exe /S /CurrentUser (or /AllUsers).
 
 Unicode true
@@ -33,6 +34,8 @@ BrandingText "${PRODUCT} ${VERSION}"
 !define MULTIUSER_INSTALLMODE_INSTDIR "${PRODUCT}"
 !define MULTIUSER_INSTALLMODE_INSTDIR_REGISTRY_KEY "${UNINST_KEY}"
 !define MULTIUSER_INSTALLMODE_INSTDIR_REGISTRY_VALUENAME "InstallLocation"
+; The uninstaller finds its scope itself (UNINSTALL_SCOPE).
+!define MULTIUSER_NOUNINSTALL
 !include MultiUser.nsh
 !include MUI2.nsh
 !include LogicLib.nsh
@@ -81,13 +84,95 @@ VIAddVersionKey "LegalCopyright" "Copyright (c) ${PUBLISHER}, MIT licence"
   ${EndIf}
 !macroend
 
+; The uninstaller removes the installation it sits in, however it was
+; started: its scope is the one whose entry has this folder as its
+; InstallLocation. A switch naming the other scope is refused with exit
+; code 2; with no such entry the switch decides, else the current user.
+!macro UNINSTALL_SCOPE
+  ;Folders are compared by their short names where they have them
+  StrCpy $R9 $INSTDIR
+  GetFullPathName /SHORT $R8 "$INSTDIR"
+  ${If} $R8 != ""
+    StrCpy $R9 $R8
+  ${EndIf}
+  StrCpy $R0 ""
+  ReadRegStr $R1 HKLM "${UNINST_KEY}" "InstallLocation"
+  ${If} $R1 != ""
+    GetFullPathName /SHORT $R8 "$R1"
+    ${If} $R8 != ""
+      StrCpy $R1 $R8
+    ${EndIf}
+    ${If} $R1 == $R9
+      StrCpy $R0 "AllUsers"
+    ${EndIf}
+  ${EndIf}
+  ReadRegStr $R1 HKCU "${UNINST_KEY}" "InstallLocation"
+  ${If} $R1 != ""
+  ${AndIf} $R0 == ""
+    GetFullPathName /SHORT $R8 "$R1"
+    ${If} $R8 != ""
+      StrCpy $R1 $R8
+    ${EndIf}
+    ${If} $R1 == $R9
+      StrCpy $R0 "CurrentUser"
+    ${EndIf}
+  ${EndIf}
+  ${GetParameters} $R1
+  ClearErrors
+  ${GetOptions} $R1 "/AllUsers" $R3
+  ${If} ${Errors}
+    StrCpy $R4 ""
+  ${Else}
+    StrCpy $R4 "AllUsers"
+  ${EndIf}
+  ClearErrors
+  ${GetOptions} $R1 "/CurrentUser" $R3
+  ${If} ${Errors}
+    StrCpy $R5 ""
+  ${Else}
+    StrCpy $R5 "CurrentUser"
+  ${EndIf}
+  ${If} $R0 == ""
+    StrCpy $R0 "CurrentUser"
+    ${If} $R4 != ""
+    ${AndIf} $R5 == ""
+      StrCpy $R0 "AllUsers"
+    ${EndIf}
+  ${EndIf}
+  ${If} $R0 == "AllUsers"
+    StrCpy $R2 $R5
+    StrCpy $R3 "for all users"
+  ${Else}
+    StrCpy $R2 $R4
+    StrCpy $R3 "for the current user"
+  ${EndIf}
+  ${If} $R2 != ""
+    MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} in $INSTDIR is installed $R3: /$R2 names another installation. Nothing was removed." /SD IDOK
+    SetErrorLevel 2
+    Quit
+  ${EndIf}
+  ${If} $R0 == "AllUsers"
+    UserInfo::GetAccountType
+    Pop $R1
+    ${If} $R1 != "Admin"
+    ${AndIf} $R1 != "Power"
+      MessageBox MB_OK|MB_ICONSTOP "Removing ${PRODUCT} for all users needs administrator rights." /SD IDOK
+      SetErrorLevel 5
+      Quit
+    ${EndIf}
+    SetShellVarContext all
+  ${Else}
+    SetShellVarContext current
+  ${EndIf}
+!macroend
+
 Function .onInit
   !insertmacro ALLUSERS_NEEDS_ADMIN
   !insertmacro MULTIUSER_INIT
 FunctionEnd
 
 Function un.onInit
-  !insertmacro MULTIUSER_UNINIT
+  !insertmacro UNINSTALL_SCOPE
 FunctionEnd
 
 Section "Vantrel" SecProgram
@@ -97,6 +182,11 @@ Section "Vantrel" SecProgram
   File "${PROGRAMS}\vantrelc64.exe"
   File "${PROGRAMS}\README.txt"
   File "${PROGRAMS}\LICENSE.txt"
+  ; The built-in templates, where the programs look for templates of one's own.
+  File "${PROGRAMS}\AddInTemplate.Reg"
+  File "${PROGRAMS}\InventorAddinTemplate.nsi"
+  File "${PROGRAMS}\InventorAddinNetTemplate.nsi"
+  File "${PROGRAMS}\InventorAddinTemplate.addin"
   WriteUninstaller "$INSTDIR\${UNINST_EXE}"
 
   ; $SMPROGRAMS and SHCTX follow the choice of all users or one.
@@ -122,6 +212,10 @@ Section "Uninstall"
   Delete "$INSTDIR\vantrelc64.exe"
   Delete "$INSTDIR\README.txt"
   Delete "$INSTDIR\LICENSE.txt"
+  Delete "$INSTDIR\AddInTemplate.Reg"
+  Delete "$INSTDIR\InventorAddinTemplate.nsi"
+  Delete "$INSTDIR\InventorAddinNetTemplate.nsi"
+  Delete "$INSTDIR\InventorAddinTemplate.addin"
   Delete "$INSTDIR\${UNINST_EXE}"
   RMDir "$INSTDIR"
   DeleteRegKey SHCTX "${UNINST_KEY}"

@@ -4,6 +4,8 @@
 ;  so nothing is registered. The person installing chooses all users (needs
 ;  administrator rights) or just themselves; /AllUsers or /CurrentUser on the
 ;  command line chooses, e.g. InstMyAddin.exe /S /CurrentUser
+;The uninstaller removes the installation it sits in, started with or without
+;  the switch
 ;Add other files into the Installer Section,
 ;  and don't forget to add them to the uninstall section if you want them deleted
 
@@ -31,6 +33,7 @@ Name "#NAME"
 !define MULTIUSER_MUI
 !define MULTIUSER_INSTALLMODE_COMMANDLINE
 !define MULTIUSER_INSTALLMODE_FUNCTION AddinFolder
+!define MULTIUSER_NOUNINSTALL ;the uninstaller finds its scope itself
 !include MultiUser.nsh
 !include MUI2.nsh
 !include LogicLib.nsh
@@ -80,14 +83,94 @@ Name "#NAME"
   ${EndIf}
 !macroend
 
+;The uninstaller's scope is the one whose Programs and Features entry has its
+;  folder as InstallLocation; a switch naming the other scope is refused with
+;  exit code 2, and without such an entry the switch decides, else the user
+!macro UNINSTALL_SCOPE
+  ;Folders are compared by their short names where they have them
+  StrCpy $R9 $INSTDIR
+  GetFullPathName /SHORT $R8 "$INSTDIR"
+  ${If} $R8 != ""
+    StrCpy $R9 $R8
+  ${EndIf}
+  StrCpy $R0 ""
+  ReadRegStr $R1 HKLM "${UNINST_KEY}" "InstallLocation"
+  ${If} $R1 != ""
+    GetFullPathName /SHORT $R8 "$R1"
+    ${If} $R8 != ""
+      StrCpy $R1 $R8
+    ${EndIf}
+    ${If} $R1 == $R9
+      StrCpy $R0 "AllUsers"
+    ${EndIf}
+  ${EndIf}
+  ReadRegStr $R1 HKCU "${UNINST_KEY}" "InstallLocation"
+  ${If} $R1 != ""
+  ${AndIf} $R0 == ""
+    GetFullPathName /SHORT $R8 "$R1"
+    ${If} $R8 != ""
+      StrCpy $R1 $R8
+    ${EndIf}
+    ${If} $R1 == $R9
+      StrCpy $R0 "CurrentUser"
+    ${EndIf}
+  ${EndIf}
+  ${GetParameters} $R1
+  ClearErrors
+  ${GetOptions} $R1 "/AllUsers" $R3
+  ${If} ${Errors}
+    StrCpy $R4 ""
+  ${Else}
+    StrCpy $R4 "AllUsers"
+  ${EndIf}
+  ClearErrors
+  ${GetOptions} $R1 "/CurrentUser" $R3
+  ${If} ${Errors}
+    StrCpy $R5 ""
+  ${Else}
+    StrCpy $R5 "CurrentUser"
+  ${EndIf}
+  ${If} $R0 == ""
+    StrCpy $R0 "CurrentUser"
+    ${If} $R4 != ""
+    ${AndIf} $R5 == ""
+      StrCpy $R0 "AllUsers"
+    ${EndIf}
+  ${EndIf}
+  ${If} $R0 == "AllUsers"
+    StrCpy $R2 $R5
+    StrCpy $R3 "for all users"
+  ${Else}
+    StrCpy $R2 $R4
+    StrCpy $R3 "for the current user"
+  ${EndIf}
+  ${If} $R2 != ""
+    MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} in $INSTDIR is installed $R3: /$R2 names another installation. Nothing was removed." /SD IDOK
+    SetErrorLevel 2
+    Quit
+  ${EndIf}
+  ${If} $R0 == "AllUsers"
+    UserInfo::GetAccountType
+    Pop $R1
+    ${If} $R1 != "Admin"
+    ${AndIf} $R1 != "Power"
+      MessageBox MB_OK|MB_ICONSTOP "Removing ${PRODUCT} for all users needs administrator rights." /SD IDOK
+      SetErrorLevel 5
+      Quit
+    ${EndIf}
+    SetShellVarContext all
+  ${Else}
+    SetShellVarContext current
+  ${EndIf}
+!macroend
+
 Function .onInit
   !insertmacro ALLUSERS_NEEDS_ADMIN
   !insertmacro MULTIUSER_INIT
 FunctionEnd
 
 Function un.onInit
-  !insertmacro ALLUSERS_NEEDS_ADMIN
-  !insertmacro MULTIUSER_UNINIT
+  !insertmacro UNINSTALL_SCOPE
 FunctionEnd
 
 ;Called whenever the scope is chosen: the folders Inventor scans for add-ins
@@ -115,10 +198,11 @@ Section "InstallAddin" SecCopyUI
   !endif
 
   ;Create uninstaller; SHCTX is HKLM for all users and HKCU for one, and the
-  ;  switch after the uninstaller tells it which
+  ;  entry's InstallLocation tells the uninstaller which
   WriteUninstaller "$INSTDIR\${UNINST_EXE}"
   WriteRegStr SHCTX "${UNINST_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr SHCTX "${UNINST_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr SHCTX "${UNINST_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr SHCTX "${UNINST_KEY}" "UninstallString" "$\"$INSTDIR\${UNINST_EXE}$\" /$MultiUser.InstallMode"
 SectionEnd
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Vantrel's release into dist/, from the same builds the tests use:
 #   dist/Vantrel-<version>-setup.exe     the 64-bit installer (vantrel_setup target)
-#   dist/Vantrel-<version>-portable.zip  the programs of both bitnesses and the documents
+#   dist/Vantrel-<version>-portable.zip  the programs of both bitnesses, the built-in
+#                                        templates and the documents
 # The version is the CMake project's. With VANTREL_SIGN_COMMAND set (a shell
 # command in which %1 stands for the file, e.g. osslsigncode), the programs,
 # the setup and its uninstaller are signed, and a failure to sign fails the
@@ -44,8 +45,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work" "$dist/$zip.part"' EXIT
 folder="$work/Vantrel-$version"
 mkdir -p "$folder"
-# The 64-bit programs and the documents as the setup has them (signed when asked).
+# The 64-bit programs, the built-in templates and the documents as the setup
+# has them (signed when asked).
 cp "$build/win64/release/stage/"{vantrel64.exe,vantrelc64.exe,README.txt,LICENSE.txt} "$folder/"
+cp "$build/win64/release/stage/"{AddInTemplate.Reg,InventorAddinTemplate.nsi} "$folder/"
+cp "$build/win64/release/stage/"{InventorAddinNetTemplate.nsi,InventorAddinTemplate.addin} "$folder/"
 cp "$build/win32/vantrel.exe" "$build/win32/vantrelc.exe" "$folder/"
 sign="${VANTREL_SIGN_COMMAND:-}"
 if [ -n "${sign//[[:space:]]/}" ]; then

@@ -176,23 +176,30 @@ TEST_F(Road, FromTheDllToAnInstalledAddin) {
     test::type(window->field(&AddinProject::productName), "Gizmo Product");
 
     // Text the files cannot hold as typed is refused, naming the field, and
-    // nothing is written: a character the code page lacks (typed in UTF-16),
-    // a backslash in the add-in's name.
+    // nothing is written: a character the code page lacks (typed in UTF-16;
+    // in an installer's name too, whose '?' is no file name's), a backslash
+    // in the add-in's name.
     const struct {
-        const wchar_t* menu;
+        std::string AddinProject::*member;
+        const wchar_t* text;
+        const wchar_t* restored;
         std::string said;
     } refused[] = {
-        {L"Gizmo \x03A9", std::string("Add-in Manager Menu: ") + kMsgOutsideCodePage},
-        {L"Tools\\Gizmo", std::string("Add-in Manager Menu: ") + kMsgBackslashInName},
+        {&AddinProject::menuName, L"Gizmo \x03A9", L"Gizmo",
+         std::string("Add-in Manager Menu: ") + kMsgOutsideCodePage},
+        {&AddinProject::installerName, L"Inst\x03A9.exe", L"InstGizmo.exe",
+         std::string("Install exe: ") + kMsgOutsideCodePage},
+        {&AddinProject::menuName, L"Tools\\Gizmo", L"Gizmo",
+         std::string("Add-in Manager Menu: ") + kMsgBackslashInName},
     };
     for (const auto& r : refused) {
-        SetWindowTextW(window->field(&AddinProject::menuName), r.menu);
+        SetWindowTextW(window->field(r.member), r.text);
         test::click(window->button(Action::BuildScript));
         ASSERT_FALSE(app.prompt.asked.empty());
         EXPECT_EQ(app.prompt.asked.back(), test::okBox(r.said));
         EXPECT_FALSE(test::fileExists(test::joinPath(folder, "Reg-Gizmo.reg")));
+        SetWindowTextW(window->field(r.member), r.restored);
     }
-    test::type(window->field(&AddinProject::menuName), "Gizmo");
 
     // 3. Build Script, merged into the registry by regedit.
     app.prompt.answer({Answer::Yes});
@@ -220,6 +227,7 @@ TEST_F(Road, FromTheDllToAnInstalledAddin) {
     const std::vector<Asked> expected = {
         yesNoBox("DLL not found\r\nDo you want to register the Dll?", "Add to Registry"),
         okBox(std::string("Add-in Manager Menu: ") + kMsgOutsideCodePage),
+        okBox(std::string("Install exe: ") + kMsgOutsideCodePage),
         okBox(std::string("Add-in Manager Menu: ") + kMsgBackslashInName),
         okBox("Not Found or Empty file: " + exeFolder + "\\AddInTemplate.Reg\r\nusing built in default",
               "Vantrel", Icon::Critical),

@@ -57,6 +57,43 @@ using test::filesIn;
 using test::registryText;
 using test::runToTheEnd;
 
+// Runs a program that shows one message box, presses its OK and returns
+// what the box said; exitCode is the program's.
+std::string messageOf(const std::string& commandLine, DWORD& exitCode) {
+    HANDLE running = nullptr;
+    DWORD id = 0;
+    if (!test::startProcess(commandLine, running, id)) return "<not started>";
+    struct Found {
+        DWORD id;
+        HWND box;
+    } found{id, nullptr};
+    for (int waited = 0; !found.box && waited < 60000; waited += 100) {
+        if (WaitForSingleObject(running, 100) != WAIT_TIMEOUT) break;
+        EnumWindows(
+            [](HWND window, LPARAM data) -> BOOL {
+                Found& f = *reinterpret_cast<Found*>(data);
+                DWORD owner = 0;
+                GetWindowThreadProcessId(window, &owner);
+                char className[16] = {};
+                GetClassNameA(window, className, sizeof className);
+                if (owner == f.id && std::string(className) == "#32770" && IsWindowVisible(window))
+                    f.box = window;
+                return !f.box;
+            },
+            reinterpret_cast<LPARAM>(&found));
+    }
+    char text[512] = {};
+    if (found.box) {
+        GetWindowTextA(GetDlgItem(found.box, 0xFFFF), text, sizeof text);
+        PostMessageA(found.box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(found.box, IDOK)));
+    }
+    if (WaitForSingleObject(running, 30000) == WAIT_TIMEOUT) TerminateProcess(running, 99);
+    GetExitCodeProcess(running, &exitCode);
+    CloseHandle(running);
+    return found.box ? text : "<no message>";
+}
+
 // The two places Inventor scans for add-ins that the installer offers.
 struct Scope {
     const char* option;  // on the installer's command line
@@ -158,6 +195,7 @@ TEST_F(NetInstallerTest, InstallsForEitherScopeAndItsEntryRemovesExactlyThat) {
         EXPECT_EQ(test::listTree(scope.root, kUninstallKey),
                   (std::vector<std::string>{"|DisplayName=VantrelNet Widget",
                                             "|DisplayVersion=2.1",
+                                            "|InstallLocation=" + folder,
                                             "|UninstallString=" + uninstallString}));
         // Nothing for the other scope, and nothing registered.
         EXPECT_FALSE(test::keyExists(other.root, kUninstallKey));
@@ -172,6 +210,58 @@ TEST_F(NetInstallerTest, InstallsForEitherScopeAndItsEntryRemovesExactlyThat) {
         EXPECT_FALSE(test::keyExists(scope.root, kUninstallKey));
         EXPECT_TRUE(test::fileExists(dll_));  // the source stays where it was
     }
+}
+
+// Installed for both scopes side by side: each uninstaller, started by
+// itself with no switch, removes its own installation and leaves the
+// other; one started with the other scope's switch removes nothing.
+TEST_F(NetInstallerTest, AnUninstallerStartedByItselfRemovesExactlyItsOwnInstallation) {
+    ASSERT_EQ(writeAndCompile(), 0u);
+    const std::set<std::string> installed = {"Autodesk.NetWidget.Inventor.addin", "NetWidget.dll",
+                                             "Read Me.txt", "UninstNetWidget.exe"};
+    const auto whole = [&](const Scope& scope) {
+        return filesIn(addinFolder(scope)) == installed &&
+               registryText(scope.root, kUninstallKey, "InstallLocation") == addinFolder(scope);
+    };
+    for (const Scope& scope : scopes_)
+        ASSERT_EQ(test::runToTheEnd("\"" + installer_ + "\" /S " + scope.option), 0u);
+    ASSERT_TRUE(whole(scopes_[0]) && whole(scopes_[1]));
+
+    // _?= runs it in place and waits for its exit code.
+    for (int i = 0; i < 2; ++i) {
+        const std::string folder = addinFolder(scopes_[i]);
+        SCOPED_TRACE(scopes_[1 - i].option);
+        EXPECT_EQ(test::runToTheEnd("\"" + folder + "\\UninstNetWidget.exe\" /S " +
+                                    scopes_[1 - i].option + " _?=" + folder),
+                  2u);
+        EXPECT_TRUE(whole(scopes_[0]));
+        EXPECT_TRUE(whole(scopes_[1]));
+    }
+
+    // With its window, the refusal is a message.
+    const std::string userFolder = addinFolder(scopes_[0]);
+    DWORD exitCode = 99;
+    EXPECT_EQ(messageOf("\"" + userFolder + "\\UninstNetWidget.exe\" /AllUsers _?=" + userFolder,
+                        exitCode),
+              "VantrelNet Widget in " + userFolder +
+                  " is installed for the current user: /AllUsers names another installation. "
+                  "Nothing was removed.");
+    EXPECT_EQ(exitCode, 2u);
+    EXPECT_TRUE(whole(scopes_[0]));
+
+    // From its folder, as a double-click starts it: it goes on from TEMP.
+    EXPECT_EQ(test::runToTheEnd("\"" + userFolder + "\\UninstNetWidget.exe\" /S"), 0u);
+    EXPECT_EQ(GetFileAttributesA(userFolder.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(test::keyExists(scopes_[0].root, kUninstallKey));
+    EXPECT_TRUE(whole(scopes_[1]));
+
+    // Waited for in place: all but itself.
+    const std::string everyoneFolder = addinFolder(scopes_[1]);
+    EXPECT_EQ(test::runToTheEnd("\"" + everyoneFolder + "\\UninstNetWidget.exe\" /S _?=" +
+                                everyoneFolder),
+              0u);
+    EXPECT_EQ(filesIn(everyoneFolder), (std::set<std::string>{"UninstNetWidget.exe"}));
+    EXPECT_FALSE(test::keyExists(scopes_[1].root, kUninstallKey));
 }
 
 }  // namespace

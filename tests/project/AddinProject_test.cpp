@@ -280,6 +280,19 @@ TEST(BuildCheck, RefusesValuesTheFilesCannotHoldNamingTheField) {
     }
 }
 
+TEST(BuildCheck, ACharacterTheCodePageLostIsToldBeforeTheValueRules) {
+    // The record holds '?' for it, which an installer's name cannot hold.
+    AddinProject p = complete();
+    p.installerName = "Inst?.exe";
+    const std::string lost = std::string("Install exe: ") + kMsgOutsideCodePage;
+    EXPECT_EQ(buildCheck(p), std::string("Install exe: ") + kMsgNotAFileName);
+    EXPECT_EQ(buildCheck(p, windowFieldNames(), ClassFields::Required, lost), lost);
+    // After the missing values.
+    p.menuName.clear();
+    EXPECT_EQ(buildCheck(p, windowFieldNames(), ClassFields::Required, lost),
+              std::string(kMsgMissingInputs));
+}
+
 TEST(BuildCheck, NamesEveryMissingValueWhenAskedTo) {
     AddinProject p = complete();
     p.menuName.clear();

@@ -1,7 +1,8 @@
 // Vantrel's own setup under Wine, for either scope: it installs silently,
-// the installed console program says the project's version, the Start-menu
-// shortcut leads to the window program, Programs and Features lists it,
-// and its uninstaller removes all of it.
+// the installed console program says the project's version, the built-in
+// templates lie beside it byte for byte, the Start-menu shortcut leads to the
+// window program, Programs and Features lists it, and its uninstaller removes
+// exactly that installation, however it is started.
 #include <gtest/gtest.h>
 
 #define WIN32_LEAN_AND_MEAN
@@ -15,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "generators/AddinManifestWriter.h"
+#include "generators/RegFileWriter.h"
+#include "resources/nsitemplate.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/WinTestKit.h"
 
@@ -95,27 +99,74 @@ struct Scope {
     HKEY root;
     int programsFolder;  // CSIDL of the Start menu's programs
 };
+const Scope kScopes[] = {
+    {"/CurrentUser", HKEY_CURRENT_USER, CSIDL_PROGRAMS},
+    {"/AllUsers", HKEY_LOCAL_MACHINE, CSIDL_COMMON_PROGRAMS},
+};
+
+const char* const kUninstaller = "Uninstall Vantrel.exe";
+const std::set<std::string> kInstalledFiles = {
+    "AddInTemplate.Reg", "InventorAddinNetTemplate.nsi", "InventorAddinTemplate.addin",
+    "InventorAddinTemplate.nsi", "LICENSE.txt", "README.txt", kUninstaller,
+    "vantrel64.exe", "vantrelc64.exe"};
+
+std::string setupPath() { return test::binaryPath(VANTREL_SETUP); }
+std::string shortcutOf(const Scope& scope) {
+    return specialFolder(scope.programsFolder) + "\\Vantrel.lnk";
+}
+
+// Installs silently for the scope; the folder its entry names.
+std::string install(const Scope& scope) {
+    EXPECT_EQ(test::runToTheEnd("\"" + setupPath() + "\" /S " + scope.option), 0u);
+    return test::registryText(scope.root, kUninstallKey, "InstallLocation");
+}
+
+bool installedWhole(const Scope& scope, const std::string& folder) {
+    return test::filesIn(folder) == kInstalledFiles && test::fileExists(shortcutOf(scope)) &&
+           test::registryText(scope.root, kUninstallKey, "InstallLocation") == folder;
+}
+
+bool goneWhole(const Scope& scope, const std::string& folder) {
+    return GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES &&
+           !test::fileExists(shortcutOf(scope)) && !test::keyExists(scope.root, kUninstallKey);
+}
+
+// A text resource of a program file, as the program reads its own.
+std::string textResource(const std::string& program, int id) {
+    HMODULE module = LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!module) return "<" + program + " not loaded>";
+    std::string text = "<no resource>";
+    if (HRSRC found = FindResourceExA(module, "NSITEXT", MAKEINTRESOURCEA(id),
+                                      MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US))) {
+        const void* bytes = LockResource(LoadResource(module, found));
+        if (bytes) text.assign(static_cast<const char*>(bytes), SizeofResource(module, found));
+    }
+    FreeLibrary(module);
+    return text;
+}
 
 TEST(VantrelSetup, InstallsForEitherScopeAndItsUninstallerRemovesAllOfIt) {
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
-    const std::string setup = test::binaryPath(VANTREL_SETUP);
-    ASSERT_TRUE(test::fileExists(setup)) << setup;
-    const Scope scopes[] = {
-        {"/CurrentUser", HKEY_CURRENT_USER, CSIDL_PROGRAMS},
-        {"/AllUsers", HKEY_LOCAL_MACHINE, CSIDL_COMMON_PROGRAMS},
-    };
-    for (const Scope& scope : scopes) {
+    ASSERT_TRUE(test::fileExists(setupPath())) << setupPath();
+    for (const Scope& scope : kScopes) {
         SCOPED_TRACE(scope.option);
-        const Scope& other = &scope == &scopes[0] ? scopes[1] : scopes[0];
-        ASSERT_EQ(test::runToTheEnd("\"" + setup + "\" /S " + scope.option), 0u);
-
-        const std::string folder = test::registryText(scope.root, kUninstallKey, "InstallLocation");
+        const Scope& other = &scope == &kScopes[0] ? kScopes[1] : kScopes[0];
+        const std::string folder = install(scope);
         ASSERT_FALSE(folder.empty());
-        EXPECT_EQ(test::filesIn(folder),
-                  (std::set<std::string>{"LICENSE.txt", "README.txt", "Uninstall Vantrel.exe",
-                                         "vantrel64.exe", "vantrelc64.exe"}));
+        EXPECT_EQ(test::filesIn(folder), kInstalledFiles);
         EXPECT_EQ(test::readFile(folder + "\\vantrel64.exe"),
                   test::readFile(test::binaryPath("vantrel64.exe")));
+
+        // The templates are the programs' own, so the first Build Script and
+        // Create Installer warn of none.
+        const std::string program = folder + "\\vantrel64.exe";
+        EXPECT_EQ(test::readFile(folder + "\\AddInTemplate.Reg"), RegFileWriter::defaultRegTemplate());
+        EXPECT_EQ(test::readFile(folder + "\\InventorAddinTemplate.addin"),
+                  AddinManifestWriter::defaultManifestTemplate());
+        EXPECT_EQ(test::readFile(folder + "\\InventorAddinTemplate.nsi"),
+                  textResource(program, IDR_NSI_TEMPLATE));
+        EXPECT_EQ(test::readFile(folder + "\\InventorAddinNetTemplate.nsi"),
+                  textResource(program, IDR_NET_NSI_TEMPLATE));
         EXPECT_NE(test::readFile(folder + "\\README.txt").find("\r\n## Download and install\r\n"),
                   std::string::npos);
 
@@ -124,7 +175,7 @@ TEST(VantrelSetup, InstallsForEitherScopeAndItsUninstallerRemovesAllOfIt) {
                   "vantrelc64 " VANTREL_VERSION "\n");
         EXPECT_EQ(exitCode, 0u);
 
-        const std::string shortcut = specialFolder(scope.programsFolder) + "\\Vantrel.lnk";
+        const std::string shortcut = shortcutOf(scope);
         EXPECT_TRUE(test::fileExists(shortcut)) << shortcut;
         EXPECT_EQ(shortcutTarget(shortcut), folder + "\\vantrel64.exe");
 
@@ -146,6 +197,78 @@ TEST(VantrelSetup, InstallsForEitherScopeAndItsUninstallerRemovesAllOfIt) {
         EXPECT_FALSE(test::fileExists(shortcut));
         EXPECT_FALSE(test::keyExists(scope.root, kUninstallKey));
     }
+    CoUninitialize();
+}
+
+TEST(VantrelSetup, TheInstalledConsoleProgramFindsEveryTemplateBesideIt) {
+    const Scope& scope = kScopes[0];
+    const std::string folder = install(scope);
+    ASSERT_FALSE(folder.empty());
+    // A registry-free add-in: its registration files, manifest and script.
+    const std::string work = test::scratchFolder("release-first-run");
+    const std::string dll = work + "\\ManifestAddin.dll";
+    ASSERT_TRUE(CopyFileA(test::binaryPath("tests/tools/ManifestAddin.dll").c_str(), dll.c_str(), FALSE));
+    DWORD exitCode = 99;
+    const std::string output =
+        outputOf("\"" + folder + "\\vantrelc64.exe\" --dll \"" + dll +
+                     "\" --menu Gizmo --description \"Gizmo tools\" --install-dir \"$PROGRAMFILES\\Gizmo\"" +
+                     " --product Gizmo --write-reg --write-script",
+                 exitCode);
+    EXPECT_EQ(exitCode, 0u) << output;
+    EXPECT_EQ(output.find("Not Found or Empty file"), std::string::npos) << output;
+    EXPECT_TRUE(test::fileExists(work + "\\Reg-ManifestAddin.reg")) << output;
+    EXPECT_TRUE(test::fileExists(work + "\\Autodesk.ManifestAddin.Inventor.addin")) << output;
+    EXPECT_TRUE(test::fileExists(work + "\\ManifestAddin.nsi")) << output;
+    EXPECT_EQ(test::runToTheEnd("\"" + folder + "\\" + kUninstaller + "\" /S"), 0u);
+    EXPECT_TRUE(goneWhole(scope, folder));
+}
+
+// Both installations side by side: each uninstaller, started by itself with
+// no scope switch, removes its own installation and leaves the other; one
+// started with the other scope's switch removes nothing and says so.
+TEST(VantrelSetup, AnUninstallerStartedByItselfRemovesExactlyItsOwnInstallation) {
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    const Scope& user = kScopes[0];
+    const Scope& everyone = kScopes[1];
+    const std::string userFolder = install(user);
+    const std::string everyoneFolder = install(everyone);
+    ASSERT_FALSE(userFolder.empty());
+    ASSERT_FALSE(everyoneFolder.empty());
+    ASSERT_NE(userFolder, everyoneFolder);
+    ASSERT_TRUE(installedWhole(user, userFolder));
+    ASSERT_TRUE(installedWhole(everyone, everyoneFolder));
+
+    // _?= runs it in place and waits for its exit code.
+    const struct {
+        const std::string& folder;
+        const char* wrongSwitch;
+    } refused[] = {
+        {userFolder, "/AllUsers"},
+        {everyoneFolder, "/CurrentUser"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.wrongSwitch);
+        EXPECT_EQ(test::runToTheEnd("\"" + r.folder + "\\" + kUninstaller + "\" /S " +
+                                    r.wrongSwitch + " _?=" + r.folder),
+                  2u);
+        EXPECT_TRUE(installedWhole(user, userFolder));
+        EXPECT_TRUE(installedWhole(everyone, everyoneFolder));
+    }
+
+    // As a double-click in the folder starts it, unattended: it copies
+    // itself to TEMP and removes all of its installation from there.
+    EXPECT_EQ(test::runToTheEnd("\"" + userFolder + "\\" + kUninstaller + "\" /S"), 0u);
+    EXPECT_TRUE(goneWhole(user, userFolder));
+    EXPECT_TRUE(installedWhole(everyone, everyoneFolder));
+
+    // Waited for in place: everything but itself and its folder.
+    const std::string uninstaller = everyoneFolder + "\\" + kUninstaller;
+    EXPECT_EQ(test::runToTheEnd("\"" + uninstaller + "\" /S _?=" + everyoneFolder), 0u);
+    EXPECT_EQ(test::filesIn(everyoneFolder), (std::set<std::string>{kUninstaller}));
+    EXPECT_FALSE(test::fileExists(shortcutOf(everyone)));
+    EXPECT_FALSE(test::keyExists(everyone.root, kUninstallKey));
+    DeleteFileA(uninstaller.c_str());
+    RemoveDirectoryA(everyoneFolder.c_str());
     CoUninitialize();
 }
 
