@@ -13,6 +13,7 @@
 #include "project/Bitness.h"
 #include "project/DllVersion.h"
 #include "project/ProjectFile.h"
+#include "project/ToolChoice.h"
 #include "registry/ClassCatalogue.h"
 #include "registry/ClassMatchMessages.h"
 
@@ -151,6 +152,33 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s) {
     }
     s.out << kOutClass << project.className << " " << project.clsid << kOutServedBy
           << project.serverPath << "\n";
+
+    if (project.makeRegistryFree && canMakeRegistryFree(project)) {
+        const ToolChoice tools = chooseTools(s.launcher.platform(), project.dllBits);
+        const std::string threading =
+            s.registry.queryText(RegRoot::ClassesRoot, "CLSID\\" + project.clsid + "\\InprocServer32",
+                                 "ThreadingModel", tools.view);
+        const RegistryFreeOutcome made =
+            s.makeRegistryFree(registryFreeRequest(project, threading));
+        const std::string message = registryFreeMessage(project.dllPath, project.clsid, made);
+        if (!made.changed()) {
+            s.err << me << message << "\n";
+            return made.end == RegistryFreeEnd::CannotRead ||
+                           made.end == RegistryFreeEnd::CannotWrite ||
+                           made.end == RegistryFreeEnd::CannotReplace
+                       ? kExitFile
+                   : made.end == RegistryFreeEnd::SignFailed ? kExitTool
+                                                             : kExitBuildCheck;
+        }
+        s.out << message << "\n";
+        // As a new pick of the DLL would find it: the class it declares now.
+        readDllFacts(project, files, s.launcher.platform().windows);
+        project.registryFree = project.declaration.found() &&
+                               sameClsid(project.declaration.clsid, project.clsid);
+        project.serverPath = project.dllPath;
+    } else if (!project.dllIsDotNet && !project.registryFree) {
+        s.out << kMsgRegistryRoadReleases << "\n";
+    }
 
     if (const auto message = buildCheck(project, consoleFieldNames())) {
         prompt.tell(*message);
