@@ -73,22 +73,22 @@ bool writeNew(const std::string& path, const std::string& bytes) {
            done == bytes.size();
 }
 
-// Resource 2 replaced by the manifest, in the neutral language; every other
-// resource stays as the updater found it.
+// Resource 2 replaced by the manifest in every language it is stored in
+// (the neutral one when the DLL has none), so that whichever language the
+// loader picks holds the class; every other resource stays as the updater
+// found it. Replacing rather than deleting: Wine's updater reads the
+// existing resources only when it writes, and so forgets a deletion.
 bool embed(const std::string& path, const std::string& image, const std::string& manifest) {
     std::vector<std::uint32_t> languages;
     embeddedManifestsWithId(image, kDllManifestId, &languages);
+    if (languages.empty()) languages.push_back(MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
     HANDLE update = BeginUpdateResourceA(path.c_str(), FALSE);
     if (!update) return false;
-    const WORD neutral = MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL);
     bool ok = true;
     for (std::uint32_t language : languages)
-        if (language != neutral)
-            ok = ok && UpdateResourceA(update, MAKEINTRESOURCEA(24), MAKEINTRESOURCEA(kDllManifestId),
-                                       static_cast<WORD>(language), nullptr, 0);
-    ok = ok && UpdateResourceA(update, MAKEINTRESOURCEA(24), MAKEINTRESOURCEA(kDllManifestId),
-                               neutral, const_cast<char*>(manifest.data()),
-                               static_cast<DWORD>(manifest.size()));
+        ok = ok && UpdateResourceA(update, MAKEINTRESOURCEA(24), MAKEINTRESOURCEA(kDllManifestId),
+                                   static_cast<WORD>(language), const_cast<char*>(manifest.data()),
+                                   static_cast<DWORD>(manifest.size()));
     const DWORD error = GetLastError();
     if (!EndUpdateResourceA(update, ok ? FALSE : TRUE)) return false;
     SetLastError(error);

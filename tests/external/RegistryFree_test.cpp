@@ -119,8 +119,11 @@ TEST_F(RegistryFreeTest, AnExistingManifestIsKeptOrTheDllRefused) {
     const std::string foreign = joinPath(folder_, "ManifestForeign.dll");
     test::writeFile(foreign, test::readFile(test::binaryPath("tests/tools/ManifestForeign.dll")));
     ASSERT_EQ(make(request(foreign)).end, RegistryFreeEnd::Made);
-    const auto manifests = embeddedManifestsWithId(test::readFile(foreign), 2);
+    // Stored in the language it had (windres writes US English).
+    std::vector<std::uint32_t> languages;
+    const auto manifests = embeddedManifestsWithId(test::readFile(foreign), 2, &languages);
     ASSERT_EQ(manifests.size(), 1u);
+    EXPECT_EQ(languages, std::vector<std::uint32_t>{0x409});
     const auto elements = readXmlElements(manifests[0]);
     ASSERT_TRUE(elements);
     std::vector<std::string> files, identities;
