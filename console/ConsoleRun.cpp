@@ -64,6 +64,18 @@ void PrintedLog::show(const std::string& title, const std::string& log, std::siz
 
 namespace {
 
+// A DLL the system would not let be written is a file failure, a sign
+// command that failed a tool's; what the DLL holds refuses like the check.
+int registryFreeExitCode(RegistryFreeEnd end) {
+    switch (end) {
+    case RegistryFreeEnd::CannotRead:
+    case RegistryFreeEnd::CannotWrite:
+    case RegistryFreeEnd::CannotReplace: return kExitFile;
+    case RegistryFreeEnd::SignFailed: return kExitTool;
+    default: return kExitBuildCheck;
+    }
+}
+
 int runSteps(const ConsoleOptions& options, ConsoleServices& s) {
     ConsolePrompt prompt(s.err);
     FileSystem& files = s.files;
@@ -153,6 +165,12 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s) {
     s.out << kOutClass << project.className << " " << project.clsid << kOutServedBy
           << project.serverPath << "\n";
 
+    if (const auto message = buildCheck(project, consoleFieldNames())) {
+        prompt.tell(*message);
+        return kExitBuildCheck;
+    }
+
+    // Only once every value has passed the check: the DLL itself changes.
     if (project.makeRegistryFree && canMakeRegistryFree(project)) {
         const ToolChoice tools = chooseTools(s.launcher.platform(), project.dllBits);
         const std::string threading =
@@ -161,14 +179,9 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s) {
         const RegistryFreeOutcome made =
             s.makeRegistryFree(registryFreeRequest(project, threading));
         const std::string message = registryFreeMessage(project.dllPath, project.clsid, made);
-        if (!made.changed()) {
+        if (!made.changed() && made.end != RegistryFreeEnd::AlreadyDeclared) {
             s.err << me << message << "\n";
-            return made.end == RegistryFreeEnd::CannotRead ||
-                           made.end == RegistryFreeEnd::CannotWrite ||
-                           made.end == RegistryFreeEnd::CannotReplace
-                       ? kExitFile
-                   : made.end == RegistryFreeEnd::SignFailed ? kExitTool
-                                                             : kExitBuildCheck;
+            return registryFreeExitCode(made.end);
         }
         s.out << message << "\n";
         // As a new pick of the DLL would find it: the class it declares now.
@@ -178,11 +191,6 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s) {
         project.serverPath = project.dllPath;
     } else if (!project.dllIsDotNet && !project.registryFree) {
         s.out << kMsgRegistryRoadReleases << "\n";
-    }
-
-    if (const auto message = buildCheck(project, consoleFieldNames())) {
-        prompt.tell(*message);
-        return kExitBuildCheck;
     }
 
     if (options.writeReg) {
