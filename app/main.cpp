@@ -44,7 +44,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show) {
 
     vantrel::MainWindow* window = vantrel::MainWindow::create(
         {prompt, files, registry, launcher, shell, fileDialog, lifetime, folder, *classesWatch,
-         vantrel::localeCaseRules()},
+         vantrel::localeCaseRules(),
+         [&](const vantrel::RegistryFreeRequest& request) {
+             return vantrel::makeRegistryFree(request, launcher, vantrel::systemAnsiToUtf8);
+         }},
         handedOver);
     if (!window) return 1;
     prompt.setOwner(window->hwnd());

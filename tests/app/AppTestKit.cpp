@@ -91,8 +91,12 @@ std::optional<std::string> RecordingFileDialog::openFile(HWND owner,
 
 WindowServices AppServices::services(Registry& registry, Launcher& launcher, FileDialog& fileDialog,
                                   const std::string& exeFolder) {
-    return WindowServices{prompt,    files,    registry,  launcher,      shell,
-                          fileDialog, lifetime, exeFolder, *classesWatch, localeCaseRules()};
+    WindowServices services{prompt,    files,    registry,  launcher,      shell,
+                            fileDialog, lifetime, exeFolder, *classesWatch, localeCaseRules()};
+    services.makeRegistryFree = [&launcher](const RegistryFreeRequest& request) {
+        return makeRegistryFree(request, launcher, systemAnsiToUtf8);
+    };
+    return services;
 }
 
 void initControls() {

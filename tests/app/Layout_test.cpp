@@ -173,6 +173,11 @@ const ExpectedControl kControls[] = {
      Label::Own, nullptr, false, "Build the NSI Installer Script", {2580, 8700, 1635, 375}},
     {"Command5", does(Action::Cancel), Kind::Push, nullptr, "Cancel", Label::Own, nullptr, true,
      "Give Up??", {4380, 8700, 1215, 375}},
+    {"chkRegistryFree", holds(&P::makeRegistryFree), Kind::Check, nullptr, "Registry-free",
+     Label::Own, nullptr, true,
+     "Embed the registry's class in the DLL at Build Script, so that Inventor loads it with "
+     "nothing registered",
+     {5700, 8730, 1215, 315}},
 };
 
 constexpr int kExpectedClientWidth = 6930;
