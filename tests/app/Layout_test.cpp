@@ -391,8 +391,9 @@ TEST_F(WindowTest, EveryControlStandsWhereItBelongsWithItsCaptionTooltipAndState
         case Kind::Check:
             EXPECT_EQ(lstrcmpiA(cls, "Button"), 0) << cls;
             EXPECT_EQ(style & BS_TYPEMASK, BS_AUTOCHECKBOX);
-            // The only check box starts checked.
-            EXPECT_EQ(SendMessageA(c, BM_GETCHECK, 0, 0), BST_CHECKED);
+            // As the record starts: R6 checked, Registry-free not.
+            EXPECT_EQ(SendMessageA(c, BM_GETCHECK, 0, 0),
+                      AddinProject().*expected.where.holds ? BST_CHECKED : BST_UNCHECKED);
             break;
         case Kind::Push:
             EXPECT_EQ(lstrcmpiA(cls, "Button"), 0) << cls;
