@@ -216,6 +216,7 @@ void MainWindow::createControls() {
             break;
         }
         if (row.enabledFrom != EnabledFrom::Start) EnableWindow(c, FALSE);
+        if (row.flag == &AddinProject::makeRegistryFree) ShowWindow(c, SW_HIDE);
         windows.control = c;
         controls_.push_back(windows);
 
@@ -341,6 +342,12 @@ void MainWindow::refreshFields() {
         HWND c = controls_[i].control;
         if (rows[i].flag)
             SendMessageA(c, BM_SETCHECK, project_.*rows[i].flag ? BST_CHECKED : BST_UNCHECKED, 0);
+        // The choice is offered only where it can be made.
+        if (rows[i].flag == &AddinProject::makeRegistryFree) {
+            const bool offered = canMakeRegistryFree(project_) && !looking_;
+            if ((IsWindowVisible(c) != FALSE) != offered)
+                ShowWindow(c, offered ? SW_SHOWNA : SW_HIDE);
+        }
         if (!rows[i].member) continue;
         static const std::string lookingNote = kLookingForClass;
         const bool note = looking_ && rows[i].member == &AddinProject::className;
@@ -575,6 +582,8 @@ void MainWindow::buildScript() {
         services_.prompt.tell(*message);
         return;
     }
+    if (project_.makeRegistryFree && canMakeRegistryFree(project_) && !makeDllRegistryFree())
+        return;
     const bool regWritten =
         regWriter_.writeRegFiles(project_, project_.regFileName, project_.unregFileName, [this] {
             // A class the DLL declares itself is loaded through its .addin
@@ -587,6 +596,25 @@ void MainWindow::buildScript() {
     // Also when the files could not be written: the installer needs only the record.
     enableFrom(EnabledFrom::ScriptBuilt);
     if (regWritten && (manifestWritten || !loadsUnregistered(project_))) saveProjectFile(project_);
+}
+
+bool MainWindow::makeDllRegistryFree() {
+    if (!services_.makeRegistryFree) return false;
+    const ToolChoice tools = chooseTools(services_.launcher.platform(), project_.dllBits);
+    const std::string threading = services_.registry.queryText(
+        RegRoot::ClassesRoot, "CLSID\\" + project_.clsid + "\\InprocServer32", "ThreadingModel",
+        tools.view);
+    const RegistryFreeOutcome made =
+        services_.makeRegistryFree(registryFreeRequest(project_, threading));
+    services_.prompt.tell(registryFreeMessage(project_.dllPath, project_.clsid, made));
+    if (!made.changed() && made.end != RegistryFreeEnd::AlreadyDeclared) return false;
+    // As a new pick of the DLL would find it: the class it declares now.
+    readDllFacts(project_, services_.files, services_.launcher.platform().windows);
+    project_.registryFree =
+        project_.declaration.found() && sameClsid(project_.declaration.clsid, project_.clsid);
+    project_.serverPath = project_.dllPath;
+    refreshFields();
+    return true;
 }
 
 void MainWindow::createInstaller() {

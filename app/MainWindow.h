@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "generators/AddinManifestWriter.h"
 #include "generators/NsiScriptWriter.h"
 #include "generators/RegFileWriter.h"
+#include "external/RegistryFree.h"
 #include "project/AddinProject.h"
 #include "registry/CaseFold.h"
 #include "registry/ClassCatalogue.h"
@@ -68,6 +70,8 @@ struct WindowServices {
     RegistryWatch& classesWatch;  // tells the class table when to read again
     const CaseRules& caseRules;   // how paths are compared
     CommandApprovals& signApprovals;  // the project files' sign commands the user accepted
+    // Embeds the registry's class in the DLL (the Registry-free check box).
+    std::function<RegistryFreeOutcome(const RegistryFreeRequest&)> makeRegistryFree = nullptr;
 };
 
 class MainWindow : public AppWindow {
@@ -122,6 +126,9 @@ private:
     // cmdReadMe and cmdLicenseFile.
     void browseForFile(const BrowseDialog& dialog);
     void buildScript();
+    // Build Script's first step when Registry-free is checked: false when
+    // the DLL was not changed and the build stops.
+    bool makeDllRegistryFree();
     void createInstaller();
     // The values the files cannot hold as typed, the code page's losses
     // first: the message to show, naming the field, or nothing.

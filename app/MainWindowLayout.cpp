@@ -160,6 +160,11 @@ const std::vector<ControlRow>& controlRows() {
          "Build the NSI Installer Script", {2580, 0, 1635, 375}, nullptr, A::CreateInstaller},
         {"Command5", K::Button, kLookPlain, nullptr, "Cancel", C::Own, E::Start, "Give Up??",
          {4380, 0, 1215, 375}, nullptr, A::Cancel},
+        // Shown only for a registered native DLL that declares no class.
+        {"chkRegistryFree", K::CheckBox, kLookPlain, nullptr, "Registry-free", C::Own, E::Start,
+         "Embed the registry's class in the DLL at Build Script, so that Inventor loads it "
+         "with nothing registered",
+         {5700, 30, 1215, 315}, nullptr, A::CheckChanged, nullptr, &P::makeRegistryFree},
     };
     return rows;
 }

@@ -46,7 +46,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show) {
 
     vantrel::MainWindow* window = vantrel::MainWindow::create(
         {prompt, files, registry, launcher, shell, fileDialog, lifetime, folder, *classesWatch,
-         vantrel::localeCaseRules(), signApprovals},
+         vantrel::localeCaseRules(), signApprovals,
+         [&](const vantrel::RegistryFreeRequest& request) {
+             return vantrel::makeRegistryFree(request, launcher, vantrel::systemAnsiToUtf8);
+         }},
         handedOver);
     if (!window) return 1;
     prompt.setOwner(window->hwnd());

@@ -55,6 +55,14 @@ const std::vector<Section>& sections() {
              {"--no-r6", nullptr, "the category of earlier versions",
               [](ConsoleOptions& o, const std::string&) { o.project.r6Category = false; },
               "r6", false, kKeyR6Category},
+             {"--make-registry-free", nullptr,
+              "embed the registry's class in a registered native DLL, so that Inventor loads "
+              "it with nothing registered",
+              [](ConsoleOptions& o, const std::string&) { o.project.makeRegistryFree = true; },
+              "registry-free", false, kKeyMakeRegistryFree},
+             {"--keep-registered", nullptr, "leave a registered native DLL as it is (the default)",
+              [](ConsoleOptions& o, const std::string&) { o.project.makeRegistryFree = false; },
+              "registry-free", false, kKeyMakeRegistryFree},
          }},
         {"The installer",
          {

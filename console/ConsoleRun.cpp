@@ -13,6 +13,7 @@
 #include "project/Bitness.h"
 #include "project/DllVersion.h"
 #include "project/ProjectFile.h"
+#include "project/ToolChoice.h"
 #include "registry/ClassCatalogue.h"
 #include "registry/ClassMatchMessages.h"
 
@@ -62,6 +63,18 @@ void PrintedLog::show(const std::string& title, const std::string& log, std::siz
 }
 
 namespace {
+
+// A DLL the system would not let be written is a file failure, a sign
+// command that failed a tool's; what the DLL holds refuses like the check.
+int registryFreeExitCode(RegistryFreeEnd end) {
+    switch (end) {
+    case RegistryFreeEnd::CannotRead:
+    case RegistryFreeEnd::CannotWrite:
+    case RegistryFreeEnd::CannotReplace: return kExitFile;
+    case RegistryFreeEnd::SignFailed: return kExitTool;
+    default: return kExitBuildCheck;
+    }
+}
 
 // signSource: where the sign command came from, said before it runs.
 int runSteps(const ConsoleOptions& options, ConsoleServices& s, const std::string& signSource) {
@@ -156,6 +169,29 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s, const std::strin
     if (const auto message = buildCheck(project, consoleFieldNames())) {
         prompt.tell(*message);
         return kExitBuildCheck;
+    }
+
+    // Only once every value has passed the check: the DLL itself changes.
+    if (project.makeRegistryFree && canMakeRegistryFree(project)) {
+        const ToolChoice tools = chooseTools(s.launcher.platform(), project.dllBits);
+        const std::string threading =
+            s.registry.queryText(RegRoot::ClassesRoot, "CLSID\\" + project.clsid + "\\InprocServer32",
+                                 "ThreadingModel", tools.view);
+        const RegistryFreeOutcome made =
+            s.makeRegistryFree(registryFreeRequest(project, threading));
+        const std::string message = registryFreeMessage(project.dllPath, project.clsid, made);
+        if (!made.changed() && made.end != RegistryFreeEnd::AlreadyDeclared) {
+            s.err << me << message << "\n";
+            return registryFreeExitCode(made.end);
+        }
+        s.out << message << "\n";
+        // As a new pick of the DLL would find it: the class it declares now.
+        readDllFacts(project, files, s.launcher.platform().windows);
+        project.registryFree = project.declaration.found() &&
+                               sameClsid(project.declaration.clsid, project.clsid);
+        project.serverPath = project.dllPath;
+    } else if (!project.dllIsDotNet && !project.registryFree) {
+        s.out << kMsgRegistryRoadReleases << "\n";
     }
 
     if (options.writeReg) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/ConsoleOptions.h"
+#include "external/RegistryFree.h"
 #include "generators/CodePage.h"
 #include "seams/AnsiText.h"
 #include "registry/CaseFold.h"
@@ -101,6 +102,8 @@ struct ConsoleServices {
     AnsiText ansi;
     const CaseRules& caseRules;  // how the DLL's path is compared with the servers
     unsigned long timeoutSeconds = kDefaultTimeoutSeconds;  // named when a tool is ended
+    // Embeds the registry's class in the DLL (--make-registry-free).
+    std::function<RegistryFreeOutcome(const RegistryFreeRequest&)> makeRegistryFree = nullptr;
 };
 
 // Runs the steps the options ask for and returns the exit code.

@@ -135,6 +135,9 @@ int main(int argc, char** argv) {
                                       vantrel::systemAnsiText(),
                                       vantrel::localeCaseRules(),
                                       parsed.options.timeoutSeconds};
+    services.makeRegistryFree = [&](const vantrel::RegistryFreeRequest& request) {
+        return vantrel::makeRegistryFree(request, launcher, vantrel::systemAnsiToUtf8);
+    };
     const int code = vantrel::runConsole(parsed.options, services);
     std::cout.flush();
     std::cerr.flush();

@@ -50,6 +50,9 @@ struct AddinProject {
     // The command that signs each file the installer build writes, with %1
     // for the file; empty builds unsigned installers.
     std::string signCommand;
+    // A registered native DLL gets the registry's class embedded as its
+    // manifest at Build Script, and is registry-free from then on.
+    bool makeRegistryFree = false;
 
     // Derived from dllPath by deriveNames only.
     std::string dllFolder;   // ends in a backslash, or empty

@@ -15,6 +15,8 @@ constexpr std::uint32_t kNamed = 0x80000000;
 constexpr std::size_t kDirectoryHeaderSize = 16;
 constexpr std::size_t kEntrySize = 8;
 constexpr std::size_t kDataEntrySize = 16;
+// The certificate table: a file offset, not an address.
+constexpr std::size_t kSecurityDirectoryIndex = 4;
 
 // One walk over the three levels of the resource tree (type, name,
 // language). A sound tree holds each directory and entry once, so anything
@@ -24,9 +26,30 @@ public:
     ResourceWalk(const PeImage& pe, std::string_view section, std::size_t limit)
         : pe_(pe), section_(section), budget_(section.size() / kEntrySize), limit_(limit) {}
 
-    bool manifests(std::vector<std::string>& found) {
+    // With onlyId, only the manifests of that id, and their languages in
+    // `languages` when it is given.
+    bool manifests(std::vector<std::string>& found, std::uint32_t onlyId = 0,
+                   std::vector<std::uint32_t>* languages = nullptr) {
         std::vector<std::uint32_t> nameDirectories, languageDirectories, dataEntries;
         if (!entries(0, nameDirectories, kManifestType)) return false;
+        if (onlyId) {
+            std::vector<std::uint32_t> all;
+            all.swap(nameDirectories);
+            for (std::uint32_t names : all) {
+                if (!subdirectory(names) || !entries(names & ~kSubdirectory, nameDirectories, onlyId))
+                    return false;
+            }
+            // Each of those is a language directory of the id wanted.
+            for (std::uint32_t directory : nameDirectories) {
+                dataEntries.clear();
+                if (!subdirectory(directory) ||
+                    !entries(directory & ~kSubdirectory, dataEntries, 0, languages))
+                    return false;
+                for (std::uint32_t entry : dataEntries)
+                    if (!data(entry, found)) return false;
+            }
+            return true;
+        }
         for (std::uint32_t names : nameDirectories) {
             languageDirectories.clear();
             if (!subdirectory(names) || !entries(names & ~kSubdirectory, languageDirectories, 0))
@@ -46,7 +69,9 @@ public:
 private:
     // The targets of a directory's entries (named ones first, then ids, as
     // stored); with onlyId, only those of the id entries equal to it.
-    bool entries(std::uint32_t offset, std::vector<std::uint32_t>& targets, std::uint32_t onlyId) {
+    // names: where the names of the entries taken go, when given.
+    bool entries(std::uint32_t offset, std::vector<std::uint32_t>& targets, std::uint32_t onlyId,
+                 std::vector<std::uint32_t>* names = nullptr) {
         std::uint16_t named = 0, ids = 0;
         if (!seen_.insert(offset).second || !readU16(section_, std::size_t(offset) + 12, named) ||
             !readU16(section_, std::size_t(offset) + 14, ids))
@@ -60,6 +85,7 @@ private:
             if (!readU32(section_, at, name) || !readU32(section_, at + 4, target)) return false;
             if (onlyId && ((name & kNamed) || name != onlyId)) continue;
             targets.push_back(target);
+            if (names) names->push_back(name);
         }
         return true;
     }
@@ -90,7 +116,10 @@ private:
 
 }  // namespace
 
-std::vector<std::string> embeddedManifests(std::string_view image) {
+namespace {
+
+std::vector<std::string> manifestsOf(std::string_view image, std::uint32_t onlyId,
+                                     std::vector<std::uint32_t>* languages) {
     const PeImage pe(image);
     const DataDirectory resources = pe.directory(kResourceDirectory);
     if (!pe.valid() || !resources.rva || !resources.size) return {};
@@ -99,8 +128,28 @@ std::vector<std::string> embeddedManifests(std::string_view image) {
     const std::string_view section = pe.fromRva(resources.rva);
     std::vector<std::string> found;
     ResourceWalk walk(pe, section, image.size());
-    if (!walk.manifests(found)) return {};
+    std::vector<std::uint32_t> names;
+    if (!walk.manifests(found, onlyId, &names)) return {};
+    if (languages) *languages = names;
     return found;
+}
+
+}  // namespace
+
+std::vector<std::string> embeddedManifests(std::string_view image) {
+    return manifestsOf(image, 0, nullptr);
+}
+
+std::vector<std::string> embeddedManifestsWithId(std::string_view image, std::uint32_t id,
+                                                 std::vector<std::uint32_t>* languages) {
+    if (languages) languages->clear();
+    return id ? manifestsOf(image, id, languages) : std::vector<std::string>();
+}
+
+bool hasSecurityDirectory(std::string_view image) {
+    const PeImage pe(image);
+    const DataDirectory security = pe.directory(kSecurityDirectoryIndex);
+    return pe.valid() && security.rva != 0 && security.size != 0;
 }
 
 }  // namespace vantrel

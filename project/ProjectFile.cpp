@@ -151,6 +151,7 @@ const std::vector<ProjectKey>& projectKeys() {
         {kKeyInstaller, K::Text, &P::installerName},
         {kKeyUninstaller, K::Text, &P::uninstallerName},
         {kKeySignCommand, K::Text, &P::signCommand},
+        {kKeyMakeRegistryFree, K::Flag, nullptr, &P::makeRegistryFree},
     };
     return keys;
 }

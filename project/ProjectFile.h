@@ -48,6 +48,7 @@ inline constexpr const char* kKeyUnRegFile = "UnRegFile";
 inline constexpr const char* kKeyInstaller = "Installer";
 inline constexpr const char* kKeyUninstaller = "Uninstaller";
 inline constexpr const char* kKeySignCommand = "SignCommand";
+inline constexpr const char* kKeyMakeRegistryFree = "MakeRegistryFree";
 
 // What is wrong with a file, after "line N: " where a line is to blame.
 inline constexpr const char* kProblemLine = "line ";

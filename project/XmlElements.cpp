@@ -26,6 +26,8 @@ public:
         }
     }
     size_t size() const { return bytes_.size() / width_; }
+    size_t width() const { return width_; }
+    bool bigEndian() const { return width_ == 2 && !littleEndian_; }
     unsigned operator[](size_t i) const {
         const auto byte = [&](size_t k) { return static_cast<unsigned char>(bytes_[k]); };
         if (width_ == 1) return byte(i);
@@ -54,9 +56,12 @@ private:
 
 }  // namespace
 
-bool rootElementCloses(std::string_view xml) {
+std::optional<XmlMarkup> xmlMarkup(std::string_view xml) {
     const CodeUnits units(xml);
     const size_t n = units.size();
+    XmlMarkup markup;
+    markup.unitBytes = units.width();
+    markup.bigEndian = units.bigEndian();
     long depth = 0;
     bool rootSeen = false;
     size_t i = 0;
@@ -73,10 +78,11 @@ bool rootElementCloses(std::string_view xml) {
         } else if (units.startsWith(i, "<?")) {
             next = units.after(i + 2, "?>");
         } else if (units.startsWith(i, "<!")) {
-            return false;
+            return std::nullopt;
         } else {
             // A tag, to its '>' outside quoted values.
-            const bool endTag = units.startsWith(i, "</");
+            XmlTag tag;
+            tag.endTag = units.startsWith(i, "</");
             unsigned quote = 0;
             size_t k = i + 1;
             for (; k < n; ++k) {
@@ -89,19 +95,33 @@ bool rootElementCloses(std::string_view xml) {
                     break;
                 }
             }
-            if (k >= n) return false;
-            if (endTag) {
-                if (--depth < 0) return false;
+            if (k >= n) return std::nullopt;
+            if (tag.endTag) {
+                if (--depth < 0) return std::nullopt;
             } else {
                 rootSeen = true;
-                if (units[k - 1] != '/') ++depth;
+                tag.empty = units[k - 1] == '/';
+                if (!tag.empty) ++depth;
             }
+            for (size_t c = i + (tag.endTag ? 2 : 1); c < k; ++c) {
+                const unsigned unit = units[c];
+                if (unit == ' ' || unit == '\t' || unit == '\r' || unit == '\n' || unit == '/' ||
+                    unit == '>')
+                    break;
+                tag.qualifiedName += unit < 0x80 ? static_cast<char>(unit) : '?';
+            }
+            tag.begin = i * markup.unitBytes;
+            tag.end = (k + 1) * markup.unitBytes;
+            markup.tags.push_back(std::move(tag));
             next = k + 1;
         }
-        if (next > n) return false;
+        if (next > n) return std::nullopt;
         i = next;
     }
-    return rootSeen && depth == 0;
+    if (!rootSeen || depth != 0) return std::nullopt;
+    return markup;
 }
+
+bool rootElementCloses(std::string_view xml) { return xmlMarkup(xml).has_value(); }
 
 }  // namespace vantrel

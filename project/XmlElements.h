@@ -3,6 +3,7 @@
 // class out of an application manifest, which then need no parser of their own.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,5 +37,27 @@ inline constexpr int kMaxXmlDepth = 256;
 // its root element, so readXmlElements gives such input to no parser. A
 // document type declaration counts as not closing: it is refused anyway.
 bool rootElementCloses(std::string_view xml);
+
+// One tag of a document's markup, by byte offsets into it.
+struct XmlTag {
+    std::size_t begin = 0;  // its '<'
+    std::size_t end = 0;    // just past its '>'
+    bool endTag = false;    // </name>
+    bool empty = false;     // <name/>
+    // The name as written, prefix included; characters beyond ASCII as '?'.
+    std::string qualifiedName;
+};
+
+// The markup that rootElementCloses judges, for editing a document in place
+// where the parser has said what it holds: the start tags come in the order
+// of readXmlElements' elements.
+struct XmlMarkup {
+    std::vector<XmlTag> tags;  // comments, CDATA and processing instructions left out
+    std::size_t unitBytes = 1;  // 2 for UTF-16
+    bool bigEndian = false;     // UTF-16 with the high byte first
+};
+
+// Nullopt where rootElementCloses says false.
+std::optional<XmlMarkup> xmlMarkup(std::string_view xml);
 
 }  // namespace vantrel

@@ -92,9 +92,13 @@ std::optional<std::string> RecordingFileDialog::openFile(HWND owner,
 
 WindowServices AppServices::services(Registry& registry, Launcher& launcher, FileDialog& fileDialog,
                                   const std::string& exeFolder) {
-    return WindowServices{prompt,    files,    registry,  launcher,      shell,
-                          fileDialog, lifetime, exeFolder, *classesWatch, localeCaseRules(),
-                          signApprovals};
+    WindowServices services{prompt,    files,    registry,  launcher,      shell,
+                            fileDialog, lifetime, exeFolder, *classesWatch, localeCaseRules(),
+                            signApprovals};
+    services.makeRegistryFree = [&launcher](const RegistryFreeRequest& request) {
+        return makeRegistryFree(request, launcher, systemAnsiToUtf8);
+    };
+    return services;
 }
 
 // The shell's own layout of a drop.

@@ -178,6 +178,11 @@ const ExpectedControl kControls[] = {
      Label::Own, nullptr, false, "Build the NSI Installer Script", {2580, 9120, 1635, 375}},
     {"Command5", does(Action::Cancel), Kind::Push, nullptr, "Cancel", Label::Own, nullptr, true,
      "Give Up??", {4380, 9120, 1215, 375}},
+    {"chkRegistryFree", holds(&P::makeRegistryFree), Kind::Check, nullptr, "Registry-free",
+     Label::Own, nullptr, true,
+     "Embed the registry's class in the DLL at Build Script, so that Inventor loads it with "
+     "nothing registered",
+     {5700, 9150, 1215, 315}},
 };
 
 constexpr int kExpectedClientWidth = 6930;
@@ -391,8 +396,9 @@ TEST_F(WindowTest, EveryControlStandsWhereItBelongsWithItsCaptionTooltipAndState
         case Kind::Check:
             EXPECT_EQ(lstrcmpiA(cls, "Button"), 0) << cls;
             EXPECT_EQ(style & BS_TYPEMASK, BS_AUTOCHECKBOX);
-            // The only check box starts checked.
-            EXPECT_EQ(SendMessageA(c, BM_GETCHECK, 0, 0), BST_CHECKED);
+            // As the record starts: R6 checked, Registry-free not.
+            EXPECT_EQ(SendMessageA(c, BM_GETCHECK, 0, 0),
+                      AddinProject().*expected.where.holds ? BST_CHECKED : BST_UNCHECKED);
             break;
         case Kind::Push:
             EXPECT_EQ(lstrcmpiA(cls, "Button"), 0) << cls;

@@ -15,6 +15,7 @@
 
 #include "console/ConsoleRun.h"
 #include "external/Launcher_win.h"
+#include "external/RegistryFree.h"
 #include "generators/CodePage.h"
 #include "generators/NsiScriptWriter.h"
 #include "generators/RegFileWriter.h"
@@ -241,7 +242,8 @@ TEST_F(ConsoleExe, FromTheDllToACompiledInstaller) {
     EXPECT_EQ(lower(ran.out),
               lower("Waiting for regsvr32.exe to finish (at most 600 seconds)...\n"
                     "Registered " + dll + " with regsvr32.exe\n"
-                    "Class " + kProgId + " " + kClsid + " served by " + dll + "\n"
+                    "Class " + kProgId + " " + kClsid + " served by " + dll + "\n" +
+                    kMsgRegistryRoadReleases + "\n"
                     "Wrote " + at("Reg-Gizmo.reg") + "\n"
                     "Waiting for regedit.exe to finish (at most 600 seconds)...\n"
                     "Wrote " + at("UnReg-Gizmo.reg") + "\n"

@@ -36,10 +36,16 @@ protected:
                                  [] { return std::string("no reason"); },
                                  [] { return std::string(); }, windows1252Text(),
                                  asciiCaseRules()};
+        services.makeRegistryFree = [this](const RegistryFreeRequest& request) {
+            requests.push_back(request);
+            return embedding;
+        };
         return runConsole(parsed.options, services);
     }
 
     const std::string kDll = "C:\\a\\Gizmo.dll";
+    std::vector<RegistryFreeRequest> requests;
+    RegistryFreeOutcome embedding;
     MemoryFiles files;
     test::FakeRegistry registry;
     test::FakeLauncher tools;
@@ -269,6 +275,64 @@ TEST_F(ConsoleRun, TheProjectFilesSignCommandIsSaidWithTheFileBeforeItRuns) {
     EXPECT_LT(at, out.str().find("Built C:\\a\\InstGizmo.exe")) << out.str();
     ASSERT_EQ(tools.runs.size(), 2u);
     EXPECT_NE(tools.runs[1].commandLine.find("!finalize"), std::string::npos);
+}
+
+// On the registry road a native add-in is told where Inventor lists it.
+TEST_F(ConsoleRun, TheRegistryRoadSaysWhichReleasesListIt) {
+    registry.addClass("Gizmo.Addin", "{1}", kDll);
+    EXPECT_EQ(run({}), kExitOk) << err.str();
+    EXPECT_NE(out.str().find(std::string(kMsgRegistryRoadReleases) + "\n"), std::string::npos)
+        << out.str();
+    EXPECT_TRUE(requests.empty());
+}
+
+// A refused embedding stops the run before any file is written, with the
+// reason; the request carries the registry's class and threading model.
+TEST_F(ConsoleRun, ARefusedEmbeddingStopsTheRun) {
+    registry.addClass("Gizmo.Addin", "{1}", kDll);
+    registry.setValue("CLSID\\{1}\\InProcServer32|ThreadingModel", "Both");
+    struct Case {
+        RegistryFreeEnd end;
+        const char* reason;
+        int exitCode;
+        const char* says;
+    } cases[] = {
+        {RegistryFreeEnd::CannotRead, "The file is in use.", kExitFile,
+         "vantrelc: C:\\a\\Gizmo.dll was not changed: it cannot be opened for writing: The file is "
+         "in use.\n"},
+        {RegistryFreeEnd::Signed, "", kExitBuildCheck, "Give a sign command"},
+        {RegistryFreeEnd::OtherClass, "", kExitBuildCheck,
+         "its manifest declares another class for it, {2}, and the registry's class is {1}."},
+        {RegistryFreeEnd::SignFailed, "", kExitTool, "the sign command failed with exit code 1."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.end));
+        embedding = RegistryFreeOutcome();
+        embedding.end = c.end;
+        embedding.reason = c.reason;
+        embedding.otherClsid = "{2}";
+        embedding.signRun.started = true;
+        embedding.signRun.exitCode = 1;
+        requests.clear();
+        EXPECT_EQ(run({"--make-registry-free"}), c.exitCode);
+        EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
+        EXPECT_FALSE(files.fileExists("C:\\a\\Reg-Gizmo.reg"));
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].dllPath, kDll);
+        EXPECT_EQ(requests[0].facts.clsid, "{1}");
+        EXPECT_EQ(requests[0].facts.progid, "Gizmo.Addin");
+        EXPECT_EQ(requests[0].facts.threadingModel, "Both");
+        EXPECT_EQ(requests[0].facts.dllFileName, "Gizmo.dll");
+        EXPECT_EQ(requests[0].facts.description, "Tools");
+    }
+    // --keep-registered wins over a project file that asks for it.
+    files.files["C:\\a\\Gizmo.vantrel"] = "[Vantrel]\r\nFormat=1\r\nMakeRegistryFree=1\r\n";
+    requests.clear();
+    EXPECT_EQ(run({"--keep-registered"}), kExitOk) << err.str();
+    EXPECT_TRUE(requests.empty());
+    embedding.end = RegistryFreeEnd::Signed;
+    EXPECT_EQ(run({}), kExitBuildCheck);
+    EXPECT_EQ(requests.size(), 1u);
 }
 
 }  // namespace

@@ -89,6 +89,30 @@ TEST(EmbeddedManifests, ReadsEveryManifestInDirectoryOrder) {
     EXPECT_EQ(embeddedManifests(imageWithResources(soundTree())), Manifests{kManifest});
 }
 
+// Resource 2, the one a DLL's activation context comes from, in each of its
+// languages; the named manifest and other ids are left out.
+TEST(EmbeddedManifests, ThoseOfOneIdInEachLanguage) {
+    EXPECT_EQ(embeddedManifestsWithId(manifestDll(), 2),
+              (Manifests{fixtureSource("PeManifest.manifest"), fixtureSource("german.manifest")}));
+    EXPECT_EQ(embeddedManifestsWithId(manifestDll(), 1), Manifests());
+    EXPECT_EQ(embeddedManifestsWithId(manifestDll(), 0), Manifests());
+    EXPECT_EQ(embeddedManifestsWithId(imageWithResources(soundTree()), 2), Manifests{kManifest});
+    std::string damaged = soundTree();
+    entry(damaged, kNames, 0, 2, 0x80000000 | kRoot);
+    EXPECT_EQ(embeddedManifestsWithId(imageWithResources(damaged), 2), Manifests());
+}
+
+// The certificate table's entry (data directory 4) marks a signed image.
+TEST(EmbeddedManifests, ASignatureIsSeenByItsDirectory) {
+    std::string image = imageWithResources(soundTree());
+    EXPECT_FALSE(hasSecurityDirectory(image));
+    constexpr std::size_t securityEntry = 0x40 + 4 + 20 + 112 + 8 * 4;
+    put(image, securityEntry, static_cast<std::uint32_t>(image.size()));
+    put(image, securityEntry + 4, 8);
+    EXPECT_TRUE(hasSecurityDirectory(image));
+    EXPECT_FALSE(hasSecurityDirectory("MZ"));
+}
+
 TEST(EmbeddedManifests, FilesWithoutOneGiveNone) {
     EXPECT_EQ(embeddedManifests(test::readFile(test::binaryPath("tests/netaddins/AddinProgId.dll"))),
               Manifests());

@@ -65,6 +65,8 @@ TEST(ProjectFile, HostileValuesSurviveTheRoundTrip) {
         AddinProject p = widget();
         p.r6Category = r6;
         EXPECT_EQ(roundTrip(p).r6Category, r6);
+        p.makeRegistryFree = r6;
+        EXPECT_EQ(roundTrip(p).makeRegistryFree, r6);
     }
 }
 
@@ -82,7 +84,8 @@ TEST(ProjectFile, EveryKeyIsWrittenOnceAndNeverTheClass) {
               "R6Category=1\r\nInstallDir=C:\\Program Files\\Autodesk\\Macros\\MyAddin\r\n"
               "ProductName=\r\nProductVersion=1.0.0\r\nReadme=\r\nLicence=\r\n"
               "RegFile=Reg-Widget.reg\r\nUnRegFile=UnReg-Widget.reg\r\nInstaller=InstWidget.exe\r\n"
-              "Uninstaller=UninstWidget.exe\r\nSignCommand=signtool sign /a \"%1\"\r\n");
+              "Uninstaller=UninstWidget.exe\r\nSignCommand=signtool sign /a \"%1\"\r\n"
+              "MakeRegistryFree=0\r\n");
     for (const char* never : {"Widget.Addin", "{11111111", "Widget.dll"})
         EXPECT_EQ(text.find(never), std::string::npos) << never;
 }

@@ -1,0 +1,238 @@
+// The manifest written into a copy of the DLL with the system's resource
+// updater; the copy replaces the DLL only once it reads back with the class
+// (and, for a signed DLL, once it is signed again and the signature verifies).
+#include "external/RegistryFree.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <softpub.h>
+#include <wintrust.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "common/Handles_win.h"
+#include "project/AddinDeclaration.h"
+#include "project/FileSystem.h"
+#include "project/PeResources.h"
+#include "project/DllVersion.h"
+#include "external/SignCommand.h"
+
+namespace vantrel {
+
+namespace {
+
+std::string lastError() { return systemErrorText(GetLastError()); }
+
+// CreateFile says INVALID_HANDLE_VALUE, not null, when it fails.
+OwnedKernelHandle fileHandle(HANDLE handle) {
+    return OwnedKernelHandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+}
+
+// "a.b.c.d" from the fixed part of the version resource; empty without one.
+std::string fileVersion(const std::string& path) {
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
+    if (size == 0) return std::string();
+    std::string block(size, '\0');
+    void* value = nullptr;
+    UINT length = 0;
+    if (!GetFileVersionInfoA(path.c_str(), 0, size, &block[0]) ||
+        !VerQueryValueA(block.data(), "\\", &value, &length) || !value ||
+        length < sizeof(VS_FIXEDFILEINFO))
+        return std::string();
+    const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
+    return std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
+           std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+           std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." +
+           std::to_string(LOWORD(fixed->dwFileVersionLS));
+}
+
+bool readWhole(HANDLE file, std::string& bytes) {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size) || size.QuadPart > 0x7FFFFFFF) return false;
+    bytes.assign(static_cast<size_t>(size.QuadPart), '\0');
+    DWORD done = 0;
+    return bytes.empty() ||
+           (ReadFile(file, &bytes[0], static_cast<DWORD>(bytes.size()), &done, nullptr) &&
+            done == bytes.size());
+}
+
+bool readFile(const std::string& path, std::string& bytes) {
+    OwnedKernelHandle file = fileHandle(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file && readWhole(file.get(), bytes);
+}
+
+bool writeNew(const std::string& path, const std::string& bytes) {
+    OwnedKernelHandle file = fileHandle(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD done = 0;
+    return file && WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &done,
+                             nullptr) &&
+           done == bytes.size();
+}
+
+// Resource 2 replaced by the manifest in every language it is stored in
+// (the neutral one when the DLL has none), so that whichever language the
+// loader picks holds the class; every other resource stays as the updater
+// found it. Replacing rather than deleting: Wine's updater reads the
+// existing resources only when it writes, and so forgets a deletion.
+bool embed(const std::string& path, const std::string& image, const std::string& manifest) {
+    std::vector<std::uint32_t> languages;
+    embeddedManifestsWithId(image, kDllManifestId, &languages);
+    if (languages.empty()) languages.push_back(MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
+    HANDLE update = BeginUpdateResourceA(path.c_str(), FALSE);
+    if (!update) return false;
+    bool ok = true;
+    for (std::uint32_t language : languages)
+        ok = ok && UpdateResourceA(update, MAKEINTRESOURCEA(24), MAKEINTRESOURCEA(kDllManifestId),
+                                   static_cast<WORD>(language), const_cast<char*>(manifest.data()),
+                                   static_cast<DWORD>(manifest.size()));
+    const DWORD error = GetLastError();
+    if (!EndUpdateResourceA(update, ok ? FALSE : TRUE)) return false;
+    SetLastError(error);
+    return ok;
+}
+
+std::wstring wide(const std::string& text) {
+    const int size = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring out(size > 0 ? size : 1, L'\0');
+    if (size > 0) MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &out[0], size);
+    return out;
+}
+
+// Whether the file's signature matches its bytes. A certificate that this
+// machine does not trust (a test certificate) still counts: the digest is
+// what embedding could have broken.
+bool signatureMatches(const std::string& path, std::string& reason) {
+    std::wstring file = wide(path);
+    WINTRUST_FILE_INFO fileInfo{};
+    fileInfo.cbStruct = sizeof(fileInfo);
+    fileInfo.pcwszFilePath = file.c_str();
+    WINTRUST_DATA data{};
+    data.cbStruct = sizeof(data);
+    data.dwUIChoice = WTD_UI_NONE;
+    data.fdwRevocationChecks = WTD_REVOKE_NONE;
+    data.dwUnionChoice = WTD_CHOICE_FILE;
+    data.pFile = &fileInfo;
+    data.dwStateAction = WTD_STATEACTION_VERIFY;
+    GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+    const LONG result = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
+    data.dwStateAction = WTD_STATEACTION_CLOSE;
+    WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
+    switch (static_cast<HRESULT>(result)) {
+    case S_OK:
+    case CERT_E_UNTRUSTEDROOT:
+    case CERT_E_UNTRUSTEDTESTROOT:
+    case CERT_E_CHAINING:
+    case CERT_E_EXPIRED:
+    case CERT_E_UNTRUSTEDCA:
+    case TRUST_E_EXPLICIT_DISTRUST:
+        return true;
+    default:
+        reason = systemErrorText(static_cast<unsigned long>(result));
+        return false;
+    }
+}
+
+std::string signCommandLine(Launcher& launcher, const std::string& command,
+                            const std::string& file) {
+    std::string line;
+    for (size_t i = 0; i < command.size(); ++i) {
+        if (command.compare(i, 2, kSignFileMark) == 0) {
+            line += file;
+            ++i;
+        } else {
+            line += command[i];
+        }
+    }
+    // As makensis runs it: the command processor, which reads %NAME% too.
+    return "\"" + launcher.folder(ToolFolder::System) + "\\cmd.exe\" /s /c \"" + line + "\"";
+}
+
+}  // namespace
+
+RegistryFreeOutcome makeRegistryFree(const RegistryFreeRequest& given, Launcher& launcher,
+                                     const AnsiToUtf8& toUtf8) {
+    RegistryFreeOutcome outcome;
+    const auto fail = [&](RegistryFreeEnd end, std::string reason = std::string()) {
+        outcome.end = end;
+        outcome.reason = std::move(reason);
+        return outcome;
+    };
+    RegistryFreeRequest request = given;
+    if (request.facts.version.empty()) request.facts.version = fileVersion(request.dllPath);
+
+    // Opened for writing and shared with readers only, for as long as the
+    // copy is made: a DLL that is loaded, held open, read-only or in a
+    // folder without rights fails here, before anything is written.
+    std::string image;
+    {
+        OwnedKernelHandle dll = fileHandle(CreateFileA(request.dllPath.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                  nullptr));
+        if (!dll) return fail(RegistryFreeEnd::CannotRead, lastError());
+        // Refused in words of its own: not every system refuses to write it.
+        const DWORD attributes = GetFileAttributesA(request.dllPath.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+            return fail(RegistryFreeEnd::CannotRead, kMsgReadOnly);
+        if (!readWhole(dll.get(), image)) return fail(RegistryFreeEnd::CannotRead, lastError());
+    }
+
+    const RegistryFreePlan plan = planRegistryFree(image, request, toUtf8);
+    if (plan.end != RegistryFreeEnd::Made) {
+        outcome.end = plan.end;
+        outcome.otherClsid = plan.otherClsid;
+        return outcome;
+    }
+
+    const std::string copy =
+        request.dllPath + "." + std::to_string(GetCurrentProcessId()) + ".vantrel-tmp.dll";
+    struct CopyRemover {
+        const std::string& path;
+        bool keep = false;
+        ~CopyRemover() {
+            if (!keep) DeleteFileA(path.c_str());
+        }
+    } remover{copy};
+    if (!writeNew(copy, withoutSignature(image))) {
+        const std::string reason = lastError();
+        // A copy this run did not make is not ours to remove.
+        if (GetLastError() == ERROR_FILE_EXISTS) remover.keep = true;
+        return fail(RegistryFreeEnd::CannotWrite, reason);
+    }
+    if (!embed(copy, image, plan.manifest)) return fail(RegistryFreeEnd::CannotWrite, lastError());
+
+    const auto declaresClass = [&](std::string& bytes) {
+        if (!readFile(copy, bytes)) return false;
+        const AddinDeclaration declared =
+            readDeclaration(bytes, splitPath(request.dllPath).file);
+        return declared.source == DeclarationSource::EmbeddedManifest &&
+               sameClsid(declared.clsid, request.facts.clsid);
+    };
+    std::string written;
+    if (!declaresClass(written)) return fail(RegistryFreeEnd::ReadBackFailed);
+
+    if (plan.signedImage) {
+        outcome.signRun = runAndWait(launcher, signCommandLine(launcher, request.signCommand, copy),
+                                     0 /* SW_HIDE */, Elevation::AsManifested);
+        if (outcome.signRun.failed()) return fail(RegistryFreeEnd::SignFailed);
+        std::string reason;
+        if (!declaresClass(written)) return fail(RegistryFreeEnd::ReadBackFailed);
+        if (!hasSecurityDirectory(written))
+            return fail(RegistryFreeEnd::SignatureNotValid, "the file carries no signature.");
+        if (!signatureMatches(copy, reason)) return fail(RegistryFreeEnd::SignatureNotValid, reason);
+    }
+
+    // One step, as every file this program writes: the DLL is either the old
+    // one or the new one.
+    if (!MoveFileExA(copy.c_str(), request.dllPath.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return fail(RegistryFreeEnd::CannotReplace, lastError());
+    remover.keep = true;
+    outcome.end = RegistryFreeEnd::Made;
+    return outcome;
+}
+
+}  // namespace vantrel

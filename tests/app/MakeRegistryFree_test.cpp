@@ -1,0 +1,126 @@
+// The window's Registry-free choice with the real registry and the real
+// test add-in: offered only for a registered native DLL that declares no
+// class; checked, Build Script embeds the registry's class and goes the
+// registry-free way, and the stand-in for Inventor creates the class with
+// nothing registered; unchecked, the road is today's, box for box.
+#include <gtest/gtest.h>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include "app/MainWindow.h"
+#include "project/AddinDeclaration.h"
+#include "tests/app/AppTestKit.h"
+#include "tests/support/TestPaths.h"
+
+namespace vantrel {
+namespace {
+
+using test::Asked;
+using test::okBox;
+using test::yesNoBox;
+
+const char* const kClsid = "{6B1E2C3D-4F50-4A61-9B72-8C93D4E5F60A}";
+const std::string kClassKey = std::string("CLSID\\") + kClsid;
+
+class MakeRegistryFree : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::initControls();
+        unregister();
+        folder = test::scratchFolder("app-make-registry-free");
+        exeFolder = test::scratchFolder("app-make-registry-free-exe");
+        dll = test::joinPath(folder, "Sprocket.dll");
+        test::writeFile(dll, test::readFile(test::binaryPath("tests/tools/rfaddin.dll")));
+        ASSERT_EQ(test::runToTheEnd("regsvr32.exe /s \"" + dll + "\""), 0u);
+        ASSERT_TRUE(test::keyExists(HKEY_CLASSES_ROOT, kClassKey));
+    }
+    void TearDown() override {
+        if (window && IsWindow(window->hwnd())) test::click(window->button(Action::Cancel));
+        EXPECT_TRUE(test::pumpUntil([&] { return app.ended; }, 5000));
+        unregister();
+    }
+    static void unregister() {
+        test::deleteTree(HKEY_CLASSES_ROOT, kClassKey);
+        test::deleteTree(HKEY_CLASSES_ROOT, "VantrelTest.RfAddin");
+    }
+    void pick(const std::string& path) {
+        if (!window) {
+            window = MainWindow::create(app.services(exeFolder));
+            ASSERT_NE(window, nullptr);
+            ShowWindow(window->hwnd(), SW_SHOWNORMAL);
+            UpdateWindow(window->hwnd());
+        }
+        app.dialog.replies.push_back({path, nullptr});
+        test::click(window->button(Action::BrowseDll));
+    }
+    void fill() {
+        test::type(window->field(&AddinProject::menuName), "Sprocket");
+        test::type(window->field(&AddinProject::description), "Sprocket tools");
+        test::type(window->field(&AddinProject::installDir), "C:\\Sprocket");
+        test::type(window->field(&AddinProject::productName), "Sprocket");
+    }
+    HWND choice() const { return window->checkBox(&AddinProject::makeRegistryFree); }
+    Asked missingTemplate(const char* name) const {
+        return okBox("Not Found or Empty file: " + exeFolder + "\\" + name +
+                         "\r\nusing built in default",
+                     "Vantrel", Icon::Critical);
+    }
+
+    test::AppServices app;
+    MainWindow* window = nullptr;
+    std::string folder, exeFolder, dll;
+};
+
+TEST_F(MakeRegistryFree, UncheckedTheRoadIsTodays) {
+    pick(dll);
+    ASSERT_NE(choice(), nullptr);
+    EXPECT_TRUE(IsWindowVisible(choice()));
+    EXPECT_FALSE(window->project().registryFree);
+    const std::string before = test::readFile(dll);
+    fill();
+    app.prompt.answer({Answer::No});
+    test::click(window->button(Action::BuildScript));
+    EXPECT_EQ(app.prompt.asked,
+              (std::vector<Asked>{missingTemplate("AddInTemplate.Reg"),
+                                  yesNoBox("Add to Registry?", "Add to Registry")}));
+    EXPECT_TRUE(test::readFile(dll) == before);
+    EXPECT_FALSE(test::fileExists(test::joinPath(folder, "Autodesk.Sprocket.Inventor.addin")));
+
+    // A DLL that declares its own class is not offered the choice.
+    const std::string own = test::joinPath(folder, "ManifestAddin.dll");
+    test::writeFile(own, test::readFile(test::binaryPath("tests/tools/ManifestAddin.dll")));
+    pick(own);
+    EXPECT_FALSE(IsWindowVisible(choice()));
+}
+
+TEST_F(MakeRegistryFree, CheckedBuildScriptEmbedsTheClassAndItLoadsUnregistered) {
+    pick(dll);
+    fill();
+    test::click(choice());
+    EXPECT_TRUE(window->project().makeRegistryFree);
+    app.prompt.answer({Answer::No});
+    test::click(window->button(Action::BuildScript));
+
+    const std::string made = dll + " now declares the class " + kClsid +
+                             " in its embedded manifest: Inventor loads it through its .addin "
+                             "file, with nothing registered.";
+    ASSERT_FALSE(app.prompt.asked.empty());
+    EXPECT_EQ(app.prompt.asked[0].text, made);
+    EXPECT_EQ(readDeclaration(test::readFile(dll), "Sprocket.dll").clsid, kClsid);
+    EXPECT_TRUE(window->project().registryFree);
+    EXPECT_FALSE(IsWindowVisible(choice()));
+    const std::string addin = test::joinPath(folder, "Autodesk.Sprocket.Inventor.addin");
+    ASSERT_TRUE(test::fileExists(addin));
+    // The project file remembers the choice.
+    EXPECT_NE(test::readFile(test::joinPath(folder, "Sprocket.vantrel")).find("MakeRegistryFree=1"),
+              std::string::npos);
+
+    unregister();
+    EXPECT_EQ(test::runToTheEnd("\"" + test::binaryPath("tests/tools/addinhost.exe") + "\" \"" +
+                                addin + "\""),
+              0u);
+}
+
+}  // namespace
+}  // namespace vantrel

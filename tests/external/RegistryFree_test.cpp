@@ -1,0 +1,281 @@
+// A registered native add-in made registry-free under Wine: the manifest
+// written into the real test add-in with the system's resource updater, read
+// back by Vantrel's own reader, and the class created by the tests' stand-in
+// for Inventor (addinhost.exe) with nothing registered. The console program
+// does the same on its whole road, up to the installed add-in. Every refusal
+// leaves the DLL as it was, byte for byte.
+#include "external/RegistryFree.h"
+
+#include <gtest/gtest.h>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <filesystem>
+
+#include "external/Launcher_win.h"
+#include "project/AddinDeclaration.h"
+#include "project/DllVersion.h"
+#include "project/PeResources.h"
+#include "project/XmlElements.h"
+#include "tests/support/TestPaths.h"
+#include "tests/support/UnixShell.h"
+#include "tests/support/WinTestKit.h"
+
+namespace vantrel {
+namespace {
+
+using test::joinPath;
+
+const char* const kClsid = "{6B1E2C3D-4F50-4A61-9B72-8C93D4E5F60A}";
+const std::string kClassKey = std::string("CLSID\\") + kClsid;
+
+class RegistryFreeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        unregister();
+        test::writeFile(dll_, test::readFile(test::binaryPath("tests/tools/rfaddin.dll")));
+    }
+    void TearDown() override { unregister(); }
+
+    static void unregister() {
+        test::deleteTree(HKEY_CLASSES_ROOT, kClassKey);
+        test::deleteTree(HKEY_CLASSES_ROOT, "VantrelTest.RfAddin");
+    }
+
+    RegistryFreeRequest request(const std::string& dll) const {
+        RegistryFreeRequest r;
+        r.dllPath = dll;
+        r.facts.dllFileName = splitPath(dll).file;
+        r.facts.assemblyName = "Gadget";
+        r.facts.clsid = kClsid;
+        r.facts.progid = "VantrelTest.RfAddin";
+        r.facts.description = "Gadget tools";
+        return r;
+    }
+
+    RegistryFreeOutcome make(const RegistryFreeRequest& r) {
+        return makeRegistryFree(r, launcher_, systemAnsiToUtf8);
+    }
+
+    // The stand-in host's exit code for an .addin naming the DLL.
+    DWORD host(const std::string& addinFolder, const std::string& assembly) const {
+        const std::string addin = joinPath(addinFolder, "Autodesk.Gadget.Inventor.addin");
+        test::writeFile(addin, std::string("<Addin Type=\"Standard\">\r\n  <ClassId>") + kClsid +
+                                   "</ClassId>\r\n  <Assembly>" + assembly +
+                                   "</Assembly>\r\n</Addin>\r\n");
+        return test::runToTheEnd("\"" + test::binaryPath("tests/tools/addinhost.exe") + "\" \"" +
+                                 addin + "\"");
+    }
+
+    std::string folder_ = test::scratchFolder("registry-free");
+    std::string dll_ = joinPath(folder_, "Gadget.dll");
+    WinLauncher launcher_;
+};
+
+TEST_F(RegistryFreeTest, TheEmbeddedClassIsCreatedWithNothingRegistered) {
+    ASSERT_FALSE(test::keyExists(HKEY_CLASSES_ROOT, kClassKey));
+    const auto versionBefore = readDllVersionFacts(dll_);
+    ASSERT_TRUE(versionBefore);
+    // Without the manifest there is no activation context (1814 under Wine).
+    EXPECT_EQ(host(folder_, "Gadget.dll"), 3u);
+
+    const RegistryFreeOutcome outcome = make(request(dll_));
+    ASSERT_EQ(outcome.end, RegistryFreeEnd::Made) << registryFreeMessage(dll_, kClsid, outcome);
+    const std::string image = test::readFile(dll_);
+    const AddinDeclaration declared = readDeclaration(image, "Gadget.dll");
+    EXPECT_EQ(declared.source, DeclarationSource::EmbeddedManifest);
+    EXPECT_EQ(declared.clsid, kClsid);
+    EXPECT_EQ(declared.className, "VantrelTest.RfAddin");
+    // The manifest at id 2 carries the DLL's file version; the version
+    // resource is still there, and no copy is left beside the DLL.
+    const auto manifests = embeddedManifestsWithId(image, 2);
+    ASSERT_EQ(manifests.size(), 1u);
+    EXPECT_NE(manifests[0].find("name=\"Gadget\" version=\"2.3.4.5\""), std::string::npos)
+        << manifests[0];
+    EXPECT_NE(manifests[0].find("threadingModel=\"Apartment\""), std::string::npos);
+    const auto versionAfter = readDllVersionFacts(dll_);
+    ASSERT_TRUE(versionAfter);
+    EXPECT_EQ(versionAfter->productName, versionBefore->productName);
+    EXPECT_EQ(versionAfter->fileDescription, versionBefore->fileDescription);
+    EXPECT_EQ(test::filesIn(folder_),
+              (std::set<std::string>{"Gadget.dll", "Autodesk.Gadget.Inventor.addin"}));
+
+    // Assembly relative to the .addin's folder, or a full path.
+    EXPECT_EQ(host(folder_, "Gadget.dll"), 0u);
+    const std::string elsewhere = test::scratchFolder("registry-free-addin");
+    EXPECT_EQ(host(elsewhere, dll_), 0u);
+    EXPECT_FALSE(test::keyExists(HKEY_CLASSES_ROOT, kClassKey));
+
+    // Made once; asked again, the DLL already declares it.
+    const std::string made = test::readFile(dll_);
+    EXPECT_EQ(make(request(dll_)).end, RegistryFreeEnd::AlreadyDeclared);
+    EXPECT_TRUE(test::readFile(dll_) == made);
+}
+
+// A manifest already at id 2 keeps what it held; one that declares another
+// class for the DLL is not touched.
+TEST_F(RegistryFreeTest, AnExistingManifestIsKeptOrTheDllRefused) {
+    const std::string foreign = joinPath(folder_, "ManifestForeign.dll");
+    test::writeFile(foreign, test::readFile(test::binaryPath("tests/tools/ManifestForeign.dll")));
+    ASSERT_EQ(make(request(foreign)).end, RegistryFreeEnd::Made);
+    // Stored in the language it had (windres writes US English).
+    std::vector<std::uint32_t> languages;
+    const auto manifests = embeddedManifestsWithId(test::readFile(foreign), 2, &languages);
+    ASSERT_EQ(manifests.size(), 1u);
+    EXPECT_EQ(languages, std::vector<std::uint32_t>{0x409});
+    const auto elements = readXmlElements(manifests[0]);
+    ASSERT_TRUE(elements);
+    std::vector<std::string> files, identities;
+    for (const XmlElement& element : *elements) {
+        if (element.localName == "file") files.push_back(element.attribute("name"));
+        if (element.localName == "assemblyIdentity") identities.push_back(element.attribute("name"));
+    }
+    EXPECT_EQ(files, (std::vector<std::string>{"SomeOtherServer.dll", "ManifestForeign.dll"}));
+    EXPECT_EQ(identities, (std::vector<std::string>{"VantrelTest.Foreign"}));
+    const auto declared = manifestClass(manifests[0], "ManifestForeign.dll");
+    ASSERT_TRUE(declared);
+    EXPECT_EQ(declared->clsid, kClsid);
+
+    const std::string own = joinPath(folder_, "ManifestAddin.dll");
+    test::writeFile(own, test::readFile(test::binaryPath("tests/tools/ManifestAddin.dll")));
+    const std::string before = test::readFile(own);
+    const RegistryFreeOutcome outcome = make(request(own));
+    EXPECT_EQ(outcome.end, RegistryFreeEnd::OtherClass);
+    EXPECT_EQ(outcome.otherClsid, "{5A0E1D2C-3B4A-4958-8776-9C8B7A6D5E4F}");
+    EXPECT_TRUE(test::readFile(own) == before);
+}
+
+// A DLL held open without sharing (as a running program may hold it), or
+// marked read-only: the system's reason, and not a byte changed.
+TEST_F(RegistryFreeTest, ADllThatCannotBeWrittenIsLeftAsItWas) {
+    const std::string before = test::readFile(dll_);
+    {
+        HANDLE held = CreateFileA(dll_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        const RegistryFreeOutcome outcome = make(request(dll_));
+        CloseHandle(held);
+        EXPECT_EQ(outcome.end, RegistryFreeEnd::CannotRead);
+        EXPECT_EQ(registryFreeMessage(dll_, kClsid, outcome),
+                  dll_ + " was not changed: it cannot be opened for writing: " +
+                      systemErrorText(ERROR_SHARING_VIOLATION));
+    }
+    ASSERT_TRUE(SetFileAttributesA(dll_.c_str(), FILE_ATTRIBUTE_READONLY));
+    const RegistryFreeOutcome readOnly = make(request(dll_));
+    SetFileAttributesA(dll_.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(registryFreeMessage(dll_, kClsid, readOnly),
+              dll_ + " was not changed: it cannot be opened for writing: it is marked read-only.");
+    EXPECT_TRUE(test::readFile(dll_) == before);
+    EXPECT_EQ(test::filesIn(folder_), (std::set<std::string>{"Gadget.dll"}));
+}
+
+// A signed DLL: refused without a sign command, signed again with one, and
+// osslsigncode verifies what replaced it.
+TEST_F(RegistryFreeTest, ASignedDllIsSignedAgainOrRefused) {
+    const std::string certFolder = test::scratchFolder("registry-free-cert");
+    const std::string cert = joinPath(certFolder, "cert.pem"), key = joinPath(certFolder, "key.pem");
+    ASSERT_EQ(test::runShell("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=VantrelTest"
+                             " -keyout " + test::shellQuote(test::unixPath(key)) +
+                             " -out " + test::shellQuote(test::unixPath(cert)) + " >/dev/null 2>&1"),
+              0);
+    const std::string sign = "\"" + test::binaryPath("tests/tools/signer.exe") + "\" \"" + cert +
+                             "\" \"" + key + "\" \"%1\"";
+    const auto verify = [&] {
+        return test::runShell("osslsigncode verify -CAfile " + test::shellQuote(test::unixPath(cert)) +
+                              " " + test::shellQuote(test::unixPath(dll_)) + " >/dev/null 2>&1");
+    };
+    ASSERT_EQ(test::runToTheEnd(std::string(sign).replace(sign.find("%1"), 2, dll_)), 0u);
+    ASSERT_EQ(verify(), 0);
+    const std::string signedDll = test::readFile(dll_);
+    ASSERT_TRUE(hasSecurityDirectory(signedDll));
+
+    const RegistryFreeOutcome refused = make(request(dll_));
+    EXPECT_EQ(refused.end, RegistryFreeEnd::Signed);
+    EXPECT_TRUE(test::readFile(dll_) == signedDll);
+
+    RegistryFreeRequest withSign = request(dll_);
+    withSign.signCommand = sign;
+    const RegistryFreeOutcome made = make(withSign);
+    ASSERT_EQ(made.end, RegistryFreeEnd::Made) << registryFreeMessage(dll_, kClsid, made);
+    EXPECT_EQ(verify(), 0);
+    EXPECT_EQ(readDeclaration(test::readFile(dll_), "Gadget.dll").clsid, kClsid);
+    EXPECT_EQ(host(folder_, "Gadget.dll"), 0u);
+
+    // A sign command that fails leaves the signed DLL as it was.
+    test::writeFile(dll_, signedDll);
+    withSign.signCommand = "\"" + test::binaryPath("tests/tools/signer.exe") + "\" none.pem none.pem \"%1\"";
+    const RegistryFreeOutcome failed = make(withSign);
+    EXPECT_EQ(failed.end, RegistryFreeEnd::SignFailed);
+    EXPECT_TRUE(test::readFile(dll_) == signedDll);
+    EXPECT_EQ(test::filesIn(folder_),
+              (std::set<std::string>{"Gadget.dll", "Autodesk.Gadget.Inventor.addin"}));
+}
+
+// The console's whole road: registered by regsvr32, made registry-free,
+// unregistered, installed by the registry-free installer for each scope and
+// created from the installed folder; the uninstaller leaves nothing, and the
+// project file replays with the class the DLL now declares.
+TEST_F(RegistryFreeTest, TheConsoleMakesItRegistryFreeForTheInstallerItBuilds) {
+    test::NsisEntry nsis;
+    ASSERT_TRUE(test::NsisEntry::set(test::binaryPath("tests/tools/nsis")));
+    const std::string outFile = joinPath(folder_, "out.txt");
+    const auto console = [&](const std::string& args) {
+        const DWORD code = test::runToTheEnd(
+            "\"" + launcher_.folder(ToolFolder::System) + "\\cmd.exe\" /s /c \"\"" +
+            test::binaryPath(VANTRELC_EXE) + "\" " + args + " > \"" + outFile + "\" 2>&1\"");
+        return code;
+    };
+    const std::string common = "--dll \"" + dll_ + "\" --menu Gadget --description \"Gadget tools\" "
+                               "--install-dir $PROGRAMFILES\\Gadget --product Gadget";
+    ASSERT_EQ(console(common + " --register --make-registry-free --save-project"), 0u)
+        << test::readFile(outFile);
+    std::string out = test::readFile(outFile);
+    EXPECT_NE(out.find(dll_ + " now declares the class " + kClsid), std::string::npos) << out;
+    EXPECT_EQ(out.find("LoadRegisterBasedAddins"), std::string::npos) << out;
+    EXPECT_EQ(readDeclaration(test::readFile(dll_), "Gadget.dll").clsid, kClsid);
+    ASSERT_TRUE(test::fileExists(joinPath(folder_, "Autodesk.Gadget.Inventor.addin")));
+    const std::string installer = joinPath(folder_, "InstGadget.exe");
+    ASSERT_TRUE(test::fileExists(installer));
+    unregister();
+
+    struct Scope {
+        const char* option;
+        HKEY root;
+        std::string addins;
+    } scopes[] = {
+        {"/CurrentUser", HKEY_CURRENT_USER,
+         test::environment("APPDATA") + "\\Autodesk\\ApplicationPlugins\\Gadget"},
+        {"/AllUsers", HKEY_LOCAL_MACHINE,
+         test::environment("ALLUSERSPROFILE") + "\\Autodesk\\Inventor Addins\\Gadget"},
+    };
+    const std::string uninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Gadget";
+    for (const Scope& scope : scopes) {
+        SCOPED_TRACE(scope.option);
+        ASSERT_EQ(test::runToTheEnd("\"" + installer + "\" /S " + scope.option), 0u);
+        EXPECT_TRUE(test::readFile(joinPath(scope.addins, "Gadget.dll")) == test::readFile(dll_));
+        EXPECT_EQ(test::runToTheEnd("\"" + test::binaryPath("tests/tools/addinhost.exe") + "\" \"" +
+                                    joinPath(scope.addins, "Autodesk.Gadget.Inventor.addin") + "\""),
+                  0u);
+        EXPECT_FALSE(test::keyExists(HKEY_CLASSES_ROOT, kClassKey));
+        const std::string entry = test::registryText(scope.root, uninstallKey, "UninstallString");
+        ASSERT_FALSE(entry.empty());
+        EXPECT_EQ(test::runToTheEnd(entry + " /S"), 0u);
+        EXPECT_EQ(GetFileAttributesA(scope.addins.c_str()), INVALID_FILE_ATTRIBUTES);
+        EXPECT_FALSE(test::keyExists(scope.root, uninstallKey));
+    }
+
+    // Replayed from the project file: the DLL's own class, nothing embedded again.
+    const std::string made = test::readFile(dll_);
+    ASSERT_EQ(console("--dll \"" + dll_ + "\" --write-reg"), 0u) << test::readFile(outFile);
+    out = test::readFile(outFile);
+    EXPECT_NE(out.find(std::string("Class VantrelTest.RfAddin ") + kClsid + " served by " + dll_),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("now declares"), std::string::npos) << out;
+    EXPECT_TRUE(test::readFile(dll_) == made);
+    EXPECT_FALSE(test::keyExists(HKEY_CLASSES_ROOT, kClassKey));
+}
+
+}  // namespace
+}  // namespace vantrel
