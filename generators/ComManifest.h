@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "generators/Utf8.h"
+#include "seams/AnsiText.h"
 
 namespace vantrel {
 
