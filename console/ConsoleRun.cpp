@@ -86,6 +86,7 @@ struct RunSources {
     RunSources(const std::string& path, const ProjectFileValues& file,
                const std::vector<const ProjectKey*>& set, const std::set<std::string>& given)
         : projectPath(path), givenKeys(given) {
+        // names points into words, which never moves.
         for (const ProjectKey* key : set) {
             if (!key->text) continue;
             words.push_back(projectValueSource(file, *key, path));
@@ -94,6 +95,9 @@ struct RunSources {
                 if (name.member == key->text) name.name = words.back().c_str();
         }
     }
+
+    RunSources(const RunSources&) = delete;
+    RunSources& operator=(const RunSources&) = delete;
 
     BuildFileSource sourceOf(std::string AddinProject::*member) const {
         for (const auto& [fileMember, words] : fromFile)
@@ -204,7 +208,8 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s, const RunSources
               << (options.registerDll || !registrable ? "" : kMsgRegisterHint) << "\n";
         return kExitNoClass;
     }
-    s.out << kOutClass << project.className << " " << project.clsid << kOutServedBy
+    // The class's name comes from the DLL's own metadata.
+    s.out << kOutClass << shownEscaped(project.className) << " " << project.clsid << kOutServedBy
           << project.serverPath << "\n";
 
     if (const auto message = buildCheck(project, sources.names)) {
@@ -303,14 +308,14 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
     const std::string projectPath = given ? options.projectFile : projectFilePath(project);
     const auto keep = [&](const ProjectKey& key) { return options.givenKeys.count(key.name) > 0; };
 
-    // What the command line leaves open comes from the project file or, with
-    // none, from the DLL's version resource. A build server stops at a
-    // damaged file rather than build with the usual values.
     // A port or a console is never opened: it would wait for ever.
     if (deviceName(project.dllPath)) {
         s.err << me << kMsgCannotRead << project.dllPath << ": " << kMsgIsADevice << "\n";
         return kExitFile;
     }
+    // What the command line leaves open comes from the project file or, with
+    // none, from the DLL's version resource. A build server stops at a
+    // damaged file rather than build with the usual values.
     const ProjectFileRead read = readProjectFile(s.files, projectPath, project.dllFolder);
     std::vector<const ProjectKey*> fromFile;
     switch (read.state) {
