@@ -148,7 +148,9 @@ TEST_F(ConsoleRun, AProjectFilesValueIsRefusedWithItsKeyAndLine) {
               "MenuName on line 4 of C:\\a\\Gizmo.vantrel: a control character cannot be written "
               "into the registration file, the manifest or the installer script (character 0x1B).\n");
     // The same value typed is the option's.
-    EXPECT_EQ(run({"--menu=Giz\x1Bmo"}), kExitBuildCheck);
+    EXPECT_EQ(runWith({"--dll", kDll, "--menu=Giz\x1Bmo", "--description", "d", "--install-dir",
+                       "C:\\G", "--write-reg"}),
+              kExitBuildCheck);
     EXPECT_EQ(err.str().rfind("--menu: a control character", 0), 0u) << err.str();
     // Words a message quotes from a file reach the terminal escaped.
     EXPECT_EQ(plainLines("a\x1B[2J\tb\r\nc\x07"), "a\\x1B[2J\tb\nc\\x07");
