@@ -41,7 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     replayed.dllPath = project.dllPath;
     deriveNames(replayed);
     applyProjectFile(again.file, replayed);
+    // A path inside the DLL's folder in another letter case comes back with
+    // the folder as the DLL's path spells it: the same file.
     for (const ProjectKey& key : projectKeys())
-        if (!sameValue(key, project, replayed)) __builtin_trap();
+        if (key.kind == ProjectValueKind::Path
+                ? fold(project.*key.text) != fold(replayed.*key.text)
+                : !sameValue(key, project, replayed))
+            __builtin_trap();
     return 0;
 }
