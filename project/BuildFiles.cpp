@@ -45,7 +45,8 @@ BuildFiles buildFiles(const AddinProject& p, const std::string& projectFile,
     using R = BuildFileRole;
     BuildFiles files;
     const auto input = [&](R role, const std::string& path, std::string P::*member) {
-        if (!path.empty()) files.inputs.push_back({role, path, member ? sourceOf(member) : BuildFileSource()});
+        if (path.empty()) return;
+        files.inputs.push_back({role, path, member ? sourceOf(member) : BuildFileSource()});
     };
     input(R::Dll, p.dllPath, &P::dllPath);
     input(R::ProjectFile, projectFile, nullptr);
@@ -134,7 +135,8 @@ std::optional<BuildFileProblem> buildFilesProblem(const BuildFiles& files,
 
 std::string problemSentence(const BuildFileProblem& problem) {
     std::string sentence = problem.what + ": " + problem.reason + ".";
-    if (!sentence.empty() && sentence[0] >= 'a' && sentence[0] <= 'z') sentence[0] = static_cast<char>(sentence[0] - 'a' + 'A');
+    if (sentence[0] >= 'a' && sentence[0] <= 'z')
+        sentence[0] = static_cast<char>(sentence[0] - 'a' + 'A');
     return sentence;
 }
 
