@@ -9,6 +9,8 @@
 #include "external/RegeditMerge.h"
 #include "external/SignApproval.h"
 #include "generators/CodePage.h"
+#include "generators/TemplateStore.h"
+#include "project/BuildFiles.h"
 #include "project/DllVersion.h"
 #include "project/ProjectFile.h"
 #include "project/ToolChoice.h"
@@ -36,6 +38,28 @@ std::string fullPath(const std::string& path) {
     char buffer[MAX_PATH * 4];
     const DWORD n = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, nullptr);
     return n && n < sizeof buffer ? std::string(buffer, n) : path;
+}
+
+// Says why when a file the build writes would land on one it reads or on
+// another it writes; a path the project file gave, and that is unchanged,
+// must stay in the DLL's folder.
+bool filesApart(const AddinProject& p, const std::vector<bool>& loaded,
+                const AddinProject& loadedValues, const WindowServices& s) {
+    const auto sourceOf = [&](std::string AddinProject::*member) {
+        BuildFileSource source;
+        for (const FieldNames::Name& name : windowFieldNames().names)
+            if (name.member == member && member != &AddinProject::dllPath) source.words = name.name;
+        const auto& keys = projectKeys();
+        for (std::size_t k = 0; k < keys.size() && k < loaded.size(); ++k)
+            if (keys[k].text == member && loaded[k] && sameValue(keys[k], p, loadedValues))
+                source.fromProjectFile = true;
+        return source;
+    };
+    const auto problem = buildFilesProblem(
+        buildFiles(p, projectFilePath(p), true, templatePaths(s.exeFolder), sourceOf), p.dllFolder,
+        [&](std::string_view path) { return foldCase(path, s.caseRules); });
+    if (problem) s.prompt.tell(problemSentence(*problem));
+    return !problem;
 }
 
 }  // namespace
@@ -582,6 +606,7 @@ void MainWindow::buildScript() {
         services_.prompt.tell(*message);
         return;
     }
+    if (!filesApart(project_, loaded_, loadedValues_, services_)) return;
     if (project_.makeRegistryFree && canMakeRegistryFree(project_) && !makeDllRegistryFree())
         return;
     const bool regWritten =
@@ -624,6 +649,7 @@ void MainWindow::createInstaller() {
         services_.prompt.tell(*message);
         return;
     }
+    if (!filesApart(project_, loaded_, loadedValues_, services_)) return;
     // One record throughout, whatever runs while a question waits.
     const AddinProject record = project_;
     AddinProject toBuild = record;

@@ -142,30 +142,10 @@ const Option* findOption(const std::string& name) {
 
 bool isHelp(const std::string& arg) { return arg == "--help" || arg == "-h" || arg == "/?"; }
 
-// The error is one line, whatever the arguments it quotes hold.
-std::string oneLine(const std::string& text) {
-    const char* const digits = "0123456789ABCDEF";
-    std::string line;
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '\n') {
-            line += "\\n";
-        } else if (c == '\r') {
-            line += "\\r";
-        } else if (u < 0x20 || u == 0x7F) {
-            line += "\\x";
-            line += digits[u >> 4];
-            line += digits[u & 15];
-        } else {
-            line += c;
-        }
-    }
-    return line;
-}
-
 ParsedCommandLine failure(const std::string& error) {
     ParsedCommandLine parsed;
-    parsed.error = oneLine(error);
+    // The error is one line, whatever the arguments it quotes hold.
+    parsed.error = shownEscaped(error);
     return parsed;
 }
 

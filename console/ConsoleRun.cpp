@@ -1,6 +1,7 @@
 #include "console/ConsoleRun.h"
 
 #include <algorithm>
+#include <deque>
 #include <optional>
 
 #include "external/CompilerLog.h"
@@ -9,9 +10,12 @@
 #include "generators/AddinManifestWriter.h"
 #include "generators/NsiScriptWriter.h"
 #include "generators/RegFileWriter.h"
+#include "generators/TemplateStore.h"
 #include "project/AddinProject.h"
 #include "project/Bitness.h"
+#include "project/BuildFiles.h"
 #include "project/DllVersion.h"
+#include "project/FileSystem.h"
 #include "project/ProjectFile.h"
 #include "project/ToolChoice.h"
 #include "registry/ClassCatalogue.h"
@@ -33,6 +37,12 @@ std::string plainLines(const std::string& text) {
     std::string plain;
     plain.reserve(text.size());
     for (std::string::size_type i = 0; i < text.size(); ++i) {
+        const auto u = static_cast<unsigned char>(text[i]);
+        // Words from a file or a DLL may hold a terminal's control characters.
+        if (u == 0x7F || (u < 0x20 && text[i] != '\r' && text[i] != '\n' && text[i] != '\t')) {
+            plain += shownEscaped(text.substr(i, 1));
+            continue;
+        }
         if (text[i] != '\r') {
             plain += text[i];
             continue;
@@ -76,8 +86,48 @@ int registryFreeExitCode(RegistryFreeEnd end) {
     }
 }
 
+// Where each value of the run came from: an option, the project file's key
+// and line, or neither (derived). The build check's messages and the files'
+// check name them so.
+struct RunSources {
+    std::string projectPath;
+    std::deque<std::string> words;  // the file's names, kept for FieldNames
+    FieldNames names = consoleFieldNames();
+    std::vector<std::pair<std::string AddinProject::*, std::string>> fromFile;
+    std::set<std::string> givenKeys;
+
+    RunSources(const std::string& path, const ProjectFileValues& file,
+               const std::vector<const ProjectKey*>& set, const std::set<std::string>& given)
+        : projectPath(path), givenKeys(given) {
+        // names points into words, which never moves.
+        for (const ProjectKey* key : set) {
+            if (!key->text) continue;
+            words.push_back(projectValueSource(file, *key, path));
+            fromFile.emplace_back(key->text, words.back());
+            for (FieldNames::Name& name : names.names)
+                if (name.member == key->text) name.name = words.back().c_str();
+        }
+    }
+
+    RunSources(const RunSources&) = delete;
+    RunSources& operator=(const RunSources&) = delete;
+
+    BuildFileSource sourceOf(std::string AddinProject::*member) const {
+        for (const auto& [fileMember, words] : fromFile)
+            if (fileMember == member) return {words, true};
+        bool given = member == &AddinProject::dllPath;
+        for (const ProjectKey& key : projectKeys())
+            if (key.text == member && givenKeys.count(key.name)) given = true;
+        if (!given) return {};
+        for (const FieldNames::Name& name : consoleFieldNames().names)
+            if (name.member == member) return {name.name, false};
+        return {};
+    }
+};
+
 // signSource: where the sign command came from, said before it runs.
-int runSteps(const ConsoleOptions& options, ConsoleServices& s, const std::string& signSource) {
+int runSteps(const ConsoleOptions& options, ConsoleServices& s, const RunSources& sources,
+             const std::string& signSource) {
     ConsolePrompt prompt(s.err);
     FileSystem& files = s.files;
     PrintedLog logViewer(s.err);
@@ -118,8 +168,10 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s, const std::strin
     // window would build an installer without a missing readme or licence.
     for (const std::string* path : {&project.dllPath, &project.readmePath, &project.licensePath}) {
         std::string bytes;
-        if (!path->empty() && !files.readAll(*path, bytes))
-            return fileFailure({kMsgCannotRead + *path, s.systemError()});
+        if (!path->empty() && !files.readAll(*path, bytes)) {
+            const std::string reason = files.lastFailure();
+            return fileFailure({kMsgCannotRead + *path, reason.empty() ? s.systemError() : reason});
+        }
     }
 
     // As the window does when the DLL is chosen: its machine picks the
@@ -128,7 +180,7 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s, const std::strin
 
     // The values are checked before anything is registered: only the
     // class, still to be found, may be missing.
-    if (const auto message = buildCheck(project, consoleFieldNames(), ClassFields::Pending)) {
+    if (const auto message = buildCheck(project, sources.names, ClassFields::Pending)) {
         prompt.tell(*message);
         return kExitBuildCheck;
     }
@@ -137,6 +189,14 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s, const std::strin
             prompt.tell(*refusal);
             return kExitBuildCheck;
         }
+    // No output may land on an input or on another output, whichever steps run.
+    const BuildFiles buildSet =
+        buildFiles(project, sources.projectPath, options.saveProject, templatePaths(s.exeFolder),
+                   [&](std::string AddinProject::*member) { return sources.sourceOf(member); });
+    if (const auto problem = buildFilesProblem(buildSet, project.dllFolder, [&](std::string_view path) {
+            return foldCase(path, s.caseRules);
+        }))
+        return fileFailure({problem->what, problem->reason});
 
     ClassCatalogue catalogue(s.registry, s.launcher, s.caseRules);
     catalogue.readClassList();
@@ -163,10 +223,11 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s, const std::strin
               << (options.registerDll || !registrable ? "" : kMsgRegisterHint) << "\n";
         return kExitNoClass;
     }
-    s.out << kOutClass << project.className << " " << project.clsid << kOutServedBy
+    // The class's name comes from the DLL's own metadata.
+    s.out << kOutClass << shownEscaped(project.className) << " " << project.clsid << kOutServedBy
           << project.serverPath << "\n";
 
-    if (const auto message = buildCheck(project, consoleFieldNames())) {
+    if (const auto message = buildCheck(project, sources.names)) {
         prompt.tell(*message);
         return kExitBuildCheck;
     }
@@ -293,20 +354,27 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
     const std::string projectPath = given ? options.projectFile : projectFilePath(project);
     const auto keep = [&](const ProjectKey& key) { return options.givenKeys.count(key.name) > 0; };
 
+    // A port or a console is never opened: it would wait for ever.
+    if (deviceName(project.dllPath)) {
+        s.err << me << kMsgCannotRead << project.dllPath << ": " << kMsgIsADevice << "\n";
+        return kExitFile;
+    }
     // What the command line leaves open comes from the project file or, with
     // none, from the DLL's version resource. A build server stops at a
     // damaged file rather than build with the usual values.
     const ProjectFileRead read = readProjectFile(s.files, projectPath, project.dllFolder, s.ansi);
+    std::vector<const ProjectKey*> fromFile;
     switch (read.state) {
     case ProjectFileState::Read:
-        applyProjectFile(read.file, project, keep);
+        fromFile = applyProjectFile(read.file, project, keep);
         s.out << kOutRead << projectPath << "\n";
         break;
     case ProjectFileState::Damaged:
         s.err << me << kMsgCannotRead << projectPath << ": " << read.problem << "\n";
         return kExitFile;
     case ProjectFileState::Missing:
-        if (given) {
+        // --save-project makes the file --project names.
+        if (given && !options.saveProject) {
             s.err << me << kMsgCannotRead << projectPath << ": " << kMsgNotThere << "\n";
             return kExitFile;
         }
@@ -321,8 +389,9 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
         break;
     }
 
+    const RunSources sources(projectPath, read.file, fromFile, options.givenKeys);
     const bool signGiven = options.givenKeys.count(kKeySignCommand) > 0;
-    const int code = runSteps(run, s, signGiven ? std::string("--sign") : projectPath);
+    const int code = runSteps(run, s, sources, signGiven ? std::string("--sign") : projectPath);
     if (code != kExitOk || !options.saveProject) return code;
     const ProjectFileText text = formatProjectFile(project, read.encoding, s.ansi);
     if (!text.ok) {

@@ -1,10 +1,14 @@
 // The project file: whatever it reads must be written back in its encoding
-// and read again to the same values.
+// and read again to the same values; what it says of a damaged file holds no
+// control character; and the files its paths name pass the files' check only
+// where every output stays in the DLL's folder.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "project/BuildFiles.h"
 #include "project/ProjectFile.h"
+#include "registry/CaseFold.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vantrel;
@@ -12,11 +16,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const AnsiText ansi = windows1252Text();
     const ProjectFileRead read =
         parseProjectFile(std::string_view(reinterpret_cast<const char*>(data), size), dllDir, ansi);
+    if (read.state == ProjectFileState::Damaged)
+        for (const char c : read.problem)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) __builtin_trap();
     if (read.state != ProjectFileState::Read) return 0;
     AddinProject project;
     project.dllPath = dllDir + "Widget.dll";
     deriveNames(project);
     applyProjectFile(read.file, project);
+
+    const auto fold = [](std::string_view path) { return foldCase(path, asciiCaseRules()); };
+    const BuildFiles files = buildFiles(project, dllDir + "Widget.vantrel", true, {},
+                                        [](std::string AddinProject::*) {
+                                            return BuildFileSource{"key", true};
+                                        });
+    const std::string inside = comparablePath(dllDir, fold) + "\\";
+    if (!buildFilesProblem(files, project.dllFolder, fold))
+        for (const BuildFile& out : files.outputs)
+            if (comparablePath(out.path, fold).rfind(inside, 0) != 0) __builtin_trap();
     // Written back in the encoding it was read in, and read again alike.
     const ProjectFileText text = formatProjectFile(project, read.encoding, ansi);
     if (!text.ok) return 0;
@@ -28,7 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     replayed.dllPath = project.dllPath;
     deriveNames(replayed);
     applyProjectFile(again.file, replayed);
+    // A path inside the DLL's folder in another letter case comes back with
+    // the folder as the DLL's path spells it: the same file.
     for (const ProjectKey& key : projectKeys())
-        if (!sameValue(key, project, replayed)) __builtin_trap();
+        if (key.kind == ProjectValueKind::Path
+                ? fold(project.*key.text) != fold(replayed.*key.text)
+                : !sameValue(key, project, replayed))
+            __builtin_trap();
     return 0;
 }

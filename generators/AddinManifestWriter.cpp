@@ -7,12 +7,6 @@
 
 namespace vantrel {
 
-namespace {
-
-const char* const kManifestTemplateFile = "InventorAddinTemplate.addin";
-
-}  // namespace
-
 std::string xmlEscaped(const std::string& value) {
     std::string out;
     out.reserve(value.size());

@@ -7,13 +7,6 @@
 
 namespace vantrel {
 
-namespace {
-
-const char* const kNsiTemplateFile = "InventorAddinTemplate.nsi";
-const char* const kNetNsiTemplateFile = "InventorAddinNetTemplate.nsi";
-
-}  // namespace
-
 NsiScriptWriter::NsiScriptWriter(FileSystem& files, Prompt& prompt, std::string exeFolder,
                                      std::function<std::string()> defaultTemplate,
                                      std::function<std::string()> defaultRegistryFreeTemplate)

@@ -7,12 +7,6 @@
 
 namespace vantrel {
 
-namespace {
-
-const char* const kRegTemplateFile = "AddInTemplate.Reg";
-
-}  // namespace
-
 RegFileWriter::RegFileWriter(FileSystem& files, Prompt& prompt, std::string exeFolder,
                              CodePage codePage)
     : files_(files),

@@ -35,6 +35,12 @@ void loadTemplate(FileSystem& files, Prompt& prompt, const std::string& exeFolde
     currentText.swap(data);
 }
 
+std::vector<std::string> templatePaths(const std::string& exeFolder) {
+    std::vector<std::string> paths;
+    for (const char* name : kTemplateFiles) paths.push_back(exeFolder + kFolderSeparator + name);
+    return paths;
+}
+
 bool reportWriteResult(Prompt& prompt, WriteResult result, const std::string& shownName) {
     switch (result) {
     case WriteResult::Ok:

@@ -12,6 +12,16 @@
 
 namespace vantrel {
 
+// The template files beside the program that replace the built-in ones.
+inline constexpr const char* kRegTemplateFile = "AddInTemplate.Reg";
+inline constexpr const char* kNsiTemplateFile = "InventorAddinTemplate.nsi";
+inline constexpr const char* kNetNsiTemplateFile = "InventorAddinNetTemplate.nsi";
+inline constexpr const char* kManifestTemplateFile = "InventorAddinTemplate.addin";
+inline constexpr const char* kTemplateFiles[] = {kRegTemplateFile, kNsiTemplateFile,
+                                                 kNetNsiTemplateFile, kManifestTemplateFile};
+// Where each of them would lie, for the check that no output lands on one.
+std::vector<std::string> templatePaths(const std::string& exeFolder);
+
 // Loads "<exeFolder>\<fileName>" into currentText, or the default when the
 // file is missing, empty or unreadable (warning the user as the rules say).
 void loadTemplate(FileSystem& files, Prompt& prompt, const std::string& exeFolder,

@@ -1,5 +1,6 @@
 #include "project/FileSystem.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -16,25 +17,75 @@ struct FileCloser {
 };
 using OwnedFile = UniqueHandle<FileCloser>;
 
+char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// A component's name before any extension or stream, as Windows matches it
+// against its device names: blanks before the dot do not count.
+bool reservedForDevice(const std::string& component) {
+    std::string name = component.substr(0, component.find_first_of(".:"));
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    for (char& c : name) c = upperAscii(c);
+    for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+        if (name == device) return true;
+    if (name.size() != 4 || (name.compare(0, 3, "COM") != 0 && name.compare(0, 3, "LPT") != 0))
+        return false;
+    // The digits, and the superscript 1, 2 and 3 of the Windows code page.
+    const char last = name[3];
+    return (last >= '0' && last <= '9') || last == '\xB9' || last == '\xB2' || last == '\xB3';
+}
+
 }  // namespace
 
+bool deviceName(const std::string& path) {
+    std::string text = path;
+    for (char& c : text)
+        if (c == '/') c = '\\';
+    for (const char* space : {"\\\\.\\", "\\\\?\\", "\\??\\"})
+        if (text.rfind(space, 0) == 0) return true;
+    std::string::size_type start = 0;
+    while (start <= text.size()) {
+        const std::string::size_type end = std::min(text.find('\\', start), text.size());
+        if (reservedForDevice(text.substr(start, end - start))) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 bool StdFileSystem::fileLength(const std::string& path, std::uint64_t& length) {
-    return platform::regularFile(path, &length);
+    return !deviceName(path) && platform::regularFile(path, &length);
 }
 
 bool StdFileSystem::readAll(const std::string& path, std::string& data) {
+    // Neither a console's input nor a port is read: either could wait for ever.
+    const PathKind kind = pathKind(path);
+    if (kind == PathKind::Device || kind == PathKind::Folder) {
+        lastFailure_ = kind == PathKind::Device ? kMsgIsADevice : kMsgIsAFolder;
+        return false;
+    }
     const OwnedFile f(std::fopen(path.c_str(), "rb"));
-    if (!f) return false;
+    if (!f) {
+        lastFailure_ = systemErrorText(platform::lastError());
+        return false;
+    }
     std::string bytes;
     char buffer[65536];
     std::size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) bytes.append(buffer, n);
-    if (std::ferror(f.get())) return false;
+    if (std::ferror(f.get())) {
+        lastFailure_ = systemErrorText(platform::lastError());
+        return false;
+    }
     data.swap(bytes);
     return true;
 }
 
-bool StdFileSystem::fileExists(const std::string& path) { return platform::regularFile(path, nullptr); }
+bool StdFileSystem::fileExists(const std::string& path) {
+    return !deviceName(path) && platform::regularFile(path, nullptr);
+}
+
+PathKind StdFileSystem::pathKind(const std::string& path) {
+    return deviceName(path) ? PathKind::Device : platform::pathKind(path);
+}
 
 std::string temporaryName(const std::string& path) {
     // Unique per process and attempt: two runs writing the same target at
@@ -53,6 +104,10 @@ std::string systemErrorText(unsigned long error) {
 }
 
 WriteResult StdFileSystem::writeWhole(const std::string& path, const std::string& data) {
+    if (deviceName(path)) {
+        lastFailure_ = kMsgIsADevice;
+        return WriteResult::OpenFailed;
+    }
     const WriteResult result = write(path, data);
     if (result != WriteResult::Ok)
         lastFailure_ = result == WriteResult::PathTooLong ? std::string(kMsgPathTooLongReason)

@@ -27,6 +27,17 @@ inline constexpr const char* kMsgPathTooLongReason =
 // The system's words for an error that has none of its own: this, then the number.
 inline constexpr const char* kMsgErrorNumber = "error ";
 
+// Why a path that is no file on a disk cannot be read or written.
+inline constexpr const char* kMsgIsADevice = "it is a device, not a file";
+inline constexpr const char* kMsgIsAFolder = "it is a folder";
+
+// Whether the path names a device by its text alone: a name Windows keeps
+// for a device (CON, PRN, AUX, NUL, COM0 to COM9, LPT0 to LPT9, CONIN$,
+// CONOUT$) as any of its components, with or without an extension, or a
+// path in the system's device namespaces (\\.\, \\?\, \??\). Opening one
+// would read a console or wait on a port, so it is refused unopened.
+bool deviceName(const std::string& path);
+
 // The system's own words for an error code, without the line break at
 // their end; kMsgErrorNumber and the number when the system has none.
 std::string systemErrorText(unsigned long error);
@@ -37,6 +48,7 @@ public:
     bool fileLength(const std::string& path, std::uint64_t& length) override;
     bool readAll(const std::string& path, std::string& data) override;
     bool fileExists(const std::string& path) override;
+    PathKind pathKind(const std::string& path) override;
     WriteResult writeWhole(const std::string& path, const std::string& data) override;
     bool setCurrentFolder(const std::string& folder) override;
     bool removeFile(const std::string& path) override;

@@ -5,10 +5,14 @@
 #include <cstdint>
 #include <string>
 
+#include "seams/FileSystem.h"
+
 namespace vantrel::platform {
 
 // True when a regular file (not a folder) is at the path; sets its length.
 bool regularFile(const std::string& path, std::uint64_t* length);
+// What an existing path names; a device name's text is refused before this.
+PathKind pathKind(const std::string& path);
 // Moves from over to, replacing an existing file in one step.
 bool replaceFile(const std::string& from, const std::string& to);
 bool removeFile(const std::string& path);

@@ -22,6 +22,20 @@ bool regularFile(const std::string& path, std::uint64_t* length) {
     return true;
 }
 
+PathKind pathKind(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::Missing;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PathKind::Folder;
+    // Opened for its attributes only, which neither reads nor waits; a file
+    // that cannot be opened so is a file held by someone else.
+    HANDLE raw = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+    if (raw == INVALID_HANDLE_VALUE) return PathKind::File;
+    const OwnedKernelHandle file(raw);
+    return GetFileType(file.get()) == FILE_TYPE_DISK ? PathKind::File : PathKind::Device;
+}
+
 bool replaceFile(const std::string& from, const std::string& to) {
     // Another run replacing the same target at this moment, or a reader
     // holding it without delete sharing, refuses the move for a moment.

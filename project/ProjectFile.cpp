@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "project/FileSystem.h"
+
 namespace vantrel {
 
 namespace {
@@ -211,6 +213,7 @@ ProjectFileRead parseText(std::string_view bytes, ProjectFileEncoding encoding,
     ProjectFileRead read;
     read.state = ProjectFileState::Read;
     read.file.present.assign(keys.size(), false);
+    read.file.lines.assign(keys.size(), 0);
     bool anySection = false, inSection = false, sawSection = false, sawFormat = false;
     std::size_t lineNumber = 0;
     while (!bytes.empty()) {
@@ -250,17 +253,20 @@ ProjectFileRead parseText(std::string_view bytes, ProjectFileEncoding encoding,
         if (equalsNoCase(name, kProjectFormatKey)) {
             if (sawFormat)
                 return damagedLine(lineNumber, kProjectFormatKey + std::string(kProblemKeyTwice));
-            if (value != kProjectFormatVersion) return damaged(kProblemUnknownFormat + shown(value));
+            if (value != kProjectFormatVersion)
+                return damaged(kProblemUnknownFormat + shownEscaped(shown(value)));
             sawFormat = true;
             continue;
         }
         std::size_t k = 0;
         while (k < keys.size() && !equalsNoCase(name, keys[k].name)) ++k;
-        if (k == keys.size()) return damagedLine(lineNumber, kProblemUnknownKey + shown(name));
+        if (k == keys.size())
+            return damagedLine(lineNumber, kProblemUnknownKey + shownEscaped(shown(name)));
         const ProjectKey& key = keys[k];
         if (read.file.present[k])
             return damagedLine(lineNumber, std::string(key.name) + kProblemKeyTwice);
         read.file.present[k] = true;
+        read.file.lines[k] = lineNumber;
         switch (key.kind) {
         case ProjectValueKind::Flag:
             if (!readFlag(value, read.file.values.*key.flag))
@@ -294,12 +300,21 @@ ProjectFileRead parseProjectFile(std::string_view bytes, const std::string& dllD
 
 ProjectFileRead readProjectFile(FileSystem& files, const std::string& path,
                                 const std::string& dllDir, const AnsiText& ansi) {
-    if (!files.fileExists(path)) return {};
+    switch (files.pathKind(path)) {
+    case PathKind::Missing: return {};
+    case PathKind::Folder: return damaged(kMsgIsAFolder);
+    case PathKind::Device: return damaged(kMsgIsADevice);
+    case PathKind::File: break;
+    }
     std::uint64_t length = 0;
     if (files.fileLength(path, length) && length > kProjectFileMaxBytes)
         return damaged(kProblemTooLarge);
     std::string bytes;
-    if (!files.readAll(path, bytes)) return damaged(kProblemUnreadable);
+    if (!files.readAll(path, bytes)) {
+        // A file locked by another program says so in the system's words.
+        const std::string reason = files.lastFailure();
+        return damaged(reason.empty() ? std::string(kProblemUnreadable) : reason);
+    }
     if (bytes.size() > kProjectFileMaxBytes) return damaged(kProblemTooLarge);
     return parseProjectFile(bytes, dllDir, ansi);
 }
@@ -324,6 +339,36 @@ std::vector<const ProjectKey*> applyProjectFile(const ProjectFileValues& file,
         set.push_back(&keys[k]);
     }
     return set;
+}
+
+std::string projectValueSource(const ProjectFileValues& file, const ProjectKey& key,
+                               const std::string& path) {
+    const std::vector<ProjectKey>& keys = projectKeys();
+    std::size_t line = 0;
+    for (std::size_t k = 0; k < keys.size() && k < file.lines.size(); ++k)
+        if (keys[k].text == key.text && keys[k].flag == key.flag) line = file.lines[k];
+    return key.name + (line ? kProblemOnLine + std::to_string(line) : std::string()) + kProblemOf +
+           path;
+}
+
+std::string shownEscaped(std::string_view text) {
+    const char* const digits = "0123456789ABCDEF";
+    std::string line;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            line += "\\n";
+        } else if (c == '\r') {
+            line += "\\r";
+        } else if (u < 0x20 || u == 0x7F) {
+            line += "\\x";
+            line += digits[u >> 4];
+            line += digits[u & 15];
+        } else {
+            line += c;
+        }
+    }
+    return line;
 }
 
 ProjectFileText formatProjectFile(const AddinProject& project, ProjectFileEncoding encoding,

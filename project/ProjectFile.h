@@ -52,6 +52,8 @@ inline constexpr const char* kKeyMakeRegistryFree = "MakeRegistryFree";
 
 // What is wrong with a file, after "line N: " where a line is to blame.
 inline constexpr const char* kProblemLine = "line ";
+inline constexpr const char* kProblemOnLine = " on line ";
+inline constexpr const char* kProblemOf = " of ";
 inline constexpr const char* kProblemNotText = "it holds a zero byte, so it is no text file";
 inline constexpr const char* kProblemTooLarge = "it is larger than 1 MB";
 inline constexpr const char* kProblemUnreadable = "it cannot be read";
@@ -98,6 +100,7 @@ void copyValue(const ProjectKey& key, const AddinProject& from, AddinProject& to
 struct ProjectFileValues {
     AddinProject values;
     std::vector<bool> present;
+    std::vector<std::size_t> lines;  // the line each present key stands on, from 1
 };
 
 enum class ProjectFileState { Missing, Read, Damaged };
@@ -123,7 +126,8 @@ std::string projectFilePath(const AddinProject& project);
 ProjectFileRead parseProjectFile(std::string_view bytes, const std::string& dllDir,
                                  const AnsiText& ansi);
 
-// Reads the file at path: Missing when there is none.
+// Reads the file at path: Missing when there is none; Damaged, with the
+// file system's reason, when it is a folder, a device or cannot be read.
 ProjectFileRead readProjectFile(FileSystem& files, const std::string& path,
                                 const std::string& dllDir, const AnsiText& ansi);
 
@@ -136,6 +140,16 @@ ProjectFileEncoding projectFileEncoding(FileSystem& files, const std::string& pa
 std::vector<const ProjectKey*> applyProjectFile(
     const ProjectFileValues& file, AddinProject& project,
     const std::function<bool(const ProjectKey&)>& keep = nullptr);
+
+// Where a value of the file came from, for messages that name it:
+// "MenuName on line 4 of C:\\Addins\\Widget.vantrel".
+std::string projectValueSource(const ProjectFileValues& file, const ProjectKey& key,
+                               const std::string& path);
+
+// Text from a file shown on one line of a terminal or a message: line
+// breaks as \n and \r, other control characters as \xNN, so that none
+// moves the cursor or colours what follows.
+std::string shownEscaped(std::string_view text);
 
 struct ProjectFileText {
     bool ok = false;

@@ -13,6 +13,14 @@ enum class WriteResult {
     PathTooLong,  // the file or its temporary would not fit the platform's path limit
 };
 
+// What a path names, for telling the user why it cannot be read or written.
+enum class PathKind {
+    Missing,
+    File,
+    Folder,
+    Device,  // a console, port, pipe or anything else that is no file on a disk
+};
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -31,7 +39,11 @@ public:
     // Removes the file; false when nothing was removed. A file system that
     // never removes anything keeps this default.
     virtual bool removeFile(const std::string& /*path*/) { return false; }
-    // Why the last write or change of folder that failed failed, in the
+    // What the path names. A file system that knows only files keeps this default.
+    virtual PathKind pathKind(const std::string& path) {
+        return fileExists(path) ? PathKind::File : PathKind::Missing;
+    }
+    // Why the last read, write or change of folder that failed failed, in the
     // system's words, taken as it failed, so that a caller who tells the
     // user afterwards still has them; empty when the file system cannot say.
     virtual std::string lastFailure() const { return std::string(); }

@@ -328,6 +328,51 @@ TEST_F(HandOver, AUnicodeProjectFileStaysUnicodeAndADllCutShortIsRefused) {
     EXPECT_EQ(test::windowText(window->field(&AddinProject::clsid)), "");
 }
 
+// Build Script writes nothing when an output would land on an input or on
+// another output, or when a path from the project file leaves the DLL's folder.
+TEST_F(HandOver, BuildScriptRefusesOutputsOnInputsAndWritesNothing) {
+    const std::string dll = copyFixture("tests/tools/ManifestAddin.dll", "ManifestAddin.dll");
+    const std::string precious = at("..\\precious.txt");
+    test::writeFile(precious, "precious");
+    test::writeFile(at("ManifestAddin.vantrel"),
+                    "[Vantrel]\r\nFormat=1\r\nMenuName=Gizmo\r\nDescription=Tools\r\n"
+                    "InstallDir=$PROGRAMFILES\\Gizmo\r\nProductName=Gizmo\r\nRegFile=..\\precious.txt\r\n");
+    ASSERT_TRUE(start({dll}));
+    ASSERT_TRUE(picked(dll));
+    const auto refusal = [&](const std::string& sentence) {
+        app->prompt.asked.clear();
+        test::click(window->button(Action::BuildScript));
+        EXPECT_EQ(app->prompt.asked, std::vector<test::Asked>{okBox(sentence)});
+    };
+    refusal("Cannot write " + precious + " as the registration file (RegFileName): a path from a "
+            "project file stays inside the DLL's folder " + folder + "\\.");
+    test::type(window->field(&AddinProject::regFileName), dll);
+    refusal("Cannot write " + dll + " as the registration file (RegFileName): it is the add-in DLL.");
+    test::type(window->field(&AddinProject::regFileName), at("Gizmo.reg"));
+    test::type(window->field(&AddinProject::unregFileName), at("GIZMO.REG"));
+    refusal("Cannot write " + at("GIZMO.REG") +
+            " as the unregistration file (UnRegFileName): the registration file (RegFileName) is "
+            "written there too.");
+    EXPECT_EQ(test::readFile(precious), "precious");
+    EXPECT_EQ(test::readFile(dll), test::readFile(test::binaryPath("tests/tools/ManifestAddin.dll")));
+    for (const char* name : {"Gizmo.reg", "UnReg-ManifestAddin.reg", "Autodesk.ManifestAddin.Inventor.addin"})
+        EXPECT_EQ(GetFileAttributesA(at(name).c_str()), INVALID_FILE_ATTRIBUTES) << name;
+    EXPECT_FALSE(IsWindowEnabled(window->button(Action::CreateInstaller)));
+}
+
+// A folder where the project file belongs is told at the pick.
+TEST_F(HandOver, AProjectFileThatIsAFolderIsToldAtThePick) {
+    const std::string dll = copyFixture("tests/tools/ManifestAddin.dll", "ManifestAddin.dll");
+    ASSERT_TRUE(CreateDirectoryA(at("ManifestAddin.vantrel").c_str(), nullptr));
+    ASSERT_TRUE(start({dll}));
+    ASSERT_TRUE(picked(dll));
+    ASSERT_FALSE(app->prompt.asked.empty());
+    EXPECT_EQ(app->prompt.asked.front(),
+              okBox("The add-in's project file could not be read:\r\n" + at("ManifestAddin.vantrel") +
+                    "\r\nit is a folder\r\n\r\n"
+                    "The usual values are used; the file is left as it is until the next build."));
+}
+
 TEST_F(HandOver, ADamagedProjectFileIsNamedAndLeftAlone) {
     const std::string dll = copyFixture("tests/tools/versionaddin.dll", "Sprocket.dll");
     const std::string damaged = "[Vantrel]\r\nFormat=1\r\nProductName=Mine\r\nR6Category=perhaps\r\n";

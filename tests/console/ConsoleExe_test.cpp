@@ -351,6 +351,7 @@ TEST_F(ConsoleExe, EachFailureHasItsExitCodeAndMessage) {
     const std::string noFolderUnreg = at("No Folder\\UnReg.reg");
     const std::string me = kProgram + ": ";
     const Args base = Args{"--dll", dll} + values();
+    const std::string project = at("Gizmo.vantrel");
 
     const struct Case {
         const char* name;
@@ -440,13 +441,53 @@ TEST_F(ConsoleExe, EachFailureHasItsExitCodeAndMessage) {
          {at("Gizmo.nsi"), at("InstGizmo.log")}, nullptr, ""},
         {"sign command without %1", base + Args{"--register", "--sign", "signtool sign /a x.exe"}, 1,
          {"The sign command has no %1, which stands for the file to sign"}, {}, nullptr, ""},
+        // No output lands on an input or on another output; a path a
+        // project file gives stays in the DLL's folder.
+        {"the DLL as a project file's registration file", base, 4,
+         {me + "cannot write " + dll + " as the registration file (RegFile on line 3 of " + project +
+          "): it is the add-in DLL (--dll)\n"},
+         {project}, [&] { test::writeFile(project, "[Vantrel]\r\nFormat=1\r\nRegFile=Gizmo.dll\r\n"); },
+         ""},
+        {"the DLL as the installer", base + Args{"--installer", "gizmo.DLL"}, 4,
+         {me + "cannot write " + at("gizmo.DLL") + " as the installer (--installer): it is the add-in DLL (--dll)\n"},
+         {}, nullptr, ""},
+        {"a project file's paths outside the DLL's folder", base, 4,
+         {me + "cannot write " + at("..\\precious.txt") + " as the registration file (RegFile on line 3 of " +
+          project + "): a path from a project file stays inside the DLL's folder " + folder + "\\\n"},
+         {project},
+         [&] {
+             test::writeFile(project, "[Vantrel]\r\nFormat=1\r\nRegFile=..\\precious.txt\r\n"
+                                      "UnRegFile=..\\..\\..\\windows\\win.ini\r\n");
+         },
+         ""},
+        {"both registration files on one file",
+         base + Args{"--reg-file", at("Same.reg"), "--unreg-file", at("SAME.reg")}, 4,
+         {me + "cannot write " + at("SAME.reg") + " as the unregistration file (--unreg-file): the "
+               "registration file (--reg-file) is written there too\n"},
+         {}, nullptr, ""},
+        {"an output on the project file", base + Args{"--reg-file", project, "--save-project"}, 4,
+         {me + "cannot write " + project + " as the registration file (--reg-file): it is the project file\n"},
+         {}, nullptr, ""},
+        // Devices are refused unopened: a port would wait, a console read.
+        {"a DLL named as a port", Args{"--dll", at("COM1.dll")} + values(), 4,
+         {me + "cannot read ", ": it is a device, not a file\n"}, {}, nullptr, ""},
+        {"a readme named as the console", base + Args{"--readme", at("CON")}, 4,
+         {me + "cannot read ", ": it is a device, not a file\n"}, {}, nullptr, ""},
+        {"a project file that is a folder", base + Args{"--project", folder}, 4,
+         {me + "cannot read " + folder + ": it is a folder\n"}, {}, nullptr, ""},
+        {"the DLL's project file a folder", base, 4,
+         {me + "cannot read " + project + ": it is a folder\n"}, {},
+         [&] { ASSERT_TRUE(CreateDirectoryA(project.c_str(), nullptr)); }, ""},
     };
     const std::string everyFile[] = {at("Reg-Gizmo.reg"), at("UnReg-Gizmo.reg"), noFolderReg, noFolderUnreg,
-                                     at("Gizmo.nsi"), at("InstGizmo.exe"), at("InstGizmo.log")};
+                                     at("Gizmo.nsi"), at("InstGizmo.exe"), at("InstGizmo.log"), project,
+                                     at("..\\precious.txt")};
+    const std::string dllBytes = test::readFile(dll);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         removeKeys();
         for (const std::string& f : everyFile) DeleteFileA(f.c_str());
+        RemoveDirectoryA(project.c_str());
         ASSERT_TRUE(test::NsisEntry::set(test::binaryPath("tests/tools/nsis")));
         if (c.before) c.before();
         const Ran ran = run(c.args, c.exe.empty() ? consoleExe() : c.exe);
@@ -457,11 +498,25 @@ TEST_F(ConsoleExe, EachFailureHasItsExitCodeAndMessage) {
             const bool wanted = std::find(c.written.begin(), c.written.end(), f) != c.written.end();
             EXPECT_EQ(exists(f), wanted) << f;
         }
+        EXPECT_EQ(test::readFile(dll), dllBytes);
         // A refusal before the class is looked up registers nothing.
         if (c.code == 1 || c.code == 2) {
             EXPECT_FALSE(test::keyExists(HKEY_CLASSES_ROOT, kClsidKey));
         }
     }
+}
+
+// A project file another program holds is named with the system's reason.
+TEST_F(ConsoleExe, ALockedProjectFileSaysWhy) {
+    const std::string project = at("Gizmo.vantrel");
+    test::writeFile(project, "[Vantrel]\r\nFormat=1\r\n");
+    HANDLE held = CreateFileA(project.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const Ran ran = run(Args{"--dll", dll} + values());
+    CloseHandle(held);
+    EXPECT_EQ(ran.code, 4u);
+    EXPECT_EQ(ran.err, kProgram + ": cannot read " + project + ": " +
+                           systemText(ERROR_SHARING_VIOLATION) + "\n");
 }
 
 // A .NET add-in registered as RegAsm registers it (the tests' stand-in

@@ -173,6 +173,78 @@ TEST_F(ConsoleRun, ADamagedOrMissingProjectFileStopsTheRun) {
     EXPECT_EQ(err.str(), "vantrelc: cannot read C:\\b\\None.vantrel: it is not there\n");
 }
 
+TEST_F(ConsoleRun, SaveProjectMakesTheFileProjectNames) {
+    registry.addClass("Gizmo.Addin", "{1}", kDll);
+    EXPECT_EQ(run({"--project", "C:\\b\\New.vantrel", "--save-project"}), kExitOk) << err.str();
+    EXPECT_NE(out.str().find("Wrote C:\\b\\New.vantrel\n"), std::string::npos) << out.str();
+    EXPECT_NE(files.files["C:\\b\\New.vantrel"].find("\r\nMenuName=Gizmo\r\n"), std::string::npos);
+    EXPECT_FALSE(files.fileExists("C:\\a\\Gizmo.vantrel"));
+}
+
+// A value the project file gave is blamed on the file, its key and line,
+// never on an option nobody typed; what it holds is shown, not sent.
+TEST_F(ConsoleRun, AProjectFilesValueIsRefusedWithItsKeyAndLine) {
+    registry.addClass("Gizmo.Addin", "{1}", kDll);
+    files.files["C:\\a\\Gizmo.vantrel"] =
+        "[Vantrel]\r\nFormat=1\r\n\r\nMenuName=Giz\x1B[31mmo\r\nProductName=A\x1B]0;x\x07\r\n";
+    EXPECT_EQ(runWith({"--dll", kDll, "--description", "d", "--install-dir", "C:\\G", "--write-reg"}),
+              kExitBuildCheck);
+    EXPECT_EQ(err.str(),
+              "MenuName on line 4 of C:\\a\\Gizmo.vantrel: a control character cannot be written "
+              "into the registration file, the manifest or the installer script (character 0x1B).\n");
+    // The same value typed is the option's.
+    EXPECT_EQ(runWith({"--dll", kDll, "--menu=Giz\x1Bmo", "--description", "d", "--install-dir",
+                       "C:\\G", "--write-reg"}),
+              kExitBuildCheck);
+    EXPECT_EQ(err.str().rfind("--menu: a control character", 0), 0u) << err.str();
+    // Words a message quotes from a file reach the terminal escaped.
+    EXPECT_EQ(plainLines("a\x1B[2J\tb\r\nc\x07"), "a\\x1B[2J\tb\nc\\x07");
+}
+
+// Nothing is written when an output would land on an input or on another
+// output; a path the project file gave stays in the DLL's folder.
+TEST_F(ConsoleRun, OutputsNeverLandOnInputs) {
+    registry.addClass("Gizmo.Addin", "{1}", kDll);
+    const std::string project = "C:\\a\\Gizmo.vantrel";
+    const std::string head = "[Vantrel]\r\nFormat=1\r\n";
+    const struct {
+        const char* what;
+        std::string file;  // the project file; empty for none
+        std::vector<std::string> args;
+        std::string said;
+    } cases[] = {
+        {"the DLL from the file", head + "RegFile=Gizmo.dll\r\n", {},
+         "cannot write C:\\a\\Gizmo.dll as the registration file (RegFile on line 3 of " + project +
+             "): it is the add-in DLL (--dll)"},
+        {"the DLL typed", "", {"--installer", "gizmo.DLL"},
+         "cannot write C:\\a\\gizmo.DLL as the installer (--installer): it is the add-in DLL (--dll)"},
+        {"above the DLL's folder", head + "RegFile=..\\precious.txt\r\n", {},
+         "cannot write C:\\a\\..\\precious.txt as the registration file (RegFile on line 3 of " +
+             project + "): a path from a project file stays inside the DLL's folder C:\\a\\"},
+        {"both on one file", head + "RegFile=Same.reg\r\nUnRegFile=same.reg\r\n", {},
+         "cannot write C:\\a\\same.reg as the unregistration file (UnRegFile on line 4 of " + project +
+             "): the registration file (RegFile on line 3 of " + project + ") is written there too"},
+        {"on the project file", "", {"--reg-file", project, "--save-project"},
+         "cannot write " + project + " as the registration file (--reg-file): it is the project file"},
+        {"a new project file on an output", "", {"--project", "C:\\a\\Reg-Gizmo.reg", "--save-project"},
+         "cannot write C:\\a\\Reg-Gizmo.reg as the registration file: it is the project file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        files.files = {{kDll, "MZ"}, {"C:\\precious.txt", "precious"}};
+        if (!c.file.empty()) files.files[project] = c.file;
+        const auto before = files.files;
+        EXPECT_EQ(run(c.args), kExitFile);
+        EXPECT_EQ(err.str(), "vantrelc: " + c.said + "\n");
+        EXPECT_EQ(files.files, before);
+        EXPECT_TRUE(tools.runs.empty());
+    }
+    // Typed, a path may go anywhere that is no input.
+    files.files = {{kDll, "MZ"}};
+    EXPECT_EQ(run({"--reg-file", "C:\\out\\Reg.reg"}), kExitOk) << err.str();
+    EXPECT_TRUE(files.fileExists("C:\\out\\Reg.reg"));
+}
+
 // makensis says its version into the file the command processor writes,
 // then builds (or fails to, when the sign command fails).
 void signLikeMakensis(test::FakeLauncher& tools, MemoryFiles& files, const std::string& version,

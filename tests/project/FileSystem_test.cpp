@@ -115,5 +115,59 @@ TEST_F(FileSystemTest, FoldersAndMissingFilesAreNotFiles) {
     EXPECT_FALSE(fs_.setCurrentFolder(joinPath(folder_, "missing")));
 }
 
+TEST(DeviceNames, AreKnownByTheirTextAlone) {
+    const struct {
+        const char* path;
+        bool device;
+    } cases[] = {
+        {"CON", true},
+        {"nul", true},
+        {"C:\\Build\\COM1.dll", true},
+        {"C:\\Build\\lpt9.txt.bak", true},
+        {"AUX .txt", true},  // the blanks before the dot do not count
+        {"prn:", true},
+        {"C:\\CON\\Readme.txt", true},
+        {"conout$", true},
+        {"COM\xB9", true},  // a superscript 1
+        {"\\\\.\\pipe\\vantrel", true},
+        {"//./COM1", true},
+        {"\\\\?\\C:\\Build\\Gizmo.dll", true},
+        {"\\??\\C:\\Build\\Gizmo.dll", true},
+        {"C:\\Build\\Gizmo.dll", false},
+        {"C:\\Build\\CONSOLE.txt", false},
+        {"C:\\Build\\COM10.dll", false},
+        {"C:\\Build\\my con.txt", false},
+        {"\\\\server\\share\\Readme.txt", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(deviceName(c.path), c.device) << c.path;
+}
+
+// Nothing is opened: reading NUL would give nothing, and a console or a
+// port would wait for ever.
+TEST_F(FileSystemTest, DevicesAndFoldersAreRefusedWithTheirReason) {
+    std::string data = "kept";
+    std::uint64_t length = 7;
+    for (const std::string& device : {std::string("NUL"), joinPath(folder_, "COM1.dll")}) {
+        EXPECT_EQ(fs_.pathKind(device), PathKind::Device) << device;
+        EXPECT_FALSE(fs_.fileExists(device));
+        EXPECT_FALSE(fs_.fileLength(device, length));
+        EXPECT_FALSE(fs_.readAll(device, data));
+        EXPECT_EQ(fs_.lastFailure(), kMsgIsADevice);
+    }
+    EXPECT_EQ(fs_.writeWhole(joinPath(folder_, "nul.reg"), "data"), WriteResult::OpenFailed);
+    EXPECT_EQ(fs_.lastFailure(), kMsgIsADevice);
+    EXPECT_EQ(leftovers(folder_), std::vector<std::string>());
+    EXPECT_EQ(data, "kept");
+    EXPECT_EQ(length, 7u);
+
+    EXPECT_EQ(fs_.pathKind(folder_), PathKind::Folder);
+    EXPECT_FALSE(fs_.readAll(folder_, data));
+    EXPECT_EQ(fs_.lastFailure(), kMsgIsAFolder);
+    EXPECT_EQ(fs_.pathKind(joinPath(folder_, "none.txt")), PathKind::Missing);
+    test::writeFile(joinPath(folder_, "some.txt"), "x");
+    EXPECT_EQ(fs_.pathKind(joinPath(folder_, "some.txt")), PathKind::File);
+}
+
 }  // namespace
 }  // namespace vantrel

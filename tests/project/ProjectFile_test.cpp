@@ -198,6 +198,9 @@ TEST(ProjectFile, ADamagedFileSaysWhatIsWrong) {
         {head + "[Vantrel\r\n", "line 3: this is neither a [section], a key=value line nor a comment"},
         {"MenuName=Widget\r\n[Vantrel]\r\nFormat=1\r\n", "line 1: a key before the [Vantrel] section"},
         {head + "MenuNmae=Widget\r\n", "line 3: unknown key MenuNmae"},
+        // A terminal's escapes from the file are shown, never sent.
+        {head + "Menu\x1B[2J\x7F=Widget\r\n", "line 3: unknown key Menu\\x1B[2J\\x7F"},
+        {"[Vantrel]\r\nFormat=1\x1B]0;owned\x07\r\n", "its format version is not known: 1\\x1B]0;owned\\x07"},
         {head + "MenuName=a\r\nmenuname=b\r\n", "line 4: MenuName is given twice"},
         {head + "Format=1\r\n", "line 3: Format is given twice"},
         {head + "Description=\"open\r\n", "line 3: the quoted value has no closing quote"},
@@ -405,6 +408,31 @@ TEST(ProjectFile, IsReadFromDiskBesideTheDll) {
     const ProjectFileRead large = readProjectFile(files, path, "", kAnsi);
     EXPECT_EQ(large.state, ProjectFileState::Damaged);
     EXPECT_EQ(large.problem, "it is larger than 1 MB");
+
+    // What stands where the file should be says what it is.
+    const std::string asFolder = test::scratchFolder("project-file/Folder.vantrel");
+    for (const auto& [where, problem] : {std::pair{asFolder, "it is a folder"},
+                                         std::pair{std::string("NUL"), "it is a device, not a file"},
+                                         std::pair{test::joinPath(folder, "con.vantrel"),
+                                                   "it is a device, not a file"}}) {
+        const ProjectFileRead read = readProjectFile(files, where, "");
+        EXPECT_EQ(read.state, ProjectFileState::Damaged) << where;
+        EXPECT_EQ(read.problem, problem) << where;
+    }
+}
+
+TEST(ProjectFile, EachValueKnowsItsLine) {
+    const ProjectFileRead read = parseProjectFile(
+        "; comment\r\n[Vantrel]\r\nFormat=1\r\n\r\nRegFile=..\\x.reg\r\nMenuName=W\r\n", kDllDir);
+    ASSERT_EQ(read.state, ProjectFileState::Read) << read.problem;
+    const auto key = [](const char* name) {
+        return *std::find_if(projectKeys().begin(), projectKeys().end(),
+                             [&](const ProjectKey& k) { return std::string(k.name) == name; });
+    };
+    EXPECT_EQ(projectValueSource(read.file, key(kKeyRegFile), "C:\\W.vantrel"),
+              "RegFile on line 5 of C:\\W.vantrel");
+    EXPECT_EQ(projectValueSource(read.file, key(kKeyMenuName), "C:\\W.vantrel"),
+              "MenuName on line 6 of C:\\W.vantrel");
 }
 
 TEST(DllVersion, ProductVersionsAsThreeNumbers) {
