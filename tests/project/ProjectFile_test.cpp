@@ -415,7 +415,7 @@ TEST(ProjectFile, IsReadFromDiskBesideTheDll) {
                                          std::pair{std::string("NUL"), "it is a device, not a file"},
                                          std::pair{test::joinPath(folder, "con.vantrel"),
                                                    "it is a device, not a file"}}) {
-        const ProjectFileRead read = readProjectFile(files, where, "");
+        const ProjectFileRead read = readProjectFile(files, where, "", kAnsi);
         EXPECT_EQ(read.state, ProjectFileState::Damaged) << where;
         EXPECT_EQ(read.problem, problem) << where;
     }
@@ -423,7 +423,7 @@ TEST(ProjectFile, IsReadFromDiskBesideTheDll) {
 
 TEST(ProjectFile, EachValueKnowsItsLine) {
     const ProjectFileRead read = parseProjectFile(
-        "; comment\r\n[Vantrel]\r\nFormat=1\r\n\r\nRegFile=..\\x.reg\r\nMenuName=W\r\n", kDllDir);
+        "; comment\r\n[Vantrel]\r\nFormat=1\r\n\r\nRegFile=..\\x.reg\r\nMenuName=W\r\n", kDllDir, kAnsi);
     ASSERT_EQ(read.state, ProjectFileState::Read) << read.problem;
     const auto key = [](const char* name) {
         return *std::find_if(projectKeys().begin(), projectKeys().end(),
