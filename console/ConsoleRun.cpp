@@ -230,6 +230,7 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s) {
         s.err << kMsgItsLogIs << logPath << "\n";
         return kExitTool;
     case CompileOutcome::End::CompilerCannotSign:
+    case CompileOutcome::End::NotSigned:
         return kExitTool;
     case CompileOutcome::End::CompilerNotRun:
         if (!run.program.empty()) return toolFailure(run);

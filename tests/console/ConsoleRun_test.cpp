@@ -10,6 +10,7 @@
 #include "tests/support/FakeLauncher.h"
 #include "tests/support/FakeRegistry.h"
 #include "tests/support/MemoryFiles.h"
+#include "tests/support/PeImages.h"
 
 namespace vantrel {
 namespace {
@@ -128,18 +129,19 @@ TEST_F(ConsoleRun, ADamagedOrMissingProjectFileStopsTheRun) {
     EXPECT_EQ(err.str(), "vantrelc: cannot read C:\\b\\None.vantrel: it is not there\n");
 }
 
-// makensis says its version into the file the command processor writes,
-// then builds (or fails to, when the sign command fails).
+// makensis says its version into the log file it is given, then builds (or
+// fails to, when the sign command fails). What a sign command leaves is
+// signedInstaller.
 void signLikeMakensis(test::FakeLauncher& tools, MemoryFiles& files, const std::string& version,
-                      unsigned long makensisExit) {
+                      unsigned long makensisExit, const std::string& signedInstaller) {
     tools.mustWait = true;
     tools.exitCodes["makensis.exe\" \"/O"] = makensisExit;
-    tools.whileRunning = [&files, &tools, version, makensisExit] {
+    tools.whileRunning = [&files, &tools, version, makensisExit, signedInstaller] {
         const std::string& commandLine = tools.runs.back().commandLine;
-        if (commandLine.find(" /VERSION > ") != std::string::npos)
+        if (commandLine.find("\" /VERSION") != std::string::npos)
             files.files["C:\\a\\InstGizmo.log"] = version;
         else if (makensisExit == 0)
-            files.files["C:\\a\\InstGizmo.exe"] = "signed";
+            files.files["C:\\a\\InstGizmo.exe"] = signedInstaller;
     };
 }
 
@@ -153,8 +155,19 @@ TEST_F(ConsoleRun, SignCommandsThatCannotBeKeptBuildNothing) {
         int code;
         std::size_t runs;
         const char* said;
+        std::string leaves = test::signedImage(0x200, 0x40);  // what the sign command leaves
+        const char* installer = nullptr;                      // --installer
     } cases[] = {
         {"signed", "sign \"%1\"", "v3.08", 0, kExitOk, 2, ""},
+        // A sign command that exits 0 is not believed: what it left is read.
+        {"three bytes left", "sign \"%1\"", "v3.08", 0, kExitTool, 2,
+         "The sign command did not leave a signed installer: C:\\a\\InstGizmo.exe is no program "
+         "file. The file was removed; nothing was built.\n", "MZ!"},
+        {"signature cut off", "sign \"%1\"", "v3.08", 0, kExitTool, 2,
+         "C:\\a\\InstGizmo.exe has a signature that runs past the end of the file.",
+         test::signedImage(0x200, 0x40).substr(0, 0x230)},
+        {"percent sign in the installer's name", "sign \"%1\"", "v3.08", 0, kExitBuildCheck, 0,
+         "The installer's name holds a percent sign", "", "Inst%OS%.exe"},
         {"sign command failed", "sign \"%1\"", "v3.08", 1, kExitTool, 2,
          "vantrelc: makensis.exe failed with exit code 1; its log is C:\\a\\InstGizmo.log\n"},
         {"older makensis", "sign \"%1\"", "v3.04", 0, kExitTool, 1,
@@ -176,15 +189,17 @@ TEST_F(ConsoleRun, SignCommandsThatCannotBeKeptBuildNothing) {
         out.str("");
         err.str("");
         test::FakeLauncher signing;
-        signLikeMakensis(signing, files, c.version, c.makensisExit);
+        signLikeMakensis(signing, files, c.version, c.makensisExit, c.leaves);
         ConsoleServices services{files, registry, signing, out, err, "vantrelc", "C:\\exe",
                                  CodePage(), [] { return std::string("Name \"x\""); },
                                  [] { return std::string("no reason"); },
                                  [] { return std::string(); }, windows1252ToUtf8,
                                  asciiCaseRules()};
-        ParsedCommandLine parsed = parseCommandLine(
-            {"--dll", kDll, "--menu", "Gizmo", "--description", "Tools", "--install-dir", "C:\\G",
-             "--product", "Gizmo", "--compile", "--sign", c.command});
+        std::vector<std::string> args = {"--dll", kDll, "--menu", "Gizmo", "--description",
+                                          "Tools", "--install-dir", "C:\\G", "--product", "Gizmo",
+                                          "--compile", "--sign", c.command};
+        if (c.installer) args.insert(args.end(), {"--installer", c.installer});
+        ParsedCommandLine parsed = parseCommandLine(args);
         ASSERT_TRUE(parsed.ok) << parsed.error;
         EXPECT_EQ(runConsole(parsed.options, services), c.code);
         EXPECT_EQ(signing.runs.size(), c.runs);
@@ -194,7 +209,7 @@ TEST_F(ConsoleRun, SignCommandsThatCannotBeKeptBuildNothing) {
             << out.str();
         // A build that failed to sign keeps no installer; one refused early
         // writes nothing at all.
-        if (c.makensisExit) {
+        if (c.makensisExit || (c.code == kExitTool && c.runs == 2)) {
             EXPECT_FALSE(files.fileExists("C:\\a\\InstGizmo.exe"));
         }
         EXPECT_EQ(files.fileExists("C:\\a\\Gizmo.nsi"), c.code != kExitBuildCheck);

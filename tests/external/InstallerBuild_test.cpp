@@ -382,8 +382,8 @@ TEST_F(SigningTest, SignsTheInstallerAndTheUninstallerItWrites) {
                                   yesNoBox("Script Created Successfully, do you want to run it?")}));
     // makensis is asked its version first, then builds with the command.
     ASSERT_EQ(launcher_.waited.size(), 2u);
-    EXPECT_NE(launcher_.waited[0].find("makensis.exe\" /VERSION > \"InstWidget.log\""),
-              std::string::npos);
+    // Asked directly, never through the command processor.
+    EXPECT_EQ(launcher_.waited[0].substr(launcher_.waited[0].size() - 19), "makensis.exe\" /VERSION");
     EXPECT_NE(launcher_.waited[1].find(" \"/X!finalize `"), std::string::npos);
     EXPECT_NE(launcher_.waited[1].find(" \"/X!uninstfinalize `"), std::string::npos);
     ASSERT_TRUE(test::fileExists(installerPath()));
