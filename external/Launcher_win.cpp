@@ -78,6 +78,19 @@ OwnedKernelHandle makeRunJob() {
     return job;
 }
 
+// Ending a job's processes takes a moment: the caller cleans up after them
+// only once none is left to write.
+void waitUntilEmpty(HANDLE job) {
+    for (int i = 0; i < 50; ++i) {
+        JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
+        if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
+                                       sizeof accounting, nullptr) ||
+            accounting.ActiveProcesses == 0)
+            return;
+        Sleep(100);
+    }
+}
+
 bool notStarted(LaunchOutcome& outcome, DWORD error) {
     outcome.problem =
         declinedElevation(error) ? LaunchProblem::Declined : LaunchProblem::NotStarted;
@@ -264,6 +277,7 @@ bool WinLauncher::wait(const std::string& commandLine, int windowStyle, Elevatio
         // An elevated program that would not join the job.
         TerminateProcess(h, ERROR_CANCELLED);
         WaitForSingleObject(h, 5000);
+        waitUntilEmpty(job.get());
         break;
     }
     if (waitUi_) waitUi_->end();
