@@ -120,7 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (dollar == NsisDollar::Escaped && place == NsisPlace::Direct)
                 for (std::size_t i = 0; i + 1 < quoted.size(); ++i)
                     if (quoted[i] == '$' && (quoted[i + 1] == '{' || quoted[i + 1] == '%'))
-                        FUZZ_CHECK(quoted.compare(i, 6, "${U+7B") == 0 || quoted.compare(i, 6, "${U+25") == 0);
+                        FUZZ_CHECK(quoted.compare(i, 6, "${U+7B") == 0 || quoted.compare(i, 6, "${U+25") == 0 ||
+                                   quoted.compare(i, 6, "${U+5C") == 0);
         }
 
     const std::string utf8 = windows1252ToUtf8(value);
