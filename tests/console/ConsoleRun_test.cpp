@@ -3,6 +3,8 @@
 // succeeds yet leaves the DLL's class missing.
 #include "console/ConsoleRun.h"
 
+#include "external/InstallerCompile.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -65,6 +67,26 @@ TEST_F(ConsoleRun, AMergeThatRegeditFailsIsAToolFailure) {
     EXPECT_TRUE(files.fileExists("C:\\a\\Reg-Gizmo.reg"));
     EXPECT_TRUE(files.fileExists("C:\\a\\UnReg-Gizmo.reg"));
     EXPECT_EQ(out.str().find("Merged"), std::string::npos) << out.str();
+}
+
+// A build ended at its limit keeps nothing it half made, and its log no
+// longer reads as makensis left it.
+TEST_F(ConsoleRun, ABuildEndedAtItsLimitKeepsNoInstaller) {
+    registry.addClass("Gizmo.Addin", "{1}", kDll);
+    registry.setValue("SOFTWARE\\NSIS", "C:\\NSIS");
+    tools.ends.push_back({true, 1223, [this] {
+                              files.files["C:\\a\\InstGizmo.exe"] = "half an installer";
+                              files.files["C:\\a\\InstGizmo.log"] = "Processing script file";
+                          },
+                          {LaunchProblem::TimedOut, "makensis.exe", ""}});
+    EXPECT_EQ(runWith({"--dll", kDll, "--menu", "Gizmo", "--description", "Tools", "--install-dir",
+                       "C:\\G", "--product", "Gizmo", "--compile"}),
+              kExitTool);
+    EXPECT_NE(err.str().find("vantrelc: makensis.exe ran longer than "),
+              std::string::npos) << err.str();
+    EXPECT_FALSE(files.fileExists("C:\\a\\InstGizmo.exe"));
+    EXPECT_EQ(files.files["C:\\a\\InstGizmo.log"],
+              std::string("Processing script file\r\nVantrel: makensis.exe") + kLogEndedBefore + "\r\n");
 }
 
 TEST_F(ConsoleRun, ARegistrationThatFindsNoClassIsTriedOnce) {
