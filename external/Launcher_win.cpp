@@ -61,6 +61,10 @@ bool elevated() {
            elevation.TokenIsElevated;
 }
 
+// ERROR_ELEVATION_REQUIRED, which mingw-w64's headers lack: CreateProcess's
+// answer for a program whose manifest asks for administrator rights.
+constexpr DWORD kElevationRequired = 740;
+
 // The one sign of an elevation prompt the user declined.
 bool declinedElevation(DWORD error) { return error == ERROR_CANCELLED; }
 
@@ -181,7 +185,7 @@ bool startProcess(const std::string& commandLine, int windowStyle, Elevation ele
             return true;
         }
         const DWORD error = GetLastError();
-        if (error != ERROR_ELEVATION_REQUIRED || outputFile) return notStarted(outcome, error);
+        if (error != kElevationRequired || outputFile) return notStarted(outcome, error);
     }
     if (!shellStart(split, windowStyle, runAs, process, outcome)) return false;
     // An elevated program may refuse to join: it is then ended by itself.
