@@ -383,7 +383,9 @@ TEST_F(SigningTest, SignsTheInstallerAndTheUninstallerItWrites) {
     // makensis is asked its version first, then builds with the command.
     ASSERT_EQ(launcher_.waited.size(), 2u);
     // Asked directly, never through the command processor.
-    EXPECT_EQ(launcher_.waited[0].substr(launcher_.waited[0].size() - 19), "makensis.exe\" /VERSION");
+    const std::string asked = "makensis.exe\" /VERSION";
+    ASSERT_GT(launcher_.waited[0].size(), asked.size());
+    EXPECT_EQ(launcher_.waited[0].substr(launcher_.waited[0].size() - asked.size()), asked);
     EXPECT_NE(launcher_.waited[1].find(" \"/X!finalize `"), std::string::npos);
     EXPECT_NE(launcher_.waited[1].find(" \"/X!uninstfinalize `"), std::string::npos);
     ASSERT_TRUE(test::fileExists(installerPath()));
