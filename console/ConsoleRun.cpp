@@ -336,6 +336,7 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s, const RunSources
         s.err << kMsgItsLogIs << logPath << "\n";
         return kExitTool;
     case CompileOutcome::End::CompilerCannotSign:
+    case CompileOutcome::End::NotSigned:
         return kExitTool;
     case CompileOutcome::End::CompilerNotRun:
         if (!run.program.empty()) return toolFailure(run);

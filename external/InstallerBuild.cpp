@@ -24,9 +24,14 @@ const char* signProblemText(SignCommandProblem problem) {
 }  // namespace
 
 std::optional<std::string> signCommandRefusal(const AddinProject& project) {
-    const SignCommandProblem problem = makensisSignOptions(project.signCommand).problem;
-    if (problem == SignCommandProblem::None) return std::nullopt;
-    return signProblemText(problem) + project.signCommand;
+    const SignOptions options = makensisSignOptions(project.signCommand);
+    if (options.problem != SignCommandProblem::None)
+        return signProblemText(options.problem) + project.signCommand;
+    // makensis puts the installer's path in for %1 and runs the command in
+    // the command processor, which would take %OS% in the name for a variable.
+    if (!options.arguments.empty() && project.installerName.find('%') != std::string::npos)
+        return kMsgSignPercentName + project.installerName;
+    return std::nullopt;
 }
 
 ScriptWritten writeInstallerScript(const AddinProject& project, InstallerBuildContext& c) {
@@ -85,6 +90,10 @@ InstallerBuildEnd tellCompileOutcome(const AddinProject& project, const CompileO
                          kTitleLaunchScript))
             c.shell.open(installerScriptPath(project));
         return End::CompileFailed;
+    case CompileOutcome::End::NotSigned:
+        c.prompt.tell(kMsgNotSigned + installerPath(project) + " " + compiled.signatureProblem +
+                      kMsgNotSignedEnd);
+        return End::NotSigned;
     case CompileOutcome::End::Built: break;
     }
     if (c.prompt.yes(kMsgRunInstaller) &&

@@ -46,6 +46,10 @@ inline constexpr const char* kMsgSignLineBreak =
 inline constexpr const char* kMsgSignNoQuote =
     "The sign command holds all three of NSIS's quote characters (\" ' `), so makensis "
     "cannot be given it: leave one of them out.\r\nNothing was built. The sign command:\r\n";
+inline constexpr const char* kMsgSignPercentName =
+    "The installer's name holds a percent sign: the command processor that runs the sign "
+    "command would read it as the start of a variable and sign another file. Leave it out "
+    "of the name.\r\nNothing was built. The installer's name:\r\n";
 // Signing needs a makensis that signs the uninstaller as well.
 inline constexpr const char* kMsgNsisTooOld =
     "Signing needs NSIS 3.08 or later, which signs the uninstaller as well as the "
@@ -53,6 +57,12 @@ inline constexpr const char* kMsgNsisTooOld =
 inline constexpr const char* kMsgNsisVersionUnknown =
     "Signing needs NSIS 3.08 or later, which signs the uninstaller as well as the "
     "installer, and makensis.exe did not say which version it is. Nothing was built.";
+// A sign command that exited 0 yet left no whole signed program; the
+// installer's path and what is wrong with it follow
+// (signedImageProblem), then kMsgNotSignedEnd.
+inline constexpr const char* kMsgNotSigned =
+    "The sign command did not leave a signed installer: ";
+inline constexpr const char* kMsgNotSignedEnd = ". The file was removed; nothing was built.";
 // The log window's title: the log's file name, then this.
 inline constexpr const char* kTitleLogSuffix = " - makensis log";
 
@@ -78,6 +88,7 @@ enum class InstallerBuildEnd {
     CompileFailed,   // makensis failed or left no installer
     SignCommandRefused,  // the sign command cannot be handed to makensis
     CompilerCannotSign,  // makensis is older than 3.08, or did not say its version
+    NotSigned,           // the sign command left no whole signed program
 };
 
 // How Create Installer ended, and the last program it ran for it: the

@@ -16,21 +16,34 @@ constexpr int kStyleHidden = 0;
 
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
+bool endedByVantrel(const ProgramRun& run) {
+    const LaunchProblem problem = run.outcome.problem;
+    return problem == LaunchProblem::Stopped || problem == LaunchProblem::TimedOut ||
+           problem == LaunchProblem::WindowClosed;
+}
+
+// A build that was ended leaves no half-made installer, and its log does not
+// pass for a finished one.
+void dropEndedBuild(const AddinProject& project, const ProgramRun& run, FileSystem& files) {
+    files.removeFile(installerPath(project));
+    std::string log;
+    files.readAll(compilerLogPath(project), log);
+    if (!log.empty() && log.back() != '\n') log += "\r\n";
+    files.writeWhole(compilerLogPath(project), log + "Vantrel: " + run.program + kLogEndedBefore + "\r\n");
+}
+
 // Whether makensis signs the uninstaller too: true when it does, otherwise
-// the outcome says why not. makensis prints its version and nothing else, so
-// the command processor keeps it in the log file, which the build
-// overwrites afterwards.
+// the outcome says why not. makensis prints its version and nothing else
+// into the log file, which the build overwrites afterwards; no command
+// processor reads the installer's name, which may hold a percent sign.
 bool compilerSigns(const std::string& makensis, const AddinProject& project, FileSystem& files,
                    Launcher& launcher, CompileOutcome& outcome) {
     const std::string logPath = compilerLogPath(project);
-    const std::string commandLine =
-        quoted(launcher.folder(ToolFolder::System) + "\\cmd.exe") + " /s /c \"" +
-        quoted(makensis) + " /VERSION > " + quoted(compilerLogName(project.installerName)) + "\"";
     files.writeWhole(logPath, std::string());
-    outcome.lastRun = runAndWait(launcher, commandLine, kStyleHidden, Elevation::AsManifested);
+    outcome.lastRun = runAndWaitTo(launcher, quoted(makensis) + " /VERSION", kStyleHidden, logPath);
     const ProgramRun& run = outcome.lastRun;
-    if (run.outcome.problem == LaunchProblem::WindowClosed ||
-        run.outcome.problem == LaunchProblem::Declined) {
+    if (endedByVantrel(run)) dropEndedBuild(project, run, files);
+    if (endedByVantrel(run) || run.outcome.problem == LaunchProblem::Declined) {
         outcome.end = CompileOutcome::End::CompilerNotRun;
         return false;
     }
@@ -105,6 +118,7 @@ CompileOutcome compileInstaller(const AddinProject& project, FileSystem& files,
     files.writeWhole(logPath, std::string());
     outcome.lastRun = runAndWait(launcher, commandLine, kStyleHidden, Elevation::AsManifested);
     const ProgramRun& run = outcome.lastRun;
+    if (endedByVantrel(run)) dropEndedBuild(project, run, files);
     if (!run.started || run.outcome.problem == LaunchProblem::WindowClosed ||
         run.outcome.problem == LaunchProblem::Declined) {
         outcome.end = End::CompilerNotRun;
@@ -121,6 +135,17 @@ CompileOutcome compileInstaller(const AddinProject& project, FileSystem& files,
         outcome.error = firstCompilerError(outcome.log);
         outcome.end = End::CompileFailed;
         return outcome;
+    }
+    if (!signing.arguments.empty()) {
+        // A sign command that exits 0 may still leave a cut or unsigned file.
+        std::string bytes;
+        outcome.signatureProblem =
+            files.readAll(installer, bytes) ? signedImageProblem(bytes) : kSignedNoProgram;
+        if (!outcome.signatureProblem.empty()) {
+            files.removeFile(installer);
+            outcome.end = End::NotSigned;
+            return outcome;
+        }
     }
     outcome.end = End::Built;
     return outcome;

@@ -23,6 +23,7 @@ struct CompileOutcome {
                              // declined, or the window closed (lastRun says which)
         CompileFailed,       // makensis failed or left no installer
         CompilerCannotSign,  // makensis is older than 3.08, or did not say its version
+        NotSigned,           // the sign command left no whole signed program: removed
     };
     End end = End::Built;
     // The last program run: the version check's command processor or makensis
@@ -35,11 +36,21 @@ struct CompileOutcome {
     std::string log;
     bool logRead = false;
     CompilerError error;
+    // NotSigned: what is wrong with the file (signedImageProblem).
+    std::string signatureProblem;
 };
+
+// Written at the end of makensis's log when Vantrel ended the build: the
+// program's file name, then this.
+inline constexpr const char* kLogEndedBefore =
+    " and all it had started were ended before the build was done; no installer was kept.";
 
 // Compiles installerScriptPath(project) into installerPath(project) with the
 // makensis that the registry names, signing with the project's sign command
 // (which the caller has checked). makensis's log goes to compilerLogPath.
+// A build that was stopped, timed out or cut short by a closed window keeps
+// no installer, and its log says so; a signed build is a whole signed
+// program or is not kept either.
 CompileOutcome compileInstaller(const AddinProject& project, FileSystem& files,
                                 Registry& registry, Launcher& launcher);
 

@@ -61,23 +61,58 @@ bool elevated() {
            elevation.TokenIsElevated;
 }
 
+// ERROR_ELEVATION_REQUIRED, which mingw-w64's headers lack: CreateProcess's
+// answer for a program whose manifest asks for administrator rights.
+constexpr DWORD kElevationRequired = 740;
+
 // The one sign of an elevation prompt the user declined.
 bool declinedElevation(DWORD error) { return error == ERROR_CANCELLED; }
+
+// A job that ends every process in it when its last handle is closed: a
+// program the run waits for, and whatever that program starts in turn (the
+// sign command that makensis runs), end with the wait, however it ends.
+OwnedKernelHandle makeRunJob() {
+    OwnedKernelHandle job(CreateJobObjectA(nullptr, nullptr));
+    if (!job) return job;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
+                                 sizeof limits))
+        return OwnedKernelHandle();
+    return job;
+}
+
+// Ending a job's processes takes a moment: the caller cleans up after them
+// only once none is left to write.
+void waitUntilEmpty(HANDLE job) {
+    for (int i = 0; i < 50; ++i) {
+        JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
+        if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
+                                       sizeof accounting, nullptr) ||
+            accounting.ActiveProcesses == 0)
+            return;
+        Sleep(100);
+    }
+}
+
+bool notStarted(LaunchOutcome& outcome, DWORD error) {
+    outcome.problem =
+        declinedElevation(error) ? LaunchProblem::Declined : LaunchProblem::NotStarted;
+    outcome.systemText = systemMessage(error);
+    return false;
+}
 
 // Starts the command line through the shell, so that a program whose
 // manifest asks for administrator rights gets the elevation prompt instead
 // of ERROR_ELEVATION_REQUIRED. Fills the process handle on success and the
 // outcome on failure.
-bool startProcess(const std::string& commandLine, int windowStyle, Elevation elevation,
-                  OwnedKernelHandle& process, LaunchOutcome& outcome) {
-    const SplitCommand split = splitCommand(commandLine);
-    outcome = LaunchOutcome();
-    outcome.program = fileName(split.program);
+bool shellStart(const SplitCommand& split, int windowStyle, bool runAs, OwnedKernelHandle& process,
+                LaunchOutcome& outcome) {
     SHELLEXECUTEINFOA info = {};
     info.cbSize = sizeof info;
     // Our own message reports a failure; the shell shows none.
     info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
-    info.lpVerb = elevation == Elevation::Administrator && !elevated() ? "runas" : nullptr;
+    info.lpVerb = runAs ? "runas" : nullptr;
     info.lpFile = split.program.c_str();
     info.lpParameters = split.parameters.empty() ? nullptr : split.parameters.c_str();
     info.nShow = windowStyle;
@@ -87,13 +122,7 @@ bool startProcess(const std::string& commandLine, int windowStyle, Elevation ele
         info.lpVerb = nullptr;
         started = ShellExecuteExA(&info) != FALSE;
     }
-    if (!started) {
-        const DWORD error = GetLastError();
-        outcome.problem =
-            declinedElevation(error) ? LaunchProblem::Declined : LaunchProblem::NotStarted;
-        outcome.systemText = systemMessage(error);
-        return false;
-    }
+    if (!started) return notStarted(outcome, GetLastError());
     if (!info.hProcess) {
         // Handed to a running program that we cannot wait for.
         outcome.problem = LaunchProblem::NotStarted;
@@ -101,6 +130,66 @@ bool startProcess(const std::string& commandLine, int windowStyle, Elevation ele
         return false;
     }
     process = OwnedKernelHandle(info.hProcess);
+    return true;
+}
+
+// Starts a program for a wait inside the job: created suspended, put in the
+// job, then let run, so that nothing it starts can escape the job. A program
+// whose manifest asks for administrator rights goes through the shell, which
+// can ask for them; it joins the job as soon as it runs, where the system
+// lets a program join another's job. With an output file, the program's
+// standard output and error go there.
+bool startProcess(const std::string& commandLine, int windowStyle, Elevation elevation,
+                  HANDLE job, const std::string* outputFile, OwnedKernelHandle& process,
+                  LaunchOutcome& outcome) {
+    const SplitCommand split = splitCommand(commandLine);
+    outcome = LaunchOutcome();
+    outcome.program = fileName(split.program);
+    if (!job) return notStarted(outcome, GetLastError());
+    const bool runAs = elevation == Elevation::Administrator && !elevated();
+    if (!runAs || outputFile) {
+        OwnedKernelHandle output;
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESHOWWINDOW;
+        startup.wShowWindow = static_cast<WORD>(windowStyle);
+        if (outputFile) {
+            SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+            output = OwnedKernelHandle(CreateFileA(outputFile->c_str(), GENERIC_WRITE,
+                                                   FILE_SHARE_READ | FILE_SHARE_DELETE, &inherited,
+                                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (output.get() == INVALID_HANDLE_VALUE) {
+                output.release();
+                return notStarted(outcome, GetLastError());
+            }
+            startup.dwFlags |= STARTF_USESTDHANDLES;
+            startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+            startup.hStdOutput = output.get();
+            startup.hStdError = output.get();
+        }
+        std::vector<char> line(commandLine.begin(), commandLine.end());
+        line.push_back('\0');
+        PROCESS_INFORMATION created = {};
+        if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, outputFile ? TRUE : FALSE,
+                           CREATE_SUSPENDED, nullptr, nullptr, &startup, &created)) {
+            process = OwnedKernelHandle(created.hProcess);
+            const OwnedKernelHandle thread(created.hThread);
+            if (!AssignProcessToJobObject(job, created.hProcess)) {
+                // Never run a program that could outlive the run.
+                const DWORD error = GetLastError();
+                TerminateProcess(created.hProcess, ERROR_CANCELLED);
+                process = OwnedKernelHandle();
+                return notStarted(outcome, error);
+            }
+            ResumeThread(created.hThread);
+            return true;
+        }
+        const DWORD error = GetLastError();
+        if (error != kElevationRequired || outputFile) return notStarted(outcome, error);
+    }
+    if (!shellStart(split, windowStyle, runAs, process, outcome)) return false;
+    // An elevated program may refuse to join: it is then ended by itself.
+    AssignProcessToJobObject(job, process.get());
     return true;
 }
 
@@ -136,16 +225,36 @@ bool shellOpen(const char* file, const char* verb, const char* parameters, const
 
 unsigned long WinLauncher::runProgram(const std::string& commandLine, int windowStyle,
                                       Elevation elevation) {
+    // Not waited for, and not the run's: the installer the user chose to run
+    // outlives Vantrel.
+    const SplitCommand split = splitCommand(commandLine);
+    outcome_ = LaunchOutcome();
+    outcome_.program = fileName(split.program);
     OwnedKernelHandle process;
-    if (!startProcess(commandLine, windowStyle, elevation, process, outcome_)) return 0;
+    const bool runAs = elevation == Elevation::Administrator && !elevated();
+    if (!shellStart(split, windowStyle, runAs, process, outcome_)) return 0;
     const DWORD id = GetProcessId(process.get());
     return id ? id : 1;
 }
 
 bool WinLauncher::runAndWait(const std::string& commandLine, int windowStyle, Elevation elevation,
                              unsigned long& exitCode) {
+    return wait(commandLine, windowStyle, elevation, nullptr, exitCode);
+}
+
+bool WinLauncher::runAndWaitTo(const std::string& commandLine, int windowStyle,
+                               const std::string& outputFile, unsigned long& exitCode) {
+    return wait(commandLine, windowStyle, Elevation::AsManifested, &outputFile, exitCode);
+}
+
+bool WinLauncher::wait(const std::string& commandLine, int windowStyle, Elevation elevation,
+                       const std::string* outputFile, unsigned long& exitCode) {
+    // Closed on every way out of here, which ends whatever is still running in it.
+    const OwnedKernelHandle job = makeRunJob();
     OwnedKernelHandle process;
-    if (!startProcess(commandLine, windowStyle, elevation, process, outcome_)) return false;
+    if (!startProcess(commandLine, windowStyle, elevation, job.get(), outputFile, process,
+                      outcome_))
+        return false;
     HANDLE h = process.get();
     if (waitUi_) waitUi_->begin(outcome_.program);
     for (;;) {
@@ -163,13 +272,16 @@ bool WinLauncher::runAndWait(const std::string& commandLine, int windowStyle, El
         }
         const WaitUi::State state = waitUi_->pump();
         if (state == WaitUi::State::Waiting) continue;
-        // Stopping the wait ends the program: a half-done registration or
-        // build must not go on behind the user's back.
+        // Stopping the wait ends the program and all it started: a half-done
+        // registration or build must not go on behind the user's back.
         outcome_.problem = state == WaitUi::State::Stopped    ? LaunchProblem::Stopped
                            : state == WaitUi::State::TimedOut ? LaunchProblem::TimedOut
                                                               : LaunchProblem::WindowClosed;
+        TerminateJobObject(job.get(), ERROR_CANCELLED);
+        // An elevated program that would not join the job.
         TerminateProcess(h, ERROR_CANCELLED);
         WaitForSingleObject(h, 5000);
+        waitUntilEmpty(job.get());
         break;
     }
     if (waitUi_) waitUi_->end();

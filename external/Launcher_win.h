@@ -17,10 +17,12 @@ inline constexpr const char* kMsgNoProcess = "no process was started.";
 bool shellOpen(const char* file, const char* verb, const char* parameters, const char* folder,
                int showCommand);
 
-// Starts programs through ShellExecuteExA, which honours their manifests
-// and asks for elevation where they require it. Without a WaitUi, a wait
-// dispatches only paint, posted and sent messages of the calling thread, so
-// windows repaint but no user input runs.
+// Starts the programs it waits for inside a job object of their own, which
+// ends them and everything they started when the wait ends, however it
+// ends; a program whose manifest asks for administrator rights is started
+// through ShellExecuteExA, which asks for elevation. Without a WaitUi, a
+// wait dispatches only paint, posted and sent messages of the calling
+// thread, so windows repaint but no user input runs.
 class WinLauncher : public Launcher {
 public:
     void setWaitUi(WaitUi* ui) { waitUi_ = ui; }
@@ -28,11 +30,15 @@ public:
                              Elevation elevation) override;
     bool runAndWait(const std::string& commandLine, int windowStyle, Elevation elevation,
                     unsigned long& exitCode) override;
+    bool runAndWaitTo(const std::string& commandLine, int windowStyle,
+                      const std::string& outputFile, unsigned long& exitCode) override;
     std::string folder(ToolFolder which) override;
     Platform platform() override;
     LaunchOutcome lastOutcome() const override { return outcome_; }
 
 private:
+    bool wait(const std::string& commandLine, int windowStyle, Elevation elevation,
+              const std::string* outputFile, unsigned long& exitCode);
     WaitUi* waitUi_ = nullptr;
     LaunchOutcome outcome_;
 };

@@ -1,12 +1,21 @@
 #include "external/SignCommand.h"
 
 #include <cctype>
+#include <cstdint>
+
+#include "project/PeImage.h"
 
 namespace vantrel {
 
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The security directory holds a file offset, not an address.
+constexpr std::size_t kSecurityDirectory = 4;
+constexpr std::uint16_t kCertificateRevision = 0x0200;
+constexpr std::uint16_t kPkcsSignedData = 0x0002;
+constexpr std::uint32_t kCertificateHeader = 8;
 
 }  // namespace
 
@@ -36,9 +45,15 @@ SignOptions makensisSignOptions(const std::string& signCommand) {
         options.problem = SignCommandProblem::NoQuote;
         return options;
     }
+    // makensis reads the line for ${define}, $%variable% and $\ escapes and
+    // keeps a $$ as two: each dollar goes in as a character code, which gives
+    // one dollar that is not read again, so the command processor gets the
+    // command as typed.
+    std::string typed;
+    for (char c : command) typed += c == '$' ? std::string("${U+24}") : std::string(1, c);
     // "= 0": a command that fails fails the build; without it makensis
     // carries on and the file stays unsigned.
-    const std::string word = quote + command + quote + " = 0";
+    const std::string word = quote + typed + quote + " = 0";
     options.arguments = commandLineArgument("/X!finalize " + word) + " " +
                         commandLineArgument("/X!uninstfinalize " + word) + " ";
     return options;
@@ -84,6 +99,25 @@ std::optional<NsisVersion> parseNsisVersion(const std::string& output) {
     ++i;
     if (!number(version.minor)) return std::nullopt;
     return version;
+}
+
+std::string signedImageProblem(std::string_view bytes) {
+    const PeImage image(bytes);
+    if (!image.valid()) return kSignedNoProgram;
+    const DataDirectory security = image.directory(kSecurityDirectory);
+    if (security.rva == 0 || security.size == 0) return kSignedNoSignature;
+    const std::uint64_t end = std::uint64_t(security.rva) + security.size;
+    if (end > bytes.size()) return kSignedCut;
+    // Signers pad the table to eight bytes; anything longer after it is not signed.
+    if (bytes.size() - end >= kCertificateHeader) return kSignedNotLast;
+    std::uint32_t length = 0;
+    std::uint16_t revision = 0, type = 0;
+    if (security.size < kCertificateHeader || !readU32(bytes, security.rva, length) ||
+        !readU16(bytes, security.rva + 4, revision) || !readU16(bytes, security.rva + 6, type) ||
+        length <= kCertificateHeader || length > security.size ||
+        revision != kCertificateRevision || type != kPkcsSignedData)
+        return kSignedDamaged;
+    return std::string();
 }
 
 bool signsUninstallers(const NsisVersion& version) {

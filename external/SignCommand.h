@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vantrel {
 
@@ -42,5 +43,16 @@ std::optional<NsisVersion> parseNsisVersion(const std::string& output);
 
 // 3.08 was the first to run a command on the uninstaller it writes.
 bool signsUninstallers(const NsisVersion& version);
+
+// What is wrong with a file that a sign command left as a signed program:
+// empty when it is a PE image whose signature (the security directory) is
+// there, whole, inside the file and at its end; otherwise the words that
+// follow the file's path ("carries no signature").
+std::string signedImageProblem(std::string_view bytes);
+inline constexpr const char* kSignedNoProgram = "is no program file";
+inline constexpr const char* kSignedNoSignature = "carries no signature";
+inline constexpr const char* kSignedCut = "has a signature that runs past the end of the file";
+inline constexpr const char* kSignedDamaged = "has a damaged signature";
+inline constexpr const char* kSignedNotLast = "has data after its signature";
 
 }  // namespace vantrel

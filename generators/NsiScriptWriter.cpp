@@ -37,13 +37,15 @@ bool NsiScriptWriter::writeNsiScript(const AddinProject& project, const std::str
     // Every value lands inside a quoted NSIS string, where a '$' of plain
     // text must be doubled or NSIS reads a variable ("Costs $5" would lose
     // "$5"). It stays as typed in the install folder, meant for variables
-    // such as $PROGRAMFILES, and in the paths makensis opens itself at
-    // compile time (OutFile, LicenseData, File), where $$ would stay $$.
+    // such as $PROGRAMFILES. The paths makensis opens itself at compile time
+    // (OutFile, LicenseData, File) take no $$: there only what makensis
+    // would expand is escaped.
     const std::string docFile = splitPath(project.readmePath).file;
     const std::string manifest = addinManifestName(project);
     const std::string categoryId = project.r6Category ? kInventorR6Category : kInventorPreR6Category;
     const NsisDollar escaped = NsisDollar::Escaped;
     const NsisDollar kept = NsisDollar::Kept;
+    const NsisDollar path = NsisDollar::Path;
     const struct {
         const char* placeholder;
         const std::string& value;
@@ -58,12 +60,12 @@ bool NsiScriptWriter::writeNsiScript(const AddinProject& project, const std::str
         {"#ADDINNAME", project.menuName, escaped},
         {"#IVVERGREATERTHAN", project.minInventorVersion, escaped},
         {"#DESCRIPTION", project.description, escaped},
-        {"#INSTALLEXE", project.installerName, kept},
+        {"#INSTALLEXE", project.installerName, path},
         {"#UNINSTALLEXE", project.uninstallerName, escaped},
         {"#CLSID", project.clsid, escaped},
-        {"#LICENSE", project.licensePath, kept},
+        {"#LICENSE", project.licensePath, path},
         {"#INSTDEFDIR", project.installDir, kept},
-        {"#README", project.readmePath, kept},
+        {"#README", project.readmePath, path},
         {"#INVCLSID", categoryId, escaped},
         // The readme is copied into the install folder under its own name,
         // which is what the installer opens and the uninstaller deletes there.

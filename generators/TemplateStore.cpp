@@ -121,6 +121,7 @@ std::string regedit4Quoted(const std::string& value, const CodePage& codePage) {
 std::string nsisQuoted(const std::string& value, NsisDollar dollar, NsisPlace place) {
     std::string out;
     out.reserve(value.size());
+    const bool defined = place == NsisPlace::InDefine;
     for (std::string::size_type i = 0; i < value.size(); ++i) {
         const char c = value[i];
         if (c == '"') out += "$\\";
@@ -128,17 +129,30 @@ std::string nsisQuoted(const std::string& value, NsisDollar dollar, NsisPlace pl
             out += c;
             continue;
         }
+        const char next = i + 1 < value.size() ? value[i + 1] : '\0';
+        const bool expands = next == '{' || next == '%' || next == '\\';
+        if (dollar == NsisDollar::Path) {
+            // makensis reads ${U+24} as a dollar and does not read that dollar
+            // again in the same pass; a !define needs it one pass later.
+            if (next == '\\') {
+                out += "$\\.";
+            } else if (expands) {
+                out += defined ? "${U+24}{U+24}" : "${U+24}";
+            } else {
+                out += c;
+            }
+            continue;
+        }
         out += "$$";
-        // makensis expands ${define} and $%variable% before it reads $$, so
-        // the brace or percent sign after a dollar goes in as a character
-        // code, whose character it does not read again in that pass. A
-        // !define's value is read once more where it is used: there the
-        // code itself goes in as one ("${U+24}" gives a lone "$").
-        if (i + 1 < value.size() && (value[i + 1] == '{' || value[i + 1] == '%')) {
-            if (place == NsisPlace::InDefine) out += "${U+24}";
-            const bool brace = value[++i] == '{';
-            out += place == NsisPlace::InDefine ? (brace ? "{U+7B}" : "{U+25}")
-                                                : (brace ? "${U+7B}" : "${U+25}");
+        // makensis reads each dollar for ${define}, $%variable% and $\ escapes
+        // before it reads $$, so the character after a doubled dollar goes in
+        // as a character code, whose character it does not read again in that
+        // pass. A !define's value is read once more where it is used: there
+        // the code itself goes in as one ("${U+24}" gives a lone "$").
+        if (expands) {
+            ++i;
+            out += defined ? "${U+24}" : "$";
+            out += next == '{' ? "{U+7B}" : next == '%' ? "{U+25}" : "{U+5C}";
         }
     }
     return out;

@@ -49,12 +49,20 @@ void substituteAll(std::string& text, const std::vector<Substitution>& substitut
 // whatever its trail byte; so is a lead byte that ends the value.
 std::string regedit4Quoted(const std::string& value, const CodePage& codePage = CodePage());
 
-// What a '$' in a value means to NSIS.
+// What a '$' in a value means to NSIS. makensis reads a line once before
+// the command sees it: there ${define}, $%variable% and the escapes $\r,
+// $\n, $\t, $\" take the dollar, and a !define's value is read once more
+// wherever the define is used.
 enum class NsisDollar {
     Escaped,  // plain text: written as $$ so that it shows as typed, with a
-              // brace or percent sign after it as ${U+7B} or ${U+25}
-    Kept,     // NSIS variables such as $PROGRAMFILES, or a path that makensis
-              // opens itself (File, OutFile, LicenseData take '$' as typed)
+              // brace, percent sign or backslash after it as ${U+7B},
+              // ${U+25} or ${U+5C}
+    Kept,     // NSIS variables such as $PROGRAMFILES
+    Path,     // a path that makensis opens itself (File, OutFile, LicenseData),
+              // which takes no $$: a dollar before a backslash gets ".\" after
+              // that backslash, which names the same folder and reads as typed
+              // however often it is read; one before a brace or percent sign
+              // goes in as ${U+24}
 };
 // Where a value stands in an NSIS script: makensis reads a !define's value
 // once more wherever the define is used.

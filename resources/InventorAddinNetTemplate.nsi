@@ -50,7 +50,7 @@ Name "#NAME"
 ;Pages
 !insertmacro MUI_PAGE_WELCOME
 !ifdef LIC_FILE
-  !insertmacro MUI_PAGE_LICENSE "${LIC_FILE}"
+  !insertmacro MUI_PAGE_LICENSE "$(LIC_TEXT)"
 !endif
 !insertmacro MULTIUSER_PAGE_INSTALLMODE
 !insertmacro MUI_PAGE_INSTFILES
@@ -61,6 +61,10 @@ Name "#NAME"
 ;--------------------------------
 ;Languages
 !insertmacro MUI_LANGUAGE "English"
+;The licence is read here, once: a macro's parameter would read its path again
+!ifdef LIC_FILE
+  LicenseLangString LIC_TEXT ${LANG_ENGLISH} "${LIC_FILE}"
+!endif
 
 ;--------------------------------
 ;Scope

@@ -45,7 +45,7 @@ Name "#NAME"
 ;!define MUI_FINISHPAGE_NOAUTOCLOSE ;comment out if you want to jump to the finish page
 !insertmacro MUI_PAGE_WELCOME
 !ifdef LIC_FILE
-  !insertmacro MUI_PAGE_LICENSE "${LIC_FILE}"
+  !insertmacro MUI_PAGE_LICENSE "$(LIC_TEXT)"
 !endif
 !insertmacro MUI_PAGE_DIRECTORY
 ; !insertmacro MUI_PAGE_COMPONENTS ;if you have components to select
@@ -59,6 +59,10 @@ Name "#NAME"
 ;--------------------------------
 ;Languages
 !insertmacro MUI_LANGUAGE "English"
+;The licence is read here, once: a macro's parameter would read its path again
+!ifdef LIC_FILE
+  LicenseLangString LIC_TEXT ${LANG_ENGLISH} "${LIC_FILE}"
+!endif
 ;--------------------------------
 ;Language Strings
 

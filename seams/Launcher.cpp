@@ -29,15 +29,32 @@ std::string programName(const std::string& commandLine) {
 
 }  // namespace
 
-ProgramRun runAndWait(Launcher& launcher, const std::string& commandLine, int windowStyle,
-                      Elevation elevation) {
+namespace {
+
+ProgramRun describeRun(Launcher& launcher, const std::string& commandLine, bool started,
+                       unsigned long exitCode) {
     ProgramRun run;
-    unsigned long exitCode = 0;
-    run.started = launcher.runAndWait(commandLine, windowStyle, elevation, exitCode);
+    run.started = started;
     run.exitCode = run.started ? exitCode : 0;
     run.outcome = launcher.lastOutcome();
     run.program = run.outcome.program.empty() ? programName(commandLine) : run.outcome.program;
     return run;
+}
+
+}  // namespace
+
+ProgramRun runAndWait(Launcher& launcher, const std::string& commandLine, int windowStyle,
+                      Elevation elevation) {
+    unsigned long exitCode = 0;
+    const bool started = launcher.runAndWait(commandLine, windowStyle, elevation, exitCode);
+    return describeRun(launcher, commandLine, started, exitCode);
+}
+
+ProgramRun runAndWaitTo(Launcher& launcher, const std::string& commandLine, int windowStyle,
+                        const std::string& outputFile) {
+    unsigned long exitCode = 0;
+    const bool started = launcher.runAndWaitTo(commandLine, windowStyle, outputFile, exitCode);
+    return describeRun(launcher, commandLine, started, exitCode);
 }
 
 std::string declinedMessage(const LaunchOutcome& outcome) {

@@ -63,6 +63,15 @@ public:
     // stopped and the program ended by force).
     virtual bool runAndWait(const std::string& commandLine, int windowStyle, Elevation elevation,
                             unsigned long& exitCode) = 0;
+    // As runAndWait, with the program's standard output and error written to
+    // outputFile (made anew), so that no command processor has to read the
+    // command line to redirect it. A launcher that cannot redirect runs it
+    // as runAndWait.
+    virtual bool runAndWaitTo(const std::string& commandLine, int windowStyle,
+                              const std::string& outputFile, unsigned long& exitCode) {
+        (void)outputFile;
+        return runAndWait(commandLine, windowStyle, Elevation::AsManifested, exitCode);
+    }
     // A folder of system tools, without a trailing backslash: they are
     // started by their full path, never found through the current folder.
     virtual std::string folder(ToolFolder which) = 0;
@@ -77,6 +86,9 @@ public:
 // command line's own.
 ProgramRun runAndWait(Launcher& launcher, const std::string& commandLine, int windowStyle,
                       Elevation elevation);
+// The same with the program's output written to outputFile (Launcher::runAndWaitTo).
+ProgramRun runAndWaitTo(Launcher& launcher, const std::string& commandLine, int windowStyle,
+                        const std::string& outputFile);
 
 // What the user is told when a program did not start: a declined elevation
 // in words of its own, any other refusal as the message followed by the

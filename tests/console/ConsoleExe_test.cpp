@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/ConsoleRun.h"
+#include "external/InstallerCompile.h"
 #include "external/Launcher_win.h"
 #include "external/RegistryFree.h"
 #include "generators/CodePage.h"
@@ -619,6 +620,46 @@ TEST_F(ConsoleExe, AToolThatHangsIsEndedAtTheTimeout) {
         EXPECT_EQ(WaitForSingleObject(tool, 0), WAIT_OBJECT_0) << "makensis still runs";
         CloseHandle(tool);
     }
+}
+
+// makensis and all it starts run in the run's job: a sign command still
+// running when the run ends at its limit ends with it, nothing appears
+// afterwards, and the half-made build is not kept.
+TEST_F(ConsoleExe, ASignCommandStillRunningAtTheTimeoutEndsWithTheRun) {
+    const std::string late = io + "\\written-late.txt";
+    const std::string signer = test::binaryPath("tests/tools/signer.exe");
+    ASSERT_TRUE(SetEnvironmentVariableA("VANTREL_TEST_MAKENSIS_WRITE_AND_SIGN",
+                                        at("InstGizmo.exe").c_str()));
+    const Ran ran = run(Args{"--dll", dll} + values() +
+                        Args{"--register", "--compile", "--timeout", "3", "--sign",
+                             quoteArg(signer) + " /SLEEPWRITE 6 " + quoteArg(late) + " \"%1\""});
+    SetEnvironmentVariableA("VANTREL_TEST_MAKENSIS_WRITE_AND_SIGN", nullptr);
+
+    EXPECT_EQ(ran.code, 5u) << ran.err;
+    EXPECT_NE(ran.err.find(kProgram + ": makensis.exe ran longer than 3 seconds and was ended"),
+              std::string::npos) << ran.err;
+    Sleep(8000);  // longer than the sign command would have taken
+    EXPECT_FALSE(exists(late)) << "the sign command outlived the run";
+    EXPECT_FALSE(exists(at("InstGizmo.exe")));
+    EXPECT_NE(test::readFile(at("InstGizmo.log")).find("makensis.exe" + std::string(kLogEndedBefore)),
+              std::string::npos);
+}
+
+// A sign command that exits 0 is not taken at its word.
+TEST_F(ConsoleExe, ASignCommandThatLeavesNoSignedProgramFailsTheBuild) {
+    const std::string signer = test::binaryPath("tests/tools/signer.exe");
+    ASSERT_TRUE(SetEnvironmentVariableA("VANTREL_TEST_MAKENSIS_WRITE_AND_SIGN",
+                                        at("InstGizmo.exe").c_str()));
+    const Ran ran = run(Args{"--dll", dll} + values() +
+                        Args{"--register", "--compile", "--sign", quoteArg(signer) + " /LEAVE 3 \"%1\""});
+    SetEnvironmentVariableA("VANTREL_TEST_MAKENSIS_WRITE_AND_SIGN", nullptr);
+
+    EXPECT_EQ(ran.code, 5u) << ran.err;
+    EXPECT_NE(ran.err.find("The sign command did not leave a signed installer: " + at("InstGizmo.exe") +
+                           " is no program file. The file was removed; nothing was built.\n"),
+              std::string::npos) << ran.err;
+    EXPECT_EQ(ran.out.find("Built "), std::string::npos) << ran.out;
+    EXPECT_FALSE(exists(at("InstGizmo.exe")));
 }
 
 // Ctrl-Break (Ctrl-C's twin for a process group) during the wait ends the

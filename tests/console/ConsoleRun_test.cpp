@@ -3,6 +3,8 @@
 // succeeds yet leaves the DLL's class missing.
 #include "console/ConsoleRun.h"
 
+#include "external/InstallerCompile.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -11,6 +13,7 @@
 #include "tests/support/FakeRegistry.h"
 #include "tests/support/MemoryFiles.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/PeImages.h"
 
 namespace vantrel {
 namespace {
@@ -71,6 +74,26 @@ TEST_F(ConsoleRun, AMergeThatRegeditFailsIsAToolFailure) {
     EXPECT_TRUE(files.fileExists("C:\\a\\Reg-Gizmo.reg"));
     EXPECT_TRUE(files.fileExists("C:\\a\\UnReg-Gizmo.reg"));
     EXPECT_EQ(out.str().find("Merged"), std::string::npos) << out.str();
+}
+
+// A build ended at its limit keeps nothing it half made, and its log no
+// longer reads as makensis left it.
+TEST_F(ConsoleRun, ABuildEndedAtItsLimitKeepsNoInstaller) {
+    registry.addClass("Gizmo.Addin", "{1}", kDll);
+    registry.setValue("SOFTWARE\\NSIS", "C:\\NSIS");
+    tools.ends.push_back({true, 1223, [this] {
+                              files.files["C:\\a\\InstGizmo.exe"] = "half an installer";
+                              files.files["C:\\a\\InstGizmo.log"] = "Processing script file";
+                          },
+                          {LaunchProblem::TimedOut, "makensis.exe", ""}});
+    EXPECT_EQ(runWith({"--dll", kDll, "--menu", "Gizmo", "--description", "Tools", "--install-dir",
+                       "C:\\G", "--product", "Gizmo", "--compile"}),
+              kExitTool);
+    EXPECT_NE(err.str().find("vantrelc: makensis.exe ran longer than "),
+              std::string::npos) << err.str();
+    EXPECT_FALSE(files.fileExists("C:\\a\\InstGizmo.exe"));
+    EXPECT_EQ(files.files["C:\\a\\InstGizmo.log"],
+              std::string("Processing script file\r\nVantrel: makensis.exe") + kLogEndedBefore + "\r\n");
 }
 
 TEST_F(ConsoleRun, ARegistrationThatFindsNoClassIsTriedOnce) {
@@ -245,18 +268,19 @@ TEST_F(ConsoleRun, OutputsNeverLandOnInputs) {
     EXPECT_TRUE(files.fileExists("C:\\out\\Reg.reg"));
 }
 
-// makensis says its version into the file the command processor writes,
-// then builds (or fails to, when the sign command fails).
+// makensis says its version into the log file it is given, then builds (or
+// fails to, when the sign command fails). What a sign command leaves is
+// signedInstaller.
 void signLikeMakensis(test::FakeLauncher& tools, MemoryFiles& files, const std::string& version,
-                      unsigned long makensisExit) {
+                      unsigned long makensisExit, const std::string& signedInstaller) {
     tools.mustWait = true;
     tools.exitCodes["makensis.exe\" \"/O"] = makensisExit;
-    tools.whileRunning = [&files, &tools, version, makensisExit] {
+    tools.whileRunning = [&files, &tools, version, makensisExit, signedInstaller] {
         const std::string& commandLine = tools.runs.back().commandLine;
-        if (commandLine.find(" /VERSION > ") != std::string::npos)
+        if (commandLine.find("\" /VERSION") != std::string::npos)
             files.files["C:\\a\\InstGizmo.log"] = version;
         else if (makensisExit == 0)
-            files.files["C:\\a\\InstGizmo.exe"] = "signed";
+            files.files["C:\\a\\InstGizmo.exe"] = signedInstaller;
     };
 }
 
@@ -270,8 +294,19 @@ TEST_F(ConsoleRun, SignCommandsThatCannotBeKeptBuildNothing) {
         int code;
         std::size_t runs;
         const char* said;
+        std::string leaves = test::signedImage(0x200, 0x40);  // what the sign command leaves
+        const char* installer = nullptr;                      // --installer
     } cases[] = {
         {"signed", "sign \"%1\"", "v3.08", 0, kExitOk, 2, ""},
+        // A sign command that exits 0 is not believed: what it left is read.
+        {"three bytes left", "sign \"%1\"", "v3.08", 0, kExitTool, 2,
+         "The sign command did not leave a signed installer: C:\\a\\InstGizmo.exe is no program "
+         "file. The file was removed; nothing was built.\n", "MZ!"},
+        {"signature cut off", "sign \"%1\"", "v3.08", 0, kExitTool, 2,
+         "C:\\a\\InstGizmo.exe has a signature that runs past the end of the file.",
+         test::signedImage(0x200, 0x40).substr(0, 0x230)},
+        {"percent sign in the installer's name", "sign \"%1\"", "v3.08", 0, kExitBuildCheck, 0,
+         "The installer's name holds a percent sign", "", "Inst%OS%.exe"},
         {"sign command failed", "sign \"%1\"", "v3.08", 1, kExitTool, 2,
          "vantrelc: makensis.exe failed with exit code 1; its log is C:\\a\\InstGizmo.log\n"},
         {"older makensis", "sign \"%1\"", "v3.04", 0, kExitTool, 1,
@@ -293,15 +328,17 @@ TEST_F(ConsoleRun, SignCommandsThatCannotBeKeptBuildNothing) {
         out.str("");
         err.str("");
         test::FakeLauncher signing;
-        signLikeMakensis(signing, files, c.version, c.makensisExit);
+        signLikeMakensis(signing, files, c.version, c.makensisExit, c.leaves);
         ConsoleServices services{files, registry, signing, out, err, "vantrelc", "C:\\exe",
                                  CodePage(), [] { return std::string("Name \"x\""); },
                                  [] { return std::string("no reason"); },
                                  [] { return std::string(); }, windows1252Text(),
                                  asciiCaseRules()};
-        ParsedCommandLine parsed = parseCommandLine(
-            {"--dll", kDll, "--menu", "Gizmo", "--description", "Tools", "--install-dir", "C:\\G",
-             "--product", "Gizmo", "--compile", "--sign", c.command});
+        std::vector<std::string> args = {"--dll", kDll, "--menu", "Gizmo", "--description",
+                                          "Tools", "--install-dir", "C:\\G", "--product", "Gizmo",
+                                          "--compile", "--sign", c.command};
+        if (c.installer) args.insert(args.end(), {"--installer", c.installer});
+        ParsedCommandLine parsed = parseCommandLine(args);
         ASSERT_TRUE(parsed.ok) << parsed.error;
         EXPECT_EQ(runConsole(parsed.options, services), c.code);
         EXPECT_EQ(signing.runs.size(), c.runs);
@@ -316,7 +353,7 @@ TEST_F(ConsoleRun, SignCommandsThatCannotBeKeptBuildNothing) {
             << out.str();
         // A build that failed to sign keeps no installer; one refused early
         // writes nothing at all.
-        if (c.makensisExit) {
+        if (c.makensisExit || (c.code == kExitTool && c.runs == 2)) {
             EXPECT_FALSE(files.fileExists("C:\\a\\InstGizmo.exe"));
         }
         EXPECT_EQ(files.fileExists("C:\\a\\Gizmo.nsi"), c.code != kExitBuildCheck);

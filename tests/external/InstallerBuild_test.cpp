@@ -382,8 +382,10 @@ TEST_F(SigningTest, SignsTheInstallerAndTheUninstallerItWrites) {
                                   yesNoBox("Script Created Successfully, do you want to run it?")}));
     // makensis is asked its version first, then builds with the command.
     ASSERT_EQ(launcher_.waited.size(), 2u);
-    EXPECT_NE(launcher_.waited[0].find("makensis.exe\" /VERSION > \"InstWidget.log\""),
-              std::string::npos);
+    // Asked directly, never through the command processor.
+    const std::string asked = "makensis.exe\" /VERSION";
+    ASSERT_GT(launcher_.waited[0].size(), asked.size());
+    EXPECT_EQ(launcher_.waited[0].substr(launcher_.waited[0].size() - asked.size()), asked);
     EXPECT_NE(launcher_.waited[1].find(" \"/X!finalize `"), std::string::npos);
     EXPECT_NE(launcher_.waited[1].find(" \"/X!uninstfinalize `"), std::string::npos);
     ASSERT_TRUE(test::fileExists(installerPath()));
@@ -397,6 +399,55 @@ TEST_F(SigningTest, SignsTheInstallerAndTheUninstallerItWrites) {
     EXPECT_EQ(verify(uninstaller), 0);
     EXPECT_EQ(test::runToTheEnd("\"" + uninstaller + "\" /S /CurrentUser"), 0u);
     EXPECT_FALSE(test::fileExists(uninstaller));
+}
+
+// Paths and the sign command reach makensis and the command processor as
+// typed: "docs$\readme.txt" holds $\r, a folder named ${NSISDIR} names a
+// define, "sign$\new" holds $\n, and $%VANTREL_NOTE% is makensis's way to
+// an environment variable (the command processor reads only %VANTREL_NOTE%).
+TEST_F(SigningTest, PathsAndTheSignCommandReachMakensisAsTyped) {
+    const std::string docs = joinPath(dllDir_, "docs$");
+    const std::string licences = joinPath(dllDir_, "${NSISDIR}");
+    const std::string notes = joinPath(joinPath(dllDir_, "sign$"), "new");
+    for (const std::string& folder : {docs, licences, joinPath(dllDir_, "sign$"), notes})
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder;
+    test::writeFile(joinPath(docs, "readme.txt"), "Read me.\r\n");
+    test::writeFile(joinPath(licences, "lic.txt"), "Licensed.\r\n");
+    project_.readmePath = joinPath(docs, "readme.txt");
+    project_.licensePath = joinPath(licences, "lic.txt");
+    SetEnvironmentVariableA("VANTREL_NOTE", "noted");
+    project_.signCommand = "\"" + binaryPath("tests/tools/signer.exe") + "\" /NOTE \"" +
+                           joinPath(notes, "sign$%VANTREL_NOTE%.txt") + "\" \"" + cert_ + "\" \"" +
+                           key_ + "\" \"%1\"";
+    prompt_.answer({Answer::No, Answer::No});
+    build();
+    SetEnvironmentVariableA("VANTREL_NOTE", nullptr);
+
+    ASSERT_EQ(askedAfterWarning().size(), 3u) << viewer_.shown.size();
+    EXPECT_EQ(askedAfterWarning()[2].text, "Script Created Successfully, do you want to run it?");
+    EXPECT_EQ(verify(installerPath()), 0);
+    // The command processor, not makensis, put the variable in.
+    EXPECT_TRUE(test::fileExists(joinPath(notes, "sign$noted.txt")));
+
+    const std::string folder = test::environment("APPDATA") + "\\Autodesk\\ApplicationPlugins\\Widget";
+    ASSERT_EQ(test::runToTheEnd("\"" + installerPath() + "\" /S /CurrentUser"), 0u);
+    EXPECT_EQ(test::readFile(joinPath(folder, "readme.txt")), "Read me.\r\n");
+    ASSERT_EQ(test::runToTheEnd("\"" + joinPath(folder, "UninstWidget.exe") + "\" /S /CurrentUser"), 0u);
+}
+
+// An installer's name with a percent sign: no command processor reads it.
+TEST_F(InstallerBuildTest, APercentSignInTheInstallersNameStaysAsTyped) {
+    ASSERT_TRUE(NsisEntry::set(binaryPath("tests/tools/nsis")));
+    project_.installerName = "Inst%OS%.exe";
+    prompt_.answer({Answer::No, Answer::No});
+    build();
+
+    ASSERT_EQ(askedAfterWarning().size(), 3u);
+    EXPECT_EQ(askedAfterWarning()[2].text, "Script Created Successfully, do you want to run it?");
+    EXPECT_TRUE(test::fileExists(joinPath(dllDir_, "Inst%OS%.exe")));
+    EXPECT_TRUE(test::fileExists(joinPath(dllDir_, "Inst%OS%.log")));
+    EXPECT_FALSE(test::fileExists(joinPath(dllDir_, "InstWindows_NT.exe")));
+    EXPECT_FALSE(test::fileExists(joinPath(dllDir_, "InstWindows_NT.log")));
 }
 
 // A sign command that fails fails the build the way a broken script does,

@@ -122,6 +122,47 @@ TEST_F(LauncherTest, AStoppedWaitEndsTheProgramAndCountsAsAFailure) {
     }
 }
 
+// What a waited-for program starts is the run's too: it ends when the wait
+// ends, whether the program was stopped or ended by itself, and writes
+// nothing afterwards.
+TEST_F(LauncherTest, WhatAProgramStartsEndsWithTheWait) {
+    const std::string cmd = "\"" + launcher_.folder(ToolFolder::System) + "\\cmd.exe\" /c ";
+    const std::string signer = "\"" + binaryPath("tests/tools/signer.exe") + "\" /SLEEPWRITE 4 ";
+    const std::string late = joinPath(folder_, "late.txt");
+    const struct {
+        const char* what;
+        std::string commandLine;
+        bool stop;
+    } cases[] = {
+        {"stopped while its child runs", cmd + signer + "\"" + late + "\" x", true},
+        {"ended by itself, its child left behind", cmd + "start \"\" /b " + signer + "\"" + late + "\" x",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteFileA(late.c_str());
+        StoppingWaitUi ui(WaitUi::State::Stopped);
+        if (c.stop) launcher_.setWaitUi(&ui);
+        unsigned long code = 0;
+        ASSERT_TRUE(launcher_.runAndWait(c.commandLine, 0, Elevation::AsManifested, code));
+        launcher_.setWaitUi(nullptr);
+        Sleep(6000);  // longer than the child would have taken
+        EXPECT_FALSE(test::fileExists(late));
+    }
+}
+
+// The output of a program that is asked something goes to a file of its
+// own, with no command processor in between to read its command line.
+TEST_F(LauncherTest, RunAndWaitToWritesTheProgramsOutputToTheFile) {
+    const std::string output = joinPath(folder_, "output 100%.txt");
+    test::writeFile(output, "an older output, longer than the new one");
+    unsigned long code = 99;
+    ASSERT_TRUE(launcher_.runAndWaitTo(
+        "\"" + launcher_.folder(ToolFolder::System) + "\\cmd.exe\" /c echo said", 0, output, code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(readFile(output), "said\r\n");
+}
+
 TEST_F(LauncherTest, RunAndWaitReturnsAfterTheProgramWithItsExitCode) {
     const std::string out = joinPath(folder_, "wait.txt");
     for (unsigned long expected : {0ul, 5ul}) {

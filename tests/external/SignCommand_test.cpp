@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
 #include <vector>
+
+#include "tests/support/PeImages.h"
 
 namespace vantrel {
 namespace {
@@ -33,6 +37,11 @@ TEST(SignCommand, IsEnclosedInAQuoteItDoesNotHoldAndFailsTheBuildWhenItFails) {
         {"\"C:\\Sign Tools\\\" %1 C:\\keys\\", SignCommandProblem::None,
          "\"/X!finalize '\\\"C:\\Sign Tools\\\\\\\" %1 C:\\keys\\' = 0\" "
          "\"/X!uninstfinalize '\\\"C:\\Sign Tools\\\\\\\" %1 C:\\keys\\' = 0\" "},
+        // makensis would expand $%TEMP%, ${NSISDIR} and $\n and keep $$ as two:
+        // each dollar goes in as a code that gives one dollar.
+        {"s $%TEMP% ${NSISDIR}$\\n $$ %1", SignCommandProblem::None,
+         "\"/X!finalize 's ${U+24}%TEMP% ${U+24}{NSISDIR}${U+24}\\n ${U+24}${U+24} %1' = 0\" "
+         "\"/X!uninstfinalize 's ${U+24}%TEMP% ${U+24}{NSISDIR}${U+24}\\n ${U+24}${U+24} %1' = 0\" "},
         // Refused: nothing goes to makensis.
         {"signtool sign /f cert.pfx \"file\"", SignCommandProblem::NoFileMark, ""},
         {"signtool sign \"%1\"\r\ndel *", SignCommandProblem::LineBreak, ""},
@@ -93,6 +102,31 @@ TEST(NsisVersion, 308AndLaterSignTheUninstaller) {
         EXPECT_EQ(version->minor, c.minor) << c.output;
         EXPECT_EQ(signsUninstallers(*version), c.signs) << c.output;
     }
+}
+
+TEST(SignedImage, IsAWholePeWithItsSignatureInsideTheFileAtItsEnd) {
+    using test::signedImage;
+    const std::string good = signedImage(0x200, 0x40);
+    std::string noDirectory = good.substr(0, 0x200);
+    noDirectory.replace(0xB8 + 4 * 8, 8, std::string(8, '\0'));
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* problem;
+    } cases[] = {
+        {"signed", good, ""},
+        {"padded to eight bytes after the table", good + std::string(7, '\0'), ""},
+        {"three bytes", "abc", kSignedNoProgram},
+        {"empty", "", kSignedNoProgram},
+        {"text", std::string(400, 'x'), kSignedNoProgram},
+        {"never signed", noDirectory, kSignedNoSignature},
+        {"cut inside the signature", good.substr(0, 0x220), kSignedCut},
+        {"cut before the signature", good.substr(0, 0x200), kSignedCut},
+        {"data appended after signing", good + std::string(64, 'x'), kSignedNotLast},
+        {"a table of another kind", signedImage(0x200, 0x40, 1), kSignedDamaged},
+        {"a table too short for its header", signedImage(0x200, 4), kSignedDamaged},
+    };
+    for (const auto& c : cases) EXPECT_EQ(signedImageProblem(c.bytes), c.problem) << c.what;
 }
 
 }  // namespace

@@ -82,8 +82,8 @@ TEST_F(NsiScriptTest, FillsTheDefinesAndSwitchesOffWhatIsMissing) {
         project_.r6Category = c.r6;
         write();
         const std::vector<std::string> l = lines(script());
-        ASSERT_EQ(l.size(), 148u);  // 147 lines, each ending in CRLF
-        EXPECT_EQ(l[147], "");
+        ASSERT_EQ(l.size(), 152u);  // 151 lines, each ending in CRLF
+        EXPECT_EQ(l[151], "");
         const std::vector<std::string> defines(l.begin() + 11, l.begin() + 25);
         const std::string lic = c.licence ? "!define LIC_FILE \"" + licence_ + "\""
                                           : ";!define LIC_FILE \"\"";
@@ -106,13 +106,13 @@ TEST_F(NsiScriptTest, FillsTheDefinesAndSwitchesOffWhatIsMissing) {
             doc + " ;File to launch at Install, Comment out and this option will not be used"}));
 
         const std::string category = c.r6 ? kInventorR6Category : kInventorPreR6Category;
-        EXPECT_EQ(l[106], "  WriteRegStr HKCR \"CLSID\\${ADDIN_CLSID}\\Implemented Categories\\" +
+        EXPECT_EQ(l[110], "  WriteRegStr HKCR \"CLSID\\${ADDIN_CLSID}\\Implemented Categories\\" +
                               category + "\" \"\" \"\"");
-        EXPECT_EQ(l[107], "  WriteRegStr HKCR \"CLSID\\${ADDIN_CLSID}\\Required Categories\\" +
+        EXPECT_EQ(l[111], "  WriteRegStr HKCR \"CLSID\\${ADDIN_CLSID}\\Required Categories\\" +
                               category + "\" \"\" \"\"");
         const std::string docName = c.readme ? "Read Me.txt" : "";
-        EXPECT_EQ(l[117], "     ExecShell \"open\" \"$INSTDIR\\" + docName + "\"");
-        EXPECT_EQ(l[139], "    Delete \"$INSTDIR\\" + docName + "\"");
+        EXPECT_EQ(l[121], "     ExecShell \"open\" \"$INSTDIR\\" + docName + "\"");
+        EXPECT_EQ(l[143], "    Delete \"$INSTDIR\\" + docName + "\"");
     }
     EXPECT_EQ(prompt_.asked, std::vector<Asked>{notFoundWarning()});
 }

@@ -106,7 +106,8 @@ TEST(Quoting, NsisDollarIsDoubledUnlessKeptForVariables) {
         {"a\"$b", "a$\\\"$$b", "a$\\\"$b"},
         {"\"$\"", "$\\\"$$$\\\"", "$\\\"$$\\\""},
         {"$$", "$$$$", "$$"},
-        {"$\\\"", "$$\\$\\\"", "$\\$\\\""},
+        // The backslash after a dollar goes in as a code: $\r would not stay.
+        {"$\\\"", "$$${U+5C}$\\\"", "$\\$\\\""},
         {"no dollar", "no dollar", "no dollar"},
     };
     for (const Case& c : cases) {

@@ -53,12 +53,31 @@ TEST(NsisQuoting, ADollarBeforeABraceOrPercentSignStaysPlainText) {
         {"$%PATH%", "$$${U+25}PATH%", "$$${U+24}{U+25}PATH%"},
         {"${U+24}", "$$${U+7B}U+24}", "$$${U+24}{U+7B}U+24}"},
         {"$${X}", "$$$$${U+7B}X}", "$$$$${U+24}{U+7B}X}"},
+        {"$\\n and $\\r", "$$${U+5C}n and $$${U+5C}r", "$$${U+24}{U+5C}n and $$${U+24}{U+5C}r"},
+        {"$$\\t", "$$$$${U+5C}t", "$$$$${U+24}{U+5C}t"},
         {"{ and %", "{ and %", "{ and %"},
         {"ends in $", "ends in $$", "ends in $$"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(nsisQuoted(c.value, NsisDollar::Escaped), c.direct) << c.value;
         EXPECT_EQ(nsisQuoted(c.value, NsisDollar::Escaped, NsisPlace::InDefine), c.inDefine) << c.value;
+    }
+    // A path makensis opens takes no $$: a dollar before a backslash gets a
+    // ".\\" that names the same folder, one before a brace or percent sign a code.
+    const struct {
+        const char* value;
+        const char* direct;
+        const char* inDefine;
+    } paths[] = {
+        {"\\\\srv\\docs$\\readme.txt", "\\\\srv\\docs$\\.\\readme.txt", "\\\\srv\\docs$\\.\\readme.txt"},
+        {"C:\\${NSISDIR}\\lic.txt", "C:\\${U+24}{NSISDIR}\\lic.txt", "C:\\${U+24}{U+24}{NSISDIR}\\lic.txt"},
+        {"C:\\$%TEMP%\\x", "C:\\${U+24}%TEMP%\\x", "C:\\${U+24}{U+24}%TEMP%\\x"},
+        {"C:\\a$$b\\c$d.txt", "C:\\a$$b\\c$d.txt", "C:\\a$$b\\c$d.txt"},
+        {"Inst%OS%.exe", "Inst%OS%.exe", "Inst%OS%.exe"},
+    };
+    for (const auto& c : paths) {
+        EXPECT_EQ(nsisQuoted(c.value, NsisDollar::Path), c.direct) << c.value;
+        EXPECT_EQ(nsisQuoted(c.value, NsisDollar::Path, NsisPlace::InDefine), c.inDefine) << c.value;
     }
     // A folder meant for NSIS's variables keeps them.
     EXPECT_EQ(nsisQuoted("${NSISDIR}\\x", NsisDollar::Kept, NsisPlace::InDefine), "${NSISDIR}\\x");

@@ -37,17 +37,15 @@ public:
     }
     bool runAndWait(const std::string& commandLine, int windowStyle, Elevation elevation,
                     unsigned long& exitCode) override {
-        waited.push_back(commandLine);
-        faked_ = waitedEnd;
-        if (failAtOnce) {
-            faked_ = LaunchOutcome();
-            exitCode = 1;
-            return true;
-        }
-        if (!waitedEnd) return WinLauncher::runAndWait(commandLine, windowStyle, elevation, exitCode);
-        // Elevation declined: never started. Window closed: ended by force.
-        exitCode = ERROR_CANCELLED;
-        return waitedEnd->problem == LaunchProblem::WindowClosed;
+        return waitFor(commandLine, exitCode, [&] {
+            return WinLauncher::runAndWait(commandLine, windowStyle, elevation, exitCode);
+        });
+    }
+    bool runAndWaitTo(const std::string& commandLine, int windowStyle,
+                      const std::string& outputFile, unsigned long& exitCode) override {
+        return waitFor(commandLine, exitCode, [&] {
+            return WinLauncher::runAndWaitTo(commandLine, windowStyle, outputFile, exitCode);
+        });
     }
     LaunchOutcome lastOutcome() const override {
         return faked_ ? *faked_ : WinLauncher::lastOutcome();
@@ -62,6 +60,20 @@ public:
     std::vector<std::string> waited;  // runAndWait's command lines
 
 private:
+    template <typename Real>
+    bool waitFor(const std::string& commandLine, unsigned long& exitCode, Real real) {
+        waited.push_back(commandLine);
+        faked_ = waitedEnd;
+        if (failAtOnce) {
+            faked_ = LaunchOutcome();
+            exitCode = 1;
+            return true;
+        }
+        if (!waitedEnd) return real();
+        // Elevation declined: never started. Window closed: ended by force.
+        exitCode = ERROR_CANCELLED;
+        return waitedEnd->problem == LaunchProblem::WindowClosed;
+    }
     std::optional<LaunchOutcome> faked_;
 };
 

@@ -3,6 +3,9 @@
 // /bin/sh, waits for its exit code, and exits with it. /VERSION and the /X
 // options are passed on (Linux makensis takes -VERSION and -X).
 //
+// VANTREL_TEST_MAKENSIS_WRITE_AND_SIGN=<installer> makes it a stand-in that
+// writes that installer and signs it in a process tree of its own.
+//
 // Linux makensis takes backslashes but not drive letters, so the paths of
 // files read at compile time (licence, readme, File) are mapped to the
 // prefix's dosdevices folder in a copy of the script beside the original,
@@ -65,40 +68,49 @@ bool isLogOption(const std::string& option) {
     return upper.rfind("/OUTPUTCHARSET", 0) != 0;
 }
 
-// /X!finalize and /X!uninstfinalize: Linux makensis would run the command
-// in /bin/sh, where NSIS on Windows runs it in cmd.exe. The command goes to
-// a file, and makensis runs this program again under Wine to run it there.
-// Gives the option to pass on, or the option itself when it is no such.
-std::string finalizeOption(const std::string& option, const std::string& script) {
-    std::string directive;
+// The command of /X!finalize or /X!uninstfinalize, its directive ("/X!finalize ")
+// and where its closing quote is; empty when the option is no such.
+struct Finalize {
+    std::string directive, command;
+    std::size_t close = 0;
+};
+
+Finalize parseFinalize(const std::string& option) {
+    Finalize f;
     for (const char* d : {"/X!finalize ", "/X!uninstfinalize "})
-        if (option.rfind(d, 0) == 0) directive = d;
-    if (directive.empty()) return option;
-    const std::size_t open = directive.size();
-    if (open >= option.size()) return option;
-    const char quote = option[open];
-    const std::size_t close = option.find(quote, open + 1);
-    if (close == std::string::npos) return option;
-    const std::string command = option.substr(open + 1, close - open - 1);
-    const std::string file = script + "." + directive.substr(3, directive.size() - 4) + ".cmd";
-    {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out << command;
-    }
+        if (option.rfind(d, 0) == 0) f.directive = d;
+    if (f.directive.empty()) return f;
+    const std::size_t open = f.directive.size();
+    if (open >= option.size()) return Finalize();
+    f.close = option.find(option[open], open + 1);
+    if (f.close == std::string::npos) return Finalize();
+    f.command = option.substr(open + 1, f.close - open - 1);
+    return f;
+}
+
+// /X!finalize and /X!uninstfinalize: Linux makensis would run the command
+// in /bin/sh, where NSIS on Windows runs it in cmd.exe. makensis writes the
+// command, read as it reads every line, to a file (!appendfile), and runs
+// this program again under Wine to run it there.
+// Gives the options to pass on: the option itself when it is no such.
+std::vector<std::string> finalizeOptions(const std::string& option, const std::string& script) {
+    const Finalize f = parseFinalize(option);
+    if (f.directive.empty()) return {option};
+    const std::string file = script + "." + f.directive.substr(3, f.directive.size() - 4) + ".cmd";
+    DeleteFileA(file.c_str());
     char self[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, self, sizeof self);
     const char* loader = getenv("WINELOADER");
     const std::string runner = std::string(loader && *loader ? loader : "wine") + " " +
                                unixPath(self) + " /RUNCOMMAND " + unixPath(file) + " \"%1\"";
-    return directive + "'" + runner + "'" + option.substr(close + 1);
+    const std::size_t open = f.directive.size();
+    return {"/X!appendfile \"" + unixPath(file) + "\" " + option.substr(open, f.close - open + 1),
+            f.directive + "'" + runner + "'" + option.substr(f.close + 1)};
 }
 
-// The runner: the command of the file with %1 replaced by the Windows path
-// of the file to sign, in cmd.exe as NSIS on Windows runs it.
-int runCommand(const std::string& commandFile, const std::string& target) {
-    std::ifstream in(commandFile, std::ios::binary);
-    std::string command((std::istreambuf_iterator<char>(in)), {});
-    const std::string path = !target.empty() && target[0] == '/' ? dosPath(target) : fullPath(target);
+// The command with %1 replaced by the file to sign, in cmd.exe as NSIS on
+// Windows runs it, as a child of this program; its exit code.
+int runInCmd(std::string command, const std::string& path) {
     for (std::size_t at = command.find("%1"); at != std::string::npos;
          at = command.find("%1", at + path.size()))
         command.replace(at, 2, path);
@@ -117,6 +129,37 @@ int runCommand(const std::string& commandFile, const std::string& target) {
     GetExitCodeProcess(pi.hProcess, &code);
     CloseHandle(pi.hProcess);
     return static_cast<int>(code);
+}
+
+// The runner: the command of the file for the Windows path of the file to sign.
+int runCommand(const std::string& commandFile, const std::string& target) {
+    std::ifstream in(commandFile, std::ios::binary);
+    std::string command((std::istreambuf_iterator<char>(in)), {});
+    return runInCmd(command, !target.empty() && target[0] == '/' ? dosPath(target) : fullPath(target));
+}
+
+// A makensis that only writes an installer (a copy of this program) and runs
+// the sign command on it, in its own process tree, as makensis on Windows
+// does: for the tests of what a sign command leaves, and of a run that ends
+// while it still runs.
+int writeAndSign(const std::string& installer, int argc, char** argv) {
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, sizeof self);
+    if (!CopyFileA(self, installer.c_str(), FALSE)) return 1;
+    for (int i = 1; i < argc; ++i) {
+        Finalize f = parseFinalize(argv[i]);
+        if (f.directive != "/X!finalize ") continue;
+        // What makensis makes of the command's dollars.
+        for (std::size_t at = f.command.find("${U+24}"); at != std::string::npos;
+             at = f.command.find("${U+24}", at + 1))
+            f.command.replace(at, 7, "$");
+        const int code = runInCmd(f.command, installer);
+        if (code != 0) {
+            std::printf("Finalize command returned %d, aborting\n", code);
+            return 1;
+        }
+    }
+    return 0;
 }
 
 // makensis /VERSION; VANTREL_TEST_MAKENSIS_VERSION stands for an older NSIS.
@@ -144,6 +187,8 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "/RUNCOMMAND") return runCommand(argv[2], argv[3]);
     for (int i = 1; i < argc; ++i)
         if (lstrcmpiA(argv[i], "/VERSION") == 0) return printVersion();
+    if (const char* installer = getenv("VANTREL_TEST_MAKENSIS_WRITE_AND_SIGN"))
+        return writeAndSign(installer, argc, argv);
     // A compiler that hangs, for the tests of the console's time limit: it
     // leaves its process id where the test looks for it, then sleeps.
     if (const char* hang = getenv("VANTREL_TEST_MAKENSIS_HANG")) {
@@ -185,9 +230,10 @@ int main(int argc, char** argv) {
         std::string o = argv[i];
         // The log file of /O<path> is opened by Linux makensis itself.
         if (isLogOption(o)) o = "/O" + unixPath(fullPath(o.substr(2)));
-        o = finalizeOption(o, script);
-        if (!o.empty() && o[0] == '/') o[0] = '-';
-        options += " " + shellQuote(o);
+        for (std::string passed : finalizeOptions(o, script)) {
+            if (!passed.empty() && passed[0] == '/') passed[0] = '-';
+            options += " " + shellQuote(passed);
+        }
     }
     const int code = runShell("makensis -INPUTCHARSET CP1252" + options + " " +
                               shellQuote(unixPath(copy)) + " > " + shellQuote(unixPath(log)) +

@@ -1,17 +1,57 @@
 // A sign command for the tests: signs the file in place with Debian's
 // osslsigncode and a test certificate, as signtool would on Windows.
-//   signer.exe CERT.pem KEY.pem FILE
-// Exits with osslsigncode's exit code; a missing certificate fails.
+//   signer.exe [/NOTE NOTEFILE] CERT.pem KEY.pem FILE
+// Exits with osslsigncode's exit code; a missing certificate fails. With
+// /NOTE it first writes NOTEFILE, so a test sees the path as it arrived.
+// Two sign commands that go wrong without failing:
+//   signer.exe /SLEEPWRITE SECONDS FILE TARGET  waits, then writes FILE
+//   signer.exe /LEAVE COUNT TARGET              cuts TARGET to COUNT bytes
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "tests/support/UnixShell.h"
 
+namespace {
+
+bool writeFile(const char* path, const std::string& text) {
+    std::FILE* f = std::fopen(path, "wb");
+    if (!f) return false;
+    std::fwrite(text.data(), 1, text.size(), f);
+    return std::fclose(f) == 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     using vantrel::test::shellQuote;
     using vantrel::test::unixPath;
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "/SLEEPWRITE" && argc == 5) {
+        Sleep(static_cast<DWORD>(std::strtoul(argv[2], nullptr, 10)) * 1000);
+        return writeFile(argv[3], "written after the wait\n") ? 0 : 1;
+    }
+    if (mode == "/LEAVE" && argc == 4) {
+        std::FILE* f = std::fopen(argv[3], "rb");
+        if (!f) return 1;
+        std::string bytes(std::strtoul(argv[2], nullptr, 10), '\0');
+        bytes.resize(std::fread(&bytes[0], 1, bytes.size(), f));
+        std::fclose(f);
+        return writeFile(argv[3], bytes) ? 0 : 1;
+    }
+    if (mode == "/NOTE" && argc > 2) {
+        if (!writeFile(argv[2], argv[argc - 1])) {
+            std::fprintf(stderr, "signer.exe: cannot write %s\n", argv[2]);
+            return 3;
+        }
+        argv += 2;
+        argc -= 2;
+    }
     if (argc != 4) {
-        std::fprintf(stderr, "usage: signer.exe CERT.pem KEY.pem FILE\n");
+        std::fprintf(stderr, "usage: signer.exe [/NOTE NOTEFILE] CERT.pem KEY.pem FILE\n");
         return 2;
     }
     const std::string file = unixPath(argv[3]);
