@@ -367,7 +367,7 @@ TEST_F(ConsoleRun, TheProjectFilesSignCommandIsSaidWithTheFileBeforeItRuns) {
     registry.setValue("SOFTWARE\\NSIS", "C:\\NSIS");
     files.files["C:\\a\\Gizmo.vantrel"] =
         "[Vantrel]\r\nFormat=1\r\nSignCommand=sign \"%1\"\r\n";
-    signLikeMakensis(tools, files, "v3.08", 0);
+    signLikeMakensis(tools, files, "v3.08", 0, test::signedImage(0x200, 0x40));
     ConsoleServices services{files, registry, tools, out, err, "vantrelc", "C:\\exe",
                              CodePage(), [] { return std::string("Name \"x\""); },
                              [] { return std::string("no reason"); },
