@@ -302,7 +302,6 @@ TEST_F(HandOver, AUnicodeProjectFileStaysUnicodeAndADllCutShortIsRefused) {
     ASSERT_TRUE(start({dll}));
     ASSERT_TRUE(picked(dll));
     EXPECT_EQ(test::windowText(window->field(&AddinProject::menuName)), "Gr\xF6\xDF" "e");
-    app->prompt.answer({Answer::No});  // no merge
     test::click(window->button(Action::BuildScript));
     EXPECT_EQ(app->prompt.unusedAnswers(), 0u);
     const std::string saved = test::readFile(at("Gizmo.vantrel"));

@@ -19,6 +19,7 @@
 #include "registry/ClassCatalogue.h"
 #include "tests/app/AppTestKit.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/UnixShell.h"
 
 namespace vantrel {
 namespace {
@@ -210,8 +211,8 @@ INSTANTIATE_TEST_SUITE_P(Declared, RegistryFreeRoad, ::testing::Values(kNetAddin
                          });
 
 // A project file's sign command is shown for its DLL and runs only once the
-// user has accepted it for that file: the tests' argrecorder stands in for
-// the signer and leaves a file when it runs.
+// user has accepted it for that file: the tests' signer signs with a
+// certificate made for the run and leaves a note when it runs.
 class SignCommandInWindow : public RegistryFreeRoad {
 protected:
     void SetUp() override {
@@ -219,14 +220,21 @@ protected:
         test::deleteTree(HKEY_CURRENT_USER, kAcceptedSignCommandsKey);
         recorded = test::joinPath(folder, "signed.txt");
         DeleteFileA(recorded.c_str());
+        cert = test::joinPath(folder, "cert.pem");
+        key = test::joinPath(folder, "key.pem");
+        ASSERT_EQ(test::runShell("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=VantrelTest"
+                                 " -keyout " + test::shellQuote(test::unixPath(key)) +
+                                 " -out " + test::shellQuote(test::unixPath(cert)) +
+                                 " >/dev/null 2>&1"),
+                  0);
     }
     void TearDown() override {
         RegistryFreeRoad::TearDown();
         test::deleteTree(HKEY_CURRENT_USER, kAcceptedSignCommandsKey);
     }
     std::string command(const std::string& extra = "") const {
-        return "\"" + test::binaryPath("tests/tools/argrecorder.exe") + "\" \"" + recorded +
-               "\" \"%1\"" + extra;
+        return "\"" + test::binaryPath("tests/tools/signer.exe") + "\" /NOTE \"" + recorded +
+               "\" \"" + cert + "\" \"" + key + "\" \"%1\"" + extra;
     }
     std::string projectFile() const { return test::joinPath(folder, base() + ".vantrel"); }
     void writeProjectFile(const std::string& signCommand) {
@@ -264,7 +272,7 @@ protected:
         return {std::find(asked.begin(), asked.end(), question) != asked.end(),
                 test::fileExists(recorded)};
     }
-    std::string recorded;
+    std::string recorded, cert, key;
 };
 
 TEST_P(SignCommandInWindow, IsShownAndRunsOnlyOnceAcceptedForThatFileAndCommand) {
