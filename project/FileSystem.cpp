@@ -36,6 +36,10 @@ bool StdFileSystem::readAll(const std::string& path, std::string& data) {
 
 bool StdFileSystem::fileExists(const std::string& path) { return platform::regularFile(path, nullptr); }
 
+bool StdFileSystem::listFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
+    return platform::listFolder(folder, entries);
+}
+
 std::string temporaryName(const std::string& path) {
     // Unique per process and attempt: two runs writing the same target at
     // once each fill a file of their own, and the last move wins whole.

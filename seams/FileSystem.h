@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vantrel {
 
@@ -11,6 +12,12 @@ enum class WriteResult {
     OpenFailed,
     WriteFailed,
     PathTooLong,  // the file or its temporary would not fit the platform's path limit
+};
+
+// One name in a folder: a file or a sub-folder.
+struct FolderEntry {
+    std::string name;
+    bool folder = false;
 };
 
 class FileSystem {
@@ -31,6 +38,11 @@ public:
     // Removes the file; false when nothing was removed. A file system that
     // never removes anything keeps this default.
     virtual bool removeFile(const std::string& /*path*/) { return false; }
+    // The files and sub-folders directly in a folder, without "." and "..";
+    // false when it cannot be listed. A file system without folders keeps this.
+    virtual bool listFolder(const std::string& /*folder*/, std::vector<FolderEntry>& /*entries*/) {
+        return false;
+    }
     // Why the last write or change of folder that failed failed, in the
     // system's words, taken as it failed, so that a caller who tells the
     // user afterwards still has them; empty when the file system cannot say.
