@@ -6,6 +6,7 @@
 #include "app/AboutBox.h"
 #include "app/resource.h"
 #include "external/InstallerBuild.h"
+#include "loadcheck/LoadCheck.h"
 #include "external/RegeditMerge.h"
 #include "generators/CodePage.h"
 #include "project/DllVersion.h"
@@ -522,6 +523,14 @@ void MainWindow::buildScript() {
     // Also when the files could not be written: the installer needs only the record.
     enableFrom(EnabledFrom::ScriptBuilt);
     if (regWritten && (manifestWritten || !loadsUnregistered(project_))) saveProjectFile();
+    if (manifestWritten) tellLoadProblems();
+}
+
+void MainWindow::tellLoadProblems() {
+    // A clean check says nothing: the build's own messages are enough.
+    const std::string problems = loadProblems(services_.files, services_.registry,
+                                              thisMachineFolders(), addinManifestPath(project_));
+    if (!problems.empty()) services_.prompt.tell(problems);
 }
 
 void MainWindow::createInstaller() {
@@ -536,6 +545,7 @@ void MainWindow::createInstaller() {
                                   logWindow};
     const InstallerBuildEnd end = buildInstaller(project_, context).end;
     if (end == InstallerBuildEnd::Built || end == InstallerBuildEnd::EditorOpened) saveProjectFile();
+    if (end == InstallerBuildEnd::Built && loadsUnregistered(project_)) tellLoadProblems();
 }
 
 void MainWindow::cancel() {

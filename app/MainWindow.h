@@ -121,6 +121,8 @@ private:
     void browseForFile(const BrowseDialog& dialog);
     void buildScript();
     void createInstaller();
+    // After an .addin is written or shipped: what would stop Inventor loading it, in words.
+    void tellLoadProblems();
     // The values the files cannot hold as typed, the code page's losses
     // first: the message to show, naming the field, or nothing.
     std::optional<std::string> typedTextCheck() const;

@@ -78,26 +78,6 @@ ParsedCheck parseCheckCommandLine(const std::vector<std::string>& args,
     return parsed;
 }
 
-std::vector<InventorRelease> installedReleases(Registry& registry) {
-    std::vector<InventorRelease> found;
-    const std::string root = "SOFTWARE\\Autodesk\\Inventor";
-    for (const std::string& key : registry.enumSubKeys(RegRoot::LocalMachine, root)) {
-        const auto year = yearOfRegistryKey(key);
-        if (!year) continue;
-        const std::string path = root + "\\" + key;
-        InventorRelease release;
-        release.year = *year;
-        release.installLocation =
-            registry.queryText(RegRoot::LocalMachine, path, "InstallLocation", RegView::Bits64);
-        const std::string product =
-            registry.queryText(RegRoot::LocalMachine, path, "ProductName", RegView::Bits64);
-        if (release.installLocation.empty() || lowerAscii(product).find(" lt") != std::string::npos)
-            continue;
-        found.push_back(release);
-    }
-    return found;
-}
-
 int runCheck(const CheckOptions& options, CheckServices& s) {
     // The releases named take the install location of an installed one.
     const std::vector<InventorRelease> installed = installedReleases(s.registry);

@@ -41,10 +41,6 @@ bool isCheckCommand(const std::vector<std::string>& args);
 ParsedCheck parseCheckCommandLine(const std::vector<std::string>& args,
                                   const std::function<std::string(const std::string&)>& fullPath);
 
-// The releases installed here: HKLM\SOFTWARE\Autodesk\Inventor\RegistryVersion<NN>.0
-// with an InstallLocation, except Inventor LT, which loads no add-ins.
-std::vector<InventorRelease> installedReleases(Registry& registry);
-
 struct CheckServices {
     FileSystem& files;
     Registry& registry;

@@ -6,7 +6,6 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #include <objbase.h>
-#include <shlobj.h>
 
 #include <cstdlib>
 #include <iostream>
@@ -29,29 +28,6 @@ namespace {
 constexpr const char* kActivationChild = "--activation-child";
 // A class that takes longer than this to be created is reported as hung.
 constexpr DWORD kActivationMilliseconds = 30000;
-
-std::string folderOfCsidl(int csidl) {
-    char path[MAX_PATH] = "";
-    return SUCCEEDED(SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path)) ? path : "";
-}
-
-std::string environment(const char* name) {
-    char value[MAX_PATH * 2] = "";
-    const DWORD n = GetEnvironmentVariableA(name, value, sizeof value);
-    return n && n < sizeof value ? std::string(value, n) : std::string();
-}
-
-MachineFolders machineFolders() {
-    MachineFolders folders;
-    folders.allUsersProfile = environment("ALLUSERSPROFILE");
-    folders.programData = environment("PROGRAMDATA");
-    folders.appData = folderOfCsidl(CSIDL_APPDATA);
-    // Inventor is a 64-bit program: its Program Files, whatever this program's bitness.
-    folders.programFiles = environment("ProgramW6432");
-    if (folders.programFiles.empty()) folders.programFiles = folderOfCsidl(CSIDL_PROGRAM_FILES);
-    if (folders.programData.empty()) folders.programData = folders.allUsersProfile;
-    return folders;
-}
 
 // Reads through to the disk, keeps what is written.
 class CapturingFiles : public FileSystem {
@@ -214,7 +190,7 @@ int runCheckMain(const std::string& program, const std::vector<std::string>& arg
     const Bits windows = launcher.platform().windows;
     CheckServices services{files,
                            registry,
-                           machineFolders(),
+                           thisMachineFolders(),
                            std::cout,
                            std::cerr,
                            systemAnsiToUtf8,

@@ -541,4 +541,40 @@ std::vector<CheckedAddin> LoadChecker::registryAddins() {
     return found;
 }
 
+std::vector<InventorRelease> installedReleases(Registry& registry) {
+    std::vector<InventorRelease> found;
+    const std::string root = "SOFTWARE\\Autodesk\\Inventor";
+    for (const std::string& key : registry.enumSubKeys(RegRoot::LocalMachine, root)) {
+        const auto year = yearOfRegistryKey(key);
+        if (!year) continue;
+        const std::string path = root + "\\" + key;
+        InventorRelease release;
+        release.year = *year;
+        release.installLocation =
+            registry.queryText(RegRoot::LocalMachine, path, "InstallLocation", RegView::Bits64);
+        const std::string product =
+            registry.queryText(RegRoot::LocalMachine, path, "ProductName", RegView::Bits64);
+        if (release.installLocation.empty() || lowerAscii(product).find(" lt") != std::string::npos)
+            continue;
+        found.push_back(release);
+    }
+    return found;
+}
+
+std::string loadProblems(FileSystem& files, Registry& registry, const MachineFolders& machine,
+                         const std::string& addinPath) {
+    LoadChecker checker(files, registry, machine, installedReleases(registry));
+    const CheckedAddin checked = checker.checkAddin(addinPath);
+    std::string words;
+    for (const ReleaseVerdict& verdict : checked.releases) {
+        if (verdict.verdict != Verdict::WillNotLoad) continue;
+        for (const Finding& reason : verdict.reasons) {
+            words += "\r\n" + releaseName(verdict.release) + ": " + reason.words;
+            if (!reason.file.empty()) words += " (" + reason.file + ")";
+        }
+    }
+    if (words.empty()) return words;
+    return kMsgWillNotLoad + addinPath + "\r\n" + words + "\r\n\r\n" + kMsgCheckSaysMore;
+}
+
 }  // namespace vantrel

@@ -95,4 +95,17 @@ private:
     std::map<int, std::unique_ptr<std::vector<Candidate>>> candidates_;  // by release year
 };
 
+// The releases installed here: HKLM\SOFTWARE\Autodesk\Inventor\RegistryVersion<NN>.0
+// with an InstallLocation, except Inventor LT, which loads no add-ins.
+std::vector<InventorRelease> installedReleases(Registry& registry);
+
+// After a build: why the .addin at addinPath will not load in the releases
+// installed here (else in those its tags allow), in words for a message box;
+// empty when it loads in each.
+std::string loadProblems(FileSystem& files, Registry& registry, const MachineFolders& machine,
+                         const std::string& addinPath);
+
+inline constexpr const char* kMsgWillNotLoad = "Inventor will not load this add-in as it is:\r\n";
+inline constexpr const char* kMsgCheckSaysMore = "vantrelc --check with the .addin's path says more.";
+
 }  // namespace vantrel

@@ -55,6 +55,9 @@ struct MachineFolders {
     std::string programFiles;     // %PROGRAMFILES%
 };
 
+// This machine's folders, from its environment and shell (Windows only).
+MachineFolders thisMachineFolders();
+
 enum class FolderScope { AllUsers, OneUser };
 
 struct AddinFolder {

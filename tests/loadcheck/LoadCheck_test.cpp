@@ -460,3 +460,38 @@ TEST(LoadCheck, TheReportInWordsAndJson) {
 
 }  // namespace
 }  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+TEST(LoadCheck, InstalledReleasesAndTheWordsAfterABuild) {
+    Machine machine;
+    const std::string root = "SOFTWARE\\Autodesk\\Inventor\\";
+    machine.registry.set(RegRoot::LocalMachine, root + "RegistryVersion28.0", "InstallLocation",
+                         RegValue::ofText("C:\\Program Files\\Autodesk\\Inventor 2024"));
+    machine.registry.set(RegRoot::LocalMachine, root + "RegistryVersion29.0", "InstallLocation",
+                         RegValue::ofText("C:\\Program Files\\Autodesk\\Inventor LT 2025"));
+    machine.registry.set(RegRoot::LocalMachine, root + "RegistryVersion29.0", "ProductName",
+                         RegValue::ofText("Autodesk Inventor LT 2025"));
+    machine.registry.set(RegRoot::LocalMachine, root + "RegistryVersion30.0", "ProductName",
+                         RegValue::ofText("Autodesk Inventor Professional 2026"));  // no InstallLocation
+    machine.registry.set(RegRoot::LocalMachine, root + "Settings", "x", RegValue::ofText("y"));
+    const std::vector<InventorRelease> installed = installedReleases(machine.registry);
+    ASSERT_EQ(installed.size(), 1u);
+    EXPECT_EQ(installed[0].year, 2024);
+    EXPECT_EQ(installed[0].installLocation, "C:\\Program Files\\Autodesk\\Inventor 2024");
+
+    // Beside the DLL, as Build Script writes it: a clean check says nothing.
+    machine.files.files["C:\\Build\\W.dll"] = fixture("tests/netaddins/AddinNet8.dll");
+    machine.files.files["C:\\Build\\W.addin"] = addin(kNet8Class, "W.dll");
+    EXPECT_EQ(loadProblems(machine.files, machine.registry, kMachine, "C:\\Build\\W.addin"),
+              std::string(kMsgWillNotLoad) + "C:\\Build\\W.addin\r\n\r\n"
+              "Inventor 2024: the DLL targets .NET 8 (.NETCoreApp,Version=v8.0), and Inventor 2024 runs "
+              ".NET Framework 4.8 (C:\\Build\\W.dll)\r\n\r\n" + kMsgCheckSaysMore);
+    machine.files.files["C:\\Build\\W.dll"] = fixture("tests/netaddins/AddinProgId.dll");
+    machine.files.files["C:\\Build\\W.addin"] = addin(kFrameworkClass, "W.dll");
+    EXPECT_EQ(loadProblems(machine.files, machine.registry, kMachine, "C:\\Build\\W.addin"), "");
+}
+
+}  // namespace
+}  // namespace vantrel
