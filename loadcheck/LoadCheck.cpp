@@ -93,15 +93,20 @@ const AddinRead& LoadChecker::parsed(const std::string& path, const std::string*
 }
 
 std::optional<int> LoadChecker::zoneOf(const std::string& path) {
+    const std::string key = lowerAscii(path);
+    const auto known = zones_.find(key);
+    if (known != zones_.end()) return known->second;
+    std::optional<int>& zone = zones_[key];
     std::string stream;
-    if (!files_.readAll(path + ":Zone.Identifier", stream)) return std::nullopt;
+    if (!files_.readAll(path + ":Zone.Identifier", stream)) return zone;
     const std::string lower = lowerAscii(stream);
     const auto at = lower.find("zoneid=");
     if (at == std::string::npos) return std::nullopt;
     std::size_t i = at + 7;
     while (i < lower.size() && lower[i] == ' ') ++i;
-    if (i >= lower.size() || lower[i] < '0' || lower[i] > '9') return std::nullopt;
-    return lower[i] - '0';
+    if (i >= lower.size() || lower[i] < '0' || lower[i] > '9') return zone;
+    zone = lower[i] - '0';
+    return zone;
 }
 
 const LoadChecker::DllFacts& LoadChecker::dll(const std::string& path) {
@@ -138,7 +143,10 @@ std::optional<Bits> LoadChecker::inventorMachine(const InventorRelease& release)
 }
 
 std::vector<std::string> LoadChecker::addinFilesBelow(const std::string& folder) {
-    std::vector<std::string> found;
+    const std::string key = lowerAscii(folder);
+    const auto known = walked_.find(key);
+    if (known != walked_.end()) return known->second;
+    std::vector<std::string>& found = walked_[key];
     // Folders by name, each once: a link that loops is walked no deeper than this.
     std::vector<std::pair<std::string, int>> pending{{folder, 0}};
     while (!pending.empty()) {

@@ -93,6 +93,9 @@ private:
     std::map<std::string, std::unique_ptr<DllFacts>> dlls_;
     std::map<int, std::optional<Bits>> inventorMachines_;
     std::map<int, std::unique_ptr<std::vector<Candidate>>> candidates_;  // by release year
+    // The shared folders serve every release: each is walked once.
+    std::map<std::string, std::vector<std::string>> walked_;
+    std::map<std::string, std::optional<int>> zones_;
 };
 
 // The releases installed here: HKLM\SOFTWARE\Autodesk\Inventor\RegistryVersion<NN>.0
