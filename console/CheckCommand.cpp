@@ -1,5 +1,6 @@
 #include "console/CheckCommand.h"
 
+#include <map>
 #include <ostream>
 
 #include "console/ConsoleOptions.h"
@@ -90,6 +91,7 @@ int runCheck(const CheckOptions& options, CheckServices& s) {
     std::vector<CheckedAddin> checked;
     const std::string& path = options.path;
     std::vector<FolderEntry> entries;
+    std::map<std::string, std::string> notWritten;  // .addin path -> the text checked
     if (path.empty()) {
         if (releases.empty()) {
             s.err << kMsgNoReleases << "\n";
@@ -125,7 +127,9 @@ int runCheck(const CheckOptions& options, CheckServices& s) {
             }
             const std::string name = fileNameOf(path);
             const std::string base = name.substr(0, name.size() - 4);
-            checked.push_back(checker.checkAddin(joinFolder(folder, "Autodesk." + base + ".Inventor.addin"), &*text));
+            const std::string addinPath = joinFolder(folder, "Autodesk." + base + ".Inventor.addin");
+            notWritten[addinPath] = *text;
+            checked.push_back(checker.checkAddin(addinPath, &*text));
         }
     } else {
         s.err << kMsgNotAddinOrDll << path << "\n";
@@ -138,7 +142,11 @@ int runCheck(const CheckOptions& options, CheckServices& s) {
         for (CheckedAddin& addin : checked) {
             if (addin.registryBased || addin.classId.empty()) continue;
             std::string bytes;
-            if (!s.files.readAll(addin.file, bytes)) continue;
+            const auto text = notWritten.find(addin.file);
+            if (text != notWritten.end())
+                bytes = text->second;
+            else if (!s.files.readAll(addin.file, bytes))
+                continue;
             const AddinRead read = readAddinFile(bytes);
             if (!read.file) continue;
             std::string dll = read.file->assembly;

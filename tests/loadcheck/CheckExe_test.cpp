@@ -181,6 +181,7 @@ TEST_F(CheckExe, TheMachineWithItsFoldersAndReleases) {
     // the same class again.
     put("tests/tools/ManifestAddin.dll", shared + "\\Good", "ManifestAddin.dll");
     test::writeFile(shared + "\\Good\\Good.addin", addin(kManifestClass, "ManifestAddin.dll"));
+    makeFolders(shared + "\\Missing");
     test::writeFile(shared + "\\Missing\\Missing.addin", addin(kOtherClass, "Gone.dll"));
     makeFolders(shared + "\\Twice");
     test::writeFile(shared + "\\Twice\\Twice.addin",
