@@ -71,6 +71,13 @@ LoadChecker::LoadChecker(FileSystem& files, Registry& registry, MachineFolders m
 
 LoadChecker::~LoadChecker() = default;
 
+bool LoadChecker::exists(const std::string& path) {
+    const std::string key = lowerAscii(path);
+    const auto known = exists_.find(key);
+    if (known != exists_.end()) return known->second;
+    return exists_[key] = files_.fileExists(path);
+}
+
 const AddinRead& LoadChecker::parsed(const std::string& path, const std::string* text) {
     const std::string key = lowerAscii(path);
     auto found = addins_.find(key);
@@ -272,7 +279,7 @@ ReleaseVerdict LoadChecker::checkOne(const std::string& path, const AddinRead& r
     }
     std::string dllPath;
     for (const std::string& place : places)
-        if (files_.fileExists(place)) {
+        if (exists(place)) {
             dllPath = place;
             break;
         }
@@ -338,9 +345,17 @@ ReleaseVerdict LoadChecker::checkOne(const std::string& path, const AddinRead& r
                        dllPath);
         } else {
             const RegView view = addinMachine == Bits::X86 ? RegView::Bits32 : RegView::Bits64;
-            const std::string server = registry_.queryText(
-                RegRoot::ClassesRoot, "CLSID\\" + file.classId + "\\InprocServer32", "", view);
-            if (server.empty())
+            const std::string key = (view == RegView::Bits32 ? "32:" : "64:") + lowerAscii(file.classId);
+            auto known = registered_.find(key);
+            if (known == registered_.end())
+                known = registered_
+                            .emplace(key, !registry_
+                                               .queryText(RegRoot::ClassesRoot,
+                                                          "CLSID\\" + file.classId + "\\InprocServer32",
+                                                          "", view)
+                                               .empty())
+                            .first;
+            if (!known->second)
                 reason("no-class", "its ClassId " + file.classId +
                                        " is neither declared in the DLL's embedded manifest nor registered",
                        dllPath);

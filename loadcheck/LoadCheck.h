@@ -96,6 +96,9 @@ private:
     // The shared folders serve every release: each is walked once.
     std::map<std::string, std::vector<std::string>> walked_;
     std::map<std::string, std::optional<int>> zones_;
+    std::map<std::string, bool> exists_;      // by lower-case path
+    std::map<std::string, bool> registered_;  // by view and lower-case ClassId
+    bool exists(const std::string& path);
 };
 
 // The releases installed here: HKLM\SOFTWARE\Autodesk\Inventor\RegistryVersion<NN>.0

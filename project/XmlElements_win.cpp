@@ -56,9 +56,10 @@ const WCHAR kXmlnsNamespace[] = L"http://www.w3.org/2000/xmlns/";
 std::optional<std::vector<XmlElement>> readXmlElements(std::string_view xml) {
     if (xml.size() > static_cast<size_t>(UINT_MAX)) return std::nullopt;
     if (!rootElementCloses(xml)) return std::nullopt;
-    OwnedLibrary library(LoadLibraryA("xmllite.dll"));
+    // Loaded once and kept: a folder of .addin files is read one file after another.
+    static const OwnedLibrary library(LoadLibraryA("xmllite.dll"));
     if (!library) return std::nullopt;
-    const auto create = reinterpret_cast<CreateXmlReaderFunction>(
+    static const auto create = reinterpret_cast<CreateXmlReaderFunction>(
         reinterpret_cast<void*>(GetProcAddress(library.get(), "CreateXmlReader")));
     if (!create) return std::nullopt;
 
