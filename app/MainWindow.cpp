@@ -6,6 +6,7 @@
 #include "app/AboutBox.h"
 #include "app/resource.h"
 #include "external/InstallerBuild.h"
+#include "loadcheck/LoadCheck.h"
 #include "external/RegeditMerge.h"
 #include "external/SignApproval.h"
 #include "generators/CodePage.h"
@@ -621,6 +622,7 @@ void MainWindow::buildScript() {
     // Also when the files could not be written: the installer needs only the record.
     enableFrom(EnabledFrom::ScriptBuilt);
     if (regWritten && (manifestWritten || !loadsUnregistered(project_))) saveProjectFile(project_);
+    if (manifestWritten) tellLoadProblems();
 }
 
 bool MainWindow::makeDllRegistryFree() {
@@ -640,6 +642,13 @@ bool MainWindow::makeDllRegistryFree() {
     project_.serverPath = project_.dllPath;
     refreshFields();
     return true;
+}
+
+void MainWindow::tellLoadProblems() {
+    // A clean check says nothing: the build's own messages are enough.
+    const std::string problems = loadProblems(services_.files, services_.registry,
+                                              thisMachineFolders(), addinManifestPath(project_));
+    if (!problems.empty()) services_.prompt.tell(problems);
 }
 
 void MainWindow::createInstaller() {
@@ -665,6 +674,7 @@ void MainWindow::createInstaller() {
     const InstallerBuildEnd end = buildInstaller(toBuild, context).end;
     if (end == InstallerBuildEnd::Built || end == InstallerBuildEnd::EditorOpened)
         saveProjectFile(record);
+    if (end == InstallerBuildEnd::Built && loadsUnregistered(record)) tellLoadProblems();
 }
 
 void MainWindow::cancel() {

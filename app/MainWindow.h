@@ -130,6 +130,8 @@ private:
     // the DLL was not changed and the build stops.
     bool makeDllRegistryFree();
     void createInstaller();
+    // After an .addin is written or shipped: what would stop Inventor loading it, in words.
+    void tellLoadProblems();
     // The values the files cannot hold as typed, the code page's losses
     // first: the message to show, naming the field, or nothing.
     std::optional<std::string> codePageLoss() const;

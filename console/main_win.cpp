@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "console/CheckCommand.h"
+#include "console/CheckMain_win.h"
 #include "console/ConsoleOptions.h"
 #include "console/ConsoleRun.h"
 #include "console/ConsoleWait.h"
@@ -83,6 +85,8 @@ int main(int argc, char** argv) {
 
     const std::vector<std::string> args(argv + 1, argv + argc);
     const vantrel::ParsedCommandLine parsed = vantrel::parseCommandLine(args, fullPath);
+    if (parsed.options.request == vantrel::ConsoleRequest::Run && vantrel::isCheckMain(args))
+        return vantrel::runCheckMain(program, args);
     if (!parsed.ok) {
         std::cerr << program << ": " << parsed.error << "\n"
                   << vantrel::usageLine(program) << "\n"
@@ -91,7 +95,7 @@ int main(int argc, char** argv) {
     }
     switch (parsed.options.request) {
     case vantrel::ConsoleRequest::Help:
-        std::cout << vantrel::helpText(program);
+        std::cout << vantrel::helpText(program) << vantrel::kCheckHelp;
         return vantrel::kExitOk;
     case vantrel::ConsoleRequest::Version: {
         const std::string version = vantrel::programVersion();

@@ -87,6 +87,10 @@ PathKind StdFileSystem::pathKind(const std::string& path) {
     return deviceName(path) ? PathKind::Device : platform::pathKind(path);
 }
 
+bool StdFileSystem::listFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
+    return platform::listFolder(folder, entries);
+}
+
 std::string temporaryName(const std::string& path) {
     // Unique per process and attempt: two runs writing the same target at
     // once each fill a file of their own, and the last move wins whole.

@@ -52,6 +52,7 @@ public:
     WriteResult writeWhole(const std::string& path, const std::string& data) override;
     bool setCurrentFolder(const std::string& folder) override;
     bool removeFile(const std::string& path) override;
+    bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries) override;
     std::string lastFailure() const override { return lastFailure_; }
 
 private:

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "seams/FileSystem.h"
 
 #include "seams/FileSystem.h"
 
@@ -16,6 +19,7 @@ PathKind pathKind(const std::string& path);
 // Moves from over to, replacing an existing file in one step.
 bool replaceFile(const std::string& from, const std::string& to);
 bool removeFile(const std::string& path);
+bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries);
 // Whether the platform's file calls take a path this long, with a last
 // component this long.
 bool pathFits(const std::string& path);

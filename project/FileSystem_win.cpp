@@ -63,6 +63,20 @@ bool removeFile(const std::string& path) {
     return removed;
 }
 
+bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    entries.clear();
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        entries.push_back({name, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return true;
+}
+
 bool pathFits(const std::string& path) {
     const std::string::size_type slash = path.find_last_of("\\/");
     const std::string::size_type name = slash == std::string::npos ? path.size() : path.size() - slash - 1;

@@ -18,6 +18,9 @@ struct XmlElement {
     // Attributes by local name, in document order; namespace declarations
     // are left out. Values in the program's code page (ANSI on Windows).
     std::vector<std::pair<std::string, std::string>> attributes;
+    // The text and CDATA directly inside the element, white space included,
+    // in the same code page; the text of its child elements is theirs.
+    std::string text;
 
     // The value of the attribute with this local name; empty when it has none.
     std::string attribute(std::string_view name) const;

@@ -35,14 +35,24 @@ std::optional<std::vector<XmlElement>> readXmlElements(std::string_view xml) {
     xmlTextReaderSetErrorHandler(reader.get(), quiet, nullptr);
 
     std::vector<XmlElement> elements;
+    std::vector<std::size_t> open;  // by depth: the element that text there belongs to
     int result = 0;
     while ((result = xmlTextReaderRead(reader.get())) == 1) {
         const int type = xmlTextReaderNodeType(reader.get());
         if (type == XML_READER_TYPE_DOCUMENT_TYPE) return std::nullopt;
+        if (type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_CDATA ||
+            type == XML_READER_TYPE_WHITESPACE || type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE) {
+            const int depth = xmlTextReaderDepth(reader.get());
+            if (depth >= 1 && static_cast<std::size_t>(depth) <= open.size())
+                elements[open[depth - 1]].text += text(xmlTextReaderConstValue(reader.get()));
+            continue;
+        }
         if (type != XML_READER_TYPE_ELEMENT) continue;
         XmlElement element;
         element.depth = xmlTextReaderDepth(reader.get());
         if (element.depth < 0 || element.depth >= kMaxXmlDepth) return std::nullopt;
+        open.resize(static_cast<std::size_t>(element.depth) + 1);
+        open[element.depth] = elements.size();
         element.localName = text(xmlTextReaderConstLocalName(reader.get()));
         while (xmlTextReaderMoveToNextAttribute(reader.get()) == 1) {
             if (xmlTextReaderIsNamespaceDecl(reader.get()) == 1) continue;

@@ -56,9 +56,10 @@ const WCHAR kXmlnsNamespace[] = L"http://www.w3.org/2000/xmlns/";
 std::optional<std::vector<XmlElement>> readXmlElements(std::string_view xml) {
     if (xml.size() > static_cast<size_t>(UINT_MAX)) return std::nullopt;
     if (!rootElementCloses(xml)) return std::nullopt;
-    OwnedLibrary library(LoadLibraryA("xmllite.dll"));
+    // Loaded once and kept: a folder of .addin files is read one file after another.
+    static const OwnedLibrary library(LoadLibraryA("xmllite.dll"));
     if (!library) return std::nullopt;
-    const auto create = reinterpret_cast<CreateXmlReaderFunction>(
+    static const auto create = reinterpret_cast<CreateXmlReaderFunction>(
         reinterpret_cast<void*>(GetProcAddress(library.get(), "CreateXmlReader")));
     if (!create) return std::nullopt;
 
@@ -80,16 +81,30 @@ std::optional<std::vector<XmlElement>> readXmlElements(std::string_view xml) {
         return std::nullopt;
 
     std::vector<XmlElement> elements;
+    std::vector<size_t> open;  // by depth: the element that text there belongs to
     XmlNodeType type = XmlNodeType_None;
     HRESULT result = S_OK;
     while ((result = reader->Read(&type)) == S_OK) {
         if (type == XmlNodeType_DocumentType) return std::nullopt;
+        if (type == XmlNodeType_Text || type == XmlNodeType_CDATA ||
+            type == XmlNodeType_Whitespace) {
+            UINT depth = 0;
+            const WCHAR* value = nullptr;
+            UINT valueLength = 0;
+            if (FAILED(reader->GetDepth(&depth)) || FAILED(reader->GetValue(&value, &valueLength)))
+                return std::nullopt;
+            if (depth >= 1 && depth <= open.size())
+                elements[open[depth - 1]].text += narrow(value, valueLength);
+            continue;
+        }
         if (type != XmlNodeType_Element) continue;
         XmlElement element;
         UINT depth = 0;
         if (FAILED(reader->GetDepth(&depth)) || depth >= static_cast<UINT>(kMaxXmlDepth))
             return std::nullopt;
         element.depth = static_cast<int>(depth);
+        open.resize(depth + 1);
+        open[depth] = elements.size();
         element.localName = localName(reader);
         for (HRESULT moved = reader->MoveToFirstAttribute(); moved == S_OK;
              moved = reader->MoveToNextAttribute()) {

@@ -21,7 +21,7 @@ trap wine_env_stop EXIT
 wine_prefix_start
 CURRENT_STEP="building the $arch benchmark"
 configure_windows_build "$build/$arch"
-cmake --build "$build/$arch" -j 2 --target registry_scan_bench
+cmake --build "$build/$arch" -j 2 --target registry_scan_bench load_check_bench
 
 wine_prefix_wait
 # The main window is timed too, on a private display.
@@ -34,3 +34,7 @@ setsid wine wineboot </dev/null >>"$WINE_ENV_LOG" 2>&1
 echo "== registry scan under Wine ($arch build)"
 CURRENT_STEP="running the benchmark"
 wine "$build/$arch/bench/registry_scan_bench.exe"
+
+echo "== load check under Wine ($arch build)"
+CURRENT_STEP="running the load check benchmark"
+wine "$build/$arch/bench/load_check_bench.exe"

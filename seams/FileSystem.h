@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vantrel {
 
@@ -19,6 +20,12 @@ enum class PathKind {
     File,
     Folder,
     Device,  // a console, port, pipe or anything else that is no file on a disk
+};
+
+// One name in a folder: a file or a sub-folder.
+struct FolderEntry {
+    std::string name;
+    bool folder = false;
 };
 
 class FileSystem {
@@ -39,6 +46,11 @@ public:
     // Removes the file; false when nothing was removed. A file system that
     // never removes anything keeps this default.
     virtual bool removeFile(const std::string& /*path*/) { return false; }
+    // The files and sub-folders directly in a folder, without "." and "..";
+    // false when it cannot be listed. A file system without folders keeps this.
+    virtual bool listFolder(const std::string& /*folder*/, std::vector<FolderEntry>& /*entries*/) {
+        return false;
+    }
     // What the path names. A file system that knows only files keeps this default.
     virtual PathKind pathKind(const std::string& path) {
         return fileExists(path) ? PathKind::File : PathKind::Missing;

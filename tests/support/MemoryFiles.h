@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "seams/FileSystem.h"
 
@@ -31,6 +33,22 @@ public:
     }
     bool setCurrentFolder(const std::string&) override { return true; }
     bool removeFile(const std::string& path) override { return files.erase(path) != 0; }
+    // Folders are what the paths of the files imply, with either separator.
+    bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries) override {
+        std::set<std::pair<std::string, bool>> names;
+        for (const auto& [path, data] : files) {
+            if (path.size() <= folder.size() + 1 || path.compare(0, folder.size(), folder) != 0 ||
+                (path[folder.size()] != '\\' && path[folder.size()] != '/'))
+                continue;
+            const std::string rest = path.substr(folder.size() + 1);
+            const auto end = rest.find_first_of("\\/");
+            names.insert({rest.substr(0, end), end != std::string::npos});
+        }
+        if (names.empty()) return false;
+        entries.clear();
+        for (const auto& [name, isFolder] : names) entries.push_back({name, isFolder});
+        return true;
+    }
     std::map<std::string, std::string> files;
 };
 

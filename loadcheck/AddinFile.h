@@ -1,0 +1,50 @@
+// An .addin file as Inventor reads it: the root Addin element, its Type, and
+// the elements directly inside it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "loadcheck/VersionTags.h"
+
+namespace vantrel {
+
+// Something found wrong, or worth knowing: a code that stays the same for
+// build servers (the JSON output, the README's table) and plain words.
+struct Finding {
+    std::string code;
+    std::string words;
+    std::string file;  // the file it concerns; empty for the .addin itself
+};
+
+struct AddinFile {
+    std::string type;  // the root's Type attribute
+    std::string classId, clientId, displayName, description, assembly;
+    // Present only when the file has the element; trimmed text otherwise.
+    std::optional<std::string> loadOnStartUp, loadAutomatically, loadBehavior, userUnloadable,
+        hidden;
+    std::vector<VersionTag> tags;  // in document order
+};
+
+struct AddinRead {
+    // Nullopt when the file is no .addin at all (not XML, another root);
+    // else what could be read, even where `problems` says it will not load.
+    std::optional<AddinFile> file;
+    std::vector<Finding> problems;  // the same for every release
+};
+
+// The largest .addin read: far above any real one (a few hundred bytes).
+inline constexpr std::size_t kMaxAddinBytes = 1 << 20;
+
+// Reads the bytes of an .addin file; never reads outside them.
+AddinRead readAddinFile(std::string_view bytes);
+
+// "{8-4-4-4-12}" of hexadecimal digits, as Inventor reads a ClassId.
+bool isBracedGuid(std::string_view text);
+
+// Whether a flag element's text says yes ("1", "true", any letter case).
+bool flagSet(const std::optional<std::string>& value);
+
+}  // namespace vantrel

@@ -1,0 +1,603 @@
+#include "loadcheck/LoadCheck.h"
+
+#include <algorithm>
+#include <optional>
+#include <set>
+
+#include "project/AddinDeclaration.h"
+#include "project/Bitness.h"
+#include "project/NetMetadata.h"
+
+namespace vantrel {
+
+struct LoadChecker::DllFacts {
+    bool readable = false;
+    PeInfo pe;
+    AddinDeclaration declaration;
+    std::optional<NetAssemblyFacts> net;
+    std::optional<int> zone;
+};
+
+struct LoadChecker::Candidate {
+    std::string path;
+    AddinFolder folder;
+    std::string overriddenBy;  // the per-user .addin of the same file name
+};
+
+namespace {
+
+// The largest DLL read whole: an add-in is far smaller.
+constexpr std::uint64_t kMaxDllBytes = 512ull << 20;
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+bool isFullPath(const std::string& path) {
+    return (path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) ||
+           path.rfind("\\\\", 0) == 0 || path.rfind("/", 0) == 0;
+}
+
+const char* bitsWords(Bits bits) {
+    return bits == Bits::X86 ? "32-bit" : bits == Bits::X64 ? "64-bit" : "unknown";
+}
+
+// The .NET (Core) major version of a TargetFramework string; 0 for the .NET Framework.
+unsigned coreVersion(const NetAssemblyFacts& net) {
+    if (!net.netCore) return 0;
+    const std::string marker = "Version=v";
+    const auto at = net.targetFramework.find(marker);
+    if (at == std::string::npos) return 8;  // no attribute: the first .NET that Inventor runs
+    unsigned version = 0;
+    for (std::size_t i = at + marker.size();
+         i < net.targetFramework.size() && net.targetFramework[i] >= '0' &&
+         net.targetFramework[i] <= '9' && version < 1000;
+         ++i)
+        version = version * 10 + static_cast<unsigned>(net.targetFramework[i] - '0');
+    return version ? version : 8;
+}
+
+unsigned runtimeCore(Runtime runtime) {
+    return runtime == Runtime::Net10 ? 10 : runtime == Runtime::Net8 ? 8 : 0;
+}
+
+std::string tagWords(const VersionTag& tag) {
+    return std::string(tagElementName(tag.kind)) + " is " + quoted(tag.text);
+}
+
+}  // namespace
+
+LoadChecker::LoadChecker(FileSystem& files, Registry& registry, MachineFolders machine,
+                         std::vector<InventorRelease> releases)
+    : files_(files), registry_(registry), machine_(std::move(machine)), releases_(std::move(releases)) {}
+
+LoadChecker::~LoadChecker() = default;
+
+bool LoadChecker::exists(const std::string& path) {
+    const std::string key = lowerAscii(path);
+    const auto known = exists_.find(key);
+    if (known != exists_.end()) return known->second;
+    return exists_[key] = files_.fileExists(path);
+}
+
+const AddinRead& LoadChecker::parsed(const std::string& path, const std::string* text) {
+    const std::string key = lowerAscii(path);
+    auto found = addins_.find(key);
+    if (found != addins_.end() && !text) return *found->second;
+    auto read = std::make_unique<AddinRead>();
+    std::string bytes;
+    std::uint64_t length = 0;
+    if (text) {
+        *read = readAddinFile(*text);
+    } else if (files_.fileLength(path, length) && length > kMaxAddinBytes) {
+        *read = readAddinFile(std::string(kMaxAddinBytes + 1, ' '));
+    } else if (!files_.readAll(path, bytes)) {
+        read->problems.push_back({"unreadable", "cannot be read", ""});
+    } else {
+        *read = readAddinFile(bytes);
+    }
+    auto& slot = addins_[key];
+    slot = std::move(read);
+    return *slot;
+}
+
+std::optional<int> LoadChecker::zoneOf(const std::string& path) {
+    const std::string key = lowerAscii(path);
+    const auto known = zones_.find(key);
+    if (known != zones_.end()) return known->second;
+    std::optional<int>& zone = zones_[key];
+    std::string stream;
+    if (!files_.readAll(path + ":Zone.Identifier", stream)) return zone;
+    const std::string lower = lowerAscii(stream);
+    const auto at = lower.find("zoneid=");
+    if (at == std::string::npos) return std::nullopt;
+    std::size_t i = at + 7;
+    while (i < lower.size() && lower[i] == ' ') ++i;
+    if (i >= lower.size() || lower[i] < '0' || lower[i] > '9') return zone;
+    zone = lower[i] - '0';
+    return zone;
+}
+
+const LoadChecker::DllFacts& LoadChecker::dll(const std::string& path) {
+    const std::string key = lowerAscii(path);
+    auto found = dlls_.find(key);
+    if (found != dlls_.end()) return *found->second;
+    auto facts = std::make_unique<DllFacts>();
+    std::string image;
+    std::uint64_t length = 0;
+    if (files_.fileLength(path, length) && length <= kMaxDllBytes && files_.readAll(path, image)) {
+        facts->readable = true;
+        facts->pe = readPe(image);
+        facts->declaration = readDeclaration(image, fileNameOf(path));
+        if (facts->pe.dotNet) facts->net = readNetMetadata(image);
+    }
+    facts->zone = zoneOf(path);
+    auto& slot = dlls_[key];
+    slot = std::move(facts);
+    return *slot;
+}
+
+std::optional<Bits> LoadChecker::inventorMachine(const InventorRelease& release) {
+    if (!release.installed()) return std::nullopt;
+    const auto found = inventorMachines_.find(release.year);
+    if (found != inventorMachines_.end()) return found->second;
+    std::string image;
+    std::optional<Bits> machine;
+    if (files_.readAll(joinFolder(release.installLocation, "Bin\\Inventor.exe"), image)) {
+        const Bits bits = peMachine(image);
+        if (bits != Bits::Unknown) machine = bits;
+    }
+    inventorMachines_[release.year] = machine;
+    return machine;
+}
+
+std::vector<std::string> LoadChecker::addinFilesBelow(const std::string& folder) {
+    const std::string key = lowerAscii(folder);
+    const auto known = walked_.find(key);
+    if (known != walked_.end()) return known->second;
+    std::vector<std::string>& found = walked_[key];
+    // Folders by name, each once: a link that loops is walked no deeper than this.
+    std::vector<std::pair<std::string, int>> pending{{folder, 0}};
+    while (!pending.empty()) {
+        const auto [current, depth] = pending.back();
+        pending.pop_back();
+        std::vector<FolderEntry> entries;
+        if (!files_.listFolder(current, entries)) continue;
+        std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
+            return lowerAscii(a.name) < lowerAscii(b.name);
+        });
+        std::vector<std::pair<std::string, int>> below;
+        for (const FolderEntry& entry : entries) {
+            const std::string path = joinFolder(current, entry.name);
+            if (entry.folder) {
+                if (depth < 32) below.push_back({path, depth + 1});
+            } else if (entry.name.size() > 6 &&
+                       lowerAscii(entry.name.substr(entry.name.size() - 6)) == ".addin") {
+                found.push_back(path);
+            }
+        }
+        // Walked in name order: the stack takes the last first.
+        pending.insert(pending.end(), below.rbegin(), below.rend());
+    }
+    return found;
+}
+
+const std::vector<LoadChecker::Candidate>& LoadChecker::candidates(const InventorRelease& release) {
+    auto& cached = candidates_[release.year];
+    if (cached) return *cached;
+    cached = std::make_unique<std::vector<Candidate>>();
+    std::vector<Candidate>& all = *cached;
+    for (const AddinFolder& folder : releaseFolders(machine_, release))
+        for (const std::string& path : addinFilesBelow(folder.path)) {
+            // The same folder reached twice (the shared ones may coincide).
+            const bool seen = std::any_of(all.begin(), all.end(), [&](const Candidate& c) {
+                return lowerAscii(c.path) == lowerAscii(path);
+            });
+            if (!seen) all.push_back({path, folder, ""});
+        }
+    for (Candidate& allUsers : all) {
+        if (allUsers.folder.scope != FolderScope::AllUsers) continue;
+        for (const Candidate& user : all)
+            if (user.folder.scope == FolderScope::OneUser &&
+                lowerAscii(fileNameOf(user.path)) == lowerAscii(fileNameOf(allUsers.path)))
+                allUsers.overriddenBy = user.path;
+    }
+    return all;
+}
+
+std::vector<InventorRelease> LoadChecker::releasesAllowed(const AddinFile& file) {
+    std::vector<InventorRelease> allowed;
+    for (int year = kFirstKnownRelease; year <= kLatestKnownRelease; ++year) {
+        InventorRelease release;
+        release.year = year;
+        bool all = true;
+        for (const VersionTag& tag : file.tags) all = all && tagAllows(tag, releaseVersion(release));
+        if (all) allowed.push_back(release);
+    }
+    return allowed;
+}
+
+ReleaseVerdict LoadChecker::checkOne(const std::string& path, const AddinRead& read,
+                                     const InventorRelease& release, bool ownFolder) {
+    ReleaseVerdict verdict;
+    verdict.release = release;
+    auto reason = [&](std::string code, std::string words, std::string file = std::string()) {
+        verdict.reasons.push_back({std::move(code), std::move(words), std::move(file)});
+    };
+    auto note = [&](std::string code, std::string words, std::string file = std::string()) {
+        verdict.notes.push_back({std::move(code), std::move(words), std::move(file)});
+    };
+    const std::string name = releaseName(release);
+    for (const Finding& problem : read.problems) reason(problem.code, problem.words, problem.file);
+    if (const auto zone = zoneOf(path); zone && (*zone == 3 || *zone == 4))
+        reason("blocked", "is marked as downloaded from the " +
+                              std::string(*zone == 3 ? "Internet" : "a restricted site") +
+                              " (zone " + std::to_string(*zone) +
+                              "), so Windows blocks it: unblock it in its Properties");
+    if (!read.file) {
+        verdict.verdict = Verdict::WillNotLoad;
+        return verdict;
+    }
+    const AddinFile& file = *read.file;
+
+    if (flagSet(file.hidden))
+        note("hidden", "is hidden: Hidden is 1, so the Add-In Manager does not list it");
+    const std::optional<std::string>& automatic =
+        file.loadAutomatically ? file.loadAutomatically : file.loadOnStartUp;
+    if (automatic && !flagSet(automatic)) {
+        note("not-automatic", std::string("is not loaded automatically: ") +
+                                  (file.loadAutomatically ? "LoadAutomatically" : "LoadOnStartUp") +
+                                  " is " + quoted(*automatic) + "; the user loads it in the Add-In Manager");
+    } else if (!automatic && file.loadBehavior && *file.loadBehavior != "0") {
+        note("not-automatic", "is not loaded at start-up: LoadBehavior is " +
+                                  quoted(*file.loadBehavior));
+    }
+
+    if (ownFolder) {
+        if (!file.tags.empty())
+            note("tags-ignored", "lies in " + name +
+                                     "'s own folder, where its SupportedSoftwareVersion tags are not consulted");
+    } else {
+        for (const VersionTag& tag : file.tags)
+            if (!tagAllows(tag, releaseVersion(release)))
+                reason("tags-exclude", "excludes " + name + " (version " +
+                                           std::to_string(majorOfYear(release.year)) +
+                                           "): its " + tagWords(tag));
+    }
+
+    if (file.assembly.empty()) {
+        verdict.verdict = verdict.reasons.empty() ? Verdict::Loads : Verdict::WillNotLoad;
+        return verdict;
+    }
+    // A bare name is looked for in Inventor's Bin first, then beside the .addin.
+    std::vector<std::string> places;
+    const bool bare = file.assembly.find_first_of("\\/") == std::string::npos;
+    if (isFullPath(file.assembly)) {
+        places.push_back(file.assembly);
+    } else {
+        if (bare && release.installed())
+            places.push_back(joinFolder(joinFolder(release.installLocation, "Bin"), file.assembly));
+        places.push_back(joinFolder(folderOf(path), file.assembly));
+    }
+    std::string dllPath;
+    for (const std::string& place : places)
+        if (exists(place)) {
+            dllPath = place;
+            break;
+        }
+    if (dllPath.empty()) {
+        std::string where;
+        for (const std::string& place : places) where += (where.empty() ? "" : " or ") + place;
+        reason("assembly-missing", "names the Assembly " + quoted(file.assembly) +
+                                       ", which is not found (looked for " + where + ")");
+        verdict.verdict = Verdict::WillNotLoad;
+        return verdict;
+    }
+    const DllFacts& facts = dll(dllPath);
+    if (facts.zone && (*facts.zone == 3 || *facts.zone == 4))
+        reason("blocked", "the DLL is marked as downloaded from the " +
+                              std::string(*facts.zone == 3 ? "Internet" : "a restricted site") +
+                              " (zone " + std::to_string(*facts.zone) +
+                              "), so Windows blocks it: unblock it in its Properties",
+               dllPath);
+    if (!facts.readable || (facts.pe.machine == Bits::Unknown && !facts.pe.dotNet)) {
+        reason("not-a-dll", facts.readable
+                                ? "the Assembly is no DLL for Windows on x86 or x64"
+                                : "the Assembly cannot be read",
+               dllPath);
+        verdict.verdict = Verdict::WillNotLoad;
+        return verdict;
+    }
+
+    // The machine: a .NET assembly for any CPU runs as the program that loads it.
+    const bool anyCpu = facts.pe.dotNet && facts.pe.ilOnly && !facts.pe.requires32Bit;
+    const Bits addinMachine = facts.pe.dotNet && facts.pe.requires32Bit ? Bits::X86 : facts.pe.machine;
+    if (!anyCpu) {
+        const auto inventor = inventorMachine(release);
+        if (!inventor) {
+            note("machine-unknown", name + " is not installed here, so whether it runs " +
+                                        bitsWords(addinMachine) + " code is not known",
+                 dllPath);
+        } else if (*inventor != addinMachine) {
+            reason("machine", "the DLL is " + std::string(bitsWords(addinMachine)) + " code, and " +
+                                  name + " is a " + bitsWords(*inventor) + " program",
+                   dllPath);
+        }
+    }
+
+    // The class: the .addin's ClassId is the one the DLL declares, or a registered one.
+    if (isBracedGuid(file.classId)) {
+        if (facts.pe.dotNet) {
+            if (!facts.net || !facts.net->addinClass) {
+                reason("no-class",
+                       "the DLL declares no add-in class: none of its classes that implement "
+                       "Inventor.ApplicationAddInServer carries a [Guid]",
+                       dllPath);
+            } else if (!sameClsid(facts.net->addinClass->clsid, file.classId)) {
+                reason("class-mismatch", "its ClassId " + file.classId + " is not the [Guid] of the DLL's add-in class " +
+                                             facts.net->addinClass->className + ", " +
+                                             facts.net->addinClass->clsid,
+                       dllPath);
+            }
+        } else if (facts.declaration.source == DeclarationSource::EmbeddedManifest) {
+            if (!sameClsid(facts.declaration.clsid, file.classId))
+                reason("class-mismatch", "its ClassId " + file.classId +
+                                             " is not the class that the DLL's embedded manifest declares, " +
+                                             facts.declaration.clsid,
+                       dllPath);
+        } else {
+            const RegView view = addinMachine == Bits::X86 ? RegView::Bits32 : RegView::Bits64;
+            const std::string key = (view == RegView::Bits32 ? "32:" : "64:") + lowerAscii(file.classId);
+            auto known = registered_.find(key);
+            if (known == registered_.end())
+                known = registered_
+                            .emplace(key, !registry_
+                                               .queryText(RegRoot::ClassesRoot,
+                                                          "CLSID\\" + file.classId + "\\InprocServer32",
+                                                          "", view)
+                                               .empty())
+                            .first;
+            if (!known->second)
+                reason("no-class", "its ClassId " + file.classId +
+                                       " is neither declared in the DLL's embedded manifest nor registered",
+                       dllPath);
+        }
+    }
+
+    // The .NET runtime the DLL targets against the one the release runs.
+    if (facts.pe.dotNet && facts.net) {
+        const unsigned wanted = coreVersion(*facts.net);
+        const Runtime runtime = releaseRuntime(release);
+        const std::string target =
+            facts.net->targetFramework.empty() ? std::string() : " (" + facts.net->targetFramework + ")";
+        if (wanted > runtimeCore(runtime)) {
+            reason("runtime", "the DLL targets .NET " + std::to_string(wanted) + target + ", and " +
+                                  name + " runs " + runtimeName(runtime),
+                   dllPath);
+        } else if (wanted == 0 && runtime != Runtime::NetFramework) {
+            note("runtime-framework", "the DLL targets the .NET Framework, and " + name + " runs " +
+                                          runtimeName(runtime) +
+                                          ", which loads most such add-ins: try it there",
+                 dllPath);
+        }
+    }
+    verdict.verdict = verdict.reasons.empty() ? Verdict::Loads : Verdict::WillNotLoad;
+    return verdict;
+}
+
+CheckedAddin LoadChecker::checkAddin(const std::string& path, const std::string* text) {
+    const AddinRead& read = parsed(path, text);
+    CheckedAddin checked;
+    checked.file = path;
+    if (read.file) {
+        checked.name = read.file->displayName;
+        checked.classId = read.file->classId;
+    }
+    std::vector<InventorRelease> releases = releases_;
+    if (releases.empty() && read.file) releases = releasesAllowed(*read.file);
+    const auto folder = folderOfPath(machine_, releases_, path);
+    for (const InventorRelease& release : releases) {
+        const bool ownFolder = folder && folder->year == release.year;
+        ReleaseVerdict verdict = checkOne(path, read, release, ownFolder);
+        const std::string name = releaseName(release);
+        if (!folder) {
+            verdict.notes.push_back({"outside-folders",
+                                     "lies in no folder that Inventor reads: checked as if it were "
+                                     "installed into one that every release reads",
+                                     ""});
+        } else if (!folderServes(*folder, machine_, release)) {
+            verdict.reasons.push_back(
+                {"folder",
+                 "lies in " + folder->path + ", which " + name + " does not read" +
+                     (folder->year ? " (it is " +
+                                         (folder->year >= 2024 && folder->path.find("Bin") == std::string::npos
+                                              ? std::string("the folder that releases up to 2023 read")
+                                              : "Inventor " + std::to_string(folder->year) + "'s own folder") +
+                                         ")"
+                                   : std::string()),
+                 ""});
+        }
+        // The rest of the machine: the same file name for this user, the same class elsewhere.
+        for (const Candidate& other : candidates(release)) {
+            if (lowerAscii(other.path) == lowerAscii(path)) {
+                if (!other.overriddenBy.empty()) {
+                    verdict.verdict = Verdict::Overridden;
+                    verdict.notes.push_back({"overridden",
+                                             "is overridden for this user by an .addin of the same file name",
+                                             other.overriddenBy});
+                }
+                continue;
+            }
+            if (!other.overriddenBy.empty() || checked.classId.empty()) continue;
+            const AddinRead& otherRead = parsed(other.path, nullptr);
+            if (otherRead.file && sameClsid(otherRead.file->classId, checked.classId))
+                verdict.reasons.push_back({"duplicate",
+                                           name + " also reads another .addin with the same ClassId: only one of them loads",
+                                           other.path});
+        }
+        if (verdict.verdict == Verdict::Overridden)
+            verdict.reasons.erase(std::remove_if(verdict.reasons.begin(), verdict.reasons.end(),
+                                                 [](const Finding& f) { return f.code == "duplicate"; }),
+                                  verdict.reasons.end());
+        else
+            verdict.verdict = verdict.reasons.empty() ? Verdict::Loads : Verdict::WillNotLoad;
+        checked.releases.push_back(std::move(verdict));
+    }
+    return checked;
+}
+
+std::vector<CheckedAddin> LoadChecker::checkFolder(const std::string& folder) {
+    std::vector<CheckedAddin> checked;
+    for (const std::string& path : addinFilesBelow(folder)) checked.push_back(checkAddin(path));
+    return checked;
+}
+
+std::vector<CheckedAddin> LoadChecker::checkMachine() {
+    std::vector<CheckedAddin> checked;
+    std::map<std::string, std::size_t> byPath;
+    for (const InventorRelease& release : releases_) {
+        const std::string name = releaseName(release);
+        std::map<std::string, std::string> firstOfClass;  // lower-case ClassId -> its .addin
+        for (const Candidate& candidate : candidates(release)) {
+            const AddinRead& read = parsed(candidate.path, nullptr);
+            const std::string key = lowerAscii(candidate.path);
+            if (!byPath.count(key)) {
+                byPath[key] = checked.size();
+                CheckedAddin addin;
+                addin.file = candidate.path;
+                if (read.file) {
+                    addin.name = read.file->displayName;
+                    addin.classId = read.file->classId;
+                }
+                checked.push_back(std::move(addin));
+            }
+            CheckedAddin& addin = checked[byPath[key]];
+            ReleaseVerdict verdict;
+            if (!candidate.overriddenBy.empty()) {
+                verdict.release = release;
+                verdict.verdict = Verdict::Overridden;
+                verdict.notes.push_back({"overridden",
+                                         "is overridden for this user by an .addin of the same file name",
+                                         candidate.overriddenBy});
+                addin.releases.push_back(std::move(verdict));
+                continue;
+            }
+            verdict = checkOne(candidate.path, read, release, candidate.folder.year == release.year);
+            if (read.file && isBracedGuid(read.file->classId)) {
+                const std::string cls = lowerAscii(read.file->classId);
+                const auto first = firstOfClass.find(cls);
+                if (first == firstOfClass.end()) {
+                    firstOfClass[cls] = candidate.path;
+                } else {
+                    verdict.reasons.push_back({"duplicate",
+                                               name + " reads the same ClassId from another .addin first",
+                                               first->second});
+                    verdict.verdict = Verdict::WillNotLoad;
+                    ReleaseVerdict* firstVerdict = nullptr;
+                    for (ReleaseVerdict& v : checked[byPath[lowerAscii(first->second)]].releases)
+                        if (v.release.year == release.year) firstVerdict = &v;
+                    if (firstVerdict)
+                        firstVerdict->notes.push_back({"found-twice",
+                                                       "is found twice: another .addin has the same ClassId",
+                                                       candidate.path});
+                }
+            }
+            addin.releases.push_back(std::move(verdict));
+        }
+    }
+    for (CheckedAddin& addin : registryAddins()) checked.push_back(std::move(addin));
+    return checked;
+}
+
+std::vector<CheckedAddin> LoadChecker::registryAddins() {
+    std::vector<CheckedAddin> found;
+    const std::string category = lowerAscii(kInventorAddinCategory);
+    for (const std::string& clsid : registry_.enumSubKeys(RegRoot::ClassesRoot, "CLSID")) {
+        if (!isBracedGuid(clsid)) continue;
+        const std::string key = "CLSID\\" + clsid;
+        bool addin = false;
+        for (const std::string& implemented :
+             registry_.enumSubKeys(RegRoot::ClassesRoot, key + "\\Implemented Categories"))
+            if (lowerAscii(implemented) == category) addin = true;
+        if (!addin) continue;
+        CheckedAddin checked;
+        checked.file = "HKEY_CLASSES_ROOT\\" + key;
+        checked.name = registry_.queryText(RegRoot::ClassesRoot, key, "");
+        checked.classId = clsid;
+        checked.registryBased = true;
+        const std::string server = registry_.queryText(RegRoot::ClassesRoot, key + "\\InprocServer32", "");
+        const bool viaRuntime = lowerAscii(fileNameOf(server)) == "mscoree.dll";
+        for (const InventorRelease& release : releases_) {
+            ReleaseVerdict verdict;
+            verdict.release = release;
+            const std::string name = releaseName(release);
+            if (hidesRegistryAddins(release.year)) {
+                const RegValue shown = registry_.queryValue(
+                    RegRoot::CurrentUser, registryKeyOfYear(release.year) + "\\System\\Preferences",
+                    kLoadRegisterBasedAddins, kRegDword, RegValue::ofInt(0), RegView::Own);
+                if (shown.kind != RegValue::Kind::Int || shown.number != 1)
+                    verdict.reasons.push_back(
+                        {"registry-hidden",
+                         "is registered, not found through an .addin file, and " + name +
+                             " lists such add-ins only when the user's LoadRegisterBasedAddins preference is 1",
+                         ""});
+            }
+            if (server.empty()) {
+                verdict.reasons.push_back({"assembly-missing", "has no InprocServer32 server", ""});
+            } else if (!viaRuntime && !files_.fileExists(server)) {
+                verdict.reasons.push_back(
+                    {"assembly-missing", "names the server " + quoted(server) + ", which is not found", server});
+            } else if (!viaRuntime) {
+                const DllFacts& facts = dll(server);
+                const auto inventor = inventorMachine(release);
+                if (facts.readable && inventor && facts.pe.machine != Bits::Unknown &&
+                    !facts.pe.dotNet && facts.pe.machine != *inventor)
+                    verdict.reasons.push_back({"machine",
+                                               "the DLL is " + std::string(bitsWords(facts.pe.machine)) +
+                                                   " code, and " + name + " is a " + bitsWords(*inventor) +
+                                                   " program",
+                                               server});
+            }
+            verdict.verdict = verdict.reasons.empty() ? Verdict::Loads : Verdict::WillNotLoad;
+            checked.releases.push_back(std::move(verdict));
+        }
+        found.push_back(std::move(checked));
+    }
+    return found;
+}
+
+std::vector<InventorRelease> installedReleases(Registry& registry) {
+    std::vector<InventorRelease> found;
+    const std::string root = "SOFTWARE\\Autodesk\\Inventor";
+    for (const std::string& key : registry.enumSubKeys(RegRoot::LocalMachine, root)) {
+        const auto year = yearOfRegistryKey(key);
+        if (!year) continue;
+        const std::string path = root + "\\" + key;
+        InventorRelease release;
+        release.year = *year;
+        release.installLocation =
+            registry.queryText(RegRoot::LocalMachine, path, "InstallLocation", RegView::Bits64);
+        const std::string product =
+            registry.queryText(RegRoot::LocalMachine, path, "ProductName", RegView::Bits64);
+        if (release.installLocation.empty() || lowerAscii(product).find(" lt") != std::string::npos)
+            continue;
+        found.push_back(release);
+    }
+    return found;
+}
+
+std::string loadProblems(FileSystem& files, Registry& registry, const MachineFolders& machine,
+                         const std::string& addinPath) {
+    LoadChecker checker(files, registry, machine, installedReleases(registry));
+    const CheckedAddin checked = checker.checkAddin(addinPath);
+    std::string words;
+    for (const ReleaseVerdict& verdict : checked.releases) {
+        if (verdict.verdict != Verdict::WillNotLoad) continue;
+        for (const Finding& reason : verdict.reasons) {
+            words += "\r\n" + releaseName(verdict.release) + ": " + reason.words;
+            if (!reason.file.empty()) words += " (" + reason.file + ")";
+        }
+    }
+    if (words.empty()) return words;
+    return kMsgWillNotLoad + addinPath + "\r\n" + words + "\r\n\r\n" + kMsgCheckSaysMore;
+}
+
+}  // namespace vantrel

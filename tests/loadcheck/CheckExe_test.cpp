@@ -1,0 +1,230 @@
+// vantrelc --check under Wine: release keys and Inventor's folders made in
+// the prefix, the tests' own .NET and native add-ins, and the live creation
+// of a registry-free native add-in in a child process.
+#include <gtest/gtest.h>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/support/TestPaths.h"
+#include "tests/support/WinTestKit.h"
+
+namespace vantrel {
+namespace {
+
+using Args = std::vector<std::string>;
+
+const char kReleaseKey[] = "SOFTWARE\\Autodesk\\Inventor\\RegistryVersion28.0";  // 2024
+const char kManifestClass[] = "{5A0E1D2C-3B4A-4958-8776-9C8B7A6D5E4F}";
+const char kNet8Class[] = "{5A6B7C8D-9E0F-4A1B-8C2D-3E4F5A6B7C8D}";
+const char kOtherClass[] = "{0A1B2C3D-4E5F-4061-8273-849506A7B8C9}";
+
+std::string quoteArg(const std::string& arg) {
+    std::string out = "\"";
+    std::size_t backslashes = 0;
+    for (char c : arg) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(backslashes * 2, '\\');
+    return out + "\"";
+}
+
+std::string plain(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
+std::string addin(const std::string& classId, const std::string& assembly, const std::string& extra = "") {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Addin Type=\"Standard\">\r\n<ClassId>" + classId +
+           "</ClassId><ClientId>" + classId + "</ClientId><DisplayName>Check test</DisplayName><Assembly>" +
+           assembly + "</Assembly>" + extra + "</Addin>\r\n";
+}
+
+void makeFolders(const std::string& path) { SHCreateDirectoryExA(nullptr, path.c_str(), nullptr); }
+
+class CheckExe : public ::testing::Test {
+protected:
+    struct Ran {
+        DWORD code = 0xFFFFFFFF;
+        std::string out, err;
+    };
+
+    void SetUp() override {
+        folder = test::scratchFolder("check");
+        char path[MAX_PATH] = "";
+        GetEnvironmentVariableA("ALLUSERSPROFILE", path, MAX_PATH);
+        // A folder of this test's own inside the shared one: other tests install there too.
+        shared = std::string(path) + "\\Autodesk\\Inventor Addins\\VantrelCheckTest";
+        // Inventor 2024, installed in the scratch folder, its Inventor.exe of this build's machine.
+        install = folder + "\\Inventor 2024";
+        makeFolders(install + "\\Bin");
+        CopyFileA(test::binaryPath(VANTRELC_EXE).c_str(), (install + "\\Bin\\Inventor.exe").c_str(), FALSE);
+        HKEY key;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kReleaseKey, 0, nullptr, 0,
+                                  KEY_WRITE | KEY_WOW64_64KEY, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(key, "InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(install.c_str()),
+                       static_cast<DWORD>(install.size() + 1));
+        RegCloseKey(key);
+    }
+    void TearDown() override {
+        RegDeleteKeyExA(HKEY_LOCAL_MACHINE, kReleaseKey, KEY_WOW64_64KEY, 0);
+        SHFILEOPSTRUCTA remove = {};
+        const std::string from = shared + std::string(1, '\0');
+        remove.wFunc = FO_DELETE;
+        remove.pFrom = from.c_str();
+        remove.fFlags = FOF_NO_UI;
+        SHFileOperationA(&remove);
+    }
+
+    Ran run(const Args& args) {
+        Ran ran;
+        SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+        const std::string number = std::to_string(++runs_);
+        const std::string outPath = folder + "\\out" + number + ".txt";
+        const std::string errPath = folder + "\\err" + number + ".txt";
+        const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+        HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, share, &inherit, CREATE_ALWAYS, 0, nullptr);
+        HANDLE err = CreateFileA(errPath.c_str(), GENERIC_WRITE, share, &inherit, CREATE_ALWAYS, 0, nullptr);
+        std::string commandLine = quoteArg(test::binaryPath(VANTRELC_EXE));
+        for (const std::string& a : args) commandLine += " " + quoteArg(a);
+        STARTUPINFOA si = {};
+        si.cb = sizeof si;
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdOutput = out;
+        si.hStdError = err;
+        PROCESS_INFORMATION pi = {};
+        const BOOL started = CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE,
+                                            CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+        CloseHandle(out);
+        CloseHandle(err);
+        if (!started) {
+            ADD_FAILURE() << "cannot start " << commandLine;
+            return ran;
+        }
+        EXPECT_EQ(WaitForSingleObject(pi.hProcess, 180000), WAIT_OBJECT_0) << commandLine;
+        GetExitCodeProcess(pi.hProcess, &ran.code);
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+        ran.out = plain(test::readFile(outPath));
+        ran.err = plain(test::readFile(errPath));
+        return ran;
+    }
+
+    // A copy of a built fixture in a folder, under a name of its own.
+    std::string put(const std::string& fixture, const std::string& into, const std::string& name) {
+        makeFolders(into);
+        const std::string path = into + "\\" + name;
+        EXPECT_TRUE(CopyFileA(test::binaryPath(fixture).c_str(), path.c_str(), FALSE)) << fixture;
+        return path;
+    }
+
+    std::string folder, shared, install;
+    int runs_ = 0;
+};
+
+TEST_F(CheckExe, ANet8AddinLoadsIn2025AndNotIn2024) {
+    put("tests/netaddins/AddinNet8.dll", folder + "\\net8", "Net8.dll");
+    test::writeFile(folder + "\\net8\\Net8.addin", addin(kNet8Class, "Net8.dll"));
+    const Ran ran = run({"--check", folder + "\\net8\\Net8.addin", "--release", "2024", "--release=2025"});
+    EXPECT_EQ(ran.code, 6u) << ran.out << ran.err;
+    EXPECT_EQ(ran.out,
+              folder + "\\net8\\Net8.addin (Check test)\n"
+              "  Inventor 2024: will not load\n"
+              "    - the DLL targets .NET 8 (.NETCoreApp,Version=v8.0), and Inventor 2024 runs .NET Framework 4.8\n"
+              "      file: " + folder + "\\net8\\Net8.dll\n"
+              "    note: lies in no folder that Inventor reads: checked as if it were installed into one that every release reads\n"
+              "  Inventor 2025: loads\n"
+              "    note: lies in no folder that Inventor reads: checked as if it were installed into one that every release reads\n"
+              "1 add-in checked for Inventor 2024, Inventor 2025: 1 will not load everywhere.\n");
+    EXPECT_EQ(ran.err, "");
+}
+
+TEST_F(CheckExe, ADllWithoutItsAddinIsCheckedAsBuildScriptWouldWriteIt) {
+    const std::string dll = put("tests/tools/ManifestAddin.dll", folder + "\\native", "ManifestAddin.dll");
+    const Ran ran = run({"--check", dll, "--activate"});
+    // Inventor 2024 is installed: the release checked, its Inventor.exe of the DLL's machine.
+    EXPECT_EQ(ran.code, 0u) << ran.out << ran.err;
+    EXPECT_NE(ran.out.find(folder + "\\native\\Autodesk.ManifestAddin.Inventor.addin (ManifestAddin)\n"
+                           "  Inventor 2024: loads\n"),
+              std::string::npos)
+        << ran.out;
+    EXPECT_NE(ran.out.find("    note: its class was created from the DLL's manifest\n"), std::string::npos)
+        << ran.out;
+}
+
+TEST_F(CheckExe, ActivationOfAnotherClassIsRefusedWithTheSystemsWords) {
+    put("tests/tools/ManifestAddin.dll", folder + "\\foreign", "ManifestAddin.dll");
+    test::writeFile(folder + "\\foreign\\Other.addin", addin(kOtherClass, "ManifestAddin.dll"));
+    const Ran ran = run({"--check", folder + "\\foreign\\Other.addin", "--activate", "--json"});
+    EXPECT_EQ(ran.code, 6u) << ran.out << ran.err;
+    EXPECT_NE(ran.out.find("{\"code\": \"class-mismatch\""), std::string::npos) << ran.out;
+    EXPECT_NE(ran.out.find("{\"code\": \"activation\", \"words\": \"its class could not be created: "),
+              std::string::npos)
+        << ran.out;
+    EXPECT_NE(ran.out.find("(0x80040154)"), std::string::npos) << ran.out;  // REGDB_E_CLASSNOTREG
+}
+
+TEST_F(CheckExe, TheMachineWithItsFoldersAndReleases) {
+    // In the all-users folder: one that loads, one whose DLL is missing, and
+    // the same class again.
+    put("tests/tools/ManifestAddin.dll", shared + "\\Good", "ManifestAddin.dll");
+    test::writeFile(shared + "\\Good\\Good.addin", addin(kManifestClass, "ManifestAddin.dll"));
+    makeFolders(shared + "\\Missing");
+    test::writeFile(shared + "\\Missing\\Missing.addin", addin(kOtherClass, "Gone.dll"));
+    makeFolders(shared + "\\Twice");
+    test::writeFile(shared + "\\Twice\\Twice.addin",
+                    addin(kManifestClass, shared + "\\Good\\ManifestAddin.dll"));
+    const Ran ran = run({"--check"});
+    EXPECT_EQ(ran.code, 6u) << ran.out << ran.err;
+    EXPECT_NE(ran.out.find(shared + "\\Good\\Good.addin (Check test)\n  Inventor 2024: loads\n"
+                           "    note: is found twice: another .addin has the same ClassId\n"
+                           "      file: " + shared + "\\Twice\\Twice.addin\n"),
+              std::string::npos)
+        << ran.out;
+    EXPECT_NE(ran.out.find(shared + "\\Missing\\Missing.addin (Check test)\n  Inventor 2024: will not load\n"
+                           "    - names the Assembly \"Gone.dll\", which is not found (looked for " +
+                           install + "\\Bin\\Gone.dll or " + shared + "\\Missing\\Gone.dll)\n"),
+              std::string::npos)
+        << ran.out;
+    EXPECT_NE(ran.out.find(shared + "\\Twice\\Twice.addin (Check test)\n  Inventor 2024: will not load\n"
+                           "    - Inventor 2024 reads the same ClassId from another .addin first\n"),
+              std::string::npos)
+        << ran.out;
+}
+
+TEST_F(CheckExe, WrongUsageAndMissingFiles) {
+    struct Case {
+        Args args;
+        DWORD code;
+        const char* err;
+    };
+    const Case cases[] = {
+        {{"--check", "--release", "1999"}, 2, "--release needs a release year from 2013 to 2027"},
+        {{"--check", "--release"}, 2, "--release needs a value"},
+        {{"--check", "--json=yes"}, 2, "--json takes no value"},
+        {{"--check", "--menu", "x"}, 2, "unknown option --menu (with --check)"},
+        {{"--check", "C:\\no\\such\\thing.addin"}, 4, "there is no such file or folder: C:\\no\\such\\thing.addin"},
+    };
+    for (const Case& c : cases) {
+        const Ran ran = run(c.args);
+        EXPECT_EQ(ran.code, c.code) << c.err;
+        EXPECT_NE(ran.err.find(c.err), std::string::npos) << ran.err;
+        EXPECT_EQ(ran.out, "");
+    }
+}
+
+}  // namespace
+}  // namespace vantrel
