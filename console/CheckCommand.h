@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "generators/Utf8.h"
+#include "seams/AnsiText.h"
 #include "loadcheck/LoadCheck.h"
 #include "seams/FileSystem.h"
 #include "seams/Registry.h"

@@ -16,7 +16,7 @@
 #include "external/Launcher_win.h"
 #include "external/ProgramInfo.h"
 #include "generators/AddinManifestWriter.h"
-#include "generators/Utf8.h"
+#include "seams/AnsiText.h"
 #include "project/FileSystem.h"
 #include "project/ProjectFile.h"
 #include "registry/RegistryAPI.h"
