@@ -2,7 +2,8 @@
 // test add-in: offered only for a registered native DLL that declares no
 // class; checked, Build Script embeds the registry's class and goes the
 // registry-free way, and the stand-in for Inventor creates the class with
-// nothing registered; unchecked, the road is today's, box for box.
+// nothing registered, beside the DLL and where its installer put it;
+// unchecked, the road is today's, box for box.
 #include <gtest/gtest.h>
 
 #define WIN32_LEAN_AND_MEAN
@@ -11,6 +12,7 @@
 #include "app/MainWindow.h"
 #include "project/AddinDeclaration.h"
 #include "tests/app/AppTestKit.h"
+#include "tests/support/InstallScopes.h"
 #include "tests/support/TestPaths.h"
 
 namespace vantrel {
@@ -117,9 +119,25 @@ TEST_F(MakeRegistryFree, CheckedBuildScriptEmbedsTheClassAndItLoadsUnregistered)
               std::string::npos);
 
     unregister();
-    EXPECT_EQ(test::runToTheEnd("\"" + test::binaryPath("tests/tools/addinhost.exe") + "\" \"" +
-                                addin + "\""),
-              0u);
+    const auto host = [](const std::string& addinFile) {
+        return test::runToTheEnd("\"" + test::binaryPath("tests/tools/addinhost.exe") + "\" \"" +
+                                 addinFile + "\"");
+    };
+    EXPECT_EQ(host(addin), 0u);
+
+    // Create Installer builds the registry-free installer; what each scope
+    // installs is created there, with the class still unregistered.
+    test::NsisEntry nsisBefore;  // put back when the test ends
+    ASSERT_TRUE(test::NsisEntry::set(test::binaryPath("tests/tools/nsis")));
+    app.prompt.answer({Answer::No, Answer::No});
+    test::click(window->button(Action::CreateInstaller));
+    const std::string installer = test::joinPath(folder, "InstSprocket.exe");
+    ASSERT_TRUE(test::fileExists(installer));
+    test::installEachScopeAndUninstall(installer, "Sprocket", [&](const std::string& installed) {
+        EXPECT_TRUE(test::readFile(test::joinPath(installed, "Sprocket.dll")) == test::readFile(dll));
+        EXPECT_EQ(host(test::joinPath(installed, "Autodesk.Sprocket.Inventor.addin")), 0u);
+        EXPECT_FALSE(test::keyExists(HKEY_CLASSES_ROOT, kClassKey));
+    });
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "project/DllVersion.h"
 #include "project/PeResources.h"
 #include "project/XmlElements.h"
+#include "tests/support/InstallScopes.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/UnixShell.h"
 #include "tests/support/WinTestKit.h"
@@ -239,31 +240,13 @@ TEST_F(RegistryFreeTest, TheConsoleMakesItRegistryFreeForTheInstallerItBuilds) {
     ASSERT_TRUE(test::fileExists(installer));
     unregister();
 
-    struct Scope {
-        const char* option;
-        HKEY root;
-        std::string addins;
-    } scopes[] = {
-        {"/CurrentUser", HKEY_CURRENT_USER,
-         test::environment("APPDATA") + "\\Autodesk\\ApplicationPlugins\\Gadget"},
-        {"/AllUsers", HKEY_LOCAL_MACHINE,
-         test::environment("ALLUSERSPROFILE") + "\\Autodesk\\Inventor Addins\\Gadget"},
-    };
-    const std::string uninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Gadget";
-    for (const Scope& scope : scopes) {
-        SCOPED_TRACE(scope.option);
-        ASSERT_EQ(test::runToTheEnd("\"" + installer + "\" /S " + scope.option), 0u);
-        EXPECT_TRUE(test::readFile(joinPath(scope.addins, "Gadget.dll")) == test::readFile(dll_));
+    test::installEachScopeAndUninstall(installer, "Gadget", [&](const std::string& installed) {
+        EXPECT_TRUE(test::readFile(joinPath(installed, "Gadget.dll")) == test::readFile(dll_));
         EXPECT_EQ(test::runToTheEnd("\"" + test::binaryPath("tests/tools/addinhost.exe") + "\" \"" +
-                                    joinPath(scope.addins, "Autodesk.Gadget.Inventor.addin") + "\""),
+                                    joinPath(installed, "Autodesk.Gadget.Inventor.addin") + "\""),
                   0u);
         EXPECT_FALSE(test::keyExists(HKEY_CLASSES_ROOT, kClassKey));
-        const std::string entry = test::registryText(scope.root, uninstallKey, "UninstallString");
-        ASSERT_FALSE(entry.empty());
-        EXPECT_EQ(test::runToTheEnd(entry + " /S"), 0u);
-        EXPECT_EQ(GetFileAttributesA(scope.addins.c_str()), INVALID_FILE_ATTRIBUTES);
-        EXPECT_FALSE(test::keyExists(scope.root, uninstallKey));
-    }
+    });
 
     // Replayed from the project file: the DLL's own class, nothing embedded again.
     const std::string made = test::readFile(dll_);
