@@ -67,7 +67,8 @@ std::optional<std::string> addinFor(FileSystem& files, Bits windows, const std::
     project.serverPath = dll;
     project.registryFree = true;
     project.menuName = project.dllBaseName;
-    const ProjectFileRead read = readProjectFile(files, projectFilePath(project), project.dllFolder);
+    const ProjectFileRead read = readProjectFile(files, projectFilePath(project), project.dllFolder,
+                                                 systemAnsiText());
     if (read.state == ProjectFileState::Read) applyProjectFile(read.file, project);
     CapturingFiles capture(files);
     SilentPrompt prompt;

@@ -101,7 +101,7 @@ TEST_F(MakeRegistryFree, CheckedBuildScriptEmbedsTheClassAndItLoadsUnregistered)
     fill();
     test::click(choice());
     EXPECT_TRUE(window->project().makeRegistryFree);
-    app.prompt.answer({Answer::No});
+    // Nothing to merge for a class the DLL now declares itself.
     test::click(window->button(Action::BuildScript));
 
     const std::string made = dll + " now declares the class " + kClsid +
@@ -131,6 +131,7 @@ TEST_F(MakeRegistryFree, CheckedBuildScriptEmbedsTheClassAndItLoadsUnregistered)
     ASSERT_TRUE(test::NsisEntry::set(test::binaryPath("tests/tools/nsis")));
     app.prompt.answer({Answer::No, Answer::No});
     test::click(window->button(Action::CreateInstaller));
+    EXPECT_EQ(app.prompt.unusedAnswers(), 0u);
     const std::string installer = test::joinPath(folder, "InstSprocket.exe");
     ASSERT_TRUE(test::fileExists(installer));
     test::installEachScopeAndUninstall(installer, "Sprocket", [&](const std::string& installed) {
