@@ -57,30 +57,34 @@ using test::filesIn;
 using test::registryText;
 using test::runToTheEnd;
 
+// The visible message box of one process; a named stdcall function, as the
+// 32-bit build needs for a window enumeration.
+struct FoundBox {
+    DWORD id;
+    HWND box;
+};
+
+BOOL CALLBACK findMessageBox(HWND window, LPARAM data) {
+    FoundBox& f = *reinterpret_cast<FoundBox*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    char className[16] = {};
+    GetClassNameA(window, className, sizeof className);
+    if (owner == f.id && std::string(className) == "#32770" && IsWindowVisible(window))
+        f.box = window;
+    return !f.box;
+}
+
 // Runs a program that shows one message box, presses its OK and returns
 // what the box said; exitCode is the program's.
 std::string messageOf(const std::string& commandLine, DWORD& exitCode) {
     HANDLE running = nullptr;
     DWORD id = 0;
     if (!test::startProcess(commandLine, running, id)) return "<not started>";
-    struct Found {
-        DWORD id;
-        HWND box;
-    } found{id, nullptr};
+    FoundBox found{id, nullptr};
     for (int waited = 0; !found.box && waited < 60000; waited += 100) {
         if (WaitForSingleObject(running, 100) != WAIT_TIMEOUT) break;
-        EnumWindows(
-            [](HWND window, LPARAM data) -> BOOL {
-                Found& f = *reinterpret_cast<Found*>(data);
-                DWORD owner = 0;
-                GetWindowThreadProcessId(window, &owner);
-                char className[16] = {};
-                GetClassNameA(window, className, sizeof className);
-                if (owner == f.id && std::string(className) == "#32770" && IsWindowVisible(window))
-                    f.box = window;
-                return !f.box;
-            },
-            reinterpret_cast<LPARAM>(&found));
+        EnumWindows(findMessageBox, reinterpret_cast<LPARAM>(&found));
     }
     char text[512] = {};
     if (found.box) {
