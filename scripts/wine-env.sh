@@ -127,6 +127,9 @@ wine_prefix_make() {
   # Without a window manager, hiding a managed window waits for a reply that
   # never comes.
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >>"$WINE_ENV_LOG" 2>&1
+  # A program that crashes ends with its backtrace in the log, instead of
+  # waiting for someone to close the crash dialog.
+  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >>"$WINE_ENV_LOG" 2>&1
   wineserver -w
   # The server writes the registry files when it ends.
   [ -f "$WINEPREFIX/system.reg" ] || { echo "wineboot made no prefix" >>"$WINE_ENV_LOG"; return 1; }

@@ -210,8 +210,7 @@ TEST_F(NetInstallerTest, InstallsForEitherScopeAndItsEntryRemovesExactlyThat) {
         const std::string entry = registryText(scope.root, kUninstallKey, "UninstallString");
         ASSERT_EQ(entry, uninstallString);
         EXPECT_EQ(test::runToTheEnd(entry + " /S"), 0u);
-        EXPECT_EQ(GetFileAttributesA(folder.c_str()), INVALID_FILE_ATTRIBUTES);
-        EXPECT_FALSE(test::keyExists(scope.root, kUninstallKey));
+        EXPECT_TRUE(test::uninstalled(folder, scope.root, kUninstallKey)) << folder;
         EXPECT_TRUE(test::fileExists(dll_));  // the source stays where it was
     }
 }
@@ -255,8 +254,7 @@ TEST_F(NetInstallerTest, AnUninstallerStartedByItselfRemovesExactlyItsOwnInstall
 
     // From its folder, as a double-click starts it: it goes on from TEMP.
     EXPECT_EQ(test::runToTheEnd("\"" + userFolder + "\\UninstNetWidget.exe\" /S"), 0u);
-    EXPECT_EQ(GetFileAttributesA(userFolder.c_str()), INVALID_FILE_ATTRIBUTES);
-    EXPECT_FALSE(test::keyExists(scopes_[0].root, kUninstallKey));
+    EXPECT_TRUE(test::uninstalled(userFolder, scopes_[0].root, kUninstallKey)) << userFolder;
     EXPECT_TRUE(whole(scopes_[1]));
 
     // Waited for in place: all but itself.

@@ -193,9 +193,7 @@ TEST(VantrelSetup, InstallsForEitherScopeAndItsUninstallerRemovesAllOfIt) {
             test::registryText(scope.root, kUninstallKey, "QuietUninstallString");
         EXPECT_EQ(uninstall, "\"" + folder + "\\Uninstall Vantrel.exe\" " + scope.option + " /S");
         EXPECT_EQ(test::runToTheEnd(uninstall), 0u);
-        EXPECT_EQ(GetFileAttributesA(folder.c_str()), INVALID_FILE_ATTRIBUTES) << folder;
-        EXPECT_FALSE(test::fileExists(shortcut));
-        EXPECT_FALSE(test::keyExists(scope.root, kUninstallKey));
+        EXPECT_TRUE(test::waitUntil([&] { return goneWhole(scope, folder); })) << folder;
     }
     CoUninitialize();
 }
@@ -220,7 +218,7 @@ TEST(VantrelSetup, TheInstalledConsoleProgramFindsEveryTemplateBesideIt) {
     EXPECT_TRUE(test::fileExists(work + "\\Autodesk.ManifestAddin.Inventor.addin")) << output;
     EXPECT_TRUE(test::fileExists(work + "\\ManifestAddin.nsi")) << output;
     EXPECT_EQ(test::runToTheEnd("\"" + folder + "\\" + kUninstaller + "\" /S"), 0u);
-    EXPECT_TRUE(goneWhole(scope, folder));
+    EXPECT_TRUE(test::waitUntil([&] { return goneWhole(scope, folder); }));
 }
 
 // Both installations side by side: each uninstaller, started by itself with
@@ -258,7 +256,7 @@ TEST(VantrelSetup, AnUninstallerStartedByItselfRemovesExactlyItsOwnInstallation)
     // As a double-click in the folder starts it, unattended: it copies
     // itself to TEMP and removes all of its installation from there.
     EXPECT_EQ(test::runToTheEnd("\"" + userFolder + "\\" + kUninstaller + "\" /S"), 0u);
-    EXPECT_TRUE(goneWhole(user, userFolder));
+    EXPECT_TRUE(test::waitUntil([&] { return goneWhole(user, userFolder); }));
     EXPECT_TRUE(installedWhole(everyone, everyoneFolder));
 
     // Waited for in place: everything but itself and its folder.

@@ -35,15 +35,7 @@ inline void installEachScopeAndUninstall(
         const std::string entry = registryText(scope.root, uninstallKey, "UninstallString");
         ASSERT_FALSE(entry.empty());
         EXPECT_EQ(runToTheEnd(entry + " /S"), 0u);
-        // Started so, the uninstaller goes on from a copy in TEMP: its work
-        // may still be under way when the one that was started returns.
-        const auto gone = [&] {
-            return GetFileAttributesA(scope.folder.c_str()) == INVALID_FILE_ATTRIBUTES &&
-                   !keyExists(scope.root, uninstallKey);
-        };
-        for (int waited = 0; !gone() && waited < 30000; waited += 100) Sleep(100);
-        EXPECT_EQ(GetFileAttributesA(scope.folder.c_str()), INVALID_FILE_ATTRIBUTES);
-        EXPECT_FALSE(keyExists(scope.root, uninstallKey));
+        EXPECT_TRUE(uninstalled(scope.folder, scope.root, uninstallKey)) << scope.folder;
     }
 }
 

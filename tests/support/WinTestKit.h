@@ -8,7 +8,9 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -191,6 +193,11 @@ inline DWORD runToTheEnd(const std::string& commandLine) {
     DWORD exitCode = 99;
     while (running) {
         if (WaitForSingleObject(running, 60000) == WAIT_TIMEOUT) {
+            char image[MAX_PATH] = "";
+            DWORD size = MAX_PATH;
+            QueryFullProcessImageNameA(running, 0, image, &size);
+            std::fprintf(stderr, "still running after a minute, ended: %s (from %s)\n", image,
+                         commandLine.c_str());
             TerminateProcess(running, 99);
             WaitForSingleObject(running, 10000);
         }
@@ -199,6 +206,24 @@ inline DWORD runToTheEnd(const std::string& commandLine) {
         running = openOnlyChild(id, id);
     }
     return exitCode;
+}
+
+// True once `done` is; false when it still is not after `ms`. An
+// uninstaller started from its folder goes on from a copy in TEMP, so its
+// work may still be under way when the one that was started returns.
+inline bool waitUntil(const std::function<bool()>& done, DWORD ms = 30000) {
+    for (DWORD waited = 0; !done(); waited += 100) {
+        if (waited >= ms) return false;
+        Sleep(100);
+    }
+    return true;
+}
+
+// The folder and the uninstall entry both gone, waited for as above.
+inline bool uninstalled(const std::string& folder, HKEY root, const std::string& uninstallKey) {
+    return waitUntil([&] {
+        return GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES && !keyExists(root, uninstallKey);
+    });
 }
 
 inline std::set<std::string> filesIn(const std::string& folder) {
