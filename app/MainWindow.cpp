@@ -528,8 +528,10 @@ void MainWindow::saveProjectFile(const AddinProject& record) {
         services_.prompt.tell(kMsgProjectFileNotWritten + path + "\r\n" + text.problem);
         return;
     }
-    if (services_.files.writeWhole(path, text.text) != WriteResult::Ok)
-        services_.prompt.tell(kMsgProjectFileNotWritten + path);
+    if (services_.files.writeWhole(path, text.text) != WriteResult::Ok) {
+        const std::string why = services_.files.lastFailure();
+        services_.prompt.tell(kMsgProjectFileNotWritten + path + (why.empty() ? "" : "\r\n" + why));
+    }
 }
 
 void MainWindow::handOver(const std::vector<std::string>& paths) {

@@ -370,6 +370,19 @@ TEST_F(HandOver, AProjectFileThatIsAFolderIsToldAtThePick) {
               okBox("The add-in's project file could not be read:\r\n" + at("ManifestAddin.vantrel") +
                     "\r\nit is a folder\r\n\r\n"
                     "The usual values are used; the file is left as it is until the next build."));
+
+    // The build then says why the file could not be written, in the system's words.
+    test::type(window->field(&AddinProject::menuName), "Gizmo");
+    test::type(window->field(&AddinProject::description), "Tools");
+    test::type(window->field(&AddinProject::installDir), "$PROGRAMFILES\\Gizmo");
+    test::type(window->field(&AddinProject::productName), "Gizmo");
+    app->prompt.asked.clear();
+    test::click(window->button(Action::BuildScript));
+    ASSERT_FALSE(app->prompt.asked.empty());
+    const std::string told = app->prompt.asked.back().text;
+    const std::string head = "The add-in's project file could not be written:\r\n" + at("ManifestAddin.vantrel") + "\r\n";
+    EXPECT_EQ(told.substr(0, head.size()), head) << told;
+    EXPECT_GT(told.size(), head.size()) << told;
 }
 
 TEST_F(HandOver, ADamagedProjectFileIsNamedAndLeftAlone) {
