@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/AppLifetime.h"
+#include "bench/BenchTimer_win.h"
 #include "app/FileDialog.h"
 #include "app/WinPrompt.h"
 #include "app/MainWindow.h"
@@ -128,19 +129,7 @@ void removeAll() {
     removeClass(kTargetClass, kTargetClsId);
 }
 
-class Timer {
-public:
-    Timer() { QueryPerformanceCounter(&start_); }
-    double ms() const {
-        LARGE_INTEGER now, freq;
-        QueryPerformanceCounter(&now);
-        QueryPerformanceFrequency(&freq);
-        return 1000.0 * static_cast<double>(now.QuadPart - start_.QuadPart) /
-               static_cast<double>(freq.QuadPart);
-    }
-private:
-    LARGE_INTEGER start_;
-};
+using vantrel::bench::Timer;
 
 // The scan must find its class without offering to register the DLL.
 const MatchCalls kFindWithoutAsking{[]() -> bool { fail("offered to register the DLL"); },

@@ -25,6 +25,7 @@
 #include "seams/Launcher.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/ConsoleProcess.h"
 #include "tests/support/WinTestKit.h"
 
 namespace vantrel {
@@ -83,33 +84,8 @@ std::string versionString(const std::string& exe, const char* name) {
     return static_cast<const char*>(value);
 }
 
-// One argument as the C library splits a command line: in quotes, a quote
-// escaped, the backslashes before a quote doubled.
-std::string quoteArg(const std::string& arg) {
-    std::string out = "\"";
-    std::size_t backslashes = 0;
-    for (char c : arg) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
-        backslashes = 0;
-        out += c;
-    }
-    out.append(backslashes * 2, '\\');
-    return out + "\"";
-}
-
-std::string plain(std::string text) {
-    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-    return text;
-}
-
-struct Ran {
-    DWORD code = 0xFFFFFFFF;
-    std::string out, err;
-};
+using test::quoteArg;
+using test::Ran;
 
 using Args = std::vector<std::string>;
 
@@ -166,51 +142,11 @@ protected:
         ASSERT_TRUE(CopyFileA(test::binaryPath("tests/tools/testaddin.dll").c_str(), dll.c_str(), FALSE));
     }
 
-    // Runs the console program with its output going to files, in `cwd` if
-    // given; `during` is called once it has started.
+    // Runs the console program, in `cwd` if given; `during` is called once it has started.
     Ran run(const Args& args, const std::string& exe = consoleExe(), const std::string& cwd = "",
             const std::function<void(const PROCESS_INFORMATION&)>& during = nullptr,
             DWORD flags = CREATE_NO_WINDOW) {
-        Ran ran;
-        SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-        // Files of their own for each run: the console's host may hold the
-        // last run's a moment longer.
-        const std::string number = std::to_string(++runs_);
-        const std::string outPath = io + "\\out" + number + ".txt";
-        const std::string errPath = io + "\\err" + number + ".txt";
-        const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-        HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, share, &inherit, CREATE_ALWAYS, 0, nullptr);
-        HANDLE err = CreateFileA(errPath.c_str(), GENERIC_WRITE, share, &inherit, CREATE_ALWAYS, 0, nullptr);
-        EXPECT_NE(out, INVALID_HANDLE_VALUE);
-        EXPECT_NE(err, INVALID_HANDLE_VALUE);
-        HANDLE in = CreateFileA("NUL", GENERIC_READ, 0, &inherit, OPEN_EXISTING, 0, nullptr);
-        std::string commandLine = quoteArg(exe);
-        for (const std::string& a : args) commandLine += " " + quoteArg(a);
-        STARTUPINFOA si = {};
-        si.cb = sizeof si;
-        si.dwFlags = STARTF_USESTDHANDLES;
-        si.hStdInput = in;
-        si.hStdOutput = out;
-        si.hStdError = err;
-        PROCESS_INFORMATION pi = {};
-        const BOOL started = CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE,
-                                            flags, nullptr,
-                                            cwd.empty() ? nullptr : cwd.c_str(), &si, &pi);
-        CloseHandle(out);
-        CloseHandle(err);
-        CloseHandle(in);
-        if (!started) {
-            ADD_FAILURE() << "cannot start " << commandLine;
-            return ran;
-        }
-        if (during) during(pi);
-        EXPECT_EQ(WaitForSingleObject(pi.hProcess, 180000), WAIT_OBJECT_0) << commandLine;
-        GetExitCodeProcess(pi.hProcess, &ran.code);
-        CloseHandle(pi.hProcess);
-        CloseHandle(pi.hThread);
-        ran.out = plain(test::readFile(outPath));
-        ran.err = plain(test::readFile(errPath));
-        return ran;
+        return test::runConsole({exe, args, io, cwd, during, flags});
     }
 
     // The values the build check wants.
@@ -222,7 +158,6 @@ protected:
 
     test::NsisEntry nsisBefore;  // put back when the test ends
     std::string io, folder, dll, exeFolder;
-    int runs_ = 0;
 };
 
 TEST_F(ConsoleExe, FromTheDllToACompiledInstaller) {
