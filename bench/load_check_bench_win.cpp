@@ -1,6 +1,7 @@
 // Times the load check of a full machine against its floor: 500 .addin files
-// with their DLLs spread over the folders of five installed releases, and a
-// bare walk of the same folders that reads each file once.
+// with their registry-free DLLs (each declares its class in its embedded
+// manifest) spread over the folders of five installed releases, and a bare
+// walk of the same folders that reads each file once.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #include <shlobj.h>
@@ -11,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchTimer_win.h"
 #include "loadcheck/LoadCheck.h"
 #include "project/FileSystem.h"
 #include "registry/RegistryAPI.h"
+#include "tests/support/PeImages.h"
 
 namespace {
 
@@ -21,20 +24,7 @@ constexpr int kAddins = 500;
 constexpr int kYears[] = {2022, 2023, 2024, 2025, 2026};
 constexpr int kRuns = 5;
 
-class Timer {
-public:
-    Timer() { QueryPerformanceCounter(&start_); }
-    double ms() const {
-        LARGE_INTEGER now, freq;
-        QueryPerformanceCounter(&now);
-        QueryPerformanceFrequency(&freq);
-        return 1000.0 * static_cast<double>(now.QuadPart - start_.QuadPart) /
-               static_cast<double>(freq.QuadPart);
-    }
-
-private:
-    LARGE_INTEGER start_;
-};
+using vantrel::bench::Timer;
 
 void fail(const std::string& what) {
     std::fprintf(stderr, "bench: %s\n", what.c_str());
@@ -50,7 +40,7 @@ void write(const std::string& path, const std::string& data) {
     CloseHandle(file);
 }
 
-// A 64-bit PE image of headers only: what the check reads of a native DLL.
+// A 64-bit PE image of headers only: Inventor.exe, as the check reads it.
 std::string image() {
     std::string bytes(0x400, '\0');
     bytes[0] = 'M';
@@ -66,6 +56,16 @@ std::string guid(int i) {
     char text[40];
     std::snprintf(text, sizeof text, "{7B2C0000-0000-4000-8000-%012d}", i);
     return text;
+}
+
+std::string addinDll(int i) {
+    const std::string name = "Bench" + std::to_string(i);
+    return vantrel::test::imageWithManifest(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+        "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">"
+        "<assemblyIdentity type=\"win32\" name=\"" + name + "\" version=\"1.0.0.0\"/>"
+        "<file name=\"" + name + ".dll\"><comClass clsid=\"" + guid(i) + "\" threadingModel=\"Apartment\"/></file>"
+        "</assembly>\r\n");
 }
 
 // The floor: the same folders walked, every file read once.
@@ -113,11 +113,10 @@ int main() {
             if (std::none_of(folders.begin(), folders.end(),
                              [&](const AddinFolder& f) { return f.path == folder.path; }))
                 folders.push_back(folder);
-    const std::string dll = image();
     Timer fillTimer;
     for (int i = 0; i < kAddins; ++i) {
         const std::string folder = folders[i % folders.size()].path + "\\BenchAddin" + std::to_string(i);
-        write(folder + "\\Bench" + std::to_string(i) + ".dll", dll);
+        write(folder + "\\Bench" + std::to_string(i) + ".dll", addinDll(i));
         write(folder + "\\Bench" + std::to_string(i) + ".addin",
               "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Addin Type=\"Standard\">\r\n<ClassId>" + guid(i) +
                   "</ClassId><ClientId>" + guid(i) + "</ClientId><DisplayName>Bench " + std::to_string(i) +
@@ -132,6 +131,7 @@ int main() {
     WinRegistry registry;
     double bestCheck = 1e30, bestFloor = 1e30;
     std::size_t checked = 0;
+    bool allLoaded = true;
     for (int run = 0; run < kRuns; ++run) {
         Timer floorTimer;
         int read = 0;
@@ -145,9 +145,14 @@ int main() {
         bestCheck = std::min(bestCheck, checkTimer.ms());
         checked = 0;
         for (const CheckedAddin& addin : result)
-            if (addin.name.rfind("Bench ", 0) == 0) ++checked;
+            if (addin.name.rfind("Bench ", 0) == 0) {
+                ++checked;
+                for (const ReleaseVerdict& verdict : addin.releases)
+                    allLoaded = allLoaded && verdict.verdict != Verdict::WillNotLoad;
+            }
     }
     if (checked != kAddins) fail("the check did not find every add-in");
+    if (!allLoaded) fail("an add-in of the bench does not load: the bench measures the wrong road");
     std::printf("best of %d runs\n", kRuns);
     std::printf("%-44s %9.1f ms\n", "load check floor (walk, one read a file)", bestFloor);
     std::printf("%-44s %9.1f ms\n", "load check of 500 add-ins", bestCheck);

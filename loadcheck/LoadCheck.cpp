@@ -59,6 +59,26 @@ unsigned runtimeCore(Runtime runtime) {
     return runtime == Runtime::Net10 ? 10 : runtime == Runtime::Net8 ? 8 : 0;
 }
 
+constexpr int kListAfterAsks = 4;
+
+// "c:" or "\\\\server\\share" of a path (lower case), or the whole path when it has neither.
+std::string volumeRoot(const std::string& key) {
+    if (key.size() >= 2 && key[1] == ':') return key.substr(0, 2);
+    if (key.rfind("\\\\", 0) == 0) {
+        const auto share = key.find('\\', 2);
+        const auto end = share == std::string::npos ? share : key.find('\\', share + 1);
+        return key.substr(0, end);
+    }
+    return key;
+}
+
+// One spelling per path: either separator, any letter case.
+std::string pathKey(const std::string& path) {
+    std::string key = lowerAscii(path);
+    std::replace(key.begin(), key.end(), '/', '\\');
+    return key;
+}
+
 std::string tagWords(const VersionTag& tag) {
     return std::string(tagElementName(tag.kind)) + " is " + quoted(tag.text);
 }
@@ -72,10 +92,40 @@ LoadChecker::LoadChecker(FileSystem& files, Registry& registry, MachineFolders m
 LoadChecker::~LoadChecker() = default;
 
 bool LoadChecker::exists(const std::string& path) {
-    const std::string key = lowerAscii(path);
-    const auto known = exists_.find(key);
-    if (known != exists_.end()) return known->second;
-    return exists_[key] = files_.fileExists(path);
+    std::uint64_t length = 0;
+    return lengthOf(path, length);
+}
+
+bool LoadChecker::lengthOf(const std::string& path, std::uint64_t& length) {
+    // A folder already walked answers from its listing: no second look at the disk.
+    const std::string key = pathKey(path);
+    const auto listed = listed_.find(key);
+    if (listed != listed_.end()) {
+        length = listed->second;
+        return true;
+    }
+    const std::string folder = folderOf(path);
+    const std::string folderKey = pathKey(folder);
+    if (listedFolders_.count(folderKey)) return false;
+    // A folder asked about again and again (Inventor's Bin, for each bare
+    // Assembly name) is listed once instead.
+    if (++asked_[folderKey] == kListAfterAsks) {
+        std::vector<FolderEntry> entries;
+        if (files_.listFolder(folder, entries)) {
+            listedFolders_.insert(folderKey);
+            for (const FolderEntry& entry : entries)
+                if (!entry.folder) listed_[pathKey(joinFolder(folder, entry.name))] = entry.length;
+            return lengthOf(path, length);
+        }
+    }
+    const auto known = lengths_.find(key);
+    if (known != lengths_.end()) {
+        if (known->second) length = *known->second;
+        return known->second.has_value();
+    }
+    std::optional<std::uint64_t>& slot = lengths_[key];
+    if (files_.fileLength(path, length)) slot = length;
+    return slot.has_value();
 }
 
 const AddinRead& LoadChecker::parsed(const std::string& path, const std::string* text) {
@@ -87,7 +137,7 @@ const AddinRead& LoadChecker::parsed(const std::string& path, const std::string*
     std::uint64_t length = 0;
     if (text) {
         *read = readAddinFile(*text);
-    } else if (files_.fileLength(path, length) && length > kMaxAddinBytes) {
+    } else if (lengthOf(path, length) && length > kMaxAddinBytes) {
         *read = readAddinFile(std::string(kMaxAddinBytes + 1, ' '));
     } else if (!files_.readAll(path, bytes)) {
         read->problems.push_back({"unreadable", "cannot be read", ""});
@@ -104,6 +154,12 @@ std::optional<int> LoadChecker::zoneOf(const std::string& path) {
     const auto known = zones_.find(key);
     if (known != zones_.end()) return known->second;
     std::optional<int>& zone = zones_[key];
+    // Asked once per drive or share: a volume without streams (FAT, a
+    // network share of a system without them) holds no mark of the web.
+    const std::string root = volumeRoot(key);
+    auto streams = streamsByRoot_.find(root);
+    if (streams == streamsByRoot_.end()) streams = streamsByRoot_.emplace(root, files_.namedStreams(path)).first;
+    if (!streams->second) return zone;
     std::string stream;
     if (!files_.readAll(path + ":Zone.Identifier", stream)) return zone;
     const std::string lower = lowerAscii(stream);
@@ -123,7 +179,7 @@ const LoadChecker::DllFacts& LoadChecker::dll(const std::string& path) {
     auto facts = std::make_unique<DllFacts>();
     std::string image;
     std::uint64_t length = 0;
-    if (files_.fileLength(path, length) && length <= kMaxDllBytes && files_.readAll(path, image)) {
+    if (lengthOf(path, length) && length <= kMaxDllBytes && files_.readAll(path, image)) {
         facts->readable = true;
         facts->pe = readPe(image);
         facts->declaration = readDeclaration(image, fileNameOf(path));
@@ -161,12 +217,14 @@ std::vector<std::string> LoadChecker::addinFilesBelow(const std::string& folder)
         pending.pop_back();
         std::vector<FolderEntry> entries;
         if (!files_.listFolder(current, entries)) continue;
+        listedFolders_.insert(pathKey(current));
         std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
             return lowerAscii(a.name) < lowerAscii(b.name);
         });
         std::vector<std::pair<std::string, int>> below;
         for (const FolderEntry& entry : entries) {
             const std::string path = joinFolder(current, entry.name);
+            if (!entry.folder) listed_[pathKey(path)] = entry.length;
             if (entry.folder) {
                 if (depth < 32) below.push_back({path, depth + 1});
             } else if (entry.name.size() > 6 &&
@@ -185,20 +243,18 @@ const std::vector<LoadChecker::Candidate>& LoadChecker::candidates(const Invento
     if (cached) return *cached;
     cached = std::make_unique<std::vector<Candidate>>();
     std::vector<Candidate>& all = *cached;
+    std::set<std::string> seen;                     // lower-case paths: shared folders may coincide
+    std::map<std::string, std::string> userFiles;  // lower-case file name -> this user's .addin
     for (const AddinFolder& folder : releaseFolders(machine_, release))
         for (const std::string& path : addinFilesBelow(folder.path)) {
-            // The same folder reached twice (the shared ones may coincide).
-            const bool seen = std::any_of(all.begin(), all.end(), [&](const Candidate& c) {
-                return lowerAscii(c.path) == lowerAscii(path);
-            });
-            if (!seen) all.push_back({path, folder, ""});
+            if (!seen.insert(lowerAscii(path)).second) continue;
+            all.push_back({path, folder, ""});
+            if (folder.scope == FolderScope::OneUser) userFiles[lowerAscii(fileNameOf(path))] = path;
         }
     for (Candidate& allUsers : all) {
         if (allUsers.folder.scope != FolderScope::AllUsers) continue;
-        for (const Candidate& user : all)
-            if (user.folder.scope == FolderScope::OneUser &&
-                lowerAscii(fileNameOf(user.path)) == lowerAscii(fileNameOf(allUsers.path)))
-                allUsers.overriddenBy = user.path;
+        const auto user = userFiles.find(lowerAscii(fileNameOf(allUsers.path)));
+        if (user != userFiles.end()) allUsers.overriddenBy = user->second;
     }
     return all;
 }

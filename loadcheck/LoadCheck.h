@@ -6,6 +6,8 @@
 
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -96,9 +98,16 @@ private:
     // The shared folders serve every release: each is walked once.
     std::map<std::string, std::vector<std::string>> walked_;
     std::map<std::string, std::optional<int>> zones_;
-    std::map<std::string, bool> exists_;      // by lower-case path
+    // What the walks listed, by lower-case path: files with their lengths, and the folders.
+    std::map<std::string, std::uint64_t> listed_;
+    std::set<std::string> listedFolders_;
+    std::map<std::string, std::optional<std::uint64_t>> lengths_;  // asked of the disk
+    std::map<std::string, bool> streamsByRoot_;  // by volumeRoot: whether files there have streams
+    std::map<std::string, int> asked_;  // by folder: how often the disk was asked about a file in it
     std::map<std::string, bool> registered_;  // by view and lower-case ClassId
     bool exists(const std::string& path);
+    // The length of a file, false when there is none; from a walk's listing when it has one.
+    bool lengthOf(const std::string& path, std::uint64_t& length);
 };
 
 // The releases installed here: HKLM\SOFTWARE\Autodesk\Inventor\RegistryVersion<NN>.0

@@ -62,6 +62,11 @@ bool StdFileSystem::readAll(const std::string& path, std::string& data) {
         lastFailure_ = kind == PathKind::Device ? kMsgIsADevice : kMsgIsAFolder;
         return false;
     }
+    // Nothing there: the look just taken says why, without trying to open it.
+    if (kind == PathKind::Missing) {
+        lastFailure_ = systemErrorText(platform::lastError());
+        return false;
+    }
     const OwnedFile f(std::fopen(path.c_str(), "rb"));
     if (!f) {
         lastFailure_ = systemErrorText(platform::lastError());
@@ -86,6 +91,8 @@ bool StdFileSystem::fileExists(const std::string& path) {
 PathKind StdFileSystem::pathKind(const std::string& path) {
     return deviceName(path) ? PathKind::Device : platform::pathKind(path);
 }
+
+bool StdFileSystem::namedStreams(const std::string& path) { return platform::namedStreams(path); }
 
 bool StdFileSystem::listFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
     return platform::listFolder(folder, entries);

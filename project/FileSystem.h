@@ -53,6 +53,7 @@ public:
     bool setCurrentFolder(const std::string& folder) override;
     bool removeFile(const std::string& path) override;
     bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries) override;
+    bool namedStreams(const std::string& path) override;
     std::string lastFailure() const override { return lastFailure_; }
 
 private:

@@ -36,6 +36,9 @@ bool replaceFile(const std::string& from, const std::string& to) {
 
 bool removeFile(const std::string& path) { return std::remove(path.c_str()) == 0; }
 
+// POSIX file systems keep no named streams beside a file's data.
+bool namedStreams(const std::string&) { return false; }
+
 bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return false;
@@ -44,8 +47,9 @@ bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
         struct stat st;
-        const bool isFolder = ::stat((folder + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-        entries.push_back({name, isFolder});
+        const bool known = ::stat((folder + "/" + name).c_str(), &st) == 0;
+        const bool isFolder = known && S_ISDIR(st.st_mode);
+        entries.push_back({name, isFolder, known && !isFolder ? std::uint64_t(st.st_size) : 0});
     }
     ::closedir(dir);
     return true;

@@ -63,6 +63,16 @@ bool removeFile(const std::string& path) {
     return removed;
 }
 
+bool namedStreams(const std::string& path) {
+    char volume[MAX_PATH] = "";
+    DWORD flags = 0;
+    // When the volume cannot be told, streams are looked for as on NTFS.
+    if (!GetVolumePathNameA(path.c_str(), volume, MAX_PATH) ||
+        !GetVolumeInformationA(volume, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0))
+        return true;
+    return (flags & FILE_NAMED_STREAMS) != 0;
+}
+
 bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
     WIN32_FIND_DATAA found;
     const HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
@@ -71,7 +81,8 @@ bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
     do {
         const std::string name = found.cFileName;
         if (name == "." || name == "..") continue;
-        entries.push_back({name, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+        entries.push_back({name, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                           (std::uint64_t(found.nFileSizeHigh) << 32) | found.nFileSizeLow});
     } while (FindNextFileA(search, &found));
     FindClose(search);
     return true;

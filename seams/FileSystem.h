@@ -26,6 +26,7 @@ enum class PathKind {
 struct FolderEntry {
     std::string name;
     bool folder = false;
+    std::uint64_t length = 0;  // a file's, as the listing gives it
 };
 
 class FileSystem {
@@ -51,6 +52,10 @@ public:
     virtual bool listFolder(const std::string& /*folder*/, std::vector<FolderEntry>& /*entries*/) {
         return false;
     }
+    // Whether the volume the path lies on keeps named streams beside a file's
+    // data (the mark of the web is one); where it does not, no file there
+    // can carry one. A file system that keeps everything keeps this default.
+    virtual bool namedStreams(const std::string& /*path*/) { return true; }
     // What the path names. A file system that knows only files keeps this default.
     virtual PathKind pathKind(const std::string& path) {
         return fileExists(path) ? PathKind::File : PathKind::Missing;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/TestPaths.h"
+#include "tests/support/ConsoleProcess.h"
 #include "tests/support/WinTestKit.h"
 
 namespace vantrel {
@@ -25,26 +26,7 @@ const char kManifestClass[] = "{5A0E1D2C-3B4A-4958-8776-9C8B7A6D5E4F}";
 const char kNet8Class[] = "{5A6B7C8D-9E0F-4A1B-8C2D-3E4F5A6B7C8D}";
 const char kOtherClass[] = "{0A1B2C3D-4E5F-4061-8273-849506A7B8C9}";
 
-std::string quoteArg(const std::string& arg) {
-    std::string out = "\"";
-    std::size_t backslashes = 0;
-    for (char c : arg) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
-        backslashes = 0;
-        out += c;
-    }
-    out.append(backslashes * 2, '\\');
-    return out + "\"";
-}
-
-std::string plain(std::string text) {
-    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-    return text;
-}
+using test::Ran;
 
 std::string addin(const std::string& classId, const std::string& assembly, const std::string& extra = "") {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Addin Type=\"Standard\">\r\n<ClassId>" + classId +
@@ -54,13 +36,46 @@ std::string addin(const std::string& classId, const std::string& assembly, const
 
 void makeFolders(const std::string& path) { SHCreateDirectoryExA(nullptr, path.c_str(), nullptr); }
 
+void removeFolder(const std::string& path) {
+    SHFILEOPSTRUCTA remove = {};
+    const std::string from = path + std::string(1, '\0');
+    remove.wFunc = FO_DELETE;
+    remove.pFrom = from.c_str();
+    remove.fFlags = FOF_NO_UI;
+    SHFileOperationA(&remove);
+}
+
+// An installed release: its key with InstallLocation, and an Inventor.exe of this build's machine.
+void installRelease(const std::string& key, const std::string& location) {
+    makeFolders(location + "\\Bin");
+    CopyFileA(test::binaryPath(VANTRELC_EXE).c_str(), (location + "\\Bin\\Inventor.exe").c_str(), FALSE);
+    HKEY opened;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_WRITE | KEY_WOW64_64KEY,
+                              nullptr, &opened, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(opened, "InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(location.c_str()),
+                   static_cast<DWORD>(location.size() + 1));
+    RegCloseKey(opened);
+}
+
+// "year:verdict;" for each release the report lists under the add-in in `file`.
+std::string verdictsOf(const std::string& out, const std::string& file) {
+    std::size_t at = out.find(file + " (");
+    if (at == std::string::npos) return "<not listed>";
+    std::string verdicts;
+    // The add-in's lines are indented; the next add-in or the summary is not.
+    for (at = out.find('\n', at); at != std::string::npos && out.compare(at + 1, 2, "  ") == 0;) {
+        const std::size_t end = out.find('\n', at + 1);
+        const std::string line = out.substr(at + 1, end - at - 1);
+        if (line.compare(0, 11, "  Inventor ") == 0)
+            verdicts += line.substr(11, 4) + ":" + line.substr(line.find(": ") + 2) + ";";
+        at = end;
+    }
+    return verdicts;
+}
+
 class CheckExe : public ::testing::Test {
 protected:
-    struct Ran {
-        DWORD code = 0xFFFFFFFF;
-        std::string out, err;
-    };
-
     void SetUp() override {
         folder = test::scratchFolder("check");
         char path[MAX_PATH] = "";
@@ -69,59 +84,14 @@ protected:
         shared = std::string(path) + "\\Autodesk\\Inventor Addins\\VantrelCheckTest";
         // Inventor 2024, installed in the scratch folder, its Inventor.exe of this build's machine.
         install = folder + "\\Inventor 2024";
-        makeFolders(install + "\\Bin");
-        CopyFileA(test::binaryPath(VANTRELC_EXE).c_str(), (install + "\\Bin\\Inventor.exe").c_str(), FALSE);
-        HKEY key;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kReleaseKey, 0, nullptr, 0,
-                                  KEY_WRITE | KEY_WOW64_64KEY, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        RegSetValueExA(key, "InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(install.c_str()),
-                       static_cast<DWORD>(install.size() + 1));
-        RegCloseKey(key);
+        installRelease(kReleaseKey, install);
     }
     void TearDown() override {
         RegDeleteKeyExA(HKEY_LOCAL_MACHINE, kReleaseKey, KEY_WOW64_64KEY, 0);
-        SHFILEOPSTRUCTA remove = {};
-        const std::string from = shared + std::string(1, '\0');
-        remove.wFunc = FO_DELETE;
-        remove.pFrom = from.c_str();
-        remove.fFlags = FOF_NO_UI;
-        SHFileOperationA(&remove);
+        removeFolder(shared);
     }
 
-    Ran run(const Args& args) {
-        Ran ran;
-        SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-        const std::string number = std::to_string(++runs_);
-        const std::string outPath = folder + "\\out" + number + ".txt";
-        const std::string errPath = folder + "\\err" + number + ".txt";
-        const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-        HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, share, &inherit, CREATE_ALWAYS, 0, nullptr);
-        HANDLE err = CreateFileA(errPath.c_str(), GENERIC_WRITE, share, &inherit, CREATE_ALWAYS, 0, nullptr);
-        std::string commandLine = quoteArg(test::binaryPath(VANTRELC_EXE));
-        for (const std::string& a : args) commandLine += " " + quoteArg(a);
-        STARTUPINFOA si = {};
-        si.cb = sizeof si;
-        si.dwFlags = STARTF_USESTDHANDLES;
-        si.hStdOutput = out;
-        si.hStdError = err;
-        PROCESS_INFORMATION pi = {};
-        const BOOL started = CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE,
-                                            CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
-        CloseHandle(out);
-        CloseHandle(err);
-        if (!started) {
-            ADD_FAILURE() << "cannot start " << commandLine;
-            return ran;
-        }
-        EXPECT_EQ(WaitForSingleObject(pi.hProcess, 180000), WAIT_OBJECT_0) << commandLine;
-        GetExitCodeProcess(pi.hProcess, &ran.code);
-        CloseHandle(pi.hProcess);
-        CloseHandle(pi.hThread);
-        ran.out = plain(test::readFile(outPath));
-        ran.err = plain(test::readFile(errPath));
-        return ran;
-    }
+    Ran run(const Args& args) { return test::runConsole({test::binaryPath(VANTRELC_EXE), args, folder}); }
 
     // A copy of a built fixture in a folder, under a name of its own.
     std::string put(const std::string& fixture, const std::string& into, const std::string& name) {
@@ -132,7 +102,6 @@ protected:
     }
 
     std::string folder, shared, install;
-    int runs_ = 0;
 };
 
 TEST_F(CheckExe, ANet8AddinLoadsIn2025AndNotIn2024) {
@@ -203,6 +172,55 @@ TEST_F(CheckExe, TheMachineWithItsFoldersAndReleases) {
                            "    - Inventor 2024 reads the same ClassId from another .addin first\n"),
               std::string::npos)
         << ran.out;
+}
+
+TEST_F(CheckExe, EachFolderServesItsReleasesAndTheUsersCopyOverrides) {
+    const std::string release2023Key = "SOFTWARE\\Autodesk\\Inventor\\RegistryVersion27.0";
+    installRelease(release2023Key, folder + "\\Inventor 2023");
+    const std::string allUsers = test::environment("ALLUSERSPROFILE") + "\\Autodesk\\";
+    const std::string user = test::environment("APPDATA") + "\\Autodesk\\";
+    const struct {
+        std::string folder;
+        const char* verdicts;
+    } rows[] = {
+        {allUsers + "Inventor Addins\\VantrelFolders", "2023:loads;2024:loads;"},
+        {allUsers + "Inventor 2023\\Addins\\VantrelFolders", "2023:loads;"},
+        {install + "\\Bin\\Addins\\VantrelFolders", "2024:loads;"},
+        {user + "Inventor 2024\\Addins\\VantrelFolders", "2024:loads;"},
+        {user + "ApplicationPlugins\\VantrelFolders", "2023:loads;2024:loads;"},
+    };
+    // A registered native add-in of this build's machine (the process's own
+    // view), a class of its own in each folder.
+    std::vector<std::string> classes;
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        classes.push_back("{5A0E1D2C-0000-4000-8000-00000000000" + std::to_string(i) + "}");
+        const std::string dll = put("tests/tools/testaddin.dll", rows[i].folder, "Folder.dll");
+        // Names of their own: the same name for this user would override an all-users one.
+        test::writeFile(rows[i].folder + "\\Folder" + std::to_string(i) + ".addin", addin(classes[i], "Folder.dll"));
+        HKEY key;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, ("CLSID\\" + classes[i] + "\\InprocServer32").c_str(), 0,
+                                  nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(dll.c_str()),
+                       static_cast<DWORD>(dll.size() + 1));
+        RegCloseKey(key);
+    }
+    // The same file name for this user and for all users: the user's copy is the one read.
+    const std::string overridden = allUsers + "Inventor Addins\\VantrelFolders\\Same.addin";
+    const std::string overriding = user + "ApplicationPlugins\\VantrelFolders\\Same.addin";
+    test::writeFile(overridden, addin(classes[0], "Folder.dll"));
+    test::writeFile(overriding, addin(classes[0], allUsers + "Inventor Addins\\VantrelFolders\\Folder.dll"));
+
+    const Ran ran = run({"--check"});
+    for (std::size_t i = 0; i < std::size(rows); ++i)
+        EXPECT_EQ(verdictsOf(ran.out, rows[i].folder + "\\Folder" + std::to_string(i) + ".addin"), rows[i].verdicts)
+            << ran.out;
+    EXPECT_EQ(verdictsOf(ran.out, overridden), "2023:overridden;2024:overridden;") << ran.out;
+    EXPECT_EQ(verdictsOf(ran.out, overriding), "2023:loads;2024:loads;") << ran.out;
+
+    for (const auto& row : rows) removeFolder(row.folder);
+    for (const std::string& cls : classes) test::deleteTree(HKEY_CLASSES_ROOT, "CLSID\\" + cls);
+    RegDeleteKeyExA(HKEY_LOCAL_MACHINE, release2023Key.c_str(), KEY_WOW64_64KEY, 0);
 }
 
 TEST_F(CheckExe, WrongUsageAndMissingFiles) {

@@ -305,6 +305,14 @@ TEST(LoadCheck, EachReasonAndNote) {
              return path;
          },
          {"blocked"}, {}},
+        {"a volume without streams, where a file named so is no mark", 2024,
+         [](Machine& m) {
+             const std::string path = m.framework(kAllUsers);
+             m.files.files[kAllUsers + "\\W\\W.dll:Zone.Identifier"] = "[ZoneTransfer]\r\nZoneId=3\r\n";
+             m.files.streams = false;
+             return path;
+         },
+         {}, {}},
         {"from the intranet", 2024,
          [](Machine& m) {
              const std::string path = m.framework(kAllUsers);
@@ -405,6 +413,11 @@ TEST(LoadCheck, TheWholeMachine) {
     machine.registry.set(RegRoot::ClassesRoot, "CLSID\\{11111111-2222-3333-4444-555555555555}\\InprocServer32", "",
                          RegValue::ofText("C:\\Other.dll"));
 
+    // Answered from the walk's listing: a DLL in a sub-folder, and one not there.
+    machine.files.files[kUserPlugins + "\\S\\bin\\S.dll"] = fixture("tests/netaddins/AddinNet8.dll");
+    machine.files.files[kUserPlugins + "\\S\\S.addin"] = addin(kNet8Class, "bin\\S.dll");
+    machine.files.files[kUserPlugins + "\\M\\M.addin"] = addin(kManifestClass, "M.dll");
+
     LoadChecker checker = machine.checker();
     const std::vector<CheckedAddin> checked = checker.checkMachine();
     std::map<std::string, std::string> seen;  // file -> "year:verdict codes" per release
@@ -420,7 +433,9 @@ TEST(LoadCheck, TheWholeMachine) {
     EXPECT_EQ(seen["C:\\Program Files\\Autodesk\\Inventor 2024\\Bin\\Addins\\N.addin"], "2024: +found-twice;");
     EXPECT_EQ(seen["C:\\ProgramData\\Autodesk\\ApplicationPlugins\\N\\N.addin"], "2021:;2024: -duplicate;");
     EXPECT_EQ(seen[std::string("HKEY_CLASSES_ROOT\\") + key], "2021:;2024: -registry-hidden;");
-    EXPECT_EQ(checked.size(), 5u);
+    EXPECT_EQ(seen[kUserPlugins + "\\S\\S.addin"], "2021: -runtime;2024: -runtime;");
+    EXPECT_EQ(seen[kUserPlugins + "\\M\\M.addin"], "2021: -assembly-missing;2024: -assembly-missing;");
+    EXPECT_EQ(checked.size(), 7u);
     EXPECT_FALSE(allLoad(checked));
 
     machine.registry.set(RegRoot::CurrentUser, registryKeyOfYear(2024) + "\\System\\Preferences",

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "tests/support/PeImages.h"
 #include "tests/support/TestPaths.h"
 
 namespace vantrel {
@@ -22,34 +23,8 @@ std::string manifestDll() {
     return test::readFile(test::binaryPath("tests/pemanifest/PeManifest.dll"));
 }
 
-void put(std::string& bytes, std::size_t at, std::uint32_t value, std::size_t width = 4) {
-    for (std::size_t i = 0; i < width; ++i)
-        bytes.at(at + i) = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-// A 64-bit PE image whose one section, .rsrc at RVA 0x1000 and file offset
-// 0x200, holds `section` and is the resource directory.
-std::string imageWithResources(const std::string& section) {
-    constexpr std::size_t pe = 0x40, coff = pe + 4, optional = coff + 20, sections = optional + 240;
-    std::string image(0x200, '\0');
-    image[0] = 'M';
-    image[1] = 'Z';
-    put(image, 0x3C, pe);
-    image.replace(pe, 4, std::string("PE\0\0", 4));
-    put(image, coff, 0x8664, 2);
-    put(image, coff + 2, 1, 2);      // one section
-    put(image, coff + 16, 240, 2);   // optional header size
-    put(image, optional, 0x20B, 2);  // PE32+
-    put(image, optional + 108, 16);  // data directories
-    put(image, optional + 112 + 8 * 2, 0x1000);
-    put(image, optional + 112 + 8 * 2 + 4, static_cast<std::uint32_t>(section.size()));
-    image.replace(sections, 5, ".rsrc");
-    put(image, sections + 8, static_cast<std::uint32_t>(section.size()));
-    put(image, sections + 12, 0x1000);
-    put(image, sections + 16, static_cast<std::uint32_t>(section.size()));
-    put(image, sections + 20, 0x200);
-    return image + section;
-}
+using test::imageWithResources;
+using test::put;
 
 // A sound tree: type 24 at 0x00, name 2 at 0x40, language 0x409 at 0x80,
 // the data entry at 0xC0 and the manifest's bytes at 0xE0.

@@ -27,6 +27,7 @@ public:
         return true;
     }
     bool fileExists(const std::string& path) override { return files.count(path) != 0; }
+    bool namedStreams(const std::string&) override { return streams; }
     WriteResult writeWhole(const std::string& path, const std::string& data) override {
         files[path] = data;
         return WriteResult::Ok;
@@ -35,21 +36,23 @@ public:
     bool removeFile(const std::string& path) override { return files.erase(path) != 0; }
     // Folders are what the paths of the files imply, with either separator.
     bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries) override {
-        std::set<std::pair<std::string, bool>> names;
+        std::map<std::pair<std::string, bool>, std::uint64_t> names;
         for (const auto& [path, data] : files) {
             if (path.size() <= folder.size() + 1 || path.compare(0, folder.size(), folder) != 0 ||
                 (path[folder.size()] != '\\' && path[folder.size()] != '/'))
                 continue;
             const std::string rest = path.substr(folder.size() + 1);
             const auto end = rest.find_first_of("\\/");
-            names.insert({rest.substr(0, end), end != std::string::npos});
+            names[{rest.substr(0, end), end != std::string::npos}] =
+                end == std::string::npos ? data.size() : 0;
         }
         if (names.empty()) return false;
         entries.clear();
-        for (const auto& [name, isFolder] : names) entries.push_back({name, isFolder});
+        for (const auto& [name, length] : names) entries.push_back({name.first, name.second, length});
         return true;
     }
     std::map<std::string, std::string> files;
+    bool streams = true;  // false: a volume without named streams (FAT, Wine)
 };
 
 }  // namespace vantrel::test
