@@ -70,9 +70,6 @@ const std::map<std::string, std::vector<MsiColumn>>& schema() {
           {"Attributes", T::Long, 0, false, true, false},
           {"Remove", T::Text, 255, true, false, false},
           {"ActionProperty", T::Text, 72, false, false, false}}},
-        {"LaunchCondition",
-         {{"Condition", T::Text, 255, false, true, false},
-          {"Description", T::Text, 255, false, false, true}}},
         {"CustomAction",
          {{"Action", T::Text, 72, false, true, false},
           {"Type", T::Short, 0, false, false, false},
@@ -97,8 +94,10 @@ MsiTable emptyTable(const std::string& name) { return {name, schema().at(name), 
 constexpr int kUpgradeMigrateFeatures = 1;
 constexpr int kUpgradeOnlyDetect = 2;
 constexpr int kUpgradeVersionMinInclusive = 256;
-// Custom action 51: a property set from formatted text.
+// Custom actions: a property set from formatted text (51); an error shown
+// and the installation ended (19).
 constexpr int kSetProperty = 51;
+constexpr int kStopWithError = 19;
 // RemoveFile: on removal.
 constexpr int kRemoveOnUninstall = 2;
 constexpr const char* kOlderFound = "OLDERFOUND";
@@ -326,16 +325,14 @@ std::optional<MsiPackage> msiPackage(const MsiPackageInput& in) {
     upgrades.rows.push_back({upgrade, in.productVersion, "", "",
                              std::to_string(kUpgradeOnlyDetect | kUpgradeVersionMinInclusive), "",
                              kNewerFound});
-    // A newer version found: this one's ProductCode differs, so it is
-    // newer only by its version; the same version is this very product.
-    MsiTable launchConditions = emptyTable("LaunchCondition");
-    launchConditions.rows.push_back(
-        {std::string("Installed OR NOT ") + kNewerFound + " OR " + kNewerFound + " = ProductCode",
-         "A newer version of " + in.productName + " is already installed."});
 
     const std::string machine = std::string(kMsiMachineAddins) + in.addinFolder + "\\";
     const std::string user = std::string(kMsiUserAddins) + in.addinFolder + "\\";
     MsiTable customActions = emptyTable("CustomAction");
+    // Found only once FindRelatedProducts has run, so not a launch condition.
+    customActions.rows.push_back({"StopBeforeNewerVersion", std::to_string(kStopWithError), "",
+                                  "A newer version of " + in.productName +
+                                      " is already installed."});
     customActions.rows.push_back({"SetAddinFolderForMachine", std::to_string(kSetProperty),
                                   kMsiAddinFolder, machine});
     customActions.rows.push_back({"SetAddinFolderForUser", std::to_string(kSetProperty),
@@ -354,6 +351,7 @@ std::optional<MsiPackage> msiPackage(const MsiPackageInput& in) {
     const Step steps[] = {
         {"LaunchConditions", "", 100, true},
         {"FindRelatedProducts", "", 200, true},
+        {"StopBeforeNewerVersion", "NEWERFOUND AND NOT Installed", 210, true},
         {"SetAddinFolderForMachine", "ALLUSERS", 300, true},
         {"SetAddinFolderForUser", "NOT ALLUSERS", 301, true},
         {"CostInitialize", "", 800, true},
@@ -386,8 +384,7 @@ std::optional<MsiPackage> msiPackage(const MsiPackageInput& in) {
     }
 
     p.tables = {properties, directories, components, files,  features,
-                featureComponents, media, removeFiles, upgrades, launchConditions,
-                customActions, execute, ui};
+                featureComponents, media, removeFiles, upgrades, customActions, execute, ui};
 
     MsiSummary& s = p.summary;
     s.codePage = in.codePage;

@@ -27,7 +27,9 @@ namespace {
 
 using test::joinPath;
 
-const char* const kClsid = "{7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9}";
+// The .NET Framework 4.8 add-in of the fixtures, and its [Guid].
+const char* const kFixture = "tests/netaddins/AddinNet48.dll";
+const char* const kClsid = "{6B7C8D9E-0F1A-4B2C-9D3E-4F5A6B7C8D9E}";
 
 struct Scope {
     const char* name;
@@ -38,14 +40,14 @@ struct Scope {
 class MsiInstallTest : public ::testing::Test {
 protected:
     MsiInstallTest() {
-        test::writeFile(dll_, test::readFile(test::binaryPath("tests/dotnet/DotNetAddin-anycpu.dll")));
+        test::writeFile(dll_, test::readFile(test::binaryPath(kFixture)));
         test::writeFile(readme_, "Read me.\r\n");
         test::writeFile(licence_, "Licence.\r\n");
         project_.dllPath = dll_;
         deriveNames(project_);
         project_.dllIsDotNet = true;
         project_.registryFree = true;
-        project_.className = "VantrelTest.DotNetAddin";
+        project_.className = "VantrelTest.Net48Addin";
         project_.clsid = kClsid;
         project_.serverPath = dll_;
         project_.menuName = "Msi Widget";
@@ -189,7 +191,7 @@ TEST_F(MsiInstallTest, ANewerVersionReplacesTheOlderInPlace) {
     EXPECT_EQ(test::filesIn(addinFolder(machine)), installed_);
     EXPECT_EQ(test::readFile(joinPath(addinFolder(machine), "Read me.txt")), "Read me, version 1.1.\r\n");
     // The older one, offered again, is refused: the newer stays.
-    EXPECT_NE(msiexec("/i \"" + older + "\" /qn"), 0u);
+    EXPECT_EQ(msiexec("/i \"" + older + "\" /qn"), 1603u);
     EXPECT_EQ(state(oldCode), INSTALLSTATE_UNKNOWN);
     EXPECT_EQ(state(newCode), INSTALLSTATE_DEFAULT);
 

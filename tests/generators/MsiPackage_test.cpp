@@ -132,7 +132,9 @@ TEST(MsiPackage, InstallsEachFileIntoTheAddinFolderOfTheChosenScope) {
               (Rows{{"Addin", "C1"}, {"Addin", "C2"}, {"Addin", "C3"}}));
     // The folders of the registry-free NSIS installer, per machine and per user.
     EXPECT_EQ(package->table("CustomAction")->rows,
-              (Rows{{"SetAddinFolderForMachine", "51", "ADDINFOLDER",
+              (Rows{{"StopBeforeNewerVersion", "19", "",
+                     "A newer version of Widget Tools is already installed."},
+                    {"SetAddinFolderForMachine", "51", "ADDINFOLDER",
                      "[CommonAppDataFolder]Autodesk\\Inventor Addins\\Widget\\"},
                     {"SetAddinFolderForUser", "51", "ADDINFOLDER",
                      "[AppDataFolder]Autodesk\\ApplicationPlugins\\Widget\\"},
@@ -181,9 +183,9 @@ TEST(MsiPackage, AnUpgradeRemovesTheOlderVersionAndANewerOneStopsTheInstall) {
               (Rows{{upgrade, "", "2.3.4", "", "1", "", "OLDERFOUND"},
                     {upgrade, "2.3.4", "", "", "258", "", "NEWERFOUND"}}));
     EXPECT_EQ(package->property("SecureCustomProperties"), "OLDERFOUND;NEWERFOUND");
-    const Rows& conditions = package->table("LaunchCondition")->rows;
-    ASSERT_EQ(conditions.size(), 1u);
-    EXPECT_EQ(conditions[0][1], "A newer version of Widget Tools is already installed.");
+    EXPECT_EQ(package->table("CustomAction")->rows[0],
+              (std::vector<std::string>{"StopBeforeNewerVersion", "19", "",
+                                        "A newer version of Widget Tools is already installed."}));
 
     const auto sequenceOf = [&](const char* table, const std::string& action) {
         for (const auto& row : package->table(table)->rows)
@@ -192,6 +194,8 @@ TEST(MsiPackage, AnUpgradeRemovesTheOlderVersionAndANewerOneStopsTheInstall) {
     };
     for (const char* table : {"InstallExecuteSequence", "InstallUISequence"}) {
         SCOPED_TRACE(table);
+        EXPECT_LT(sequenceOf(table, "FindRelatedProducts"), sequenceOf(table, "StopBeforeNewerVersion"));
+        EXPECT_LT(sequenceOf(table, "StopBeforeNewerVersion"), sequenceOf(table, "CostInitialize"));
         EXPECT_LT(sequenceOf(table, "FindRelatedProducts"), sequenceOf(table, "SetAddinFolderForMachine"));
         EXPECT_LT(sequenceOf(table, "SetAddinFolderForUser"), sequenceOf(table, "CostFinalize"));
     }
