@@ -339,6 +339,7 @@ void MainWindow::onCommand(int id, int code) {
         break;
     case Action::BuildScript: buildScript(); break;
     case Action::CreateInstaller: createInstaller(); break;
+    case Action::CreateMsi: createMsi(); break;
     case Action::Cancel: cancel(); break;
     case Action::None:
     case Action::DllPathChanged: break;
@@ -397,7 +398,8 @@ void MainWindow::applyEnabled() {
         bool enabled = stage == EnabledFrom::ClassLookedUp ? classLookedUp_ : scriptBuilt_;
         // They would act on a record whose class is still to come.
         if (picking_ && (rows[i].action == Action::BuildScript ||
-                         rows[i].action == Action::CreateInstaller))
+                         rows[i].action == Action::CreateInstaller ||
+                         rows[i].action == Action::CreateMsi))
             enabled = false;
         EnableWindow(controls_[i].control, enabled);
     }
@@ -677,6 +679,29 @@ void MainWindow::createInstaller() {
     if (end == InstallerBuildEnd::Built || end == InstallerBuildEnd::EditorOpened)
         saveProjectFile(record);
     if (end == InstallerBuildEnd::Built && loadsUnregistered(record)) tellLoadProblems();
+}
+
+void MainWindow::createMsi() {
+    if (picking_ || !services_.msiWriter) return;
+    if (const auto message = typedTextCheck()) {
+        services_.prompt.tell(*message);
+        return;
+    }
+    if (!filesApart(project_, loaded_, loadedValues_, services_)) return;
+    AddinProject record = project_;
+    AddinProject toBuild = record;
+    if (approveSignCommand(record, projectFilePath(record), services_.signApprovals,
+                           services_.prompt) == SignApproval::Declined)
+        toBuild.signCommand.clear();
+    if (closed()) return;
+    const MsiBuildOutcome built =
+        buildMsi(toBuild, services_.files, *services_.msiWriter, services_.launcher);
+    if (closed()) return;
+    services_.prompt.tell(built.message);
+    if (built.end != MsiBuildEnd::Built) return;
+    // Kept, so that the next version's package replaces this one.
+    record.upgradeCode = project_.upgradeCode = built.upgradeCode;
+    saveProjectFile(record);
 }
 
 void MainWindow::cancel() {

@@ -20,6 +20,7 @@
 #include "generators/AddinManifestWriter.h"
 #include "generators/NsiScriptWriter.h"
 #include "generators/RegFileWriter.h"
+#include "external/MsiBuild.h"
 #include "external/RegistryFree.h"
 #include "project/AddinProject.h"
 #include "registry/CaseFold.h"
@@ -72,6 +73,8 @@ struct WindowServices {
     CommandApprovals& signApprovals;  // the project files' sign commands the user accepted
     // Embeds the registry's class in the DLL (the Registry-free check box).
     std::function<RegistryFreeOutcome(const RegistryFreeRequest&)> makeRegistryFree = nullptr;
+    // Writes the Windows Installer package (Create MSI); none: the button does nothing.
+    MsiWriter* msiWriter = nullptr;
 };
 
 class MainWindow : public AppWindow {
@@ -130,6 +133,7 @@ private:
     // the DLL was not changed and the build stops.
     bool makeDllRegistryFree();
     void createInstaller();
+    void createMsi();
     // After an .addin is written or shipped: what would stop Inventor loading it, in words.
     void tellLoadProblems();
     // The values the files cannot hold as typed, the code page's losses

@@ -154,12 +154,17 @@ const std::vector<ControlRow>& controlRows() {
         {"tbUnRegFileName", K::TextBox, kLookAutoFilled, kFraRegFiles, "UnRegFileName", C::Left,
          E::Start, "Registry file to remove the Inventor Addin registration for this dll",
          {1500, 720, 5085, 350}, &P::unregFileName},
+        // The actions left to right as they are taken; Create MSI beside the
+        // installer it stands in for.
         {"cmdBuildScript", K::Button, kLookPlain, nullptr, "Build Script", C::Own, E::ClassLookedUp,
-         "Builds the Reg Files", {1140, 0, 1335, 375}, nullptr, A::BuildScript},
+         "Builds the Reg Files", {120, 0, 1335, 375}, nullptr, A::BuildScript},
         {"cmdMakeExe", K::Button, kLookPlain, nullptr, "Create Installer", C::Own, E::ScriptBuilt,
-         "Build the NSI Installer Script", {2580, 0, 1635, 375}, nullptr, A::CreateInstaller},
+         "Build the NSI Installer Script", {1560, 0, 1635, 375}, nullptr, A::CreateInstaller},
+        {"cmdMakeMsi", K::Button, kLookPlain, nullptr, "Create MSI", C::Own, E::ScriptBuilt,
+         "Build a Windows Installer package of the registry-free add-in, for silent deployment",
+         {3300, 0, 1215, 375}, nullptr, A::CreateMsi},
         {"Command5", K::Button, kLookPlain, nullptr, "Cancel", C::Own, E::Start, "Give Up??",
-         {4380, 0, 1215, 375}, nullptr, A::Cancel},
+         {4620, 0, 1000, 375}, nullptr, A::Cancel},
         // Shown only for a registered native DLL that declares no class.
         {"chkRegistryFree", K::CheckBox, kLookPlain, nullptr, "Registry-free", C::Own, E::Start,
          "Embed the registry's class in the DLL at Build Script, so that Inventor loads it "

@@ -60,6 +60,7 @@ enum class Action {
     CheckChanged,     // the check box's record flag follows it
     BuildScript,
     CreateInstaller,
+    CreateMsi,
     Cancel,
 };
 

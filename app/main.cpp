@@ -13,6 +13,7 @@
 #include "app/WaitWindow.h"
 #include "app/WinPrompt.h"
 #include "app/MainWindow.h"
+#include "external/MsiWriter_win.h"
 #include "external/ProgramInfo.h"
 #include "external/CommandApprovals_win.h"
 #include "external/Launcher_win.h"
@@ -44,12 +45,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show) {
     std::vector<std::string> handedOver;
     for (int i = 1; i < __argc; ++i) handedOver.push_back(__argv[i]);
 
+    vantrel::SystemMsiWriter msiWriter;
     vantrel::MainWindow* window = vantrel::MainWindow::create(
         {prompt, files, registry, launcher, shell, fileDialog, lifetime, folder, *classesWatch,
          vantrel::localeCaseRules(), signApprovals,
          [&](const vantrel::RegistryFreeRequest& request) {
              return vantrel::makeRegistryFree(request, launcher, vantrel::systemAnsiToUtf8);
-         }},
+         },
+         &msiWriter},
         handedOver);
     if (!window) return 1;
     prompt.setOwner(window->hwnd());

@@ -91,8 +91,16 @@ const std::vector<Section>& sections() {
              {"--uninstaller", "NAME", "uninstaller's file name (Uninst<name>.exe)",
               [](ConsoleOptions& o, const std::string& v) { o.project.uninstallerName = v; },
               nullptr, false, kKeyUninstaller},
+             {"--publisher", "NAME",
+              "the publisher the Windows Installer package names (the product name)",
+              [](ConsoleOptions& o, const std::string& v) { o.project.publisher = v; },
+              nullptr, false, kKeyPublisher},
+             {"--upgrade-code", "GUID",
+              "the package's UpgradeCode, the same for every version (one made from the CLSID)",
+              [](ConsoleOptions& o, const std::string& v) { o.project.upgradeCode = v; },
+              nullptr, false, kKeyUpgradeCode},
              {"--sign", "COMMAND",
-              "sign the installer and its uninstaller; %1 is the file",
+              "sign the installer and its uninstaller, or the package; %1 is the file",
               [](ConsoleOptions& o, const std::string& v) { o.project.signCommand = v; },
               nullptr, false, kKeySignCommand},
          }},
@@ -112,6 +120,10 @@ const std::vector<Section>& sections() {
               [](ConsoleOptions& o, const std::string&) { o.writeScript = true; }},
              {"--compile", nullptr, "write the script and compile the installer with makensis",
               [](ConsoleOptions& o, const std::string&) { o.compile = true; }},
+             {"--msi", nullptr,
+              "build the Windows Installer package <name>.msi beside the DLL (alone: after "
+              "--write-reg, which writes the .addin it installs)",
+              [](ConsoleOptions& o, const std::string&) { o.msi = true; }},
          }},
         {"The window's questions (never asked; the answer is no unless given)",
          {
@@ -218,8 +230,10 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args,
         if (std::string(option->name) != kDllOption)
             option->set(options, option->path && !value.empty() ? fullPath(value) : value);
 
-    if (!options.writeReg && !options.writeScript && !options.compile)
-        options.writeReg = options.compile = true;
+    if (!options.writeReg && !options.writeScript && !options.compile) {
+        options.writeReg = true;
+        options.compile = !options.msi;
+    }
     parsed.ok = true;
     return parsed;
 }
@@ -254,6 +268,8 @@ const FieldNames& consoleFieldNames() {
                                       {&P::licensePath, "--licence"},
                                       {&P::installerName, "--installer"},
                                       {&P::uninstallerName, "--uninstaller"},
+                                      {&P::publisher, "--publisher"},
+                                      {&P::upgradeCode, "--upgrade-code"},
                                       {&P::regFileName, "--reg-file"},
                                       {&P::unregFileName, "--unreg-file"},
                                   },

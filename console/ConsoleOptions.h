@@ -37,6 +37,7 @@ struct ConsoleOptions {
     bool writeReg = false;
     bool writeScript = false;
     bool compile = false;  // writes the script first, as Create Installer does
+    bool msi = false;      // the Windows Installer package, as Create MSI does
     // The window's questions, answered here instead.
     bool registerDll = false;
     bool merge = false;
@@ -98,6 +99,8 @@ inline constexpr const char* kHelpOtherAndExitCodes =
     "  4  a file could not be read or written (its path and the system's reason)\n"
     "  5  a tool failed: regsvr32, regedit or makensis (its name and exit code;\n"
     "     for makensis its log, kept as <installer name>.log beside the script),\n"
+    "     a step of the Windows Installer package (named, with the system's words),\n"
+    "     or the sign command,\n"
     "     or it was ended: it ran past --timeout, or Ctrl-C or a closed console\n"
     "     interrupted the wait\n";
 

@@ -125,9 +125,21 @@ struct RunSources {
     }
 };
 
+int msiExitCode(MsiBuildEnd end) {
+    switch (end) {
+    case MsiBuildEnd::Built: return kExitOk;
+    case MsiBuildEnd::Refused: return kExitBuildCheck;
+    case MsiBuildEnd::FileMissing: return kExitFile;
+    case MsiBuildEnd::Failed:
+    case MsiBuildEnd::SignFailed: return kExitTool;
+    }
+    return kExitTool;
+}
+
 // signSource: where the sign command came from, said before it runs.
+// upgradeCode: the one the Windows Installer package carries, when one was built.
 int runSteps(const ConsoleOptions& options, ConsoleServices& s, const RunSources& sources,
-             const std::string& signSource) {
+             const std::string& signSource, std::string& upgradeCode) {
     ConsolePrompt prompt(s.err);
     FileSystem& files = s.files;
     PrintedLog logViewer(s.err);
@@ -291,6 +303,29 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s, const RunSources
         if (merge) s.out << kOutMerged << project.regFileName << kOutWith << merge->program << "\n";
     }
 
+    if (options.msi) {
+        if (project.signCommand.find_first_not_of(" \t") != std::string::npos)
+            s.out << kOutSigningWith << signSource << ": " << project.signCommand << std::endl;
+        const auto nameOf = [&](std::string AddinProject::*member) {
+            for (const FieldNames::Name& name : sources.names.names)
+                if (name.member == member) return std::string(name.name);
+            return std::string();
+        };
+        const MsiBuildOutcome built =
+            buildMsi(project, files, *s.msiWriter, s.launcher, nameOf(&AddinProject::productVersion),
+                     nameOf(&AddinProject::upgradeCode));
+        if (built.end != MsiBuildEnd::Built) {
+            // A sign command that was ended is said as the other tools' ends are.
+            const LaunchProblem ended = built.signRun.outcome.problem;
+            if (ended == LaunchProblem::TimedOut || ended == LaunchProblem::WindowClosed)
+                return toolFailure(built.signRun);
+            s.err << me << plainLines(built.message) << "\n";
+            return msiExitCode(built.end);
+        }
+        upgradeCode = built.upgradeCode;
+        s.out << kOutBuilt << built.path << std::endl;
+    }
+
     if (!options.writeScript && !options.compile) return kExitOk;
     NsiScriptWriter scriptWriter(files, prompt, s.exeFolder, s.defaultNsiTemplate,
                                    s.defaultNetNsiTemplate);
@@ -392,8 +427,12 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
 
     const RunSources sources(projectPath, read.file, fromFile, options.givenKeys);
     const bool signGiven = options.givenKeys.count(kKeySignCommand) > 0;
-    const int code = runSteps(run, s, sources, signGiven ? std::string("--sign") : projectPath);
+    std::string upgradeCode;
+    const int code =
+        runSteps(run, s, sources, signGiven ? std::string("--sign") : projectPath, upgradeCode);
     if (code != kExitOk || !options.saveProject) return code;
+    // Kept, so that the next version's package replaces this one.
+    if (!upgradeCode.empty()) project.upgradeCode = upgradeCode;
     const ProjectFileText text = formatProjectFile(project, read.encoding, s.ansi);
     if (!text.ok) {
         s.err << me << kMsgCannotWrite << projectPath << ": " << text.problem << "\n";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/ConsoleOptions.h"
+#include "external/MsiBuild.h"
 #include "external/RegistryFree.h"
 #include "generators/CodePage.h"
 #include "seams/AnsiText.h"
@@ -104,6 +105,8 @@ struct ConsoleServices {
     unsigned long timeoutSeconds = kDefaultTimeoutSeconds;  // named when a tool is ended
     // Embeds the registry's class in the DLL (--make-registry-free).
     std::function<RegistryFreeOutcome(const RegistryFreeRequest&)> makeRegistryFree = nullptr;
+    // Writes the Windows Installer package (--msi).
+    MsiWriter* msiWriter = nullptr;
 };
 
 // Runs the steps the options ask for and returns the exit code.

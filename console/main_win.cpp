@@ -15,6 +15,7 @@
 #include "console/ConsoleOptions.h"
 #include "console/ConsoleRun.h"
 #include "console/ConsoleWait.h"
+#include "external/MsiWriter_win.h"
 #include "external/ProgramInfo.h"
 #include "external/Launcher_win.h"
 #include "generators/CodePage.h"
@@ -142,6 +143,8 @@ int main(int argc, char** argv) {
     services.makeRegistryFree = [&](const vantrel::RegistryFreeRequest& request) {
         return vantrel::makeRegistryFree(request, launcher, vantrel::systemAnsiToUtf8);
     };
+    vantrel::SystemMsiWriter msiWriter;
+    services.msiWriter = &msiWriter;
     const int code = vantrel::runConsole(parsed.options, services);
     std::cout.flush();
     std::cerr.flush();

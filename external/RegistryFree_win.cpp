@@ -5,8 +5,6 @@
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
-#include <softpub.h>
-#include <wintrust.h>
 
 #include <cstdint>
 #include <vector>
@@ -17,6 +15,7 @@
 #include "project/PeResources.h"
 #include "project/DllVersion.h"
 #include "external/SignCommand.h"
+#include "external/SignatureCheck_win.h"
 
 namespace vantrel {
 
@@ -95,62 +94,6 @@ bool embed(const std::string& path, const std::string& image, const std::string&
     return ok;
 }
 
-std::wstring wide(const std::string& text) {
-    const int size = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring out(size > 0 ? size : 1, L'\0');
-    if (size > 0) MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &out[0], size);
-    return out;
-}
-
-// Whether the file's signature matches its bytes. A certificate that this
-// machine does not trust (a test certificate) still counts: the digest is
-// what embedding could have broken.
-bool signatureMatches(const std::string& path, std::string& reason) {
-    std::wstring file = wide(path);
-    WINTRUST_FILE_INFO fileInfo{};
-    fileInfo.cbStruct = sizeof(fileInfo);
-    fileInfo.pcwszFilePath = file.c_str();
-    WINTRUST_DATA data{};
-    data.cbStruct = sizeof(data);
-    data.dwUIChoice = WTD_UI_NONE;
-    data.fdwRevocationChecks = WTD_REVOKE_NONE;
-    data.dwUnionChoice = WTD_CHOICE_FILE;
-    data.pFile = &fileInfo;
-    data.dwStateAction = WTD_STATEACTION_VERIFY;
-    GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
-    const LONG result = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
-    data.dwStateAction = WTD_STATEACTION_CLOSE;
-    WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
-    switch (static_cast<HRESULT>(result)) {
-    case S_OK:
-    case CERT_E_UNTRUSTEDROOT:
-    case CERT_E_UNTRUSTEDTESTROOT:
-    case CERT_E_CHAINING:
-    case CERT_E_EXPIRED:
-    case CERT_E_UNTRUSTEDCA:
-    case TRUST_E_EXPLICIT_DISTRUST:
-        return true;
-    default:
-        reason = systemErrorText(static_cast<unsigned long>(result));
-        return false;
-    }
-}
-
-std::string signCommandLine(Launcher& launcher, const std::string& command,
-                            const std::string& file) {
-    std::string line;
-    for (size_t i = 0; i < command.size(); ++i) {
-        if (command.compare(i, 2, kSignFileMark) == 0) {
-            line += file;
-            ++i;
-        } else {
-            line += command[i];
-        }
-    }
-    // As makensis runs it: the command processor, which reads %NAME% too.
-    return "\"" + launcher.folder(ToolFolder::System) + "\\cmd.exe\" /s /c \"" + line + "\"";
-}
-
 }  // namespace
 
 RegistryFreeOutcome makeRegistryFree(const RegistryFreeRequest& given, Launcher& launcher,
@@ -215,7 +158,7 @@ RegistryFreeOutcome makeRegistryFree(const RegistryFreeRequest& given, Launcher&
     if (!declaresClass(written)) return fail(RegistryFreeEnd::ReadBackFailed);
 
     if (plan.signedImage) {
-        outcome.signRun = runAndWait(launcher, signCommandLine(launcher, request.signCommand, copy),
+        outcome.signRun = runAndWait(launcher, signCommandLine(launcher.folder(ToolFolder::System), request.signCommand, copy),
                                      0 /* SW_HIDE */, Elevation::AsManifested);
         if (outcome.signRun.failed()) return fail(RegistryFreeEnd::SignFailed);
         std::string reason;

@@ -120,6 +120,22 @@ std::string signedImageProblem(std::string_view bytes) {
     return std::string();
 }
 
+std::string signCommandLine(const std::string& systemFolder, const std::string& command,
+                            const std::string& file) {
+    std::string line;
+    for (std::size_t i = 0; i < command.size(); ++i) {
+        if (command.compare(i, 2, kSignFileMark) == 0) {
+            line += file;
+            ++i;
+        } else {
+            line += command[i];
+        }
+    }
+    // As makensis runs it for the installers: the command processor, which
+    // reads %NAME% too.
+    return "\"" + systemFolder + "\\cmd.exe\" /s /c \"" + line + "\"";
+}
+
 bool signsUninstallers(const NsisVersion& version) {
     return version.major > 3 || (version.major == 3 && version.minor >= 8);
 }

@@ -41,6 +41,12 @@ struct NsisVersion {
 // What `makensis /VERSION` prints: "v3.08", "v3.08-3+deb12u1", "v3.10".
 std::optional<NsisVersion> parseNsisVersion(const std::string& output);
 
+// The sign command as the command processor runs it, each %1 replaced by
+// the file: for what Vantrel signs itself (a DLL made registry-free, a
+// Windows Installer package).
+std::string signCommandLine(const std::string& systemFolder, const std::string& command,
+                            const std::string& file);
+
 // 3.08 was the first to run a command on the uninstaller it writes.
 bool signsUninstallers(const NsisVersion& version);
 

@@ -66,6 +66,8 @@ std::string installerScriptPath(const AddinProject& p) {
 
 std::string installerPath(const AddinProject& p) { return p.dllFolder + p.installerName; }
 
+std::string msiPackagePath(const AddinProject& p) { return p.dllFolder + p.dllBaseName + ".msi"; }
+
 std::string compilerLogName(const std::string& installerName) {
     const std::size_t slash = installerName.find_last_of("\\/");
     const std::size_t dot = installerName.rfind('.');
@@ -115,6 +117,8 @@ const FieldNames& windowFieldNames() {
         {&P::uninstallerName, "Uninstall exe"},
         {&P::regFileName, "RegFileName"},
         {&P::unregFileName, "UnRegFileName"},
+        {&P::publisher, "Publisher"},
+        {&P::upgradeCode, "UpgradeCode"},
     }};
     return names;
 }
@@ -126,10 +130,12 @@ std::optional<std::string> buildCheck(const AddinProject& p, const FieldNames& n
     if (p.installDir == kDefaultInstallDir)
         return std::string(kMsgInstallDirDefault) + "\r\"" + kDefaultInstallDir + "\"";
     using P = AddinProject;
-    // The readme and the licence are optional.
+    // The readme, the licence and the package's publisher and code are optional.
     std::string missing;
     for (const FieldNames::Name& field : names.names) {
-        if (field.member == &P::readmePath || field.member == &P::licensePath) continue;
+        if (field.member == &P::readmePath || field.member == &P::licensePath ||
+            field.member == &P::publisher || field.member == &P::upgradeCode)
+            continue;
         if (classFields == ClassFields::Pending &&
             (field.member == &P::className || field.member == &P::clsid ||
              field.member == &P::serverPath))

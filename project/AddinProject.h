@@ -53,6 +53,12 @@ struct AddinProject {
     // A registered native DLL gets the registry's class embedded as its
     // manifest at Build Script, and is registry-free from then on.
     bool makeRegistryFree = false;
+    // The Windows Installer package: its publisher in Programs and Features
+    // (empty: the product name) and the add-in's UpgradeCode (empty: the
+    // one that follows from its CLSID), kept so that every version
+    // replaces the one before it.
+    std::string publisher;
+    std::string upgradeCode;
 
     // Derived from dllPath by deriveNames only.
     std::string dllFolder;   // ends in a backslash, or empty
@@ -93,6 +99,8 @@ std::string installerPath(const AddinProject& project);
 // ("InstWidget.exe" gives "InstWidget.log"), and its path.
 std::string compilerLogName(const std::string& installerName);
 std::string compilerLogPath(const AddinProject& project);
+// "<DLL base name>.msi" beside the DLL: the Windows Installer package.
+std::string msiPackagePath(const AddinProject& project);
 // "Autodesk.<DLL base name>.Inventor.addin", the name Inventor looks for,
 // and its path.
 std::string addinManifestName(const AddinProject& project);

@@ -21,6 +21,7 @@ const char* roleWords(BuildFileRole role) {
     case BuildFileRole::Script: return "the installer script";
     case BuildFileRole::Installer: return "the installer";
     case BuildFileRole::CompilerLog: return "makensis's log";
+    case BuildFileRole::MsiPackage: return "the Windows Installer package";
     }
     return "";
 }
@@ -64,6 +65,7 @@ BuildFiles buildFiles(const AddinProject& p, const std::string& projectFile,
     output(R::Installer, installerPath(p), &P::installerName);
     // The log's name follows the installer's.
     output(R::CompilerLog, compilerLogPath(p), &P::installerName);
+    output(R::MsiPackage, msiPackagePath(p), nullptr);
     if (projectFileWritten && !projectFile.empty()) output(R::ProjectFile, projectFile, nullptr);
     return files;
 }

@@ -28,6 +28,7 @@ enum class BuildFileRole {
     Script,
     Installer,
     CompilerLog,
+    MsiPackage,
 };
 
 // Where a path came from, as the messages name it.

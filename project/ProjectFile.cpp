@@ -154,6 +154,8 @@ const std::vector<ProjectKey>& projectKeys() {
         {kKeyUninstaller, K::Text, &P::uninstallerName},
         {kKeySignCommand, K::Text, &P::signCommand},
         {kKeyMakeRegistryFree, K::Flag, nullptr, &P::makeRegistryFree},
+        {kKeyPublisher, K::Text, &P::publisher, nullptr, false},
+        {kKeyUpgradeCode, K::Text, &P::upgradeCode, nullptr, false},
     };
     return keys;
 }
@@ -384,6 +386,7 @@ ProjectFileText formatProjectFile(const AddinProject& project, ProjectFileEncodi
         case ProjectValueKind::Path: value = storedPath(project.*key.text, project.dllFolder); break;
         case ProjectValueKind::Text: value = project.*key.text; break;
         }
+        if (value.empty() && !key.writtenWhenEmpty) continue;
         if (value.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
             out.problem = key.name + std::string(kProblemLineBreak);
             out.text.clear();

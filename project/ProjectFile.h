@@ -49,6 +49,10 @@ inline constexpr const char* kKeyInstaller = "Installer";
 inline constexpr const char* kKeyUninstaller = "Uninstaller";
 inline constexpr const char* kKeySignCommand = "SignCommand";
 inline constexpr const char* kKeyMakeRegistryFree = "MakeRegistryFree";
+// The Windows Installer package's; written only when they hold a value, so
+// that a project without them stays readable by earlier versions.
+inline constexpr const char* kKeyPublisher = "Publisher";
+inline constexpr const char* kKeyUpgradeCode = "UpgradeCode";
 
 // What is wrong with a file, after "line N: " where a line is to blame.
 inline constexpr const char* kProblemLine = "line ";
@@ -86,6 +90,7 @@ struct ProjectKey {
     ProjectValueKind kind;
     std::string AddinProject::*text = nullptr;  // Text and Path
     bool AddinProject::*flag = nullptr;         // Flag
+    bool writtenWhenEmpty = true;
 };
 
 // Every key in the order the file lists them.

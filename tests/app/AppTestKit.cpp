@@ -98,6 +98,7 @@ WindowServices AppServices::services(Registry& registry, Launcher& launcher, Fil
     services.makeRegistryFree = [&launcher](const RegistryFreeRequest& request) {
         return makeRegistryFree(request, launcher, systemAnsiToUtf8);
     };
+    services.msiWriter = &msiWriter;
     return services;
 }
 

@@ -19,6 +19,7 @@
 #include "app/AppLifetime.h"
 #include "app/FileDialog.h"
 #include "app/MainWindow.h"
+#include "external/MsiWriter_win.h"
 #include "external/CommandApprovals_win.h"
 #include "external/Launcher_win.h"
 #include "project/FileSystem.h"
@@ -69,6 +70,7 @@ struct AppServices {
     AppLifetime lifetime{[this] { ended = true; }};
     std::unique_ptr<RegistryWatch> classesWatch = makeClassesWatch();
     RegistryCommandApprovals signApprovals;  // the real ones, in the prefix's HKCU
+    SystemMsiWriter msiWriter;               // msi.dll and cabinet.dll
 
     // exeFolder: where the window looks for template files.
     WindowServices services(Registry& registry, Launcher& launcher, FileDialog& fileDialog,

@@ -173,11 +173,14 @@ const ExpectedControl kControls[] = {
      Label::Left, "", true, "Registry file to remove the Inventor Addin registration for this dll",
      {1500, 720, 5085, 350}},
     {"cmdBuildScript", does(Action::BuildScript), Kind::Push, nullptr, "Build Script", Label::Own,
-     nullptr, false, "Builds the Reg Files", {1140, 9120, 1335, 375}},
+     nullptr, false, "Builds the Reg Files", {120, 9120, 1335, 375}},
     {"cmdMakeExe", does(Action::CreateInstaller), Kind::Push, nullptr, "Create Installer",
-     Label::Own, nullptr, false, "Build the NSI Installer Script", {2580, 9120, 1635, 375}},
+     Label::Own, nullptr, false, "Build the NSI Installer Script", {1560, 9120, 1635, 375}},
+    {"cmdMakeMsi", does(Action::CreateMsi), Kind::Push, nullptr, "Create MSI", Label::Own, nullptr,
+     false, "Build a Windows Installer package of the registry-free add-in, for silent deployment",
+     {3300, 9120, 1215, 375}},
     {"Command5", does(Action::Cancel), Kind::Push, nullptr, "Cancel", Label::Own, nullptr, true,
-     "Give Up??", {4380, 9120, 1215, 375}},
+     "Give Up??", {4620, 9120, 1000, 375}},
     {"chkRegistryFree", holds(&P::makeRegistryFree), Kind::Check, nullptr, "Registry-free",
      Label::Own, nullptr, true,
      "Embed the registry's class in the DLL at Build Script, so that Inventor loads it with "
@@ -445,6 +448,7 @@ TEST_F(WindowTest, OnlyBrowseAndCancelAreUsableAtStart) {
         {window->browseButton(&AddinProject::licensePath), false},
         {window->button(Action::BuildScript), false},
         {window->button(Action::CreateInstaller), false},
+        {window->button(Action::CreateMsi), false},
         {window->button(Action::Cancel), true},
     };
     for (const auto& [button, enabled] : buttons)

@@ -121,6 +121,30 @@ protected:
     std::string oldCwd, folder, exeFolder;
 };
 
+// Create MSI beside Create Installer: the package beside the DLL, and its
+// UpgradeCode kept in the project file for the next version.
+TEST_P(RegistryFreeRoad, CreateMsiBuildsThePackageAndKeepsItsUpgradeCode) {
+    pick();
+    test::type(window->field(&AddinProject::menuName), "Gizmo");
+    test::type(window->field(&AddinProject::description), "Gizmo tools");
+    test::type(window->field(&AddinProject::minInventorVersion), "28");
+    test::type(window->field(&AddinProject::installDir), "C:\\Unused");
+    test::type(window->field(&AddinProject::productName), "Gizmo Product");
+    EXPECT_FALSE(IsWindowEnabled(window->button(Action::CreateMsi)));
+    test::click(window->button(Action::BuildScript));
+    ASSERT_TRUE(IsWindowEnabled(window->button(Action::CreateMsi)));
+    const std::size_t before = app.prompt.asked.size();
+    test::click(window->button(Action::CreateMsi));
+    const std::string msi = test::joinPath(folder, base() + ".msi");
+    ASSERT_EQ(app.prompt.asked.size(), before + 1);
+    EXPECT_EQ(app.prompt.asked.back().text, "The Windows Installer package was built:\r\n" + msi);
+    EXPECT_TRUE(test::fileExists(msi));
+    const std::string upgradeCode = window->project().upgradeCode;
+    EXPECT_EQ(upgradeCode.size(), 38u);
+    const std::string saved = test::readFile(test::joinPath(folder, base() + ".vantrel"));
+    EXPECT_NE(saved.find("\r\nUpgradeCode=" + upgradeCode + "\r\n"), std::string::npos) << saved;
+}
+
 TEST_P(RegistryFreeRoad, PicksTheDeclaredClassAndInstallsItUnregistered) {
     const Declared& declared = GetParam();
     const std::string classKey = std::string("CLSID\\") + declared.clsid;

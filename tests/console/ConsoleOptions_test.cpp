@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 
 namespace vantrel {
@@ -72,6 +73,34 @@ TEST(ConsoleOptions, EveryValueReachesItsField) {
     EXPECT_FALSE(o.writeReg);
     EXPECT_TRUE(o.writeScript);
     EXPECT_FALSE(o.compile);
+}
+
+// --msi alone writes the .addin it installs first, and builds no NSIS
+// installer; beside other steps it is one more.
+TEST(ConsoleOptions, TheMsiIsAStepOfItsOwnWithItsPublisherAndCode) {
+    const struct {
+        std::vector<std::string> args;
+        bool writeReg, compile;
+    } cases[] = {
+        {{"--dll", "C:\\a\\G.dll", "--msi"}, true, false},
+        {{"--dll", "C:\\a\\G.dll", "--msi", "--compile"}, false, true},
+        {{"--dll", "C:\\a\\G.dll", "--msi", "--write-reg"}, true, false},
+    };
+    for (const auto& c : cases) {
+        const ParsedCommandLine parsed = parse(c.args);
+        ASSERT_TRUE(parsed.ok) << parsed.error;
+        EXPECT_TRUE(parsed.options.msi);
+        EXPECT_EQ(parsed.options.writeReg, c.writeReg);
+        EXPECT_EQ(parsed.options.compile, c.compile);
+    }
+    const ParsedCommandLine parsed =
+        parse({"--dll", "C:\\a\\G.dll", "--publisher", "Gizmo Works", "--upgrade-code",
+               "{0A1B2C3D-0000-4000-8000-000000000001}"});
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    EXPECT_FALSE(parsed.options.msi);
+    EXPECT_EQ(parsed.options.project.publisher, "Gizmo Works");
+    EXPECT_EQ(parsed.options.project.upgradeCode, "{0A1B2C3D-0000-4000-8000-000000000001}");
+    EXPECT_EQ(parsed.options.givenKeys, (std::set<std::string>{"Publisher", "UpgradeCode"}));
 }
 
 TEST(ConsoleOptions, ARelativeDllDerivesItsNamesFromTheCurrentFolder) {

@@ -31,7 +31,12 @@ AddinProject roundTrip(const AddinProject& p, const std::string& dllDir = kDllDi
     EXPECT_TRUE(text.ok) << text.problem;
     const ProjectFileRead read = parseProjectFile(text.text, dllDir, kAnsi);
     EXPECT_EQ(read.state, ProjectFileState::Read) << read.problem << "\n" << text.text;
-    for (bool present : read.file.present) EXPECT_TRUE(present);
+    // A key that is left out when empty is present whenever it holds a value.
+    const std::vector<ProjectKey>& keys = projectKeys();
+    for (std::size_t k = 0; k < keys.size(); ++k)
+        EXPECT_TRUE(read.file.present[k] ||
+                    (!keys[k].writtenWhenEmpty && keys[k].text && (p.*keys[k].text).empty()))
+            << keys[k].name;
     return read.file.values;
 }
 
@@ -88,6 +93,23 @@ TEST(ProjectFile, EveryKeyIsWrittenOnceAndNeverTheClass) {
               "MakeRegistryFree=0\r\n");
     for (const char* never : {"Widget.Addin", "{11111111", "Widget.dll"})
         EXPECT_EQ(text.find(never), std::string::npos) << never;
+}
+
+// The package's keys are written once they hold a value, so that a project
+// that never built one stays readable by versions without them.
+TEST(ProjectFile, ThePackagesKeysAreWrittenOnlyWithAValue) {
+    AddinProject p = widget();
+    const std::string without = formatProjectFile(p, ProjectFileEncoding::Ansi, kAnsi).text;
+    EXPECT_EQ(without.find("Publisher"), std::string::npos);
+    EXPECT_EQ(without.find("UpgradeCode"), std::string::npos);
+    p.publisher = "Widget Works";
+    p.upgradeCode = "{0A1B2C3D-0000-4000-8000-000000000001}";
+    const std::string with = formatProjectFile(p, ProjectFileEncoding::Ansi, kAnsi).text;
+    EXPECT_EQ(with, without + "Publisher=Widget Works\r\n"
+                              "UpgradeCode={0A1B2C3D-0000-4000-8000-000000000001}\r\n");
+    const AddinProject back = roundTrip(p);
+    EXPECT_EQ(back.publisher, "Widget Works");
+    EXPECT_EQ(back.upgradeCode, "{0A1B2C3D-0000-4000-8000-000000000001}");
 }
 
 struct PathCase {

@@ -1,0 +1,155 @@
+#include "external/MsiBuild.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "external/SignCommand.h"
+#include "generators/NameGuid.h"
+#include "project/AddinDeclaration.h"
+
+namespace vantrel {
+
+namespace {
+
+std::string upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+const char* stepWords(MsiStep step) {
+    switch (step) {
+    case MsiStep::Cabinet: return "packing the files into a cabinet (cabinet.dll) failed";
+    case MsiStep::Database: return "creating the installer database (msi.dll) failed";
+    case MsiStep::Tables: return "writing the table ";
+    case MsiStep::Summary: return "writing the summary information failed";
+    case MsiStep::Stream: return "storing the cabinet in the database failed";
+    case MsiStep::Commit: return "writing the database to its file failed";
+    case MsiStep::ReadBack: return "the package does not read back as written";
+    case MsiStep::Sign: return "the sign command failed";
+    case MsiStep::Signature: return "the sign command did not leave a signed package";
+    case MsiStep::Replace: return "moving the package into place failed";
+    }
+    return "";
+}
+
+std::string stepSentence(const MsiWriteResult& result) {
+    std::string words = stepWords(result.step);
+    if (result.step == MsiStep::Tables) words += result.detail + " failed";
+    else if (!result.detail.empty()) words += " (" + result.detail + ")";
+    if (!result.reason.empty()) words += ": " + result.reason;
+    return words;
+}
+
+}  // namespace
+
+std::string msiUpgradeCode(const AddinProject& p) {
+    if (!p.upgradeCode.empty()) {
+        const auto code = registryClsid(p.upgradeCode);
+        return code ? *code : std::string();
+    }
+    const auto clsid = registryClsid(p.clsid);
+    if (!clsid) return std::string();
+    return nameGuid(*clsid, "UpgradeCode").value_or(std::string());
+}
+
+std::vector<MsiFile> msiFiles(const AddinProject& p) {
+    std::vector<MsiFile> files;
+    for (const std::string* path : {&p.dllPath, &p.readmePath, &p.licensePath}) {
+        if (path->empty()) continue;
+        files.push_back({*path, std::string(), splitPath(*path).file, 0});
+        // The manifest goes beside the DLL.
+        if (path == &p.dllPath)
+            files.push_back({addinManifestPath(p), std::string(), addinManifestName(p), 0});
+    }
+    return files;
+}
+
+std::optional<std::string> msiRefusal(const AddinProject& p, const std::string& versionName,
+                                      const std::string& upgradeCodeName) {
+    if (!loadsUnregistered(p)) return std::string(kMsgMsiRegistryFreeOnly);
+    if (const auto problem = msiVersionProblem(p.productVersion))
+        return versionName + " \"" + p.productVersion + "\": " + *problem;
+    if (!p.upgradeCode.empty() && !registryClsid(p.upgradeCode))
+        return upgradeCodeName + " \"" + p.upgradeCode + "\"" + kMsgMsiNoUpgradeCode;
+    const std::vector<MsiFile> files = msiFiles(p);
+    for (std::size_t i = 0; i < files.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (upper(files[i].name) == upper(files[j].name))
+                return kMsgMsiSameName + files[j].source + " and " + files[i].source + ".";
+    return std::nullopt;
+}
+
+MsiBuildOutcome buildMsi(const AddinProject& project, FileSystem& files, MsiWriter& writer,
+                         Launcher& launcher, const std::string& versionName,
+                         const std::string& upgradeCodeName) {
+    MsiBuildOutcome outcome;
+    outcome.path = msiPackagePath(project);
+    const auto refuse = [&](MsiBuildEnd end, const std::string& why) {
+        outcome.end = end;
+        outcome.message = kMsgMsiNotBuilt + outcome.path + "\r\n" + why;
+        return outcome;
+    };
+    if (const auto refusal = msiRefusal(project, versionName, upgradeCodeName))
+        return refuse(MsiBuildEnd::Refused, *refusal);
+    outcome.upgradeCode = msiUpgradeCode(project);
+
+    MsiPackageInput input;
+    input.productName = project.productName;
+    input.productVersion = project.productVersion;
+    // Programs and Features names a publisher; without one, the product's.
+    input.manufacturer = project.publisher.empty() ? project.productName : project.publisher;
+    input.description = project.description;
+    input.upgradeCode = outcome.upgradeCode;
+    input.packageCode = writer.newGuid();
+    input.addinFolder = project.dllBaseName;
+    input.codePage = writer.codePage();
+    input.files = msiFiles(project);
+    for (MsiFile& file : input.files)
+        if (!files.fileLength(file.source, file.size)) {
+            const std::string reason = files.lastFailure();
+            return refuse(MsiBuildEnd::FileMissing,
+                          kMsgMsiCannotRead + file.source + (reason.empty() ? "." : ": " + reason));
+        }
+    const std::optional<MsiPackage> package = msiPackage(input);
+    if (!package) return refuse(MsiBuildEnd::Refused, upgradeCodeName + kMsgMsiNoUpgradeCode);
+
+    // Beside the target, so that the move is one step; ".msi" last, as
+    // signing tools tell a package by its name.
+    const std::string code = package->summary.packageCode;
+    const std::string temporary = project.dllFolder + project.dllBaseName + "." +
+                                  code.substr(1, 8) + ".vantrel-tmp.msi";
+    const auto fail = [&](const MsiWriteResult& result) {
+        writer.remove(temporary);
+        return refuse(MsiBuildEnd::Failed, stepSentence(result));
+    };
+    const MsiWriteResult written = writer.write(*package, temporary);
+    if (!written.ok) return fail(written);
+
+    const bool signs = project.signCommand.find_first_not_of(" \t") != std::string::npos;
+    if (signs) {
+        outcome.signRun = runAndWait(
+            launcher,
+            signCommandLine(launcher.folder(ToolFolder::System), project.signCommand, temporary),
+            0 /* hidden */, Elevation::AsManifested);
+        if (outcome.signRun.failed()) {
+            writer.remove(temporary);
+            const ProgramRun& run = outcome.signRun;
+            const std::string why =
+                run.started ? "the sign command failed with exit code " + std::to_string(run.exitCode) + "."
+                            : "the sign command could not be started" +
+                                  (run.outcome.systemText.empty() ? std::string(".")
+                                                                  : ": " + run.outcome.systemText);
+            return refuse(MsiBuildEnd::SignFailed, why);
+        }
+        const std::string problem = writer.signatureProblem(temporary);
+        if (!problem.empty()) return fail({false, MsiStep::Signature, std::string(), problem});
+    }
+    std::string reason;
+    if (!writer.replace(temporary, outcome.path, reason))
+        return fail({false, MsiStep::Replace, std::string(), reason});
+    outcome.end = MsiBuildEnd::Built;
+    outcome.message = kMsgMsiBuilt + outcome.path;
+    return outcome;
+}
+
+}  // namespace vantrel
