@@ -58,6 +58,16 @@ void installRelease(const std::string& key, const std::string& location) {
     RegCloseKey(opened);
 }
 
+// A class served by `dll` in the process's own view.
+void registerClass(const std::string& clsid, const std::string& dll) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, ("CLSID\\" + clsid + "\\InprocServer32").c_str(), 0, nullptr, 0,
+                              KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(dll.c_str()), static_cast<DWORD>(dll.size() + 1));
+    RegCloseKey(key);
+}
+
 // "year:verdict;" for each release the report lists under the add-in in `file`.
 std::string verdictsOf(const std::string& out, const std::string& file) {
     std::size_t at = out.find(file + " (");
@@ -197,19 +207,17 @@ TEST_F(CheckExe, EachFolderServesItsReleasesAndTheUsersCopyOverrides) {
         const std::string dll = put("tests/tools/testaddin.dll", rows[i].folder, "Folder.dll");
         // Names of their own: the same name for this user would override an all-users one.
         test::writeFile(rows[i].folder + "\\Folder" + std::to_string(i) + ".addin", addin(classes[i], "Folder.dll"));
-        HKEY key;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, ("CLSID\\" + classes[i] + "\\InprocServer32").c_str(), 0,
-                                  nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(dll.c_str()),
-                       static_cast<DWORD>(dll.size() + 1));
-        RegCloseKey(key);
+        registerClass(classes[i], dll);
     }
-    // The same file name for this user and for all users: the user's copy is the one read.
+    // The same file name for this user and for all users, a class of its
+    // own: the user's copy is the one read, and no duplicate.
     const std::string overridden = allUsers + "Inventor Addins\\VantrelFolders\\Same.addin";
     const std::string overriding = user + "ApplicationPlugins\\VantrelFolders\\Same.addin";
-    test::writeFile(overridden, addin(classes[0], "Folder.dll"));
-    test::writeFile(overriding, addin(classes[0], allUsers + "Inventor Addins\\VantrelFolders\\Folder.dll"));
+    const std::string sameClass = "{5A0E1D2C-0000-4000-8000-000000000005}";
+    registerClass(sameClass, user + "ApplicationPlugins\\VantrelFolders\\Folder.dll");
+    classes.push_back(sameClass);
+    test::writeFile(overridden, addin(sameClass, "Folder.dll"));
+    test::writeFile(overriding, addin(sameClass, user + "ApplicationPlugins\\VantrelFolders\\Folder.dll"));
 
     const Ran ran = run({"--check"});
     for (std::size_t i = 0; i < std::size(rows); ++i)
