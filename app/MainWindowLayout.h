@@ -42,6 +42,7 @@ enum ControlLook : unsigned {
     kLookInfoBack = 4,       // info-background colour from the start
     kLookHighlightBack = 8,  // 3-D highlight background
     kLookAutoFilled = 16,    // info background once a DLL has been chosen
+    kLookMultiLine = 32,     // several lines, scrolled up and down
 };
 
 // Where the control's caption label stands.
@@ -58,6 +59,9 @@ enum class Action {
     BrowseDll,        // choose the DLL and find its class
     BrowseFile,       // choose a file into the dialog's target
     CheckChanged,     // the check box's record flag follows it
+    ReleasesChanged,  // the releases' words follow them
+    ShowsReleases,    // the releases in words, with Inventor's versions
+    BuildsChanged,    // the further builds follow the lines typed
     BuildScript,
     CreateInstaller,
     Cancel,

@@ -40,25 +40,6 @@ const char* bitsWords(Bits bits) {
     return bits == Bits::X86 ? "32-bit" : bits == Bits::X64 ? "64-bit" : "unknown";
 }
 
-// The .NET (Core) major version of a TargetFramework string; 0 for the .NET Framework.
-unsigned coreVersion(const NetAssemblyFacts& net) {
-    if (!net.netCore) return 0;
-    const std::string marker = "Version=v";
-    const auto at = net.targetFramework.find(marker);
-    if (at == std::string::npos) return 8;  // no attribute: the first .NET that Inventor runs
-    unsigned version = 0;
-    for (std::size_t i = at + marker.size();
-         i < net.targetFramework.size() && net.targetFramework[i] >= '0' &&
-         net.targetFramework[i] <= '9' && version < 1000;
-         ++i)
-        version = version * 10 + static_cast<unsigned>(net.targetFramework[i] - '0');
-    return version ? version : 8;
-}
-
-unsigned runtimeCore(Runtime runtime) {
-    return runtime == Runtime::Net10 ? 10 : runtime == Runtime::Net8 ? 8 : 0;
-}
-
 std::string tagWords(const VersionTag& tag) {
     return std::string(tagElementName(tag.kind)) + " is " + quoted(tag.text);
 }
@@ -364,11 +345,11 @@ ReleaseVerdict LoadChecker::checkOne(const std::string& path, const AddinRead& r
 
     // The .NET runtime the DLL targets against the one the release runs.
     if (facts.pe.dotNet && facts.net) {
-        const unsigned wanted = coreVersion(*facts.net);
+        const unsigned wanted = targetedNetVersion(*facts.net);
         const Runtime runtime = releaseRuntime(release);
         const std::string target =
             facts.net->targetFramework.empty() ? std::string() : " (" + facts.net->targetFramework + ")";
-        if (wanted > runtimeCore(runtime)) {
+        if (wanted > runtimeNetVersion(runtime)) {
             reason("runtime", "the DLL targets .NET " + std::to_string(wanted) + target + ", and " +
                                   name + " runs " + runtimeName(runtime),
                    dllPath);

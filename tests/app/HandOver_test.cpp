@@ -134,7 +134,8 @@ protected:
 void typeEverything(MainWindow* w, const std::string& folder) {
     test::type(w->field(&AddinProject::menuName), "Gizmo = \"tools\"; [beta]");
     test::type(w->field(&AddinProject::description), "  Gizmo tools \xE9 \\ $5  ");
-    test::type(w->field(&AddinProject::minInventorVersion), "27");
+    test::type(w->field(&AddinProject::firstRelease), "2022");
+    test::type(w->field(&AddinProject::lastRelease), "2024");
     test::click(w->checkBox(&AddinProject::r6Category));
     test::type(w->field(&AddinProject::installDir), "$PROGRAMFILES\\Gizmo \xE9");
     test::type(w->field(&AddinProject::productName), "\"Gizmo\" Product");
@@ -168,6 +169,13 @@ TEST_F(HandOver, ValuesComeBackWithTheDllOnTheCommandLineAndTheConsoleReplaysThe
         test::click(window->button(Action::BrowseDll));
         ASSERT_TRUE(picked(dll));
         typeEverything(window, folder);
+        // A .NET add-in gets a further build for the later releases.
+        const std::string later = at("later\\Gizmo.dll");
+        if (kind->dotNet) {
+            ASSERT_TRUE(CreateDirectoryA(at("later").c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+            copyFixture(kind->fixture, "later\\Gizmo.dll");
+            test::type(window->button(Action::BuildsChanged), "2025-=" + later);
+        }
         app->dialog.replies.push_back({at("Read Me.txt"), nullptr});
         test::click(window->browseButton(&AddinProject::readmePath));
         app->dialog.replies.push_back({licence, nullptr});
@@ -188,10 +196,15 @@ TEST_F(HandOver, ValuesComeBackWithTheDllOnTheCommandLineAndTheConsoleReplaysThe
         EXPECT_NE(saved.find("\r\nDescription=\"  Gizmo tools \xE9 \\ $5  \"\r\n"), std::string::npos)
             << saved;
         EXPECT_EQ(saved.find(kind->progId), std::string::npos);
+        EXPECT_NE(saved.find("\r\nFirstRelease=2022\r\nLastRelease=2024\r\n"), std::string::npos) << saved;
+        if (kind->dotNet) {
+            EXPECT_NE(saved.find("\r\nBuild=2025-=later\\Gizmo.dll\r\n"), std::string::npos) << saved;
+        }
         const std::string manifestName = "Autodesk.Gizmo.Inventor.addin";
         const std::vector<std::string> outputs = {
             built.regFileName, built.unregFileName, at("Gizmo.nsi"),
-            kind->dotNet ? at(manifestName) : std::string()};
+            kind->dotNet ? at(manifestName) : std::string(),
+            kind->dotNet ? at("later\\" + manifestName) : std::string()};
         std::vector<std::string> windowBytes;
         for (const std::string& file : outputs) {
             windowBytes.push_back(file.empty() ? "" : test::readFile(file));
@@ -205,12 +218,7 @@ TEST_F(HandOver, ValuesComeBackWithTheDllOnTheCommandLineAndTheConsoleReplaysThe
         ASSERT_TRUE(start({"Gizmo.dll"}));
         ASSERT_TRUE(picked(dll));
         const AddinProject& again = window->project();
-        for (const ProjectKey& key : projectKeys()) {
-            if (key.flag)
-                EXPECT_EQ(again.*key.flag, built.*key.flag) << key.name;
-            else
-                EXPECT_EQ(again.*key.text, built.*key.text) << key.name;
-        }
+        for (const ProjectKey& key : projectKeys()) EXPECT_TRUE(sameValue(key, again, built)) << key.name;
         EXPECT_EQ(again.clsid, built.clsid);
         EXPECT_EQ(test::windowText(window->field(&AddinProject::description)), built.description);
         EXPECT_EQ(SendMessageA(window->checkBox(&AddinProject::r6Category), BM_GETCHECK, 0, 0),

@@ -137,7 +137,7 @@ TEST_P(RegistryFreeRoad, PicksTheDeclaredClassAndInstallsItUnregistered) {
 
     test::type(window->field(&AddinProject::menuName), "Gizmo");
     test::type(window->field(&AddinProject::description), "Gizmo tools");
-    test::type(window->field(&AddinProject::minInventorVersion), "28");
+    test::type(window->field(&AddinProject::firstRelease), "2025");
     test::type(window->field(&AddinProject::installDir), "C:\\Unused");
     test::type(window->field(&AddinProject::productName), "Gizmo Product");
 
@@ -243,7 +243,7 @@ protected:
         deriveNames(p);
         p.menuName = "Gizmo";
         p.description = "Gizmo tools";
-        p.minInventorVersion = "28";
+        p.firstRelease = "2025";
         p.installDir = "C:\\Unused";
         p.productName = "Gizmo Product";
         p.signCommand = signCommand;

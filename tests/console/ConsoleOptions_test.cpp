@@ -57,7 +57,9 @@ TEST(ConsoleOptions, EveryValueReachesItsField) {
     EXPECT_EQ(p.unregFileName, "D:\\r\\Out.reg");
     EXPECT_EQ(p.menuName, "Gizmo \"Pro\"");
     EXPECT_EQ(p.description, "--fast tools");
-    EXPECT_EQ(p.minInventorVersion, "11");
+    // An older project's "greater than 11" is 2008 and later.
+    EXPECT_EQ(p.firstRelease, "2008");
+    EXPECT_EQ(p.minInventorVersion, "");
     EXPECT_FALSE(p.r6Category);
     EXPECT_EQ(p.installDir, "$PROGRAMFILES\\Gizmo");  // a folder on the target, kept as given
     EXPECT_EQ(p.productName, "Gizmo \xE9");
@@ -181,9 +183,9 @@ TEST(ConsoleOptions, EveryOptionInTheHelpIsAccepted) {
         if (name == "--help" || name == "--version" || name == "--dll") continue;
         // A value's placeholder is in capitals; a flag's help starts in lower case.
         const bool takesValue =
-            !meta.empty() && meta.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos;
+            !meta.empty() && meta.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ=") == std::string::npos;
         Args args = {"--dll", "C:\\a\\Gizmo.dll", name};
-        if (takesValue) args.push_back(meta == "SECONDS" ? "5" : "x");
+        if (takesValue) args.push_back(meta == "SECONDS" ? "5" : meta == "YEARS=PATH" ? "2025-=x.dll" : "x");
         const ParsedCommandLine parsed = parse(args);
         EXPECT_TRUE(parsed.ok) << line << ": " << parsed.error;
         ++options;
