@@ -98,7 +98,17 @@ struct ControlRow {
     Action action = Action::None;
     const BrowseDialog* dialog = nullptr;  // for BrowseDll and BrowseFile
     bool AddinProject::*flag = nullptr;    // the check box's record member
+    // The text of a control that shows no member as it is: made from the
+    // record, and for a field put back into it.
+    std::string (*textOf)(const AddinProject&) = nullptr;
+    void (*takeText)(AddinProject&, const std::string&) = nullptr;
 };
+
+// The releases of step 2 in words with Inventor's versions, or what is
+// wrong with them; and the further builds as lines of YEARS=DLL.
+std::string releasesShown(const AddinProject& project);
+std::string furtherBuildsText(const AddinProject& project);
+void takeFurtherBuildsText(AddinProject& project, const std::string& text);
 
 const std::vector<GroupRow>& groupRows();
 const std::vector<ControlRow>& controlRows();

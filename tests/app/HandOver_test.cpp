@@ -174,7 +174,10 @@ TEST_F(HandOver, ValuesComeBackWithTheDllOnTheCommandLineAndTheConsoleReplaysThe
         if (kind->dotNet) {
             ASSERT_TRUE(CreateDirectoryA(at("later").c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
             copyFixture(kind->fixture, "later\\Gizmo.dll");
-            test::type(window->button(Action::BuildsChanged), "2025-=" + later);
+            // As typed: a multi-line field tells no change of WM_SETTEXT.
+            const HWND builds = window->button(Action::BuildsChanged);
+            SendMessageA(builds, EM_SETSEL, 0, -1);
+            SendMessageA(builds, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(("2025-=" + later).c_str()));
         }
         app->dialog.replies.push_back({at("Read Me.txt"), nullptr});
         test::click(window->browseButton(&AddinProject::readmePath));

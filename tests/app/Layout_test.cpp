@@ -355,7 +355,7 @@ TEST_F(WindowTest, WindowHasItsCaptionClientSizeFrameAndOneMenuEntry) {
     RECT client;
     GetClientRect(hwnd, &client);
     EXPECT_EQ(client.right, MulDiv(6930, dpiX, 1440));
-    EXPECT_EQ(client.bottom, MulDiv(9540, dpiY, 1440));
+    EXPECT_EQ(client.bottom, MulDiv(kExpectedClientHeight, dpiY, 1440));
     const LONG style = GetWindowLongA(hwnd, GWL_STYLE);
     EXPECT_TRUE(style & WS_THICKFRAME);
     EXPECT_TRUE(style & WS_MINIMIZEBOX);

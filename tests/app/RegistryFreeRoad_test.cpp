@@ -177,7 +177,7 @@ TEST_P(RegistryFreeRoad, PicksTheDeclaredClassAndInstallsItUnregistered) {
     EXPECT_EQ(test::runToTheEnd("\"" + installer + "\" /S /CurrentUser"), 0u);
     EXPECT_EQ(filesIn(addinFolder()),
               (std::set<std::string>{"Autodesk." + base() + ".Inventor.addin", declared.file,
-                                     "Uninst" + base() + ".exe"}));
+                                     "Install.log", "Uninst" + base() + ".exe"}));
     EXPECT_FALSE(test::keyExists(HKEY_CLASSES_ROOT, classKey));
     char entry[1024] = {};
     DWORD size = sizeof entry;

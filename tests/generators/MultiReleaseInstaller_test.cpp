@@ -19,6 +19,7 @@
 #include "generators/AddinManifestWriter.h"
 #include "loadcheck/BuildsCheck.h"
 #include "loadcheck/LoadCheck.h"
+#include "loadcheck/LoadCheckReport.h"
 #include "project/AddinBuilds.h"
 #include "project/FileSystem.h"
 #include "project/ToolChoice.h"
@@ -122,9 +123,12 @@ protected:
     // the folder that it loads.
     std::map<int, std::vector<std::string>> loadedBelow(const std::string& folder) {
         WinRegistry registry;
-        LoadChecker checker(files_, registry, thisMachineFolders(), installedReleases(registry));
+        const std::vector<InventorRelease> releases = installedReleases(registry);
+        LoadChecker checker(files_, registry, thisMachineFolders(), releases);
         std::map<int, std::vector<std::string>> loaded;
-        for (const CheckedAddin& addin : checker.checkFolder(folder))
+        const std::vector<CheckedAddin> checked = checker.checkFolder(folder);
+        report_ = reportText(checked, releases);
+        for (const CheckedAddin& addin : checked)
             for (const ReleaseVerdict& verdict : addin.releases)
                 if (verdict.verdict == Verdict::Loads)
                     loaded[verdict.release.year].push_back(addin.file.substr(folder.size() + 1));
@@ -139,6 +143,7 @@ protected:
     std::string exeDir_ = test::scratchFolder("multi-release-exe");
     std::string net48_ = joinPath(dllDir_, "net48\\Widget.dll");
     std::string net8_ = joinPath(dllDir_, "net8\\Widget.dll");
+    std::string report_;  // the load check's, in words
     AddinProject project_;
     StdFileSystem files_;
     test::ScriptedPrompt prompt_;
@@ -169,7 +174,7 @@ TEST_F(MultiReleaseInstaller, EachReleaseLoadsItsOwnBuildForEitherScopeAndUninst
                   "Inventor LT 2023 loads no add-ins.\r\n"
                   "Inventor 2024 will load Widget, its build for 2022 to 2024.\r\n"
                   "Inventor 2025 will load Widget, its build for 2025 and later.\r\n");
-        EXPECT_EQ(loadedBelow(folder), kEachItsOwn);
+        EXPECT_EQ(loadedBelow(folder), kEachItsOwn) << report_;
 
         const std::string entry = test::registryText(scope.root, kUninstallKey, "UninstallString");
         ASSERT_FALSE(entry.empty());
@@ -209,7 +214,7 @@ TEST_F(MultiReleaseInstaller, AnUpgradeOverAnOlderInstallationLeavesOne) {
               0u);
     EXPECT_EQ(filesIn(folder), (std::set<std::string>{"2022-2024", "2025", "Install.log", "UninstWidget.exe"}));
     EXPECT_EQ(test::registryText(scope.root, kUninstallKey, "DisplayVersion"), "2.0.0");
-    EXPECT_EQ(loadedBelow(folder), kEachItsOwn);
+    EXPECT_EQ(loadedBelow(folder), kEachItsOwn) << report_;
     EXPECT_EQ(test::runToTheEnd("\"" + folder + "\\UninstWidget.exe\" /S _?=" + folder), 0u);
     EXPECT_EQ(filesIn(folder), (std::set<std::string>{"UninstWidget.exe"}));
 }
