@@ -184,6 +184,20 @@ const std::vector<LoadChecker::Candidate>& LoadChecker::candidates(const Invento
     return all;
 }
 
+namespace {
+
+// Whether a release takes an .addin up at all: its version tags allow the
+// release, or it lies in the release's own folder, where they are not read.
+// Builds of one add-in for different releases share a ClassId this way.
+bool taggedFor(const AddinRead& read, const InventorRelease& release, bool ownFolder) {
+    if (!read.file || ownFolder) return true;
+    for (const VersionTag& tag : read.file->tags)
+        if (!tagAllows(tag, releaseVersion(release))) return false;
+    return true;
+}
+
+}  // namespace
+
 std::vector<InventorRelease> LoadChecker::releasesAllowed(const AddinFile& file) {
     std::vector<InventorRelease> allowed;
     for (int year = kFirstKnownRelease; year <= kLatestKnownRelease; ++year) {
@@ -409,7 +423,9 @@ CheckedAddin LoadChecker::checkAddin(const std::string& path, const std::string*
             }
             if (!other.overriddenBy.empty() || checked.classId.empty()) continue;
             const AddinRead& otherRead = parsed(other.path, nullptr);
-            if (otherRead.file && sameClsid(otherRead.file->classId, checked.classId))
+            if (otherRead.file && sameClsid(otherRead.file->classId, checked.classId) &&
+                taggedFor(read, release, ownFolder) &&
+                taggedFor(otherRead, release, other.folder.year == release.year))
                 verdict.reasons.push_back({"duplicate",
                                            name + " also reads another .addin with the same ClassId: only one of them loads",
                                            other.path});
@@ -462,7 +478,8 @@ std::vector<CheckedAddin> LoadChecker::checkMachine() {
                 continue;
             }
             verdict = checkOne(candidate.path, read, release, candidate.folder.year == release.year);
-            if (read.file && isBracedGuid(read.file->classId)) {
+            if (read.file && isBracedGuid(read.file->classId) &&
+                taggedFor(read, release, candidate.folder.year == release.year)) {
                 const std::string cls = lowerAscii(read.file->classId);
                 const auto first = firstOfClass.find(cls);
                 if (first == firstOfClass.end()) {

@@ -195,5 +195,29 @@ TEST(ConsoleOptions, EveryOptionInTheHelpIsAccepted) {
         EXPECT_NE(helpText("vantrelc").find(code), std::string::npos) << code;
 }
 
+// --build is given once per further build; one that names --dll itself
+// gives step 1's releases, and one without its releases is a usage error.
+TEST(ConsoleOptions, FurtherBuildsAndTheReleasesOfTheDll) {
+    const ParsedCommandLine parsed =
+        parseCommandLine({"--dll", "C:\\b\\net48\\A.dll", "--build", "2022-2024=C:\\b\\net48\\A.dll",
+                          "--build=2025-=net8\\A.dll"},
+                         [](const std::string& path) { return path.find(':') == 1 ? path : "C:\\work\\" + path; });
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    const AddinProject& p = parsed.options.project;
+    EXPECT_EQ(p.firstRelease, "2022");
+    EXPECT_EQ(p.lastRelease, "2024");
+    EXPECT_EQ(p.furtherBuilds, (std::vector<FurtherBuild>{{"2025-", "C:\\work\\net8\\A.dll"}}));
+    EXPECT_TRUE(parsed.options.givenKeys.count("Build"));
+
+    for (const char* wrong : {"net8\\A.dll", "=net8\\A.dll", "2025-="}) {
+        const ParsedCommandLine refused = parseCommandLine({"--dll", "C:\\b\\A.dll", "--build", wrong});
+        EXPECT_FALSE(refused.ok) << wrong;
+        EXPECT_EQ(refused.error, std::string("--build") + kMsgNeedsBuild) << wrong;
+    }
+    const ParsedCommandLine both =
+        parseCommandLine({"--dll", "C:\\b\\A.dll", "--releases", "2025-", "--inventor-version", "27"});
+    EXPECT_EQ(both.error, "--inventor-version contradicts --releases");
+}
+
 }  // namespace
 }  // namespace vantrel
