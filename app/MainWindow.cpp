@@ -6,6 +6,7 @@
 #include "app/AboutBox.h"
 #include "app/resource.h"
 #include "external/InstallerBuild.h"
+#include "loadcheck/BuildsCheck.h"
 #include "loadcheck/LoadCheck.h"
 #include "external/RegeditMerge.h"
 #include "external/SignApproval.h"
@@ -222,6 +223,7 @@ void MainWindow::createControls() {
         case ControlKind::TextBox: {
             DWORD style = ES_AUTOHSCROLL | WS_TABSTOP;
             if (row.look & kLookReadOnly) style |= ES_READONLY;
+            if (row.look & kLookMultiLine) style |= ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL;
             const DWORD ex = (row.look & kLookNoBorder) ? 0 : WS_EX_CLIENTEDGE;
             c = createChild("EDIT", "", style, ex, place, id, font);
             break;
@@ -342,16 +344,28 @@ void MainWindow::onCommand(int id, int code) {
     case Action::CreateMsi: createMsi(); break;
     case Action::Cancel: cancel(); break;
     case Action::None:
-    case Action::DllPathChanged: break;
+    case Action::DllPathChanged:
+    case Action::ReleasesChanged:
+    case Action::ShowsReleases:
+    case Action::BuildsChanged: break;
     }
 }
 
 void MainWindow::fieldChanged(size_t i) {
     if (refreshing_ || closed()) return;
     const ControlRow& row = controlRows()[i];
+    if (row.takeText) {
+        row.takeText(project_, windowText(controls_[i].control));
+        return;
+    }
     if (!row.member) return;
     project_.*row.member = windowText(controls_[i].control);
     if (row.action == Action::DllPathChanged) dllPathChanged();
+    if (row.action == Action::ReleasesChanged) {
+        // Years typed replace an older project's number.
+        project_.minInventorVersion.clear();
+        refreshFields();
+    }
 }
 
 void MainWindow::dllPathChanged() {
@@ -373,6 +387,18 @@ void MainWindow::refreshFields() {
             const bool offered = canMakeRegistryFree(project_) && !looking_;
             if ((IsWindowVisible(c) != FALSE) != offered)
                 ShowWindow(c, offered ? SW_SHOWNA : SW_HIDE);
+        }
+        if (rows[i].textOf) {
+            const std::string shown = windowText(c);
+            // A field whose text already stands for the record keeps it as typed.
+            if (rows[i].takeText) {
+                AddinProject typed = project_;
+                rows[i].takeText(typed, shown);
+                if (rows[i].textOf(typed) == rows[i].textOf(project_)) continue;
+            }
+            const std::string value = rows[i].textOf(project_);
+            if (shown != value) SetWindowTextA(c, value.c_str());
+            continue;
         }
         if (!rows[i].member) continue;
         static const std::string lookingNote = kLookingForClass;
@@ -611,6 +637,11 @@ void MainWindow::buildScript() {
         services_.prompt.tell(*message);
         return;
     }
+    // Each build's class and runtime, read from its DLL.
+    if (const auto message = buildsCheck(project_, services_.files)) {
+        services_.prompt.tell(*message);
+        return;
+    }
     if (!filesApart(project_, loaded_, loadedValues_, services_)) return;
     if (project_.makeRegistryFree && canMakeRegistryFree(project_) && !makeDllRegistryFree())
         return;
@@ -621,8 +652,10 @@ void MainWindow::buildScript() {
             if (project_.registryFree) return;
             offerRegeditMerge(services_.prompt, services_.launcher, project_, project_.regFileName);
         }) == RegFilesWritten::Both;
-    // Only for an add-in that Inventor loads from a manifest, unregistered.
-    const bool manifestWritten = manifestWriter_.writeAddinManifest(project_);
+    // Only for an add-in that Inventor loads from a manifest, unregistered;
+    // each further build gets its own beside its DLL.
+    const bool manifestWritten = manifestWriter_.writeAddinManifest(project_) &&
+                                 manifestWriter_.writeBuildManifests(project_);
     // Also when the files could not be written: the installer needs only the record.
     enableFrom(EnabledFrom::ScriptBuilt);
     if (regWritten && (manifestWritten || !loadsUnregistered(project_))) saveProjectFile(project_);
@@ -659,6 +692,10 @@ void MainWindow::createInstaller() {
     if (picking_) return;  // its button is disabled: a click posted before that
     // The fields may have changed since Build Script checked them.
     if (const auto message = typedTextCheck()) {
+        services_.prompt.tell(*message);
+        return;
+    }
+    if (const auto message = buildsCheck(project_, services_.files)) {
         services_.prompt.tell(*message);
         return;
     }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "project/AddinBuilds.h"
+
 namespace vantrel {
 
 namespace {
@@ -72,7 +74,7 @@ const std::vector<GroupRow>& groupRows() {
         {kFraDll, "Addin Dll Properties", nullptr, stackedGroup(2235), "1", {6330, 240, 300, 600}},
         {kFraSelectDll, "Select Add-In Dll", kFraDll, {60, 1380, 6375, 735}, nullptr, {}},
         {kFraAddinInfo, "Fill in Addin Info that will display in Inventor Add-in Manager", nullptr,
-         stackedGroup(1455), "2", {120, 210, 300, 600}},
+         stackedGroup(2535), "2", {120, 210, 300, 600}},
         {kFraInstall, "Install Script Properties", nullptr, stackedGroup(3975), "3",
          {120, 210, 300, 600}},
         {kFraReadMe, "Readme File to Include", kFraInstall, {240, 1320, 6255, 735}, nullptr, {}},
@@ -110,10 +112,22 @@ const std::vector<ControlRow>& controlRows() {
         {"txtDescription", K::TextBox, kLookPlain, kFraAddinInfo, "Description", C::Left, E::Start,
          "The Description shown in the Inventor Add-in Manager", {1500, 660, 4965, 350},
          &P::description},
-        {"txtVerGreaterThan", K::TextBox, kLookPlain, kFraAddinInfo,
-         "Use with Inventor Version Greater Than", C::Left, E::Start,
-         "Minimum Inventor Version that will support this Add-in i.e. \"5.3.2\"",
-         {3480, 1020, 435, 315}, &P::minInventorVersion},
+        {"txtFirstRelease", K::TextBox, kLookPlain, kFraAddinInfo, "First Inventor Release",
+         C::Left, E::Start, "The first Inventor release the add-in is for, by year, i.e. 2022",
+         {2340, 1020, 555, 315}, &P::firstRelease, A::ReleasesChanged},
+        {"txtLastRelease", K::TextBox, kLookPlain, kFraAddinInfo, "to", C::Left, E::Start,
+         "The last Inventor release the add-in is for; empty for every later one",
+         {3240, 1020, 555, 315}, &P::lastRelease, A::ReleasesChanged},
+        {"lblReleases", K::DisplayLabel, kLookPlain, kFraAddinInfo, nullptr, C::None, E::Start,
+         "The releases with Inventor's own version numbers, which the .addin file and the "
+         "registration use",
+         {2340, 1380, 4125, 300}, nullptr, A::ShowsReleases, nullptr, nullptr, releasesShown},
+        {"txtBuilds", K::TextBox, kLookMultiLine, kFraAddinInfo, "Further Builds", C::Left,
+         E::Start,
+         "Other builds of this add-in, one a line as releases=DLL, i.e. 2025-=C:\\Addins\\net8\\"
+         "Widget.dll; the installer puts each in a folder of its own",
+         {1500, 1740, 4965, 675}, nullptr, A::BuildsChanged, nullptr, nullptr, furtherBuildsText,
+         takeFurtherBuildsText},
         {"chkR6", K::CheckBox, kLookPlain, kFraAddinInfo, "Inventor R6  + Class ID", C::Own,
          E::Start, "Uncheck to use Pre R6 style Class ID's  (for legacy only)",
          {4140, 1020, 2175, 315}, nullptr, A::CheckChanged, nullptr, &P::r6Category},
@@ -172,6 +186,37 @@ const std::vector<ControlRow>& controlRows() {
          {5700, 30, 1215, 315}, nullptr, A::CheckChanged, nullptr, &P::makeRegistryFree},
     };
     return rows;
+}
+
+std::string releasesShown(const AddinProject& p) {
+    if (!p.minInventorVersion.empty())
+        return "Inventor versions greater than " + p.minInventorVersion + " (an older project's number)";
+    const auto range = projectReleases(p);
+    if (!range) return "Releases are years, such as 2022";
+    return "Inventor " + releaseRangeVersions(*range);
+}
+
+std::string furtherBuildsText(const AddinProject& p) {
+    std::string text;
+    for (const FurtherBuild& build : p.furtherBuilds)
+        text += (text.empty() ? "" : "\r\n") + furtherBuildText(build);
+    return text;
+}
+
+void takeFurtherBuildsText(AddinProject& p, const std::string& text) {
+    p.furtherBuilds.clear();
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.find_first_not_of(" \t") == std::string::npos) continue;
+        // A line without its DLL yet is a build the check refuses by name.
+        if (const auto build = parseFurtherBuild(line))
+            p.furtherBuilds.push_back(*build);
+        else
+            p.furtherBuilds.push_back({line, std::string()});
+    }
 }
 
 FileDialogSettings dialogSettings(const BrowseDialog& dialog, const AddinProject& project) {
@@ -247,6 +292,14 @@ Twips captionPlace(const ControlRow& row) {
         const Twips numeral = absoluteNumeralPlace(*group);
         if (numeral.left < field.left && overlapsVertically(numeral, field))
             left = std::max(left, numeral.left + numeral.width + kCaptionGap / 2);
+    }
+    // Nor does it run over a control on its left in the same row.
+    for (const ControlRow& other : controlRows()) {
+        if (&other == &row || other.group != row.group) continue;
+        const Twips place = absoluteControlPlace(other);
+        if (place.left < field.left && place.left + place.width <= field.left &&
+            overlapsVertically(place, field))
+            left = std::max(left, place.left + place.width + kCaptionGap);
     }
     const int right = field.left - kCaptionGap;
     return {left, field.top, right - left, field.height};

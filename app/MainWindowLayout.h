@@ -42,6 +42,7 @@ enum ControlLook : unsigned {
     kLookInfoBack = 4,       // info-background colour from the start
     kLookHighlightBack = 8,  // 3-D highlight background
     kLookAutoFilled = 16,    // info background once a DLL has been chosen
+    kLookMultiLine = 32,     // several lines, scrolled up and down
 };
 
 // Where the control's caption label stands.
@@ -58,6 +59,9 @@ enum class Action {
     BrowseDll,        // choose the DLL and find its class
     BrowseFile,       // choose a file into the dialog's target
     CheckChanged,     // the check box's record flag follows it
+    ReleasesChanged,  // the releases' words follow them
+    ShowsReleases,    // the releases in words, with Inventor's versions
+    BuildsChanged,    // the further builds follow the lines typed
     BuildScript,
     CreateInstaller,
     CreateMsi,
@@ -95,7 +99,17 @@ struct ControlRow {
     Action action = Action::None;
     const BrowseDialog* dialog = nullptr;  // for BrowseDll and BrowseFile
     bool AddinProject::*flag = nullptr;    // the check box's record member
+    // The text of a control that shows no member as it is: made from the
+    // record, and for a field put back into it.
+    std::string (*textOf)(const AddinProject&) = nullptr;
+    void (*takeText)(AddinProject&, const std::string&) = nullptr;
 };
+
+// The releases of step 2 in words with Inventor's versions, or what is
+// wrong with them; and the further builds as lines of YEARS=DLL.
+std::string releasesShown(const AddinProject& project);
+std::string furtherBuildsText(const AddinProject& project);
+void takeFurtherBuildsText(AddinProject& project, const std::string& text);
 
 const std::vector<GroupRow>& groupRows();
 const std::vector<ControlRow>& controlRows();

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "project/AddinBuilds.h"
 #include "project/ProjectFile.h"
 
 namespace vantrel {
@@ -20,6 +21,7 @@ struct Option {
     const char* slot = nullptr;
     bool path = false;  // a file path, made absolute
     const char* projectKey = nullptr;  // the project file's key it gives a value for
+    bool repeatable = false;  // each use adds a value
 };
 
 struct Section {
@@ -46,9 +48,26 @@ const std::vector<Section>& sections() {
              {"--description", "TEXT", "its description there",
               [](ConsoleOptions& o, const std::string& v) { o.project.description = v; },
               nullptr, false, kKeyDescription},
-             {"--inventor-version", "N", "the Inventor version it needs is above N (5)",
-              [](ConsoleOptions& o, const std::string& v) { o.project.minInventorVersion = v; },
-              nullptr, false, kKeyInventorVersion},
+             {"--releases", "YEARS",
+              "the Inventor releases it serves: 2022-2024, 2025- (and later) or 2025 (2002-)",
+              [](ConsoleOptions& o, const std::string& v) {
+                  const auto dash = v.find('-');
+                  o.project.minInventorVersion.clear();
+                  o.project.firstRelease = v.substr(0, dash);
+                  o.project.lastRelease = dash == std::string::npos ? v : v.substr(dash + 1);
+              },
+              "releases", false, kKeyFirstRelease},
+             {"--inventor-version", "N",
+              "instead of --releases, as older projects did: the releases above version N",
+              [](ConsoleOptions& o, const std::string& v) { takeInventorVersion(o.project, v); },
+              "releases", false, kKeyInventorVersion},
+             {kBuildOption, "YEARS=PATH",
+              "a further build of the add-in and the releases it serves, such as "
+              "2025-=net8\\Widget.dll (repeatable)",
+              [](ConsoleOptions& o, const std::string& v) {
+                  if (auto build = parseFurtherBuild(v)) o.project.furtherBuilds.push_back(*build);
+              },
+              nullptr, false, kKeyBuild, true},
              {"--r6", nullptr, "the R6-and-later add-in category (the default)",
               [](ConsoleOptions& o, const std::string&) { o.project.r6Category = true; },
               "r6", false, kKeyR6Category},
@@ -209,9 +228,15 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args,
              std::stoul(value) > 86400))
             return failure(name + kMsgNeedsSeconds);
 
+        if (name == kBuildOption) {
+            const auto build = parseFurtherBuild(value);
+            if (!build || build->releases.empty() || build->dllPath.empty())
+                return failure(name + kMsgNeedsBuild);
+        }
+
         const std::string slot = option->slot ? option->slot : option->name;
         const auto earlier = seen.find(slot);
-        if (earlier != seen.end())
+        if (earlier != seen.end() && !option->repeatable)
             return failure(earlier->second == name ? name + kMsgGivenTwice
                                                    : name + kMsgContradicts + earlier->second);
         seen[slot] = name;
@@ -227,8 +252,17 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args,
     if (seen.find(kDllOption) == seen.end()) return failure(std::string(kDllOption) + kMsgIsRequired);
     deriveNames(options.project);
     for (const auto& [option, value] : given)
-        if (std::string(option->name) != kDllOption)
+        if (std::string(option->name) == kBuildOption) {
+            auto build = parseFurtherBuild(value);
+            option->set(options, build->releases + "=" + fullPath(build->dllPath));
+        } else if (std::string(option->name) != kDllOption) {
             option->set(options, option->path && !value.empty() ? fullPath(value) : value);
+        }
+    // Either option gives the releases, and the older file's number with them.
+    if (options.givenKeys.count(kKeyFirstRelease) || options.givenKeys.count(kKeyInventorVersion))
+        options.givenKeys.insert({kKeyFirstRelease, kKeyLastRelease, kKeyInventorVersion});
+    // A build given for --dll itself gives its releases.
+    foldStepOneBuild(options.project);
 
     if (!options.writeReg && !options.writeScript && !options.compile) {
         options.writeReg = true;
@@ -260,6 +294,8 @@ const FieldNames& consoleFieldNames() {
                                       {&P::serverPath, "the server of --dll"},
                                       {&P::menuName, "--menu"},
                                       {&P::description, "--description"},
+                                      {&P::firstRelease, "--releases"},
+                                      {&P::lastRelease, "--releases"},
                                       {&P::minInventorVersion, "--inventor-version"},
                                       {&P::installDir, "--install-dir"},
                                       {&P::productName, "--product"},

@@ -79,6 +79,7 @@ const FieldNames& consoleFieldNames();
 inline constexpr const char* kDllOption = "--dll";
 inline constexpr const char* kProjectOption = "--project";
 inline constexpr const char* kTimeoutOption = "--timeout";
+inline constexpr const char* kBuildOption = "--build";
 inline constexpr const char* kUsagePrefix = "usage: ";
 inline constexpr const char* kUsageArguments =
     " --dll PATH --menu TEXT --description TEXT --install-dir DIR --product NAME [options]";
@@ -113,6 +114,8 @@ inline constexpr const char* kMsgGivenTwice = " is given twice";
 inline constexpr const char* kMsgContradicts = " contradicts ";
 inline constexpr const char* kMsgIsRequired = " is required";
 inline constexpr const char* kMsgNeedsSeconds = " needs a whole number of seconds";
+inline constexpr const char* kMsgNeedsBuild =
+    " needs the releases and the DLL of a further build, such as 2025-=net8\\Widget.dll";
 // After a wrong command line, around the program's name.
 inline constexpr const char* kMsgTry = "Try ";
 inline constexpr const char* kMsgForTheOptions = " --help for the options.";

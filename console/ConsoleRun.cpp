@@ -11,6 +11,8 @@
 #include "generators/NsiScriptWriter.h"
 #include "generators/RegFileWriter.h"
 #include "generators/TemplateStore.h"
+#include "loadcheck/BuildsCheck.h"
+#include "project/AddinBuilds.h"
 #include "project/AddinProject.h"
 #include "project/Bitness.h"
 #include "project/BuildFiles.h"
@@ -243,6 +245,11 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s, const RunSources
         prompt.tell(*message);
         return kExitBuildCheck;
     }
+    // Each build's class and runtime, read from its DLL.
+    if (const auto message = buildsCheck(project, files)) {
+        prompt.tell(*message);
+        return kExitBuildCheck;
+    }
 
     // Only once every value has passed the check: the DLL itself changes.
     if (project.makeRegistryFree && canMakeRegistryFree(project)) {
@@ -298,6 +305,15 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s, const RunSources
             wrote(addinManifestPath(project));
         else if (loadsUnregistered(project) && !failure)
             failure = writeFailure(addinManifestPath(project));
+        // And each further build's, beside its DLL.
+        for (const AddinBuild& build : addinBuilds(project).builds) {
+            if (build.stepOne || failure) continue;
+            const AddinProject record = buildRecord(project, build);
+            if (manifestWriter.writeAddinManifest(record))
+                wrote(addinManifestPath(record));
+            else
+                failure = writeFailure(addinManifestPath(record));
+        }
         if (failure) return fileFailure(*failure);
         if (merge && merge->failed()) return toolFailure(*merge);
         if (merge) s.out << kOutMerged << project.regFileName << kOutWith << merge->program << "\n";

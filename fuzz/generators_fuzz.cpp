@@ -10,6 +10,7 @@
 
 #include "fuzz/FuzzInput.h"
 #include "generators/AddinManifestWriter.h"
+#include "project/AddinBuilds.h"
 #include "generators/NsiScriptWriter.h"
 #include "generators/RegFileWriter.h"
 #include "project/AddinProject.h"
@@ -78,7 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     manifest.writeAddinManifest(p);
     if (!ownTemplate) {
         const std::string written = files.files[p.dllFolder + addinManifestName(p)];
-        FUZZ_CHECK(count(written, '<') == count(AddinManifestWriter::defaultManifestTemplate(), '<'));
+        // Without a last release the LessThan tag's line is left out.
+        const std::size_t lessThanTag = lessThanVersion(p).empty() ? 2 : 0;
+        FUZZ_CHECK(count(written, '<') ==
+                   count(AddinManifestWriter::defaultManifestTemplate(), '<') - lessThanTag);
     }
     return 0;
 }

@@ -10,6 +10,21 @@
 #include "project/ProjectFile.h"
 #include "registry/CaseFold.h"
 
+namespace {
+
+// Paths as the file system compares them: a build's DLL inside the DLL's
+// folder comes back with the folder as the DLL's path spells it.
+bool sameBuilds(const std::vector<vantrel::FurtherBuild>& a, const std::vector<vantrel::FurtherBuild>& b) {
+    using namespace vantrel;
+    const auto fold = [](std::string_view path) { return foldCase(path, asciiCaseRules()); };
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].releases != b[i].releases || fold(a[i].dllPath) != fold(b[i].dllPath)) return false;
+    return true;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vantrel;
     const std::string dllDir = "C:\\Addins\\";
@@ -33,7 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string inside = comparablePath(dllDir, fold) + "\\";
     if (!buildFilesProblem(files, project.dllFolder, fold))
         for (const BuildFile& out : files.outputs)
-            if (comparablePath(out.path, fold).rfind(inside, 0) != 0) __builtin_trap();
+            // A further build's .addin goes beside that build's DLL, by its fixed name.
+            if (comparablePath(out.path, fold).rfind(inside, 0) != 0 &&
+                !(out.role == BuildFileRole::AddinManifest && out.path != addinManifestPath(project)))
+                __builtin_trap();
     // Written back in the encoding it was read in, and read again alike.
     const ProjectFileText text = formatProjectFile(project, read.encoding, ansi);
     if (!text.ok) return 0;
@@ -50,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const ProjectKey& key : projectKeys())
         if (key.kind == ProjectValueKind::Path
                 ? fold(project.*key.text) != fold(replayed.*key.text)
-                : !sameValue(key, project, replayed))
+                : key.kind == ProjectValueKind::Builds ? !sameBuilds(project.*key.builds, replayed.*key.builds)
+                                                      : !sameValue(key, project, replayed))
             __builtin_trap();
     return 0;
 }

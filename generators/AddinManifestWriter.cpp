@@ -4,6 +4,7 @@
 
 #include "generators/BuiltinTemplates.h"
 #include "generators/TemplateStore.h"
+#include "project/AddinBuilds.h"
 
 namespace vantrel {
 
@@ -21,6 +22,16 @@ std::string xmlEscaped(const std::string& value) {
         }
     }
     return out;
+}
+
+void dropLinesWith(std::string& text, const std::string& placeholder) {
+    for (std::size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at)) {
+        const std::size_t begin = text.rfind('\n', at);
+        const std::size_t start = begin == std::string::npos ? 0 : begin + 1;
+        const std::size_t end = text.find('\n', at);
+        text.erase(start, end == std::string::npos ? std::string::npos : end + 1 - start);
+        at = start;
+    }
 }
 
 AddinManifestWriter::AddinManifestWriter(FileSystem& files, Prompt& prompt,
@@ -46,6 +57,8 @@ bool AddinManifestWriter::writeAddinManifest(const AddinProject& project) {
     // come from the ANSI fields. Escaped after the conversion, where no
     // byte of a character can look like '<' or '&'.
     const std::string dllFile = splitPath(project.dllPath).file;
+    const std::string greaterThan = greaterThanVersion(project);
+    const std::string lessThan = lessThanVersion(project);
     const struct {
         const char* placeholder;
         const std::string& value;
@@ -57,17 +70,29 @@ bool AddinManifestWriter::writeAddinManifest(const AddinProject& project) {
         {"#DESCRIPTION", project.description},
         {"#Description", project.description},
         {"#ADDINDLL", dllFile},
-        {"#IVVERGREATERTHAN", project.minInventorVersion},
+        {"#IVVERGREATERTHAN", greaterThan},
+        {"#IVVERLESSTHAN", lessThan},
     };
     std::vector<Substitution> substitutions;
     for (const auto& fill : fills)
         substitutions.push_back(
             {fill.placeholder, xmlEscaped(toUtf8_ ? toUtf8_(fill.value) : fill.value)});
     std::string& text = manifestTemplate;
+    // Without a last release its tag's line goes: the add-in serves every later one.
+    if (lessThan.empty()) dropLinesWith(text, "#IVVERLESSTHAN");
     substituteAll(text, substitutions);
 
     const std::string path = addinManifestPath(project);
     return reportWriteResult(prompt_, files_.writeWhole(path, text), path);
+}
+
+bool AddinManifestWriter::writeBuildManifests(const AddinProject& project) {
+    const BuildTable table = addinBuilds(project);
+    for (const AddinBuild& build : table.builds) {
+        if (build.stepOne) continue;
+        if (!writeAddinManifest(buildRecord(project, build))) return false;
+    }
+    return true;
 }
 
 }  // namespace vantrel

@@ -28,6 +28,9 @@ public:
     // unregistered (loadsUnregistered); any other gets none. True when a
     // manifest was written; a failed write has been told.
     bool writeAddinManifest(const AddinProject& project);
+    // Each further build's own .addin beside its DLL, gated to its releases;
+    // false after the first that could not be written (told).
+    bool writeBuildManifests(const AddinProject& project);
 
     std::string manifestTemplate;
     bool manifestTemplateWarned = false;
@@ -38,6 +41,9 @@ private:
     std::string exeFolder_;
     AnsiToUtf8 toUtf8_;
 };
+
+// Removes each whole line that holds the placeholder.
+void dropLinesWith(std::string& text, const std::string& placeholder);
 
 // Text for XML character data and attribute values: & < > " ' as entities.
 std::string xmlEscaped(const std::string& value);

@@ -1,11 +1,62 @@
 #include "generators/NsiScriptWriter.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "generators/TemplateStore.h"
 #include "generators/AddinManifestWriter.h"
+#include "project/AddinBuilds.h"
 
 namespace vantrel {
+
+std::string nsisBuildsBlock(const AddinProject& project) {
+    const BuildTable table = addinBuilds(project);
+    const auto quoted = [](const std::string& value) {
+        return "\"" + nsisQuoted(value, NsisDollar::Escaped) + "\"";
+    };
+    // All of them together: the build check has made them one run of releases.
+    ReleaseRange all;
+    bool open = false;
+    for (const AddinBuild& build : table.builds) {
+        if (!all.first || build.releases.first < all.first) all.first = build.releases.first;
+        all.last = std::max(all.last, build.releases.last);
+        open = open || build.releases.open();
+    }
+    if (open) all.last = 0;
+    std::string text = ";The Inventor releases it is made for, and which build serves each\r\n";
+    text += "!define ADDIN_RELEASES " + quoted(table.builds.empty() ? std::string() : releaseRangeWords(all)) +
+            "\r\n";
+    if (table.builds.size() > 1) {
+        text += "!define ADDIN_BUILDS\r\n";
+        text += ";Each build in a folder of its own with its .addin, gated to its releases\r\n";
+        text += "!macro ADDIN_BUILD_FILES\r\n";
+        std::string deletes = "!macro ADDIN_BUILD_DELETES\r\n";
+        for (const AddinBuild& build : table.builds) {
+            const AddinProject record = buildRecord(project, build);
+            const std::string folder = "$INSTDIR\\" + build.folder;
+            const std::string dll = splitPath(build.dllPath).file;
+            const std::string manifest = addinManifestName(record);
+            text += "  SetOutPath \"" + folder + "\"\r\n";
+            text += "  File \"" + nsisQuoted(build.dllPath, NsisDollar::Path) + "\"\r\n";
+            text += "  File \"" + nsisQuoted(addinManifestPath(record), NsisDollar::Path) + "\"\r\n";
+            deletes += "  Delete \"" + folder + "\\" + nsisQuoted(dll, NsisDollar::Escaped) + "\"\r\n";
+            deletes += "  Delete \"" + folder + "\\" + nsisQuoted(manifest, NsisDollar::Escaped) + "\"\r\n";
+            deletes += "  RMDir \"" + folder + "\"\r\n";
+        }
+        text += "!macroend\r\n" + deletes + "!macroend\r\n";
+    }
+    // Inventor's internal versions: the year - 1996.
+    text += ";$R1: a release's internal version; $R2 gets the releases of the build that serves it, or \"\"\r\n";
+    text += "!macro ADDIN_BUILD_OF_RELEASE\r\n  StrCpy $R2 \"\"\r\n";
+    for (const AddinBuild& build : table.builds) {
+        text += "  ${If} $R1 >= " + std::to_string(internalVersion(build.releases.first)) + "\r\n";
+        if (!build.releases.open())
+            text += "  ${AndIf} $R1 <= " + std::to_string(internalVersion(build.releases.last)) + "\r\n";
+        text += "    StrCpy $R2 " + quoted(releaseRangeWords(build.releases)) + "\r\n  ${EndIf}\r\n";
+    }
+    text += "!macroend";
+    return text;
+}
 
 NsiScriptWriter::NsiScriptWriter(FileSystem& files, Prompt& prompt, std::string exeFolder,
                                      std::function<std::string()> defaultTemplate,
@@ -43,6 +94,7 @@ bool NsiScriptWriter::writeNsiScript(const AddinProject& project, const std::str
     const std::string docFile = splitPath(project.readmePath).file;
     const std::string manifest = addinManifestName(project);
     const std::string categoryId = project.r6Category ? kInventorR6Category : kInventorPreR6Category;
+    const std::string greaterThan = greaterThanVersion(project);
     const NsisDollar escaped = NsisDollar::Escaped;
     const NsisDollar kept = NsisDollar::Kept;
     const NsisDollar path = NsisDollar::Path;
@@ -58,7 +110,7 @@ bool NsiScriptWriter::writeNsiScript(const AddinProject& project, const std::str
         // '$' stops makensis instead of registering a wrong name at install.
         {"#ADDINDLL", dll.file, escaped},
         {"#ADDINNAME", project.menuName, escaped},
-        {"#IVVERGREATERTHAN", project.minInventorVersion, escaped},
+        {"#IVVERGREATERTHAN", greaterThan, escaped},
         {"#DESCRIPTION", project.description, escaped},
         {"#INSTALLEXE", project.installerName, path},
         {"#UNINSTALLEXE", project.uninstallerName, escaped},
@@ -77,6 +129,8 @@ bool NsiScriptWriter::writeNsiScript(const AddinProject& project, const std::str
     for (const auto& fill : fills)
         substitutions.push_back({fill.placeholder, nsisQuoted(fill.value, fill.dollar),
                                  nsisQuoted(fill.value, fill.dollar, NsisPlace::InDefine)});
+    // Lines of script, made from the table of builds.
+    substitutions.push_back({"#ADDINBUILDS", nsisBuildsBlock(project)});
     // Without the file, the define is commented out and every !ifdef block
     // that uses it drops out of the installer.
     if (project.readmePath.empty() || !files_.fileExists(project.readmePath))

@@ -43,6 +43,13 @@ private:
     std::function<std::string()> defaultRegistryFreeTemplate_;
 };
 
+// The lines that stand for #ADDINBUILDS in the registry-free template: the
+// releases the add-in is made for (ADDIN_RELEASES), the macro that says
+// which build serves a release (ADDIN_BUILD_OF_RELEASE), and with further
+// builds ADDIN_BUILDS and the macros that install and remove each build in
+// a folder of its own (ADDIN_BUILD_FILES, ADDIN_BUILD_DELETES).
+std::string nsisBuildsBlock(const AddinProject& project);
+
 // The built-in template: resource "NSITEXT" IDR_NSI_TEMPLATE
 // (resources/nsitemplate.h), language 1033, of the running executable, byte
 // for byte (Windows only).

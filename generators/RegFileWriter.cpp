@@ -1,5 +1,7 @@
 #include "generators/RegFileWriter.h"
 
+#include "project/AddinBuilds.h"
+
 #include <utility>
 
 #include "generators/BuiltinTemplates.h"
@@ -31,8 +33,12 @@ RegFilesWritten RegFileWriter::writeRegFiles(const AddinProject& project,
 
     // Values typed by the user go inside quoted REGEDIT4 strings, where a
     // bare backslash or quote would make regedit drop the line.
-    const std::string versionLine = "\"SupportedSoftwareVersionGreaterThan\" = \"" +
-                                    regedit4Quoted(project.minInventorVersion, codePage_) + "\"";
+    // The versions around the releases chosen; the last release only when one is.
+    std::string versionLine = "\"SupportedSoftwareVersionGreaterThan\" = \"" +
+                              regedit4Quoted(greaterThanVersion(project), codePage_) + "\"";
+    const std::string lessThan = lessThanVersion(project);
+    if (!lessThan.empty())
+        versionLine += "\r\n\"SupportedSoftwareVersionLessThan\" = \"" + lessThan + "\"";
 
     // One pass, in this order: a value that holds a placeholder's text is
     // written as typed.

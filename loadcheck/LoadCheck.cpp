@@ -40,25 +40,6 @@ const char* bitsWords(Bits bits) {
     return bits == Bits::X86 ? "32-bit" : bits == Bits::X64 ? "64-bit" : "unknown";
 }
 
-// The .NET (Core) major version of a TargetFramework string; 0 for the .NET Framework.
-unsigned coreVersion(const NetAssemblyFacts& net) {
-    if (!net.netCore) return 0;
-    const std::string marker = "Version=v";
-    const auto at = net.targetFramework.find(marker);
-    if (at == std::string::npos) return 8;  // no attribute: the first .NET that Inventor runs
-    unsigned version = 0;
-    for (std::size_t i = at + marker.size();
-         i < net.targetFramework.size() && net.targetFramework[i] >= '0' &&
-         net.targetFramework[i] <= '9' && version < 1000;
-         ++i)
-        version = version * 10 + static_cast<unsigned>(net.targetFramework[i] - '0');
-    return version ? version : 8;
-}
-
-unsigned runtimeCore(Runtime runtime) {
-    return runtime == Runtime::Net10 ? 10 : runtime == Runtime::Net8 ? 8 : 0;
-}
-
 constexpr int kListAfterAsks = 4;
 
 // "c:" or "\\\\server\\share" of a path (lower case), or the whole path when it has neither.
@@ -259,6 +240,20 @@ const std::vector<LoadChecker::Candidate>& LoadChecker::candidates(const Invento
     return all;
 }
 
+namespace {
+
+// Whether a release takes an .addin up at all: its version tags allow the
+// release, or it lies in the release's own folder, where they are not read.
+// Builds of one add-in for different releases share a ClassId this way.
+bool taggedFor(const AddinRead& read, const InventorRelease& release, bool ownFolder) {
+    if (!read.file || ownFolder) return true;
+    for (const VersionTag& tag : read.file->tags)
+        if (!tagAllows(tag, releaseVersion(release))) return false;
+    return true;
+}
+
+}  // namespace
+
 std::vector<InventorRelease> LoadChecker::releasesAllowed(const AddinFile& file) {
     std::vector<InventorRelease> allowed;
     for (int year = kFirstKnownRelease; year <= kLatestKnownRelease; ++year) {
@@ -420,11 +415,11 @@ ReleaseVerdict LoadChecker::checkOne(const std::string& path, const AddinRead& r
 
     // The .NET runtime the DLL targets against the one the release runs.
     if (facts.pe.dotNet && facts.net) {
-        const unsigned wanted = coreVersion(*facts.net);
+        const unsigned wanted = targetedNetVersion(*facts.net);
         const Runtime runtime = releaseRuntime(release);
         const std::string target =
             facts.net->targetFramework.empty() ? std::string() : " (" + facts.net->targetFramework + ")";
-        if (wanted > runtimeCore(runtime)) {
+        if (wanted > runtimeNetVersion(runtime)) {
             reason("runtime", "the DLL targets .NET " + std::to_string(wanted) + target + ", and " +
                                   name + " runs " + runtimeName(runtime),
                    dllPath);
@@ -484,7 +479,9 @@ CheckedAddin LoadChecker::checkAddin(const std::string& path, const std::string*
             }
             if (!other.overriddenBy.empty() || checked.classId.empty()) continue;
             const AddinRead& otherRead = parsed(other.path, nullptr);
-            if (otherRead.file && sameClsid(otherRead.file->classId, checked.classId))
+            if (otherRead.file && sameClsid(otherRead.file->classId, checked.classId) &&
+                taggedFor(read, release, ownFolder) &&
+                taggedFor(otherRead, release, other.folder.year == release.year))
                 verdict.reasons.push_back({"duplicate",
                                            name + " also reads another .addin with the same ClassId: only one of them loads",
                                            other.path});
@@ -537,7 +534,8 @@ std::vector<CheckedAddin> LoadChecker::checkMachine() {
                 continue;
             }
             verdict = checkOne(candidate.path, read, release, candidate.folder.year == release.year);
-            if (read.file && isBracedGuid(read.file->classId)) {
+            if (read.file && isBracedGuid(read.file->classId) &&
+                taggedFor(read, release, candidate.folder.year == release.year)) {
                 const std::string cls = lowerAscii(read.file->classId);
                 const auto first = firstOfClass.find(cls);
                 if (first == firstOfClass.end()) {

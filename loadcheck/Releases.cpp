@@ -37,6 +37,24 @@ const char* runtimeName(Runtime runtime) {
     return "";
 }
 
+unsigned runtimeNetVersion(Runtime runtime) {
+    return runtime == Runtime::Net10 ? 10 : runtime == Runtime::Net8 ? 8 : 0;
+}
+
+unsigned targetedNetVersion(const NetAssemblyFacts& net) {
+    if (!net.netCore) return 0;
+    const std::string marker = "Version=v";
+    const auto at = net.targetFramework.find(marker);
+    if (at == std::string::npos) return 8;  // no attribute: the first .NET that Inventor runs
+    unsigned version = 0;
+    for (std::size_t i = at + marker.size();
+         i < net.targetFramework.size() && net.targetFramework[i] >= '0' &&
+         net.targetFramework[i] <= '9' && version < 1000;
+         ++i)
+        version = version * 10 + static_cast<unsigned>(net.targetFramework[i] - '0');
+    return version ? version : 8;
+}
+
 std::optional<int> yearOfRegistryKey(const std::string& keyName) {
     const std::string prefix = "registryversion";
     const std::string name = lowerAscii(keyName);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "loadcheck/VersionTags.h"
+#include "project/NetMetadata.h"
 
 namespace vantrel {
 
@@ -34,6 +35,14 @@ enum class Runtime { NetFramework, Net8, Net10 };
 // the 2026.4 and 2025.5 updates.
 Runtime releaseRuntime(const InventorRelease& release);
 const char* runtimeName(Runtime runtime);
+// The .NET major version a runtime runs, and the one an assembly targets
+// (8 for a .NET assembly that does not say); 0 for the .NET Framework.
+unsigned runtimeNetVersion(Runtime runtime);
+unsigned targetedNetVersion(const NetAssemblyFacts& net);
+// Whether a release can load an assembly of that target: not a newer .NET.
+inline bool releaseLoadsTarget(const InventorRelease& release, unsigned targeted) {
+    return targeted <= runtimeNetVersion(releaseRuntime(release));
+}
 
 // From 2022 registry-based add-ins are listed only with the user's
 // LoadRegisterBasedAddins preference.

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "project/AddinBuilds.h"
+
 namespace vantrel {
 
 SplitPath splitPath(const std::string& path) {
@@ -44,6 +46,17 @@ std::optional<std::string> versionCheck(const AddinProject& p) {
     if (p.dllIsDotNet && p.declaration.netCore && *number < 28)
         return kMsgNetCoreVersion1 + version + kMsgNetCoreVersion2;
     return std::nullopt;
+}
+
+// The releases of step 2 are years, the last one none before the first.
+std::optional<std::string> releasesCheck(const AddinProject& p, const FieldNames& names) {
+    if (!p.minInventorVersion.empty() || projectReleases(p)) return std::nullopt;
+    using P = AddinProject;
+    std::string name = "First Inventor Release";
+    for (const FieldNames::Name& field : names.names)
+        if (field.member == &P::firstRelease) name = field.name;
+    const BuildTable table = addinBuilds(p);
+    return name + ": " + table.problem;
 }
 
 }  // namespace
@@ -107,7 +120,9 @@ const FieldNames& windowFieldNames() {
         {&P::serverPath, "InProcServer"},
         {&P::menuName, "Add-in Manager Menu"},
         {&P::description, "Description"},
-        {&P::minInventorVersion, "Use with Inventor Version Greater Than"},
+        {&P::firstRelease, "First Inventor Release"},
+        {&P::lastRelease, "Last Inventor Release"},
+        {&P::minInventorVersion, "Inventor Version Greater Than"},
         {&P::installDir, "Default Install Directory"},
         {&P::productName, "Product Name"},
         {&P::productVersion, "Product Version"},
@@ -134,8 +149,11 @@ std::optional<std::string> buildCheck(const AddinProject& p, const FieldNames& n
     std::string missing;
     for (const FieldNames::Name& field : names.names) {
         if (field.member == &P::readmePath || field.member == &P::licensePath ||
-            field.member == &P::publisher || field.member == &P::upgradeCode)
+            field.member == &P::publisher || field.member == &P::upgradeCode ||
+            field.member == &P::lastRelease || field.member == &P::minInventorVersion)
             continue;
+        // An older project's number stands for the first release.
+        if (field.member == &P::firstRelease && !p.minInventorVersion.empty()) continue;
         if (classFields == ClassFields::Pending &&
             (field.member == &P::className || field.member == &P::clsid ||
              field.member == &P::serverPath))
@@ -148,6 +166,7 @@ std::optional<std::string> buildCheck(const AddinProject& p, const FieldNames& n
     // Before the value rules, which would read a lost character's '?' as typed.
     if (lostText) return lostText;
     if (auto problem = valueCheck(p, names)) return problem;
+    if (auto problem = releasesCheck(p, names)) return problem;
     return versionCheck(p);
 }
 

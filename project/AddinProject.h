@@ -28,6 +28,14 @@ inline constexpr const char* kMsgNetCoreVersion1 = "This add-in targets .NET 8, 
     "from Inventor 2025 (version 29) on, but its Inventor version is ";
 inline constexpr const char* kMsgNetCoreVersion2 = ".\r\nUse 28 or higher.";
 
+// A further build of the add-in as given (project/AddinBuilds.h): the
+// releases it serves ("2025-") and its DLL.
+struct FurtherBuild {
+    std::string releases;
+    std::string dllPath;
+};
+bool operator==(const FurtherBuild& a, const FurtherBuild& b);
+
 // One member per main-window field, named after it.
 struct AddinProject {
     std::string dllPath = "MyAddin.dll";
@@ -36,7 +44,14 @@ struct AddinProject {
     std::string serverPath;
     std::string menuName;
     std::string description;
-    std::string minInventorVersion = "5";
+    // The Inventor releases the add-in (the DLL of step 1) serves, by year:
+    // the first, and the last or empty for every later one. 2002 (version
+    // 6) on is what an older project's "greater than 5" meant.
+    std::string firstRelease = "2002";
+    std::string lastRelease;
+    // An older project's "greater than" number that no year stands for
+    // ("5.3.2"); empty otherwise, and then the years above count.
+    std::string minInventorVersion;
     bool r6Category = true;
     std::string installDir = kDefaultInstallDir;
     std::string productName;
@@ -59,6 +74,8 @@ struct AddinProject {
     // replaces the one before it.
     std::string publisher;
     std::string upgradeCode;
+    // Further builds of the same add-in, each for releases of its own.
+    std::vector<FurtherBuild> furtherBuilds;
 
     // Derived from dllPath by deriveNames only.
     std::string dllFolder;   // ends in a backslash, or empty

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "project/AddinBuilds.h"
 #include "project/FileSystem.h"
 
 namespace vantrel {
@@ -50,6 +51,10 @@ BuildFiles buildFiles(const AddinProject& p, const std::string& projectFile,
         files.inputs.push_back({role, path, member ? sourceOf(member) : BuildFileSource()});
     };
     input(R::Dll, p.dllPath, &P::dllPath);
+    // Each further build's DLL is read, and its .addin written beside it.
+    const BuildTable builds = addinBuilds(p);
+    for (const AddinBuild& build : builds.builds)
+        if (!build.stepOne) input(R::Dll, build.dllPath, nullptr);
     input(R::ProjectFile, projectFile, nullptr);
     input(R::Readme, p.readmePath, &P::readmePath);
     input(R::Licence, p.licensePath, &P::licensePath);
@@ -61,6 +66,8 @@ BuildFiles buildFiles(const AddinProject& p, const std::string& projectFile,
     output(R::RegFile, p.regFileName, &P::regFileName);
     output(R::UnregFile, p.unregFileName, &P::unregFileName);
     output(R::AddinManifest, addinManifestPath(p), nullptr);
+    for (const AddinBuild& build : builds.builds)
+        if (!build.stepOne) output(R::AddinManifest, addinManifestPath(buildRecord(p, build)), nullptr);
     output(R::Script, installerScriptPath(p), nullptr);
     output(R::Installer, installerPath(p), &P::installerName);
     // The log's name follows the installer's.

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "project/AddinBuilds.h"
 #include "project/FileSystem.h"
 
 namespace vantrel {
@@ -141,7 +142,9 @@ const std::vector<ProjectKey>& projectKeys() {
     static const std::vector<ProjectKey> keys = {
         {kKeyMenuName, K::Text, &P::menuName},
         {kKeyDescription, K::Text, &P::description},
-        {kKeyInventorVersion, K::Text, &P::minInventorVersion},
+        {kKeyFirstRelease, K::Text, &P::firstRelease},
+        {kKeyLastRelease, K::Text, &P::lastRelease},
+        {kKeyInventorVersion, K::Text, &P::minInventorVersion, nullptr, nullptr, true},
         {kKeyR6Category, K::Flag, nullptr, &P::r6Category},
         {kKeyInstallDir, K::Text, &P::installDir},
         {kKeyProductName, K::Text, &P::productName},
@@ -154,18 +157,22 @@ const std::vector<ProjectKey>& projectKeys() {
         {kKeyUninstaller, K::Text, &P::uninstallerName},
         {kKeySignCommand, K::Text, &P::signCommand},
         {kKeyMakeRegistryFree, K::Flag, nullptr, &P::makeRegistryFree},
-        {kKeyPublisher, K::Text, &P::publisher, nullptr, false},
-        {kKeyUpgradeCode, K::Text, &P::upgradeCode, nullptr, false},
+        {kKeyPublisher, K::Text, &P::publisher, nullptr, nullptr, true},
+        {kKeyUpgradeCode, K::Text, &P::upgradeCode, nullptr, nullptr, true},
+        {kKeyBuild, K::Builds, nullptr, nullptr, &P::furtherBuilds},
     };
     return keys;
 }
 
 bool sameValue(const ProjectKey& key, const AddinProject& a, const AddinProject& b) {
+    if (key.builds) return a.*key.builds == b.*key.builds;
     return key.flag ? a.*key.flag == b.*key.flag : a.*key.text == b.*key.text;
 }
 
 void copyValue(const ProjectKey& key, const AddinProject& from, AddinProject& to) {
-    if (key.flag)
+    if (key.builds)
+        to.*key.builds = from.*key.builds;
+    else if (key.flag)
         to.*key.flag = from.*key.flag;
     else
         to.*key.text = from.*key.text;
@@ -255,7 +262,7 @@ ProjectFileRead parseText(std::string_view bytes, ProjectFileEncoding encoding,
         if (equalsNoCase(name, kProjectFormatKey)) {
             if (sawFormat)
                 return damagedLine(lineNumber, kProjectFormatKey + std::string(kProblemKeyTwice));
-            if (value != kProjectFormatVersion)
+            if (value != kProjectFormatVersion && value != kProjectFormatVersion1)
                 return damaged(kProblemUnknownFormat + shownEscaped(shown(value)));
             sawFormat = true;
             continue;
@@ -265,11 +272,22 @@ ProjectFileRead parseText(std::string_view bytes, ProjectFileEncoding encoding,
         if (k == keys.size())
             return damagedLine(lineNumber, kProblemUnknownKey + shownEscaped(shown(name)));
         const ProjectKey& key = keys[k];
-        if (read.file.present[k])
+        if (read.file.present[k] && key.kind != ProjectValueKind::Builds)
             return damagedLine(lineNumber, std::string(key.name) + kProblemKeyTwice);
+        // A list keeps the line of its first entry.
+        if (!read.file.present[k]) read.file.lines[k] = lineNumber;
         read.file.present[k] = true;
-        read.file.lines[k] = lineNumber;
         switch (key.kind) {
+        case ProjectValueKind::Builds: {
+            const std::optional<std::string> text = inCodePage(value);
+            if (!text)
+                return damagedLine(lineNumber, std::string(key.name) + kProblemOutsideCodePage);
+            auto build = parseFurtherBuild(*text);
+            if (!build) return damagedLine(lineNumber, std::string(key.name) + kProblemBadBuild);
+            build->dllPath = fullPath(build->dllPath, dllDir);
+            (read.file.values.*key.builds).push_back(*build);
+            break;
+        }
         case ProjectValueKind::Flag:
             if (!readFlag(value, read.file.values.*key.flag))
                 return damagedLine(lineNumber, std::string(key.name) + kProblemBadFlag);
@@ -340,6 +358,12 @@ std::vector<const ProjectKey*> applyProjectFile(const ProjectFileValues& file,
         copyValue(keys[k], file.values, project);
         set.push_back(&keys[k]);
     }
+    // An older file's number set the releases too.
+    if (!project.minInventorVersion.empty())
+        for (const ProjectKey& key : keys)
+            if (key.text == &AddinProject::firstRelease || key.text == &AddinProject::lastRelease)
+                if (std::find(set.begin(), set.end(), &key) == set.end()) set.push_back(&key);
+    adoptInventorVersion(project);
     return set;
 }
 
@@ -380,19 +404,28 @@ ProjectFileText formatProjectFile(const AddinProject& project, ProjectFileEncodi
     text = std::string(kHeaderComment) + "\r\n[" + kProjectSection + "]\r\n" + kProjectFormatKey +
            "=" + kProjectFormatVersion + "\r\n";
     for (const ProjectKey& key : projectKeys()) {
-        std::string value;
+        std::vector<std::string> values(1);
+        std::string& value = values.front();
         switch (key.kind) {
         case ProjectValueKind::Flag: value = project.*key.flag ? "1" : "0"; break;
         case ProjectValueKind::Path: value = storedPath(project.*key.text, project.dllFolder); break;
         case ProjectValueKind::Text: value = project.*key.text; break;
+        case ProjectValueKind::Builds:
+            values.clear();
+            for (const FurtherBuild& build : project.*key.builds)
+                values.push_back(furtherBuildText(
+                    {build.releases, storedPath(build.dllPath, project.dllFolder)}));
+            break;
         }
-        if (value.empty() && !key.writtenWhenEmpty) continue;
-        if (value.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
-            out.problem = key.name + std::string(kProblemLineBreak);
-            out.text.clear();
-            return out;
+        if (key.omitEmpty && values.size() == 1 && values.front().empty()) continue;
+        for (const std::string& line : values) {
+            if (line.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
+                out.problem = key.name + std::string(kProblemLineBreak);
+                out.text.clear();
+                return out;
+            }
+            text += key.name + std::string("=") + quotedIfNeeded(line) + "\r\n";
         }
-        text += key.name + std::string("=") + quotedIfNeeded(value) + "\r\n";
     }
     // Without a mark such bytes would be read as UTF-8, so they get one.
     if (encoding == ProjectFileEncoding::Ansi && encodingOf(text) == ProjectFileEncoding::Utf8)

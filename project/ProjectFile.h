@@ -2,7 +2,8 @@
 // file that the window writes after each successful build and reads when the
 // DLL is picked, and that the console program replays.
 //
-// Format: a [Vantrel] section with Format=1 and one key per value. A value
+// Format: a [Vantrel] section with Format=2 (1 is read too) and one key per
+// value; Build may stand several times, one line per further build. A value
 // is kept verbatim after the first '=' (blanks around it dropped); one with
 // leading or trailing blanks, or starting with a double quote, is written in
 // double quotes, inside which "" stands for one quote. Lines starting with
@@ -29,13 +30,19 @@ namespace vantrel {
 inline constexpr const char* kProjectFileExtension = ".vantrel";
 inline constexpr const char* kProjectSection = "Vantrel";
 inline constexpr const char* kProjectFormatKey = "Format";
-inline constexpr const char* kProjectFormatVersion = "1";
+inline constexpr const char* kProjectFormatVersion = "2";
+// Files of the format before the releases by year and the further builds.
+inline constexpr const char* kProjectFormatVersion1 = "1";
 // Larger files are not read: no add-in's values come near it.
 inline constexpr std::uint64_t kProjectFileMaxBytes = 1024 * 1024;
 
 // The keys, one per value of steps 2 and 3 and the names of the files built.
 inline constexpr const char* kKeyMenuName = "MenuName";
 inline constexpr const char* kKeyDescription = "Description";
+inline constexpr const char* kKeyFirstRelease = "FirstRelease";
+inline constexpr const char* kKeyLastRelease = "LastRelease";
+// An older project's "greater than" number; read, and written only while no
+// year stands for it.
 inline constexpr const char* kKeyInventorVersion = "InventorVersion";
 inline constexpr const char* kKeyR6Category = "R6Category";
 inline constexpr const char* kKeyInstallDir = "InstallDir";
@@ -53,6 +60,7 @@ inline constexpr const char* kKeyMakeRegistryFree = "MakeRegistryFree";
 // that a project without them stays readable by earlier versions.
 inline constexpr const char* kKeyPublisher = "Publisher";
 inline constexpr const char* kKeyUpgradeCode = "UpgradeCode";
+inline constexpr const char* kKeyBuild = "Build";
 
 // What is wrong with a file, after "line N: " where a line is to blame.
 inline constexpr const char* kProblemLine = "line ";
@@ -69,6 +77,8 @@ inline constexpr const char* kProblemKeyTwice = " is given twice";
 inline constexpr const char* kProblemUnclosedQuote = "the quoted value has no closing quote";
 inline constexpr const char* kProblemAfterQuote = "text after the closing quote";
 inline constexpr const char* kProblemBadFlag = " must be 1 or 0";
+inline constexpr const char* kProblemBadBuild =
+    " must be the releases and the DLL of a further build, such as 2025-=net8\\Widget.dll";
 inline constexpr const char* kProblemNoSection = "it has no [Vantrel] section";
 inline constexpr const char* kProblemNoFormat = "it has no Format key";
 inline constexpr const char* kProblemUnknownFormat = "its format version is not known: ";
@@ -83,6 +93,7 @@ enum class ProjectValueKind {
     Text,
     Flag,  // 1 or 0
     Path,  // relative to the DLL's folder when inside it
+    Builds,  // one line per further build: releases=DLL, the DLL as a Path
 };
 
 struct ProjectKey {
@@ -90,7 +101,8 @@ struct ProjectKey {
     ProjectValueKind kind;
     std::string AddinProject::*text = nullptr;  // Text and Path
     bool AddinProject::*flag = nullptr;         // Flag
-    bool writtenWhenEmpty = true;
+    std::vector<FurtherBuild> AddinProject::*builds = nullptr;  // Builds
+    bool omitEmpty = false;  // not written while empty
 };
 
 // Every key in the order the file lists them.
@@ -140,7 +152,8 @@ ProjectFileRead readProjectFile(FileSystem& files, const std::string& path,
 // none or it cannot be read.
 ProjectFileEncoding projectFileEncoding(FileSystem& files, const std::string& path);
 
-// Puts the file's values into the record, except for the keys `keep` names.
+// Puts the file's values into the record, except for the keys `keep` names,
+// and an older file's InventorVersion into the releases it meant.
 // Returns the keys it set.
 std::vector<const ProjectKey*> applyProjectFile(
     const ProjectFileValues& file, AddinProject& project,

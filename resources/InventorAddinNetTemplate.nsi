@@ -6,6 +6,10 @@
 ;  command line chooses, e.g. InstMyAddin.exe /S /CurrentUser
 ;The uninstaller removes the installation it sits in, started with or without
 ;  the switch
+;An add-in with builds for several Inventor releases gets each build in a folder
+;  of its own inside the add-in's folder, each with its .addin gated to its releases
+;At install the releases installed here are read, and the finish page and the
+;  log beside the add-in (also under /S) say which of them will load it
 ;Add other files into the Installer Section,
 ;  and don't forget to add them to the uninstall section if you want them deleted
 
@@ -24,6 +28,9 @@ Name "#NAME"
 
 ;--------- End Addin Defines -------------------
 
+#ADDINBUILDS
+!define INSTALL_LOG "Install.log" ;What the installer found, beside the add-in
+
 ;The add-in's own folder, named after its Dll, and its entry in Programs and Features
 !searchparse "${ADDIN_MANIFEST}" "Autodesk." ADDIN_FOLDER ".Inventor.addin"
 !define UNINST_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${ADDIN_FOLDER}"
@@ -38,6 +45,8 @@ Name "#NAME"
 !include MUI2.nsh
 !include LogicLib.nsh
 !include FileFunc.nsh
+!include WordFunc.nsh
+!include x64.nsh
 
 ;--------------------------------
 ;Configuration
@@ -47,6 +56,8 @@ Name "#NAME"
 
 ;--------------------------------
 ;Modern UI Configuration
+;The releases installed here, and whether each will load the add-in
+Var ReleaseReport
 ;Pages
 !insertmacro MUI_PAGE_WELCOME
 !ifdef LIC_FILE
@@ -54,6 +65,7 @@ Name "#NAME"
 !endif
 !insertmacro MULTIUSER_PAGE_INSTALLMODE
 !insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_TEXT "${PRODUCT} is installed in $INSTDIR.$\r$\n$\r$\n$ReleaseReport"
 !insertmacro MUI_PAGE_FINISH
 
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -187,6 +199,94 @@ Function AddinFolder
   ${EndIf}
 FunctionEnd
 
+;An earlier installation for this scope goes first, by its own uninstaller, so
+;  that Inventor never finds the add-in twice
+Function RemoveEarlierInstallation
+  ReadRegStr $R0 SHCTX "${UNINST_KEY}" "UninstallString"
+  ReadRegStr $R1 SHCTX "${UNINST_KEY}" "InstallLocation"
+  ${If} $R0 == ""
+  ${OrIf} $R1 == ""
+    Return
+  ${EndIf}
+  ;The uninstaller is the quoted start of the command
+  StrCpy $R2 $R0 "" 1
+  ${WordFind} "$R2" '"' "+1{" $R3
+  ${IfNot} ${FileExists} "$R3"
+    Return
+  ${EndIf}
+  DetailPrint "Removing the earlier installation in $R1"
+  ExecWait '$R0 /S _?=$R1'
+  Delete "$R3"
+  RMDir "$R1"
+FunctionEnd
+
+;$R6: a release's product name; $R8 gets 1 for Inventor LT, which loads no add-ins
+Function IsInventorLT
+  StrCpy $R8 ""
+  StrLen $R9 $R6
+  StrCpy $R5 0
+  ${DoWhile} $R5 < $R9
+    StrCpy $R4 $R6 3 $R5
+    ${If} $R4 == " LT"
+      StrCpy $R8 1
+      ${Break}
+    ${EndIf}
+    IntOp $R5 $R5 + 1
+  ${Loop}
+FunctionEnd
+
+;Reads the releases installed here (HKLM\SOFTWARE\Autodesk\Inventor\RegistryVersion<NN>.0
+;  with an InstallLocation) and says which of them will load the add-in: on the
+;  finish page, in the details and in the log beside the add-in
+Function ReportReleases
+  StrCpy $ReleaseReport ""
+  ${If} ${RunningX64}
+    SetRegView 64
+  ${EndIf}
+  ClearErrors
+  FileOpen $0 "$INSTDIR\${INSTALL_LOG}" w
+  StrCpy $R0 0
+  ${Do}
+    EnumRegKey $R3 HKLM "SOFTWARE\Autodesk\Inventor" $R0
+    ${If} $R3 == ""
+      ${Break}
+    ${EndIf}
+    IntOp $R0 $R0 + 1
+    StrCpy $R4 $R3 15
+    ReadRegStr $R5 HKLM "SOFTWARE\Autodesk\Inventor\$R3" "InstallLocation"
+    ${If} $R4 != "RegistryVersion"
+    ${OrIf} $R5 == ""
+      ${Continue}
+    ${EndIf}
+    StrCpy $R1 $R3 2 15
+    IntOp $R7 $R1 + 1996
+    ReadRegStr $R6 HKLM "SOFTWARE\Autodesk\Inventor\$R3" "ProductName"
+    Call IsInventorLT
+    !insertmacro ADDIN_BUILD_OF_RELEASE
+    ${If} $R8 == 1
+      StrCpy $R4 "Inventor LT $R7 loads no add-ins."
+    ${ElseIf} $R2 == ""
+      StrCpy $R4 "Inventor $R7 will not load ${PRODUCT}: it is made for Inventor ${ADDIN_RELEASES}."
+    ${Else}
+      !ifdef ADDIN_BUILDS
+        StrCpy $R4 "Inventor $R7 will load ${PRODUCT}, its build for $R2."
+      !else
+        StrCpy $R4 "Inventor $R7 will load ${PRODUCT}."
+      !endif
+    ${EndIf}
+    DetailPrint "$R4"
+    FileWrite $0 "$R4$\r$\n"
+    StrCpy $ReleaseReport "$ReleaseReport$R4$\r$\n"
+  ${Loop}
+  ${If} $ReleaseReport == ""
+    StrCpy $ReleaseReport "No Inventor release is installed here. ${PRODUCT} loads in Inventor ${ADDIN_RELEASES} once one is installed.$\r$\n"
+    DetailPrint "$ReleaseReport"
+    FileWrite $0 "$ReleaseReport"
+  ${EndIf}
+  FileClose $0
+  SetRegView default
+FunctionEnd
+
 ;--------------------------------
 ;Installer Sections
 
@@ -194,9 +294,15 @@ Section "InstallAddin" SecCopyUI
 
   ;ADD YOUR OWN STUFF HERE!
 
-  SetOutPath "$INSTDIR"
-  File "${ADDIN_DLL}"
-  File "${ADDIN_MANIFEST}"
+  Call RemoveEarlierInstallation
+  !ifdef ADDIN_BUILDS
+    !insertmacro ADDIN_BUILD_FILES
+    SetOutPath "$INSTDIR"
+  !else
+    SetOutPath "$INSTDIR"
+    File "${ADDIN_DLL}"
+    File "${ADDIN_MANIFEST}"
+  !endif
   !ifdef VIEW_DOC
     File /nonfatal "${VIEW_DOC}"
   !endif
@@ -208,6 +314,7 @@ Section "InstallAddin" SecCopyUI
   WriteRegStr SHCTX "${UNINST_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr SHCTX "${UNINST_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr SHCTX "${UNINST_KEY}" "UninstallString" "$\"$INSTDIR\${UNINST_EXE}$\" /$MultiUser.InstallMode"
+  Call ReportReleases
 SectionEnd
 
 ;----------------------
@@ -223,8 +330,13 @@ SectionEnd
 ;Uninstaller Section
 Section "Uninstall"
   ;ADD YOUR OWN STUFF HERE!
-  Delete "$INSTDIR\${ADDIN_DLL}"
-  Delete "$INSTDIR\${ADDIN_MANIFEST}"
+  !ifdef ADDIN_BUILDS
+    !insertmacro ADDIN_BUILD_DELETES
+  !else
+    Delete "$INSTDIR\${ADDIN_DLL}"
+    Delete "$INSTDIR\${ADDIN_MANIFEST}"
+  !endif
+  Delete "$INSTDIR\${INSTALL_LOG}"
   !ifdef VIEW_DOC
     Delete "$INSTDIR\#DOCFILE"
   !endif

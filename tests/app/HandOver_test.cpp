@@ -30,15 +30,21 @@ struct AddinKind {
     const char* progId;
     const char* clsidKey;
     bool dotNet;
+    // The fixture of a further build of the same class, for 2025 and later;
+    // such an add-in declares its class itself and is not registered.
+    const char* laterBuild = nullptr;
 };
 
 const AddinKind kNative{"native", "tests/tools/testaddin.dll", "VantrelTest.Addin",
                         "CLSID\\{6B1E2C3D-4F50-4A61-9B72-8C93D4E5F607}", false};
 const AddinKind kDotNet{".NET", "tests/dotnet/DotNetAddin-anycpu.dll", "VantrelTest.DotNetAddin",
                         "CLSID\\{7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9}", true};
+const AddinKind kBuilds{"two builds", "tests/netaddins/AddinNet48.dll", "VantrelTest.Net48Addin",
+                        "CLSID\\{6B7C8D9E-0F1A-4B2C-9D3E-4F5A6B7C8D9E}", true,
+                        "tests/netaddins/AddinNet8Twin.dll"};
 
 void removeKeys() {
-    for (const AddinKind* kind : {&kNative, &kDotNet}) {
+    for (const AddinKind* kind : {&kNative, &kDotNet, &kBuilds}) {
         test::deleteTree(HKEY_CLASSES_ROOT, kind->progId);
         test::deleteTree(HKEY_CLASSES_ROOT, kind->clsidKey);
     }
@@ -134,7 +140,8 @@ protected:
 void typeEverything(MainWindow* w, const std::string& folder) {
     test::type(w->field(&AddinProject::menuName), "Gizmo = \"tools\"; [beta]");
     test::type(w->field(&AddinProject::description), "  Gizmo tools \xE9 \\ $5  ");
-    test::type(w->field(&AddinProject::minInventorVersion), "27");
+    test::type(w->field(&AddinProject::firstRelease), "2022");
+    test::type(w->field(&AddinProject::lastRelease), "2024");
     test::click(w->checkBox(&AddinProject::r6Category));
     test::type(w->field(&AddinProject::installDir), "$PROGRAMFILES\\Gizmo \xE9");
     test::type(w->field(&AddinProject::productName), "\"Gizmo\" Product");
@@ -146,7 +153,7 @@ void typeEverything(MainWindow* w, const std::string& folder) {
 }
 
 TEST_F(HandOver, ValuesComeBackWithTheDllOnTheCommandLineAndTheConsoleReplaysThem) {
-    for (const AddinKind* kind : {&kNative, &kDotNet}) {
+    for (const AddinKind* kind : {&kNative, &kDotNet, &kBuilds}) {
         SCOPED_TRACE(kind->name);
         removeKeys();
         DeleteFileA(at("Gizmo.vantrel").c_str());  // the last kind's
@@ -155,7 +162,7 @@ TEST_F(HandOver, ValuesComeBackWithTheDllOnTheCommandLineAndTheConsoleReplaysThe
         test::writeFile(at("Read Me.txt"), "read me\r\n");
         const std::string licence = test::joinPath(test::scratchFolder("hand-over-licence"), "Licence.txt");
         test::writeFile(licence, "licence\r\n");
-        if (kind->dotNet) {
+        if (kind->dotNet && !kind->laterBuild) {
             const std::string regasm = "\"" + test::binaryPath("tests/tools/regasm_standin.exe") +
                                        "\" /codebase \"" + dll + "\"";
             ASSERT_EQ(runProcess(regasm, at("regasm.txt")), 0u);
@@ -168,11 +175,21 @@ TEST_F(HandOver, ValuesComeBackWithTheDllOnTheCommandLineAndTheConsoleReplaysThe
         test::click(window->button(Action::BrowseDll));
         ASSERT_TRUE(picked(dll));
         typeEverything(window, folder);
+        // A further build for the later releases.
+        const std::string later = at("later\\Gizmo.dll");
+        if (kind->laterBuild) {
+            ASSERT_TRUE(CreateDirectoryA(at("later").c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+            copyFixture(kind->laterBuild, "later\\Gizmo.dll");
+            // As typed: a multi-line field tells no change of WM_SETTEXT.
+            const HWND builds = window->button(Action::BuildsChanged);
+            SendMessageA(builds, EM_SETSEL, 0, -1);
+            SendMessageA(builds, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(("2025-=" + later).c_str()));
+        }
         app->dialog.replies.push_back({at("Read Me.txt"), nullptr});
         test::click(window->browseButton(&AddinProject::readmePath));
         app->dialog.replies.push_back({licence, nullptr});
         test::click(window->browseButton(&AddinProject::licensePath));
-        app->prompt.answer({Answer::No});  // no merge
+        if (!kind->laterBuild) app->prompt.answer({Answer::No});  // no merge: it is declared, not registered
         test::click(window->button(Action::BuildScript));
         app->prompt.answer({Answer::Yes});  // to the editor, not the compiler
         test::click(window->button(Action::CreateInstaller));
@@ -188,10 +205,15 @@ TEST_F(HandOver, ValuesComeBackWithTheDllOnTheCommandLineAndTheConsoleReplaysThe
         EXPECT_NE(saved.find("\r\nDescription=\"  Gizmo tools \xE9 \\ $5  \"\r\n"), std::string::npos)
             << saved;
         EXPECT_EQ(saved.find(kind->progId), std::string::npos);
+        EXPECT_NE(saved.find("\r\nFirstRelease=2022\r\nLastRelease=2024\r\n"), std::string::npos) << saved;
+        if (kind->laterBuild) {
+            EXPECT_NE(saved.find("\r\nBuild=2025-=later\\Gizmo.dll\r\n"), std::string::npos) << saved;
+        }
         const std::string manifestName = "Autodesk.Gizmo.Inventor.addin";
         const std::vector<std::string> outputs = {
             built.regFileName, built.unregFileName, at("Gizmo.nsi"),
-            kind->dotNet ? at(manifestName) : std::string()};
+            kind->dotNet ? at(manifestName) : std::string(),
+            kind->laterBuild ? at("later\\" + manifestName) : std::string()};
         std::vector<std::string> windowBytes;
         for (const std::string& file : outputs) {
             windowBytes.push_back(file.empty() ? "" : test::readFile(file));
@@ -205,12 +227,7 @@ TEST_F(HandOver, ValuesComeBackWithTheDllOnTheCommandLineAndTheConsoleReplaysThe
         ASSERT_TRUE(start({"Gizmo.dll"}));
         ASSERT_TRUE(picked(dll));
         const AddinProject& again = window->project();
-        for (const ProjectKey& key : projectKeys()) {
-            if (key.flag)
-                EXPECT_EQ(again.*key.flag, built.*key.flag) << key.name;
-            else
-                EXPECT_EQ(again.*key.text, built.*key.text) << key.name;
-        }
+        for (const ProjectKey& key : projectKeys()) EXPECT_TRUE(sameValue(key, again, built)) << key.name;
         EXPECT_EQ(again.clsid, built.clsid);
         EXPECT_EQ(test::windowText(window->field(&AddinProject::description)), built.description);
         EXPECT_EQ(SendMessageA(window->checkBox(&AddinProject::r6Category), BM_GETCHECK, 0, 0),

@@ -67,12 +67,12 @@ const ExpectedGroup kGroups[] = {
     {"fraDll", "Addin Dll Properties", nullptr, {120, 60, 6735, 2235}, "1", {6330, 240, 300, 600}},
     {"fraSelectDll", "Select Add-In Dll", "fraDll", {60, 1380, 6375, 735}, nullptr, {}},
     {"fraAddinInfo", "Fill in Addin Info that will display in Inventor Add-in Manager", nullptr,
-     {120, 2340, 6735, 1455}, "2", {120, 210, 300, 600}},
-    {"fraInstall", "Install Script Properties", nullptr, {120, 3840, 6735, 3975}, "3",
+     {120, 2340, 6735, 2535}, "2", {120, 210, 300, 600}},
+    {"fraInstall", "Install Script Properties", nullptr, {120, 4920, 6735, 3975}, "3",
      {120, 210, 300, 600}},
     {"fraReadMe", "Readme File to Include", "fraInstall", {240, 1320, 6255, 735}, nullptr, {}},
     {"fraLicense", "License File", "fraInstall", {240, 2040, 6255, 735}, nullptr, {}},
-    {"fraRegFiles", "Reg Files for Debugging / Compiling", nullptr, {120, 7860, 6735, 1155},
+    {"fraRegFiles", "Reg Files for Debugging / Compiling", nullptr, {120, 8940, 6735, 1155},
      nullptr, {}},
 };
 
@@ -128,10 +128,20 @@ const ExpectedControl kControls[] = {
     {"txtDescription", shows(&P::description), Kind::Text, "fraAddinInfo", "Description",
      Label::Left, "", true, "The Description shown in the Inventor Add-in Manager",
      {1500, 660, 4965, 350}},
-    {"txtVerGreaterThan", shows(&P::minInventorVersion), Kind::Text, "fraAddinInfo",
-     "Use with Inventor Version Greater Than", Label::Left, "5", true,
-     "Minimum Inventor Version that will support this Add-in i.e. \"5.3.2\"",
-     {3480, 1020, 435, 315}},
+    {"txtFirstRelease", shows(&P::firstRelease), Kind::Text, "fraAddinInfo", "First Inventor Release",
+     Label::Left, "2002", true, "The first Inventor release the add-in is for, by year, i.e. 2022",
+     {2340, 1020, 555, 315}},
+    {"txtLastRelease", shows(&P::lastRelease), Kind::Text, "fraAddinInfo", "to", Label::Left, "", true,
+     "The last Inventor release the add-in is for; empty for every later one", {3240, 1020, 555, 315}},
+    {"lblReleases", does(Action::ShowsReleases), Kind::DisplayLabel, "fraAddinInfo", nullptr,
+     Label::None, "Inventor 2002 and later (versions 6 and later)", true,
+     "The releases with Inventor's own version numbers, which the .addin file and the registration use",
+     {2340, 1380, 4125, 300}},
+    {"txtBuilds", does(Action::BuildsChanged), Kind::Text, "fraAddinInfo", "Further Builds", Label::Left,
+     "", true,
+     "Other builds of this add-in, one a line as releases=DLL, i.e. 2025-=C:\\Addins\\net8\\Widget.dll; "
+     "the installer puts each in a folder of its own",
+     {1500, 1740, 4965, 675}},
     {"chkR6", holds(&P::r6Category), Kind::Check, "fraAddinInfo", "Inventor R6  + Class ID",
      Label::Own, nullptr, true, "Uncheck to use Pre R6 style Class ID's  (for legacy only)",
      {4140, 1020, 2175, 315}},
@@ -173,23 +183,23 @@ const ExpectedControl kControls[] = {
      Label::Left, "", true, "Registry file to remove the Inventor Addin registration for this dll",
      {1500, 720, 5085, 350}},
     {"cmdBuildScript", does(Action::BuildScript), Kind::Push, nullptr, "Build Script", Label::Own,
-     nullptr, false, "Builds the Reg Files", {120, 9120, 1335, 375}},
+     nullptr, false, "Builds the Reg Files", {120, 10200, 1335, 375}},
     {"cmdMakeExe", does(Action::CreateInstaller), Kind::Push, nullptr, "Create Installer",
-     Label::Own, nullptr, false, "Build the NSI Installer Script", {1560, 9120, 1635, 375}},
+     Label::Own, nullptr, false, "Build the NSI Installer Script", {1560, 10200, 1635, 375}},
     {"cmdMakeMsi", does(Action::CreateMsi), Kind::Push, nullptr, "Create MSI", Label::Own, nullptr,
      false, "Build a Windows Installer package of the registry-free add-in, for silent deployment",
-     {3300, 9120, 1215, 375}},
+     {3300, 10200, 1215, 375}},
     {"Command5", does(Action::Cancel), Kind::Push, nullptr, "Cancel", Label::Own, nullptr, true,
-     "Give Up??", {4620, 9120, 1000, 375}},
+     "Give Up??", {4620, 10200, 1000, 375}},
     {"chkRegistryFree", holds(&P::makeRegistryFree), Kind::Check, nullptr, "Registry-free",
      Label::Own, nullptr, true,
      "Embed the registry's class in the DLL at Build Script, so that Inventor loads it with "
      "nothing registered",
-     {5700, 9150, 1215, 315}},
+     {5700, 10230, 1215, 315}},
 };
 
 constexpr int kExpectedClientWidth = 6930;
-constexpr int kExpectedClientHeight = 9540;
+constexpr int kExpectedClientHeight = 10620;
 
 const ExpectedGroup& expectedGroup(const char* name) {
     for (const ExpectedGroup& g : kGroups)
@@ -348,7 +358,7 @@ TEST_F(WindowTest, WindowHasItsCaptionClientSizeFrameAndOneMenuEntry) {
     RECT client;
     GetClientRect(hwnd, &client);
     EXPECT_EQ(client.right, MulDiv(6930, dpiX, 1440));
-    EXPECT_EQ(client.bottom, MulDiv(9540, dpiY, 1440));
+    EXPECT_EQ(client.bottom, MulDiv(kExpectedClientHeight, dpiY, 1440));
     const LONG style = GetWindowLongA(hwnd, GWL_STYLE);
     EXPECT_TRUE(style & WS_THICKFRAME);
     EXPECT_TRUE(style & WS_MINIMIZEBOX);
@@ -414,7 +424,7 @@ TEST_F(WindowTest, EveryControlStandsWhereItBelongsWithItsCaptionTooltipAndState
         // A field starts with the record's value, and the value is the expected one.
         if (expected.initial) {
             EXPECT_EQ(windowText(c), expected.initial);
-            EXPECT_EQ(window->project().*expected.where.shows, expected.initial);
+            if (expected.where.shows) EXPECT_EQ(window->project().*expected.where.shows, expected.initial);
         }
 
         HWND caption = window->captionLabel(c);

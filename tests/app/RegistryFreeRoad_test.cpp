@@ -161,7 +161,7 @@ TEST_P(RegistryFreeRoad, PicksTheDeclaredClassAndInstallsItUnregistered) {
 
     test::type(window->field(&AddinProject::menuName), "Gizmo");
     test::type(window->field(&AddinProject::description), "Gizmo tools");
-    test::type(window->field(&AddinProject::minInventorVersion), "28");
+    test::type(window->field(&AddinProject::firstRelease), "2025");
     test::type(window->field(&AddinProject::installDir), "C:\\Unused");
     test::type(window->field(&AddinProject::productName), "Gizmo Product");
 
@@ -201,7 +201,7 @@ TEST_P(RegistryFreeRoad, PicksTheDeclaredClassAndInstallsItUnregistered) {
     EXPECT_EQ(test::runToTheEnd("\"" + installer + "\" /S /CurrentUser"), 0u);
     EXPECT_EQ(filesIn(addinFolder()),
               (std::set<std::string>{"Autodesk." + base() + ".Inventor.addin", declared.file,
-                                     "Uninst" + base() + ".exe"}));
+                                     "Install.log", "Uninst" + base() + ".exe"}));
     EXPECT_FALSE(test::keyExists(HKEY_CLASSES_ROOT, classKey));
     char entry[1024] = {};
     DWORD size = sizeof entry;
@@ -267,7 +267,7 @@ protected:
         deriveNames(p);
         p.menuName = "Gizmo";
         p.description = "Gizmo tools";
-        p.minInventorVersion = "28";
+        p.firstRelease = "2025";
         p.installDir = "C:\\Unused";
         p.productName = "Gizmo Product";
         p.signCommand = signCommand;

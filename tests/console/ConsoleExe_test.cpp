@@ -524,10 +524,17 @@ TEST_F(ConsoleExe, ARegistryFreeAddinNeedsNoRegistration) {
         EXPECT_FALSE(test::keyExists(HKEY_CLASSES_ROOT, std::string("CLSID\\") + c.clsid));
     }
 
-    // Inventor 2024 (28) and older cannot load a .NET 8 add-in.
+    // Inventor 2024 and older cannot load a .NET 8 add-in: the releases it
+    // starts with (2002 and later) are refused, naming the first.
     const Ran old = run(Args{"--dll", at("Net8 Gizmo.dll")} + values());
     EXPECT_EQ(old.code, 1u);
-    EXPECT_NE(old.err.find("This add-in targets .NET 8"), std::string::npos) << old.err;
+    EXPECT_NE(old.err.find("Net8 Gizmo.dll) targets .NET 8 (.NETCoreApp,Version=v8.0), which Inventor "
+                           "2002 cannot load: it runs .NET Framework 4.8."),
+              std::string::npos)
+        << old.err;
+    const Ran early = run(Args{"--dll", at("Net8 Gizmo.dll")} + values() + Args{"--releases", "2024-"});
+    EXPECT_EQ(early.code, 1u);
+    EXPECT_NE(early.err.find("which Inventor 2024 cannot load"), std::string::npos) << early.err;
 }
 
 // A compiler that never ends is ended at the limit, its process with it,

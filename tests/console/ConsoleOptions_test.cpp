@@ -58,7 +58,9 @@ TEST(ConsoleOptions, EveryValueReachesItsField) {
     EXPECT_EQ(p.unregFileName, "D:\\r\\Out.reg");
     EXPECT_EQ(p.menuName, "Gizmo \"Pro\"");
     EXPECT_EQ(p.description, "--fast tools");
-    EXPECT_EQ(p.minInventorVersion, "11");
+    // An older project's "greater than 11" is 2008 and later.
+    EXPECT_EQ(p.firstRelease, "2008");
+    EXPECT_EQ(p.minInventorVersion, "");
     EXPECT_FALSE(p.r6Category);
     EXPECT_EQ(p.installDir, "$PROGRAMFILES\\Gizmo");  // a folder on the target, kept as given
     EXPECT_EQ(p.productName, "Gizmo \xE9");
@@ -210,9 +212,9 @@ TEST(ConsoleOptions, EveryOptionInTheHelpIsAccepted) {
         if (name == "--help" || name == "--version" || name == "--dll") continue;
         // A value's placeholder is in capitals; a flag's help starts in lower case.
         const bool takesValue =
-            !meta.empty() && meta.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos;
+            !meta.empty() && meta.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ=") == std::string::npos;
         Args args = {"--dll", "C:\\a\\Gizmo.dll", name};
-        if (takesValue) args.push_back(meta == "SECONDS" ? "5" : "x");
+        if (takesValue) args.push_back(meta == "SECONDS" ? "5" : meta == "YEARS=PATH" ? "2025-=x.dll" : "x");
         const ParsedCommandLine parsed = parse(args);
         EXPECT_TRUE(parsed.ok) << line << ": " << parsed.error;
         ++options;
@@ -220,6 +222,30 @@ TEST(ConsoleOptions, EveryOptionInTheHelpIsAccepted) {
     EXPECT_GE(options, 18);
     for (const char* code : {"  0  ", "  1  ", "  2  ", "  3  ", "  4  ", "  5  "})
         EXPECT_NE(helpText("vantrelc").find(code), std::string::npos) << code;
+}
+
+// --build is given once per further build; one that names --dll itself
+// gives step 1's releases, and one without its releases is a usage error.
+TEST(ConsoleOptions, FurtherBuildsAndTheReleasesOfTheDll) {
+    const ParsedCommandLine parsed =
+        parseCommandLine({"--dll", "C:\\b\\net48\\A.dll", "--build", "2022-2024=C:\\b\\net48\\A.dll",
+                          "--build=2025-=net8\\A.dll"},
+                         [](const std::string& path) { return path.find(':') == 1 ? path : "C:\\work\\" + path; });
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    const AddinProject& p = parsed.options.project;
+    EXPECT_EQ(p.firstRelease, "2022");
+    EXPECT_EQ(p.lastRelease, "2024");
+    EXPECT_EQ(p.furtherBuilds, (std::vector<FurtherBuild>{{"2025-", "C:\\work\\net8\\A.dll"}}));
+    EXPECT_TRUE(parsed.options.givenKeys.count("Build"));
+
+    for (const char* wrong : {"net8\\A.dll", "=net8\\A.dll", "2025-="}) {
+        const ParsedCommandLine refused = parseCommandLine({"--dll", "C:\\b\\A.dll", "--build", wrong});
+        EXPECT_FALSE(refused.ok) << wrong;
+        EXPECT_EQ(refused.error, std::string("--build") + kMsgNeedsBuild) << wrong;
+    }
+    const ParsedCommandLine both =
+        parseCommandLine({"--dll", "C:\\b\\A.dll", "--releases", "2025-", "--inventor-version", "27"});
+    EXPECT_EQ(both.error, "--inventor-version contradicts --releases");
 }
 
 }  // namespace

@@ -189,8 +189,8 @@ TEST_F(NetInstallerTest, InstallsForEitherScopeAndItsEntryRemovesExactlyThat) {
 
         EXPECT_EQ(test::runToTheEnd("\"" + installer_ + "\" /S " + scope.option), 0u);
         EXPECT_EQ(filesIn(folder),
-                  (std::set<std::string>{"Autodesk.NetWidget.Inventor.addin", "NetWidget.dll",
-                                         "Read Me.txt", "UninstNetWidget.exe"}));
+                  (std::set<std::string>{"Autodesk.NetWidget.Inventor.addin", "Install.log",
+                                         "NetWidget.dll", "Read Me.txt", "UninstNetWidget.exe"}));
         EXPECT_EQ(test::readFile(joinPath(folder, "NetWidget.dll")), test::readFile(dll_));
         EXPECT_EQ(test::readFile(joinPath(folder, "Autodesk.NetWidget.Inventor.addin")),
                   test::readFile(manifest_));
@@ -220,8 +220,8 @@ TEST_F(NetInstallerTest, InstallsForEitherScopeAndItsEntryRemovesExactlyThat) {
 // other; one started with the other scope's switch removes nothing.
 TEST_F(NetInstallerTest, AnUninstallerStartedByItselfRemovesExactlyItsOwnInstallation) {
     ASSERT_EQ(writeAndCompile(), 0u);
-    const std::set<std::string> installed = {"Autodesk.NetWidget.Inventor.addin", "NetWidget.dll",
-                                             "Read Me.txt", "UninstNetWidget.exe"};
+    const std::set<std::string> installed = {"Autodesk.NetWidget.Inventor.addin", "Install.log",
+                                             "NetWidget.dll", "Read Me.txt", "UninstNetWidget.exe"};
     const auto whole = [&](const Scope& scope) {
         return filesIn(addinFolder(scope)) == installed &&
                registryText(scope.root, kUninstallKey, "InstallLocation") == addinFolder(scope);

@@ -285,6 +285,14 @@ TEST(LoadCheck, EachReasonAndNote) {
              return m.framework(kAllUsers);
          },
          {"duplicate"}, {}},
+        // Builds of one add-in for different releases share their ClassId.
+        {"the same ClassId in an .addin for other releases", 2024,
+         [](Machine& m) {
+             m.files.files[kUserPlugins + "\\W\\2025\\W2025.addin"] = addin(
+                 kFrameworkClass, "W.dll", "<SupportedSoftwareVersionGreaterThan>28..</SupportedSoftwareVersionGreaterThan>");
+             return m.framework(kAllUsers, "<SupportedSoftwareVersionLessThan>29..</SupportedSoftwareVersionLessThan>");
+         },
+         {}, {}},
         {"overridden by the user's .addin of the same name", 2024,
          [](Machine& m) {
              m.files.files[kUserPlugins + "\\W2\\W.addin"] = addin(kFrameworkClass, "W.dll");

@@ -95,7 +95,9 @@ TEST(DeriveNames, OverwritesEditedNamesAndIgnoresAnEmptyPath) {
 TEST(AddinProjectRecord, StartsWithTheWindowsInitialValues) {
     AddinProject p;
     EXPECT_EQ(p.dllPath, "MyAddin.dll");
-    EXPECT_EQ(p.minInventorVersion, "5");
+    EXPECT_EQ(p.firstRelease, "2002");  // what "greater than 5" meant
+    EXPECT_EQ(p.lastRelease, "");
+    EXPECT_EQ(p.minInventorVersion, "");
     EXPECT_TRUE(p.r6Category);
     EXPECT_EQ(p.installDir, "C:\\Program Files\\Autodesk\\Macros\\MyAddin");
     EXPECT_EQ(p.productVersion, "1.0.0");
@@ -156,7 +158,7 @@ TEST(BuildCheck, AnswersWithTheFirstFailingRule) {
         {"server", [](AddinProject& p) { p.serverPath.clear(); }, missing},
         {"menu", [](AddinProject& p) { p.menuName.clear(); }, missing},
         {"description", [](AddinProject& p) { p.description.clear(); }, missing},
-        {"version limit", [](AddinProject& p) { p.minInventorVersion.clear(); }, missing},
+        {"first release", [](AddinProject& p) { p.firstRelease.clear(); }, missing},
         {"product", [](AddinProject& p) { p.productName.clear(); }, missing},
         {"version", [](AddinProject& p) { p.productVersion.clear(); }, missing},
         {"installer", [](AddinProject& p) { p.installerName.clear(); }, missing},

@@ -1,4 +1,5 @@
 #include "project/ProjectFile.h"
+#include "project/AddinBuilds.h"
 
 #include <gtest/gtest.h>
 
@@ -31,12 +32,9 @@ AddinProject roundTrip(const AddinProject& p, const std::string& dllDir = kDllDi
     EXPECT_TRUE(text.ok) << text.problem;
     const ProjectFileRead read = parseProjectFile(text.text, dllDir, kAnsi);
     EXPECT_EQ(read.state, ProjectFileState::Read) << read.problem << "\n" << text.text;
-    // A key that is left out when empty is present whenever it holds a value.
-    const std::vector<ProjectKey>& keys = projectKeys();
+    const auto& keys = projectKeys();
     for (std::size_t k = 0; k < keys.size(); ++k)
-        EXPECT_TRUE(read.file.present[k] ||
-                    (!keys[k].writtenWhenEmpty && keys[k].text && (p.*keys[k].text).empty()))
-            << keys[k].name;
+        EXPECT_TRUE(read.file.present[k] || keys[k].omitEmpty || keys[k].builds) << keys[k].name;
     return read.file.values;
 }
 
@@ -44,8 +42,10 @@ void expectSameValues(const AddinProject& a, const AddinProject& b) {
     for (const ProjectKey& key : projectKeys()) {
         if (key.flag)
             EXPECT_EQ(a.*key.flag, b.*key.flag) << key.name;
-        else
+        else if (key.text)
             EXPECT_EQ(a.*key.text, b.*key.text) << key.name;
+        else
+            EXPECT_TRUE(sameValue(key, a, b)) << key.name;
     }
 }
 
@@ -63,6 +63,9 @@ TEST(ProjectFile, HostileValuesSurviveTheRoundTrip) {
             AddinProject p = widget();
             for (const ProjectKey& key : projectKeys())
                 if (key.text) p.*key.text = key.kind == ProjectValueKind::Path ? folder + value : value;
+            // An older project's number is read as the releases it meant: not here.
+            p.minInventorVersion.clear();
+            p.furtherBuilds = {{"2025-", folder + "net8\\" + value + ".dll"}};
             expectSameValues(roundTrip(p), p);
         }
     }
@@ -72,6 +75,34 @@ TEST(ProjectFile, HostileValuesSurviveTheRoundTrip) {
         EXPECT_EQ(roundTrip(p).r6Category, r6);
         p.makeRegistryFree = r6;
         EXPECT_EQ(roundTrip(p).makeRegistryFree, r6);
+    }
+}
+
+// A file of an older Vantrel stores the "greater than" number: it keeps its
+// meaning, as the releases from the version after it, and is written back so.
+TEST(ProjectFile, AnOlderFilesNumberMeansWhatItMeant) {
+    const struct {
+        const char* number;
+        const char* firstRelease;
+        const char* greaterThan;
+        const char* writtenAs;
+    } cases[] = {
+        {"27", "2024", "27", "FirstRelease=2024\r\nLastRelease=\r\n"},
+        {"5", "2002", "5", "FirstRelease=2002\r\nLastRelease=\r\n"},
+        {"5.3.2", "", "5.3.2", "FirstRelease=\r\nLastRelease=\r\nInventorVersion=5.3.2\r\n"},
+    };
+    for (const auto& c : cases) {
+        const ProjectFileRead read = parseProjectFile(
+            std::string("[Vantrel]\r\nFormat=1\r\nInventorVersion=") + c.number + "\r\n", kDllDir, kAnsi);
+        ASSERT_EQ(read.state, ProjectFileState::Read) << read.problem;
+        AddinProject p = widget();
+        p.lastRelease = "2030";
+        applyProjectFile(read.file, p);
+        EXPECT_EQ(p.firstRelease, c.firstRelease) << c.number;
+        EXPECT_EQ(p.lastRelease, "") << c.number;
+        EXPECT_EQ(greaterThanVersion(p), c.greaterThan) << c.number;
+        const std::string text = formatProjectFile(p, ProjectFileEncoding::Ansi, kAnsi).text;
+        EXPECT_NE(text.find(c.writtenAs), std::string::npos) << text;
     }
 }
 
@@ -85,12 +116,18 @@ TEST(ProjectFile, EveryKeyIsWrittenOnceAndNeverTheClass) {
     const std::string text = formatProjectFile(p, ProjectFileEncoding::Ansi, kAnsi).text;
     EXPECT_EQ(text,
               "; Vantrel project: read when the DLL beside it is picked, written after each build.\r\n"
-              "[Vantrel]\r\nFormat=1\r\nMenuName=Widget\r\nDescription=\r\nInventorVersion=5\r\n"
-              "R6Category=1\r\nInstallDir=C:\\Program Files\\Autodesk\\Macros\\MyAddin\r\n"
+              "[Vantrel]\r\nFormat=2\r\nMenuName=Widget\r\nDescription=\r\nFirstRelease=2002\r\n"
+              "LastRelease=\r\nR6Category=1\r\nInstallDir=C:\\Program Files\\Autodesk\\Macros\\MyAddin\r\n"
               "ProductName=\r\nProductVersion=1.0.0\r\nReadme=\r\nLicence=\r\n"
               "RegFile=Reg-Widget.reg\r\nUnRegFile=UnReg-Widget.reg\r\nInstaller=InstWidget.exe\r\n"
               "Uninstaller=UninstWidget.exe\r\nSignCommand=signtool sign /a \"%1\"\r\n"
               "MakeRegistryFree=0\r\n");
+    // A further build is a line of its own, its DLL relative where it can be.
+    p.furtherBuilds = {{"2025-", kDllDir + "net8\\Widget.dll"}, {"2020-2021", "D:\\old\\Widget.dll"}};
+    EXPECT_NE(formatProjectFile(p, ProjectFileEncoding::Ansi, kAnsi)
+                  .text.find("MakeRegistryFree=0\r\nBuild=2025-=net8\\Widget.dll\r\n"
+                             "Build=2020-2021=D:\\old\\Widget.dll\r\n"),
+              std::string::npos);
     for (const char* never : {"Widget.Addin", "{11111111", "Widget.dll"})
         EXPECT_EQ(text.find(never), std::string::npos) << never;
 }
@@ -229,7 +266,9 @@ TEST(ProjectFile, ADamagedFileSaysWhatIsWrong) {
         {head + "Description=\"a\" b\r\n", "line 3: text after the closing quote"},
         {head + "R6Category=maybe\r\n", "line 3: R6Category must be 1 or 0"},
         {head + "R6Category=\r\n", "line 3: R6Category must be 1 or 0"},
-        {"[Vantrel]\r\nFormat=2\r\n", "its format version is not known: 2"},
+        {"[Vantrel]\r\nFormat=3\r\n", "its format version is not known: 3"},
+        {head + "Build=net8\\Widget.dll\r\n",
+         "line 3: Build must be the releases and the DLL of a further build, such as 2025-=net8\\Widget.dll"},
         {"[Vantrel]\r\nMenuName=Widget\r\n", "it has no Format key"},
         {"[Other]\r\nFormat=1\r\n", "it has no [Vantrel] section"},
         {"", "it has no [Vantrel] section"},
@@ -389,6 +428,7 @@ TEST(ProjectFile, RandomValuesRoundTripAndRandomBytesNeverCrash) {
                 p.*key.flag = random() % 2 == 0;
                 continue;
             }
+            if (!key.text || key.text == &AddinProject::minInventorVersion) continue;
             std::string value(random() % 12, ' ');
             for (char& c : value) c = alphabet[random() % alphabet.size()];
             p.*key.text = key.kind == ProjectValueKind::Path ? kDllDir + value : value;

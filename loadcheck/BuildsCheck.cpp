@@ -1,0 +1,77 @@
+#include "loadcheck/BuildsCheck.h"
+
+#include <algorithm>
+
+#include "loadcheck/Releases.h"
+#include "project/AddinBuilds.h"
+#include "project/AddinDeclaration.h"
+#include "project/NetMetadata.h"
+#include "project/Bitness.h"
+
+namespace vantrel {
+
+namespace {
+
+// Larger files are no add-in: the load check reads no more either.
+constexpr std::uint64_t kMaxBuildBytes = 512ull << 20;
+
+std::string capitalised(std::string words) {
+    if (!words.empty() && words[0] >= 'a' && words[0] <= 'z') words[0] = static_cast<char>(words[0] - 'a' + 'A');
+    return words;
+}
+
+// The first release of the build that cannot load what its DLL targets.
+std::optional<std::string> runtimeProblem(const AddinBuild& build, const std::string& image) {
+    const auto net = readNetMetadata(image);
+    if (!net) return std::nullopt;
+    const unsigned targeted = targetedNetVersion(*net);
+    const int last = build.releases.open() ? std::max(build.releases.first, kLatestKnownRelease)
+                                           : build.releases.last;
+    for (int year = build.releases.first; year <= last; ++year) {
+        InventorRelease release;
+        release.year = year;
+        if (releaseLoadsTarget(release, targeted)) continue;
+        const std::string target = net->targetFramework.empty() ? "" : " (" + net->targetFramework + ")";
+        return capitalised(buildWords(build)) + kMsgBuildRuntime1 + std::to_string(targeted) + target +
+               kMsgBuildRuntime2 + std::to_string(year) + kMsgBuildRuntime3 +
+               runtimeName(releaseRuntime(release)) + kMsgBuildRuntime4;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> buildsCheck(const AddinProject& p, FileSystem& files) {
+    const BuildTable table = addinBuilds(p);
+    if (!table.ok()) return table.problem;
+    if (table.builds.size() > 1 && !loadsUnregistered(p)) return std::string(kMsgBuildsNeedAddinFile);
+    for (const AddinBuild& build : table.builds) {
+        std::string image;
+        std::uint64_t length = 0;
+        const bool read = (!files.fileLength(build.dllPath, length) || length <= kMaxBuildBytes) &&
+                          files.readAll(build.dllPath, image);
+        // Step 1's DLL was read at the pick: the record says what it holds.
+        if (build.stepOne) {
+            if (read && p.dllIsDotNet)
+                if (auto problem = runtimeProblem(build, image)) return problem;
+            continue;
+        }
+        const std::string words = capitalised(buildWords(build));
+        if (!read) {
+            const std::string reason = files.lastFailure();
+            return words + kMsgBuildUnreadable + (reason.empty() ? std::string("it is not there") : reason);
+        }
+        const PeInfo pe = readPe(image);
+        if (!pe.damage.empty()) return words + kMsgBuildDamaged + pe.damage;
+        const AddinDeclaration declared = readDeclaration(image, splitPath(build.dllPath).file);
+        if (!declared.found()) return words + kMsgBuildNoClass;
+        if (!sameClsid(declared.clsid, p.clsid))
+            return words + kMsgBuildOtherClass1 + declared.clsid + kMsgBuildOtherClass2 + p.clsid +
+                   kMsgBuildOtherClass3;
+        if (pe.dotNet)
+            if (auto problem = runtimeProblem(build, image)) return problem;
+    }
+    return std::nullopt;
+}
+
+}  // namespace vantrel
