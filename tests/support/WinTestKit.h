@@ -150,6 +150,17 @@ inline bool startProcess(const std::string& commandLine, HANDLE& process, DWORD&
     return true;
 }
 
+// Wine's own processes, started on demand by the first program that needs
+// them (services.exe for a signature check, say) and running on for the
+// prefix: never a program's hand-over.
+inline bool systemService(const char* exe) {
+    static const char* const names[] = {"services.exe", "winedevice.exe", "plugplay.exe", "svchost.exe",
+                                        "rpcss.exe",    "explorer.exe",   "conhost.exe",  "winedbg.exe"};
+    for (const char* name : names)
+        if (lstrcmpiA(exe, name) == 0) return true;
+    return false;
+}
+
 // The one process that `parent` handed over to (an uninstaller runs on from
 // a copy of itself), opened to be waited on and ended; nullptr unless there
 // is exactly one. id becomes its id.
@@ -160,7 +171,8 @@ inline HANDLE openOnlyChild(DWORD parent, DWORD& id) {
     PROCESSENTRY32 entry = {};
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
-        if (entry.th32ParentProcessID == parent) children.push_back(entry.th32ProcessID);
+        if (entry.th32ParentProcessID == parent && !systemService(entry.szExeFile))
+            children.push_back(entry.th32ProcessID);
     CloseHandle(snapshot);
     if (children.size() != 1) return nullptr;
     id = children[0];
