@@ -5,6 +5,7 @@
 
 #include "external/SignCommand.h"
 #include "generators/NameGuid.h"
+#include "project/AddinBuilds.h"
 #include "project/AddinDeclaration.h"
 
 namespace vantrel {
@@ -54,8 +55,18 @@ std::string msiUpgradeCode(const AddinProject& p) {
 
 std::vector<MsiFile> msiFiles(const AddinProject& p) {
     std::vector<MsiFile> files;
+    // Several builds: each in the folder of its releases with its own .addin,
+    // as the registry-free NSIS installer lays them out.
+    const BuildTable table = addinBuilds(p);
+    const bool severalBuilds = table.ok() && table.builds.size() > 1;
+    if (severalBuilds)
+        for (const AddinBuild& build : table.builds) {
+            const AddinProject record = buildRecord(p, build);
+            files.push_back({build.dllPath, build.folder, splitPath(build.dllPath).file, 0});
+            files.push_back({addinManifestPath(record), build.folder, addinManifestName(record), 0});
+        }
     for (const std::string* path : {&p.dllPath, &p.readmePath, &p.licensePath}) {
-        if (path->empty()) continue;
+        if (path->empty() || (severalBuilds && path == &p.dllPath)) continue;
         files.push_back({*path, std::string(), splitPath(*path).file, 0});
         // The manifest goes beside the DLL.
         if (path == &p.dllPath)
@@ -74,7 +85,7 @@ std::optional<std::string> msiRefusal(const AddinProject& p, const std::string& 
     const std::vector<MsiFile> files = msiFiles(p);
     for (std::size_t i = 0; i < files.size(); ++i)
         for (std::size_t j = 0; j < i; ++j)
-            if (upper(files[i].name) == upper(files[j].name))
+            if (upper(files[i].subfolder + "\\" + files[i].name) == upper(files[j].subfolder + "\\" + files[j].name))
                 return kMsgMsiSameName + files[j].source + " and " + files[i].source + ".";
     return std::nullopt;
 }

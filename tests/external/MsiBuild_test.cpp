@@ -99,6 +99,28 @@ TEST_F(MsiBuildTest, PacksWhatTheRegistryFreeInstallerInstallsAndMovesItIntoPlac
     EXPECT_EQ(writer_.written->property("Manufacturer"), "Widget Works");
 }
 
+// Several builds: each in the folder of its releases with its own .addin,
+// as the registry-free NSIS installer lays them out; the readme at the top.
+TEST_F(MsiBuildTest, EachBuildGoesIntoTheFolderOfItsReleases) {
+    project_.firstRelease = "2022";
+    project_.lastRelease = "2024";
+    project_.furtherBuilds = {{"2025-", "C:\\Addins\\net8\\Widget.dll"}};
+    files_.files["C:\\Addins\\net8\\Widget.dll"] = std::string(80, 'y');
+    files_.files["C:\\Addins\\net8\\Autodesk.Widget.Inventor.addin"] = "<Addin/>";
+    std::vector<std::string> placed;
+    for (const MsiFile& file : msiFiles(project_))
+        placed.push_back(file.subfolder + "|" + file.name + "|" + file.source);
+    EXPECT_EQ(placed, (std::vector<std::string>{
+                          "2022-2024|Widget.dll|C:\\Addins\\Widget.dll",
+                          "2022-2024|Autodesk.Widget.Inventor.addin|C:\\Addins\\Autodesk.Widget.Inventor.addin",
+                          "2025|Widget.dll|C:\\Addins\\net8\\Widget.dll",
+                          "2025|Autodesk.Widget.Inventor.addin|C:\\Addins\\net8\\Autodesk.Widget.Inventor.addin",
+                          "|Readme.txt|C:\\Docs\\Readme.txt",
+                      }));
+    const MsiBuildOutcome outcome = build();
+    EXPECT_EQ(outcome.end, MsiBuildEnd::Built) << outcome.message;
+}
+
 TEST_F(MsiBuildTest, RefusesBeforeAnythingIsWritten) {
     const struct {
         const char* what;
