@@ -53,6 +53,13 @@ std::string volumeRoot(const std::string& key) {
     return key;
 }
 
+// Every version tag of the file lets the release read it.
+bool tagsAllow(const AddinFile& file, const InventorRelease& release) {
+    for (const VersionTag& tag : file.tags)
+        if (!tagAllows(tag, releaseVersion(release))) return false;
+    return true;
+}
+
 // One spelling per path: either separator, any letter case.
 std::string pathKey(const std::string& path) {
     std::string key = lowerAscii(path);
@@ -77,6 +84,12 @@ bool LoadChecker::exists(const std::string& path) {
     return lengthOf(path, length);
 }
 
+void LoadChecker::remember(const std::string& folder, const std::vector<FolderEntry>& entries) {
+    listedFolders_.insert(pathKey(folder));
+    for (const FolderEntry& entry : entries)
+        if (!entry.folder) listed_[pathKey(joinFolder(folder, entry.name))] = entry.length;
+}
+
 bool LoadChecker::lengthOf(const std::string& path, std::uint64_t& length) {
     // A folder already walked answers from its listing: no second look at the disk.
     const std::string key = pathKey(path);
@@ -93,9 +106,7 @@ bool LoadChecker::lengthOf(const std::string& path, std::uint64_t& length) {
     if (++asked_[folderKey] == kListAfterAsks) {
         std::vector<FolderEntry> entries;
         if (files_.listFolder(folder, entries)) {
-            listedFolders_.insert(folderKey);
-            for (const FolderEntry& entry : entries)
-                if (!entry.folder) listed_[pathKey(joinFolder(folder, entry.name))] = entry.length;
+            remember(folder, entries);
             return lengthOf(path, length);
         }
     }
@@ -198,14 +209,13 @@ std::vector<std::string> LoadChecker::addinFilesBelow(const std::string& folder)
         pending.pop_back();
         std::vector<FolderEntry> entries;
         if (!files_.listFolder(current, entries)) continue;
-        listedFolders_.insert(pathKey(current));
+        remember(current, entries);
         std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
             return lowerAscii(a.name) < lowerAscii(b.name);
         });
         std::vector<std::pair<std::string, int>> below;
         for (const FolderEntry& entry : entries) {
             const std::string path = joinFolder(current, entry.name);
-            if (!entry.folder) listed_[pathKey(path)] = entry.length;
             if (entry.folder) {
                 if (depth < 32) below.push_back({path, depth + 1});
             } else if (entry.name.size() > 6 &&
@@ -246,10 +256,7 @@ namespace {
 // release, or it lies in the release's own folder, where they are not read.
 // Builds of one add-in for different releases share a ClassId this way.
 bool taggedFor(const AddinRead& read, const InventorRelease& release, bool ownFolder) {
-    if (!read.file || ownFolder) return true;
-    for (const VersionTag& tag : read.file->tags)
-        if (!tagAllows(tag, releaseVersion(release))) return false;
-    return true;
+    return !read.file || ownFolder || tagsAllow(*read.file, release);
 }
 
 }  // namespace
@@ -259,9 +266,7 @@ std::vector<InventorRelease> LoadChecker::releasesAllowed(const AddinFile& file)
     for (int year = kFirstKnownRelease; year <= kLatestKnownRelease; ++year) {
         InventorRelease release;
         release.year = year;
-        bool all = true;
-        for (const VersionTag& tag : file.tags) all = all && tagAllows(tag, releaseVersion(release));
-        if (all) allowed.push_back(release);
+        if (tagsAllow(file, release)) allowed.push_back(release);
     }
     return allowed;
 }

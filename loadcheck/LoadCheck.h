@@ -106,6 +106,8 @@ private:
     std::map<std::string, int> asked_;  // by folder: how often the disk was asked about a file in it
     std::map<std::string, bool> registered_;  // by view and lower-case ClassId
     bool exists(const std::string& path);
+    // A folder's listing kept: its files with their lengths, and the folder as listed.
+    void remember(const std::string& folder, const std::vector<FolderEntry>& entries);
     // The length of a file, false when there is none; from a walk's listing when it has one.
     bool lengthOf(const std::string& path, std::uint64_t& length);
 };
