@@ -5,6 +5,7 @@
 #include "app/LogWindow.h"
 #include "app/AboutBox.h"
 #include "app/resource.h"
+#include "common/Sentence.h"
 #include "external/InstallerBuild.h"
 #include "loadcheck/BuildsCheck.h"
 #include "loadcheck/LoadCheck.h"
@@ -209,7 +210,7 @@ void MainWindow::createControls() {
             const DWORD align = row.captionPlace == CaptionPlace::Left
                                     ? SS_RIGHT | SS_CENTERIMAGE
                                     : SS_LEFT;
-            windows.caption = createChild("STATIC", row.caption, align | SS_NOPREFIX, 0,
+            windows.caption = createChild("STATIC", captionOf(row), align | SS_NOPREFIX, 0,
                                           twipsToRect(captionPlace(row), dpi), -1, font);
         }
 
@@ -234,7 +235,7 @@ void MainWindow::createControls() {
             SendMessageA(c, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(browseIcon));
             break;
         case ControlKind::CheckBox:
-            c = createChild("BUTTON", row.caption, BS_AUTOCHECKBOX | WS_TABSTOP, 0, place, id,
+            c = createChild("BUTTON", captionOf(row), BS_AUTOCHECKBOX | WS_TABSTOP, 0, place, id,
                             font);
             break;
         case ControlKind::Button:
@@ -494,6 +495,7 @@ void MainWindow::pickDll(const std::string& path) {
         if (loaded_[k] && sameValue(keys[k], project_, loadedValues_))
             copyValue(keys[k], starting, project_);
     loaded_.clear();
+    otherKeys_.clear();
 
     // Choosing the same DLL again derives the names again too.
     project_.dllPath = path;
@@ -511,7 +513,7 @@ void MainWindow::pickDll(const std::string& path) {
     // A damaged DLL is said at once; no class is looked for and nothing is
     // offered (the last DLL's class went above).
     if (!project_.dllDamage.empty()) {
-        services_.prompt.tell(project_.dllPath + kMsgDamagedDll1 + project_.dllDamage + kMsgDamagedDll2);
+        services_.prompt.tell(damagedDllMessage(project_));
         return;
     }
     // Matched apart from the record: a newer pick may take the record over
@@ -530,7 +532,7 @@ void MainWindow::loadRememberedValues() {
     const std::string path = projectFilePath(project_);
     const ProjectFileRead read =
         readProjectFile(services_.files, path, project_.dllFolder, systemAnsiText());
-    std::vector<const ProjectKey*> set;
+    std::vector<const AddinField*> set;
     if (read.state == ProjectFileState::Read) {
         set = applyProjectFile(read.file, project_);
     } else if (services_.files.fileExists(project_.dllPath)) {
@@ -539,7 +541,15 @@ void MainWindow::loadRememberedValues() {
     }
     loadedValues_ = project_;
     loaded_.assign(projectKeys().size(), false);
-    for (const ProjectKey* key : set) loaded_[static_cast<std::size_t>(key - projectKeys().data())] = true;
+    for (const AddinField* key : set) loaded_[static_cast<std::size_t>(key - projectKeys().data())] = true;
+    otherKeys_ = read.file.otherKeys;
+    if (!otherKeys_.empty()) {
+        refreshFields();
+        std::string notices;
+        for (const OtherKey& other : otherKeys_)
+            notices += (notices.empty() ? "" : "\r\n") + otherKeyNotice(other);
+        services_.prompt.tell(fill(kMsgProjectFileLaterValues, {{"path", path}, {"notices", notices}}));
+    }
     if (read.state == ProjectFileState::Damaged) {
         refreshFields();
         services_.prompt.tell(kMsgProjectFileUnreadable + path + "\r\n" + read.problem + "\r\n\r\n" +
@@ -551,7 +561,7 @@ void MainWindow::saveProjectFile(const AddinProject& record) {
     const std::string path = projectFilePath(record);
     // Written back in the encoding the file is in now.
     const ProjectFileText text = formatProjectFile(
-        record, projectFileEncoding(services_.files, path), systemAnsiText());
+        record, projectFileEncoding(services_.files, path), systemAnsiText(), otherKeys_);
     if (!text.ok) {
         services_.prompt.tell(kMsgProjectFileNotWritten + path + "\r\n" + text.problem);
         return;
@@ -646,11 +656,11 @@ void MainWindow::buildScript() {
     if (project_.makeRegistryFree && canMakeRegistryFree(project_) && !makeDllRegistryFree())
         return;
     const bool regWritten =
-        regWriter_.writeRegFiles(project_, project_.regFileName, project_.unregFileName, [this] {
+        regWriter_.writeRegFiles(project_, project_.regFilePath, project_.unregFilePath, [this] {
             // A class the DLL declares itself is loaded through its .addin
             // manifest; registry keys for it would have no server.
             if (project_.registryFree) return;
-            offerRegeditMerge(services_.prompt, services_.launcher, project_, project_.regFileName);
+            offerRegeditMerge(services_.prompt, services_.launcher, project_, project_.regFilePath);
         }) == RegFilesWritten::Both;
     // Only for an add-in that Inventor loads from a manifest, unregistered;
     // each further build gets its own beside its DLL.

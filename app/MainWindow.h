@@ -20,6 +20,7 @@
 #include "generators/AddinManifestWriter.h"
 #include "generators/NsiScriptWriter.h"
 #include "generators/RegFileWriter.h"
+#include "project/ProjectFile.h"
 #include "external/MsiBuild.h"
 #include "external/RegistryFree.h"
 #include "project/AddinProject.h"
@@ -56,6 +57,8 @@ inline constexpr const char* kMsgNoSuchFile = "There is no such file:\r\n";
 inline constexpr const char* kMsgProjectFileUnreadable = "The add-in's project file could not be read:\r\n";
 inline constexpr const char* kMsgProjectFileUsualValues =
     "The usual values are used; the file is left as it is until the next build.";
+inline constexpr const char* kMsgProjectFileLaterValues =
+    "The add-in's project file was written by a later version of Vantrel:\r\n{path}\r\n{notices}";
 inline constexpr const char* kMsgProjectFileNotWritten = "The add-in's project file could not be written:\r\n";
 
 // Everything the window talks to; all of it outlives the window.
@@ -174,6 +177,8 @@ private:
     // goes back to its starting value when another DLL is picked.
     AddinProject loadedValues_;
     std::vector<bool> loaded_;
+    // A later version's values in the project file, written back with it.
+    std::vector<OtherKey> otherKeys_;
 
     bool refreshing_ = false;
     bool autoFilled_ = false;  // a DLL was chosen: colour the derived fields

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "project/AddinBuilds.h"
+#include "project/AddinFields.h"
 
 namespace vantrel {
 
@@ -94,12 +95,12 @@ const std::vector<ControlRow>& controlRows() {
     using A = Action;
     using P = AddinProject;
     static const std::vector<ControlRow> rows = {
-        {"lblClassName", K::DisplayLabel, kLookInfoBack, kFraDll, "Class Name", C::Left, E::Start,
+        {"lblClassName", K::DisplayLabel, kLookInfoBack, kFraDll, nullptr, C::Left, E::Start,
          "Class Name as Found in the Registry", {1320, 300, 4950, 300}, &P::className},
-        {"lblClsId", K::DisplayLabel, kLookInfoBack, kFraDll, "CLSID", C::Left, E::Start,
+        {"lblClsId", K::DisplayLabel, kLookInfoBack, kFraDll, nullptr, C::Left, E::Start,
          "Class ID as Found in the Registry", {1320, 660, 4950, 300}, &P::clsid},
         {"tbxInProcServer", K::TextBox, kLookInfoBack | kLookNoBorder | kLookReadOnly, kFraDll,
-         "InProcServer", C::Left, E::Start,
+         nullptr, C::Left, E::Start,
          "Should be the same as your Dll, as found in registry", {1320, 1020, 4950, 300},
          &P::serverPath},
         {"txtAddinDll", K::TextBox, kLookReadOnly | kLookAutoFilled, kFraSelectDll, nullptr,
@@ -107,13 +108,13 @@ const std::vector<ControlRow>& controlRows() {
          A::DllPathChanged},
         {"cmdBrowseDll", K::PictureButton, kLookPlain, kFraSelectDll, nullptr, C::None, E::Start,
          kBrowseTip, {5760, 240, 435, 375}, nullptr, A::BrowseDll, &kDllDialog},
-        {"tbMenu", K::TextBox, kLookPlain, kFraAddinInfo, "Add-in Manager Menu", C::Left, E::Start,
+        {"tbMenu", K::TextBox, kLookPlain, kFraAddinInfo, nullptr, C::Left, E::Start,
          "What shows in the Add-In Manager", {2340, 240, 4125, 350}, &P::menuName},
-        {"txtDescription", K::TextBox, kLookPlain, kFraAddinInfo, "Description", C::Left, E::Start,
+        {"txtDescription", K::TextBox, kLookPlain, kFraAddinInfo, nullptr, C::Left, E::Start,
          "The Description shown in the Inventor Add-in Manager", {1500, 660, 4965, 350},
          &P::description},
-        {"txtFirstRelease", K::TextBox, kLookPlain, kFraAddinInfo, "First Inventor Release",
-         C::Left, E::Start, "The first Inventor release the add-in is for, by year, i.e. 2022",
+        {"txtFirstRelease", K::TextBox, kLookPlain, kFraAddinInfo, nullptr, C::Left,
+         E::Start, "The first Inventor release the add-in is for, by year, i.e. 2022",
          {2340, 1020, 555, 315}, &P::firstRelease, A::ReleasesChanged},
         {"txtLastRelease", K::TextBox, kLookPlain, kFraAddinInfo, "to", C::Left, E::Start,
          "The last Inventor release the add-in is for; empty for every later one",
@@ -128,17 +129,17 @@ const std::vector<ControlRow>& controlRows() {
          "Widget.dll; the installer puts each in a folder of its own",
          {1500, 1740, 4965, 675}, nullptr, A::BuildsChanged, nullptr, nullptr, furtherBuildsText,
          takeFurtherBuildsText},
-        {"chkR6", K::CheckBox, kLookPlain, kFraAddinInfo, "Inventor R6  + Class ID", C::Own,
+        {"chkR6", K::CheckBox, kLookPlain, kFraAddinInfo, nullptr, C::Own,
          E::Start, "Uncheck to use Pre R6 style Class ID's  (for legacy only)",
          {4140, 1020, 2175, 315}, nullptr, A::CheckChanged, nullptr, &P::r6Category},
-        {"txtInstallDir", K::TextBox, kLookPlain, kFraInstall, "Default Install Directory", C::Left,
+        {"txtInstallDir", K::TextBox, kLookPlain, kFraInstall, nullptr, C::Left,
          E::Start, "Type in the Directory where you want users to install to",
          {2460, 180, 4000, 350}, &P::installDir},
-        {"txtProductName", K::TextBox, kLookPlain, kFraInstall, "Product Name", C::Left, E::Start,
+        {"txtProductName", K::TextBox, kLookPlain, kFraInstall, nullptr, C::Left, E::Start,
          "The name of your program to display in the Install and used as a key for Install / "
          "Unistall pointers in the registry",
          {2460, 600, 4000, 350}, &P::productName},
-        {"txtVersion", K::TextBox, kLookPlain, kFraInstall, "Product Version", C::Left, E::Start,
+        {"txtVersion", K::TextBox, kLookPlain, kFraInstall, nullptr, C::Left, E::Start,
          "Your Add-In's Version number", {2460, 1020, 915, 315}, &P::productVersion},
         {"txtReadMe", K::TextBox, kLookReadOnly, kFraReadMe, nullptr, C::None, E::Start,
          "Readme to display at Install time.  You will need to uncomment in the NSI script to "
@@ -152,22 +153,22 @@ const std::vector<ControlRow>& controlRows() {
         {"cmdLicenseFile", K::PictureButton, kLookPlain, kFraLicense, nullptr, C::None,
          E::ClassLookedUp, kBrowseTip, {5760, 240, 435, 375}, nullptr, A::BrowseFile,
          &kLicenceDialog},
-        {"txtInstall", K::TextBox, kLookAutoFilled, kFraInstall, "Install exe", C::Above, E::Start,
+        {"txtInstall", K::TextBox, kLookAutoFilled, kFraInstall, nullptr, C::Above, E::Start,
          "Name of the Installer that will be created", {240, 3060, 2835, 315}, &P::installerName},
-        {"txtUnInstall", K::TextBox, kLookAutoFilled, kFraInstall, "Uninstall exe", C::Above,
+        {"txtUnInstall", K::TextBox, kLookAutoFilled, kFraInstall, nullptr, C::Above,
          E::Start, "Name of the uninstall program that will be created at install time",
          {3300, 3060, 3195, 315}, &P::uninstallerName},
-        {"txtSignCommand", K::TextBox, kLookReadOnly, kFraInstall, "Sign Command", C::Left,
+        {"txtSignCommand", K::TextBox, kLookReadOnly, kFraInstall, nullptr, C::Left,
          E::Start,
          "The command that signs the installer, from the add-in's project file; Create "
          "Installer runs it only once you have accepted it",
          {1500, 3480, 4995, 315}, &P::signCommand},
-        {"tbRegFileName", K::TextBox, kLookAutoFilled, kFraRegFiles, "RegFileName", C::Left,
+        {"tbRegFileName", K::TextBox, kLookAutoFilled, kFraRegFiles, nullptr, C::Left,
          E::Start, "Name of the file for debugging and development", {1500, 300, 5085, 350},
-         &P::regFileName},
-        {"tbUnRegFileName", K::TextBox, kLookAutoFilled, kFraRegFiles, "UnRegFileName", C::Left,
+         &P::regFilePath},
+        {"tbUnRegFileName", K::TextBox, kLookAutoFilled, kFraRegFiles, nullptr, C::Left,
          E::Start, "Registry file to remove the Inventor Addin registration for this dll",
-         {1500, 720, 5085, 350}, &P::unregFileName},
+         {1500, 720, 5085, 350}, &P::unregFilePath},
         // The actions left to right as they are taken; Create MSI beside the
         // installer it stands in for.
         {"cmdBuildScript", K::Button, kLookPlain, nullptr, "Build Script", C::Own, E::ClassLookedUp,
@@ -180,12 +181,18 @@ const std::vector<ControlRow>& controlRows() {
         {"Command5", K::Button, kLookPlain, nullptr, "Cancel", C::Own, E::Start, "Give Up??",
          {4620, 0, 1000, 375}, nullptr, A::Cancel},
         // Shown only for a registered native DLL that declares no class.
-        {"chkRegistryFree", K::CheckBox, kLookPlain, nullptr, "Registry-free", C::Own, E::Start,
+        {"chkRegistryFree", K::CheckBox, kLookPlain, nullptr, nullptr, C::Own, E::Start,
          "Embed the registry's class in the DLL at Build Script, so that Inventor loads it "
          "with nothing registered",
          {5700, 30, 1215, 315}, nullptr, A::CheckChanged, nullptr, &P::makeRegistryFree},
     };
     return rows;
+}
+
+const char* captionOf(const ControlRow& row) {
+    if (row.caption) return row.caption;
+    const AddinField* field = row.member ? fieldOf(row.member) : row.flag ? fieldOf(row.flag) : nullptr;
+    return field && field->caption ? field->caption : "";
 }
 
 std::string releasesShown(const AddinProject& p) {

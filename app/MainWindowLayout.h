@@ -90,6 +90,8 @@ struct ControlRow {
     ControlKind kind;
     unsigned look;
     const char* group;  // nullptr: the buttons' row below the last group
+    // nullptr: the caption of the record member's field (project/AddinFields.h);
+    // a row gives its own where the window shows a shorter one ("to").
     const char* caption;
     CaptionPlace captionPlace;
     EnabledFrom enabledFrom;
@@ -113,6 +115,8 @@ void takeFurtherBuildsText(AddinProject& project, const std::string& text);
 
 const std::vector<GroupRow>& groupRows();
 const std::vector<ControlRow>& controlRows();
+// The text of the row's caption, or of the button or check box itself.
+const char* captionOf(const ControlRow& row);
 
 // The client area's height in twips: the last group's bottom and the
 // buttons' row below it.

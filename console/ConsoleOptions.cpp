@@ -1,5 +1,6 @@
 #include "console/ConsoleOptions.h"
 
+#include <iterator>
 #include <map>
 
 #include "project/AddinBuilds.h"
@@ -9,7 +10,7 @@ namespace vantrel {
 
 namespace {
 
-using Setter = void (*)(ConsoleOptions&, const std::string&);
+using Setter = std::function<void(ConsoleOptions&, const std::string&)>;
 
 struct Option {
     const char* name;
@@ -29,100 +30,44 @@ struct Section {
     std::vector<Option> options;
 };
 
+// The options that give the record's values, from its fields' rows.
+std::vector<Option> fieldOptions(HelpSection section) {
+    std::vector<Option> options;
+    for (const AddinField& f : addinFields()) {
+        if (!f.help || f.section != section) continue;
+        const char* slot = f.slot ? f.slot : f.option;
+        const bool path = f.kind == FieldKind::Path;
+        const bool repeatable = f.kind == FieldKind::Builds;
+        if (f.flag) {
+            const auto member = f.flag;
+            options.push_back({f.option, nullptr, f.help,
+                               [member](ConsoleOptions& o, const std::string&) { o.project.*member = true; },
+                               slot, false, f.key});
+            if (f.offOption)
+                options.push_back(
+                    {f.offOption, nullptr, f.offHelp,
+                     [member](ConsoleOptions& o, const std::string&) { o.project.*member = false; },
+                     slot, false, f.key});
+            continue;
+        }
+        Setter set;
+        if (f.fromOption) {
+            const auto from = f.fromOption;
+            set = [from](ConsoleOptions& o, const std::string& v) { from(o.project, v); };
+        } else {
+            const auto member = f.text;
+            set = [member](ConsoleOptions& o, const std::string& v) { o.project.*member = v; };
+        }
+        options.push_back({f.option, f.meta, f.help, set, slot, path, f.key, repeatable});
+        if (f.alias) options.push_back({f.alias, f.meta, nullptr, set, slot, path, f.key, repeatable});
+    }
+    return options;
+}
+
 const std::vector<Section>& sections() {
     static const std::vector<Section> table = {
-        {"The add-in and its files",
-         {
-             {kDllOption, "PATH", "the add-in DLL (required)",
-              [](ConsoleOptions& o, const std::string& v) { o.project.dllPath = v; },
-              nullptr, true},
-             {"--reg-file", "PATH", "registration file (Reg-<name>.reg beside the DLL)",
-              [](ConsoleOptions& o, const std::string& v) { o.project.regFileName = v; },
-              nullptr, true, kKeyRegFile},
-             {"--unreg-file", "PATH", "unregistration file (UnReg-<name>.reg beside the DLL)",
-              [](ConsoleOptions& o, const std::string& v) { o.project.unregFileName = v; },
-              nullptr, true, kKeyUnRegFile},
-             {"--menu", "TEXT", "the add-in's name in Inventor's Add-In Manager",
-              [](ConsoleOptions& o, const std::string& v) { o.project.menuName = v; },
-              nullptr, false, kKeyMenuName},
-             {"--description", "TEXT", "its description there",
-              [](ConsoleOptions& o, const std::string& v) { o.project.description = v; },
-              nullptr, false, kKeyDescription},
-             {"--releases", "YEARS",
-              "the Inventor releases it serves: 2022-2024, 2025- (and later) or 2025 (2002-)",
-              [](ConsoleOptions& o, const std::string& v) {
-                  const auto dash = v.find('-');
-                  o.project.minInventorVersion.clear();
-                  o.project.firstRelease = v.substr(0, dash);
-                  o.project.lastRelease = dash == std::string::npos ? v : v.substr(dash + 1);
-              },
-              "releases", false, kKeyFirstRelease},
-             {"--inventor-version", "N",
-              "instead of --releases, as older projects did: the releases above version N",
-              [](ConsoleOptions& o, const std::string& v) { takeInventorVersion(o.project, v); },
-              "releases", false, kKeyInventorVersion},
-             {kBuildOption, "YEARS=PATH",
-              "a further build of the add-in and the releases it serves, such as "
-              "2025-=net8\\Widget.dll (repeatable)",
-              [](ConsoleOptions& o, const std::string& v) {
-                  if (auto build = parseFurtherBuild(v)) o.project.furtherBuilds.push_back(*build);
-              },
-              nullptr, false, kKeyBuild, true},
-             {"--r6", nullptr, "the R6-and-later add-in category (the default)",
-              [](ConsoleOptions& o, const std::string&) { o.project.r6Category = true; },
-              "r6", false, kKeyR6Category},
-             {"--no-r6", nullptr, "the category of earlier versions",
-              [](ConsoleOptions& o, const std::string&) { o.project.r6Category = false; },
-              "r6", false, kKeyR6Category},
-             {"--make-registry-free", nullptr,
-              "embed the registry's class in a registered native DLL, so that Inventor loads "
-              "it with nothing registered",
-              [](ConsoleOptions& o, const std::string&) { o.project.makeRegistryFree = true; },
-              "registry-free", false, kKeyMakeRegistryFree},
-             {"--keep-registered", nullptr, "leave a registered native DLL as it is (the default)",
-              [](ConsoleOptions& o, const std::string&) { o.project.makeRegistryFree = false; },
-              "registry-free", false, kKeyMakeRegistryFree},
-         }},
-        {"The installer",
-         {
-             {"--install-dir", "DIR",
-              "default install folder (required; NSIS variables such as $PROGRAMFILES work)",
-              [](ConsoleOptions& o, const std::string& v) { o.project.installDir = v; },
-              nullptr, false, kKeyInstallDir},
-             {"--product", "NAME", "product name",
-              [](ConsoleOptions& o, const std::string& v) { o.project.productName = v; },
-              nullptr, false, kKeyProductName},
-             {"--product-version", "VERSION", "product version (1.0.0)",
-              [](ConsoleOptions& o, const std::string& v) { o.project.productVersion = v; },
-              nullptr, false, kKeyProductVersion},
-             {"--readme", "PATH", "readme file, copied and shown by the installer",
-              [](ConsoleOptions& o, const std::string& v) { o.project.readmePath = v; }, nullptr,
-              true, kKeyReadme},
-             {"--licence", "PATH", "licence file the installer shows (also --license)",
-              [](ConsoleOptions& o, const std::string& v) { o.project.licensePath = v; },
-              "licence", true, kKeyLicence},
-             {"--license", "PATH", nullptr,
-              [](ConsoleOptions& o, const std::string& v) { o.project.licensePath = v; },
-              "licence", true, kKeyLicence},
-             {"--installer", "NAME", "installer's file name, beside the DLL (Inst<name>.exe)",
-              [](ConsoleOptions& o, const std::string& v) { o.project.installerName = v; },
-              nullptr, false, kKeyInstaller},
-             {"--uninstaller", "NAME", "uninstaller's file name (Uninst<name>.exe)",
-              [](ConsoleOptions& o, const std::string& v) { o.project.uninstallerName = v; },
-              nullptr, false, kKeyUninstaller},
-             {"--publisher", "NAME",
-              "the publisher the Windows Installer package names (the product name)",
-              [](ConsoleOptions& o, const std::string& v) { o.project.publisher = v; },
-              nullptr, false, kKeyPublisher},
-             {"--upgrade-code", "GUID",
-              "the package's UpgradeCode, the same for every version (one made from the CLSID)",
-              [](ConsoleOptions& o, const std::string& v) { o.project.upgradeCode = v; },
-              nullptr, false, kKeyUpgradeCode},
-             {"--sign", "COMMAND",
-              "sign the installer and its uninstaller, or the package; %1 is the file",
-              [](ConsoleOptions& o, const std::string& v) { o.project.signCommand = v; },
-              nullptr, false, kKeySignCommand},
-         }},
+        {"The add-in and its files", fieldOptions(HelpSection::Addin)},
+        {"The installer", fieldOptions(HelpSection::Installer)},
         {"The project file (values the command line leaves open)",
          {
              {kProjectOption, "FILE", "read it instead of <name>.vantrel beside the DLL",
@@ -259,8 +204,11 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args,
             option->set(options, option->path && !value.empty() ? fullPath(value) : value);
         }
     // Either option gives the releases, and the older file's number with them.
-    if (options.givenKeys.count(kKeyFirstRelease) || options.givenKeys.count(kKeyInventorVersion))
-        options.givenKeys.insert({kKeyFirstRelease, kKeyLastRelease, kKeyInventorVersion});
+    using P = AddinProject;
+    const std::string releaseKeys[] = {keyOf(&P::firstRelease), keyOf(&P::lastRelease),
+                                       keyOf(&P::minInventorVersion)};
+    if (options.givenKeys.count(releaseKeys[0]) || options.givenKeys.count(releaseKeys[2]))
+        options.givenKeys.insert(std::begin(releaseKeys), std::end(releaseKeys));
     // A build given for --dll itself gives its releases.
     foldStepOneBuild(options.project);
 
@@ -285,31 +233,13 @@ std::string optionOfArgument(const std::vector<std::string>& args, std::size_t i
 }
 
 const FieldNames& consoleFieldNames() {
-    using P = AddinProject;
-    // The class is found in the registry, never given.
-    static const FieldNames names{{
-                                      {&P::dllPath, kDllOption},
-                                      {&P::className, "the class of --dll"},
-                                      {&P::clsid, "the CLSID of --dll"},
-                                      {&P::serverPath, "the server of --dll"},
-                                      {&P::menuName, "--menu"},
-                                      {&P::description, "--description"},
-                                      {&P::firstRelease, "--releases"},
-                                      {&P::lastRelease, "--releases"},
-                                      {&P::minInventorVersion, "--inventor-version"},
-                                      {&P::installDir, "--install-dir"},
-                                      {&P::productName, "--product"},
-                                      {&P::productVersion, "--product-version"},
-                                      {&P::readmePath, "--readme"},
-                                      {&P::licensePath, "--licence"},
-                                      {&P::installerName, "--installer"},
-                                      {&P::uninstallerName, "--uninstaller"},
-                                      {&P::publisher, "--publisher"},
-                                      {&P::upgradeCode, "--upgrade-code"},
-                                      {&P::regFileName, "--reg-file"},
-                                      {&P::unregFileName, "--unreg-file"},
-                                  },
-                                  true};
+    static const FieldNames names = [] {
+        FieldNames made;
+        for (const AddinField& f : addinFields())
+            if (checked(f)) made.names.push_back({f.text, f.option});
+        made.listMissing = true;
+        return made;
+    }();
     return names;
 }
 

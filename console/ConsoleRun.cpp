@@ -99,10 +99,10 @@ struct RunSources {
     std::set<std::string> givenKeys;
 
     RunSources(const std::string& path, const ProjectFileValues& file,
-               const std::vector<const ProjectKey*>& set, const std::set<std::string>& given)
+               const std::vector<const AddinField*>& set, const std::set<std::string>& given)
         : projectPath(path), givenKeys(given) {
         // names points into words, which never moves.
-        for (const ProjectKey* key : set) {
+        for (const AddinField* key : set) {
             if (!key->text) continue;
             words.push_back(projectValueSource(file, *key, path));
             fromFile.emplace_back(key->text, words.back());
@@ -118,8 +118,8 @@ struct RunSources {
         for (const auto& [fileMember, words] : fromFile)
             if (fileMember == member) return {words, true};
         bool given = member == &AddinProject::dllPath;
-        for (const ProjectKey& key : projectKeys())
-            if (key.text == member && givenKeys.count(key.name)) given = true;
+        for (const AddinField& key : projectKeys())
+            if (key.text == member && givenKeys.count(key.key)) given = true;
         if (!given) return {};
         for (const FieldNames::Name& name : consoleFieldNames().names)
             if (name.member == member) return {name.name, false};
@@ -281,7 +281,7 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s, const RunSources
         // that its exit code is known.
         std::optional<ProgramRun> merge;
         const auto offerMerge = [&] {
-            wrote(project.regFileName);
+            wrote(project.regFilePath);
             // As the window, which does not offer it for such an add-in.
             if (project.registryFree) {
                 if (options.merge) s.err << me << kMsgMergeRegistryFree << "\n";
@@ -289,16 +289,16 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s, const RunSources
             }
             if (!prompt.answered(kMsgAddToRegistry, options.merge)) return;
             merge = runAndWait(s.launcher,
-                               regeditMergeCommandLine(s.launcher, project, project.regFileName),
+                               regeditMergeCommandLine(s.launcher, project, project.regFilePath),
                                kStyleMinimizedFocus, Elevation::AsManifested);
             if (!merge->started) prompt.tell(notStartedMessage(kMsgRegeditFailed, merge->outcome));
         };
-        const RegFilesWritten written = writer.writeRegFiles(project, project.regFileName,
-                                                             project.unregFileName, offerMerge);
+        const RegFilesWritten written = writer.writeRegFiles(project, project.regFilePath,
+                                                             project.unregFilePath, offerMerge);
         std::optional<FileFailure> failure;
-        if (written == RegFilesWritten::RegFailed) failure = writeFailure(project.regFileName);
-        else if (written == RegFilesWritten::UnregFailed) failure = writeFailure(project.unregFileName);
-        else wrote(project.unregFileName);
+        if (written == RegFilesWritten::RegFailed) failure = writeFailure(project.regFilePath);
+        else if (written == RegFilesWritten::UnregFailed) failure = writeFailure(project.unregFilePath);
+        else wrote(project.unregFilePath);
         // As Build Script does: an add-in that Inventor loads unregistered
         // also gets the manifest it is loaded from; any other gets none.
         if (manifestWriter.writeAddinManifest(project))
@@ -316,7 +316,7 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s, const RunSources
         }
         if (failure) return fileFailure(*failure);
         if (merge && merge->failed()) return toolFailure(*merge);
-        if (merge) s.out << kOutMerged << project.regFileName << kOutWith << merge->program << "\n";
+        if (merge) s.out << kOutMerged << project.regFilePath << kOutWith << merge->program << "\n";
     }
 
     if (options.msi) {
@@ -404,7 +404,7 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
     AddinProject& project = run.project;
     const bool given = !options.projectFile.empty();
     const std::string projectPath = given ? options.projectFile : projectFilePath(project);
-    const auto keep = [&](const ProjectKey& key) { return options.givenKeys.count(key.name) > 0; };
+    const auto keep = [&](const AddinField& key) { return options.givenKeys.count(key.key) > 0; };
 
     // A port or a console is never opened: it would wait for ever.
     if (deviceName(project.dllPath)) {
@@ -415,11 +415,13 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
     // none, from the DLL's version resource. A build server stops at a
     // damaged file rather than build with the usual values.
     const ProjectFileRead read = readProjectFile(s.files, projectPath, project.dllFolder, s.ansi);
-    std::vector<const ProjectKey*> fromFile;
+    std::vector<const AddinField*> fromFile;
     switch (read.state) {
     case ProjectFileState::Read:
         fromFile = applyProjectFile(read.file, project, keep);
         s.out << kOutRead << projectPath << "\n";
+        for (const OtherKey& other : read.file.otherKeys)
+            s.out << "  " << otherKeyNotice(other) << "\n";
         break;
     case ProjectFileState::Damaged:
         s.err << me << kMsgCannotRead << projectPath << ": " << read.problem << "\n";
@@ -434,7 +436,7 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
             const auto set = applyVersionFacts(*facts, project, keep);
             if (!set.empty()) {
                 s.out << kOutFromVersion;
-                for (const ProjectKey* key : set) s.out << " " << key->name;
+                for (const AddinField* key : set) s.out << " " << key->key;
                 s.out << "\n";
             }
         }
@@ -442,14 +444,15 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
     }
 
     const RunSources sources(projectPath, read.file, fromFile, options.givenKeys);
-    const bool signGiven = options.givenKeys.count(kKeySignCommand) > 0;
+    const bool signGiven = options.givenKeys.count(keyOf(&AddinProject::signCommand)) > 0;
     std::string upgradeCode;
     const int code =
         runSteps(run, s, sources, signGiven ? std::string("--sign") : projectPath, upgradeCode);
     if (code != kExitOk || !options.saveProject) return code;
     // Kept, so that the next version's package replaces this one.
     if (!upgradeCode.empty()) project.upgradeCode = upgradeCode;
-    const ProjectFileText text = formatProjectFile(project, read.encoding, s.ansi);
+    const ProjectFileText text =
+        formatProjectFile(project, read.encoding, s.ansi, read.file.otherKeys);
     if (!text.ok) {
         s.err << me << kMsgCannotWrite << projectPath << ": " << text.problem << "\n";
         return kExitFile;

@@ -1,12 +1,12 @@
 #include "external/SignApproval.h"
 
+#include "common/Sentence.h"
 #include "external/SignCommand.h"
 
 namespace vantrel {
 
 std::string acceptSignCommandQuestion(const std::string& projectFile, const std::string& command) {
-    return kMsgAcceptSignCommand1 + projectFile + kMsgAcceptSignCommand2 + command +
-           kMsgAcceptSignCommand3;
+    return fill(kMsgAcceptSignCommand, {{"projectFile", projectFile}, {"command", command}});
 }
 
 SignApproval approveSignCommand(const AddinProject& project, const std::string& projectFile,

@@ -13,14 +13,10 @@
 namespace vantrel {
 
 inline constexpr const char* kTitleSignCommand = "Sign Command";
-// Followed by the project file's path, kMsgAcceptSignCommand2, the command
-// and kMsgAcceptSignCommand3.
-inline constexpr const char* kMsgAcceptSignCommand1 = "The add-in's project file\r\n";
-inline constexpr const char* kMsgAcceptSignCommand2 =
-    "\r\nsigns the installer with this command, which runs in the command processor:\r\n\r\n";
-inline constexpr const char* kMsgAcceptSignCommand3 =
-    "\r\n\r\nRun it? You are asked again only for another command or another project "
-    "file; No builds the installer unsigned.";
+inline constexpr const char* kMsgAcceptSignCommand =
+    "The add-in's project file\r\n{projectFile}\r\nsigns the installer with this command, which "
+    "runs in the command processor:\r\n\r\n{command}\r\n\r\nRun it? You are asked again only "
+    "for another command or another project file; No builds the installer unsigned.";
 inline constexpr const char* kMsgBuiltUnsigned =
     "The installer is built unsigned: the project file's sign command was not accepted.";
 

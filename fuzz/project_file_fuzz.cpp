@@ -65,10 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     applyProjectFile(again.file, replayed);
     // A path inside the DLL's folder in another letter case comes back with
     // the folder as the DLL's path spells it: the same file.
-    for (const ProjectKey& key : projectKeys())
-        if (key.kind == ProjectValueKind::Path
+    for (const AddinField& key : projectKeys())
+        if (key.kind == FieldKind::Path
                 ? fold(project.*key.text) != fold(replayed.*key.text)
-                : key.kind == ProjectValueKind::Builds ? !sameBuilds(project.*key.builds, replayed.*key.builds)
+                : key.kind == FieldKind::Builds ? !sameBuilds(project.*key.builds, replayed.*key.builds)
                                                       : !sameValue(key, project, replayed))
             __builtin_trap();
     return 0;

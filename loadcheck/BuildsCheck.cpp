@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/Sentence.h"
 #include "loadcheck/Releases.h"
 #include "project/AddinBuilds.h"
 #include "project/AddinDeclaration.h"
@@ -32,9 +33,11 @@ std::optional<std::string> runtimeProblem(const AddinBuild& build, const std::st
         release.year = year;
         if (releaseLoadsTarget(release, targeted)) continue;
         const std::string target = net->targetFramework.empty() ? "" : " (" + net->targetFramework + ")";
-        return capitalised(buildWords(build)) + kMsgBuildRuntime1 + std::to_string(targeted) + target +
-               kMsgBuildRuntime2 + std::to_string(year) + kMsgBuildRuntime3 +
-               runtimeName(releaseRuntime(release)) + kMsgBuildRuntime4;
+        return fill(kMsgBuildRuntime, {{"build", capitalised(buildWords(build))},
+                                       {"targeted", std::to_string(targeted)},
+                                       {"framework", target},
+                                       {"year", std::to_string(year)},
+                                       {"runtime", runtimeName(releaseRuntime(release))}});
     }
     return std::nullopt;
 }
@@ -66,8 +69,8 @@ std::optional<std::string> buildsCheck(const AddinProject& p, FileSystem& files)
         const AddinDeclaration declared = readDeclaration(image, splitPath(build.dllPath).file);
         if (!declared.found()) return words + kMsgBuildNoClass;
         if (!sameClsid(declared.clsid, p.clsid))
-            return words + kMsgBuildOtherClass1 + declared.clsid + kMsgBuildOtherClass2 + p.clsid +
-                   kMsgBuildOtherClass3;
+            return fill(kMsgBuildOtherClass,
+                        {{"build", words}, {"declared", declared.clsid}, {"clsid", p.clsid}});
         if (pe.dotNet)
             if (auto problem = runtimeProblem(build, image)) return problem;
     }

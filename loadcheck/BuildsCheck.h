@@ -27,14 +27,11 @@ inline constexpr const char* kMsgBuildUnreadable = " cannot be read: ";
 inline constexpr const char* kMsgBuildDamaged = " is damaged: ";
 inline constexpr const char* kMsgBuildNoClass =
     " declares no add-in class: Inventor could not create it from its .addin file.";
-inline constexpr const char* kMsgBuildOtherClass1 = " declares the class ";
-inline constexpr const char* kMsgBuildOtherClass2 = ", and the DLL of step 1 ";
-inline constexpr const char* kMsgBuildOtherClass3 =
-    ": the builds of one add-in share one ClassId, so that Inventor loads it once in each release.";
-inline constexpr const char* kMsgBuildRuntime1 = " targets .NET ";
-inline constexpr const char* kMsgBuildRuntime2 = ", which Inventor ";
-inline constexpr const char* kMsgBuildRuntime3 = " cannot load: it runs ";
-inline constexpr const char* kMsgBuildRuntime4 =
-    ". Give this build the releases that run it, and another build the ones before.";
+inline constexpr const char* kMsgBuildOtherClass =
+    "{build} declares the class {declared}, and the DLL of step 1 {clsid}: the builds of one "
+    "add-in share one ClassId, so that Inventor loads it once in each release.";
+inline constexpr const char* kMsgBuildRuntime =
+    "{build} targets .NET {targeted}{framework}, which Inventor {year} cannot load: it runs "
+    "{runtime}. Give this build the releases that run it, and another build the ones before.";
 
 }  // namespace vantrel

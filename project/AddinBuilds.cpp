@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/Sentence.h"
+
 namespace vantrel {
 
 bool operator==(const FurtherBuild& a, const FurtherBuild& b) {
@@ -175,7 +177,8 @@ BuildTable addinBuilds(const AddinProject& p) {
         build.folder = buildFolderName(*range);
         for (const AddinBuild& earlier : table.builds)
             if (lowerAscii(earlier.dllPath) == lowerAscii(build.dllPath)) {
-                table.problem = buildWords(earlier) + kMsgBuildsSameDll1 + buildWords(build) + kMsgBuildsSameDll2;
+                table.problem = fill(kMsgBuildsSameDll,
+                                     {{"earlier", buildWords(earlier)}, {"later", buildWords(build)}});
                 return table;
             }
         table.builds.push_back(build);
@@ -192,15 +195,17 @@ BuildTable addinBuilds(const AddinProject& p) {
         const AddinBuild& before = *sorted[i - 1];
         const AddinBuild& after = *sorted[i];
         if (before.releases.serves(after.releases.first)) {
-            table.problem = "The " + buildWords(before).substr(4) + kMsgBuildsOverlap1 +
-                            buildWords(after) + kMsgBuildsOverlap2 +
-                            std::to_string(after.releases.first) + kMsgBuildsOverlap3;
+            // "the build for ..." after the sentence's own "The".
+            table.problem = fill(kMsgBuildsOverlap, {{"before", buildWords(before).substr(4)},
+                                                     {"after", buildWords(after)},
+                                                     {"year", std::to_string(after.releases.first)}});
             return table;
         }
         if (after.releases.first > before.releases.last + 1) {
             ReleaseRange gap{before.releases.last + 1, after.releases.first - 1};
-            table.problem = kMsgBuildsGap1 + releaseRangeWords(gap) + kMsgBuildsGap2 + buildWords(before) +
-                            kMsgBuildsOverlap1 + buildWords(after) + kMsgBuildsGap3;
+            table.problem = fill(kMsgBuildsGap, {{"gap", releaseRangeWords(gap)},
+                                                 {"before", buildWords(before)},
+                                                 {"after", buildWords(after)}});
             return table;
         }
     }

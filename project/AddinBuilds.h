@@ -107,15 +107,13 @@ inline constexpr const char* kMsgLastBeforeFirst = "the last release comes befor
 inline constexpr const char* kMsgBuildNotReleases =
     "a further build is given as releases=DLL, such as 2025-=C:\\Addins\\net8\\Widget.dll, "
     "and its releases as 2022-2024, 2025- or 2025: ";
-inline constexpr const char* kMsgBuildsOverlap1 = " and ";
-inline constexpr const char* kMsgBuildsOverlap2 = " both serve Inventor ";
-inline constexpr const char* kMsgBuildsOverlap3 =
-    ": Inventor would find the add-in twice there. Give each release one build.";
-inline constexpr const char* kMsgBuildsGap1 = "No build serves Inventor ";
-inline constexpr const char* kMsgBuildsGap2 = ", between ";
-inline constexpr const char* kMsgBuildsGap3 =
-    ": give a build those releases, or move the first release of step 2.";
-inline constexpr const char* kMsgBuildsSameDll1 = " and ";
-inline constexpr const char* kMsgBuildsSameDll2 = " name the same DLL: give the further build its releases only once.";
+inline constexpr const char* kMsgBuildsOverlap =
+    "The {before} and {after} both serve Inventor {year}: Inventor would find the add-in twice "
+    "there. Give each release one build.";
+inline constexpr const char* kMsgBuildsGap =
+    "No build serves Inventor {gap}, between {before} and {after}: give a build those releases, "
+    "or move the first release of step 2.";
+inline constexpr const char* kMsgBuildsSameDll =
+    "{earlier} and {later} name the same DLL: give the further build its releases only once.";
 
 }  // namespace vantrel

@@ -2,7 +2,9 @@
 
 #include <cctype>
 
+#include "common/Sentence.h"
 #include "project/AddinBuilds.h"
+#include "project/AddinFields.h"
 
 namespace vantrel {
 
@@ -41,22 +43,18 @@ std::optional<std::string> versionCheck(const AddinProject& p) {
     const auto number = leadingNumber(version);
     if (!number) return std::nullopt;
     if (version.size() == 4 && *number >= 2000)
-        return kMsgVersionIsYear1 + version + kMsgVersionIsYear2 +
-               std::to_string(*number - 1996) + kMsgVersionIsYear3;
+        return fill(kMsgVersionIsYear,
+                    {{"version", version}, {"number", std::to_string(*number - 1996)}});
     if (p.dllIsDotNet && p.declaration.netCore && *number < 28)
-        return kMsgNetCoreVersion1 + version + kMsgNetCoreVersion2;
+        return fill(kMsgNetCoreVersion, {{"version", version}});
     return std::nullopt;
 }
 
 // The releases of step 2 are years, the last one none before the first.
 std::optional<std::string> releasesCheck(const AddinProject& p, const FieldNames& names) {
     if (!p.minInventorVersion.empty() || projectReleases(p)) return std::nullopt;
-    using P = AddinProject;
-    std::string name = "First Inventor Release";
-    for (const FieldNames::Name& field : names.names)
-        if (field.member == &P::firstRelease) name = field.name;
     const BuildTable table = addinBuilds(p);
-    return name + ": " + table.problem;
+    return names.nameOf(&AddinProject::firstRelease) + std::string(": ") + table.problem;
 }
 
 }  // namespace
@@ -105,62 +103,48 @@ void deriveNames(AddinProject& p) {
     SplitPath parts = splitPath(p.dllPath);
     p.dllFolder = parts.folder;
     p.dllBaseName = baseName(parts.file);
-    p.regFileName = p.dllFolder + "Reg-" + p.dllBaseName + ".reg";
-    p.unregFileName = p.dllFolder + "UnReg-" + p.dllBaseName + ".reg";
+    p.regFilePath = p.dllFolder + "Reg-" + p.dllBaseName + ".reg";
+    p.unregFilePath = p.dllFolder + "UnReg-" + p.dllBaseName + ".reg";
     p.installerName = "Inst" + p.dllBaseName + ".exe";
     p.uninstallerName = "Uninst" + p.dllBaseName + ".exe";
 }
 
+std::string damagedDllMessage(const AddinProject& p) {
+    return fill(kMsgDamagedDll, {{"dll", p.dllPath}, {"damage", p.dllDamage}});
+}
+
+const char* FieldNames::nameOf(std::string AddinProject::*member) const {
+    for (const Name& n : names)
+        if (n.member == member) return n.name;
+    const AddinField* field = fieldOf(member);
+    return field && field->caption ? field->caption : "";
+}
+
 const FieldNames& windowFieldNames() {
-    using P = AddinProject;
-    static const FieldNames names{{
-        {&P::dllPath, "Select Add-In Dll"},
-        {&P::className, "Class Name"},
-        {&P::clsid, "CLSID"},
-        {&P::serverPath, "InProcServer"},
-        {&P::menuName, "Add-in Manager Menu"},
-        {&P::description, "Description"},
-        {&P::firstRelease, "First Inventor Release"},
-        {&P::lastRelease, "Last Inventor Release"},
-        {&P::minInventorVersion, "Inventor Version Greater Than"},
-        {&P::installDir, "Default Install Directory"},
-        {&P::productName, "Product Name"},
-        {&P::productVersion, "Product Version"},
-        {&P::readmePath, "Readme File to Include"},
-        {&P::licensePath, "License File"},
-        {&P::installerName, "Install exe"},
-        {&P::uninstallerName, "Uninstall exe"},
-        {&P::regFileName, "RegFileName"},
-        {&P::unregFileName, "UnRegFileName"},
-        {&P::publisher, "Publisher"},
-        {&P::upgradeCode, "UpgradeCode"},
-    }};
+    static const FieldNames names = [] {
+        FieldNames made;
+        for (const AddinField& f : addinFields())
+            if (checked(f)) made.names.push_back({f.text, f.caption});
+        return made;
+    }();
     return names;
 }
 
 std::optional<std::string> buildCheck(const AddinProject& p, const FieldNames& names,
                                       ClassFields classFields,
                                       const std::optional<std::string>& lostText) {
-    if (!p.dllDamage.empty()) return p.dllPath + kMsgDamagedDll1 + p.dllDamage + kMsgDamagedDll2;
+    if (!p.dllDamage.empty()) return damagedDllMessage(p);
     if (p.installDir == kDefaultInstallDir)
         return std::string(kMsgInstallDirDefault) + "\r\"" + kDefaultInstallDir + "\"";
-    using P = AddinProject;
-    // The readme, the licence and the package's publisher and code are optional.
     std::string missing;
-    for (const FieldNames::Name& field : names.names) {
-        if (field.member == &P::readmePath || field.member == &P::licensePath ||
-            field.member == &P::publisher || field.member == &P::upgradeCode ||
-            field.member == &P::lastRelease || field.member == &P::minInventorVersion)
-            continue;
+    for (const AddinField& f : addinFields()) {
+        if (!checked(f) || f.need == FieldNeed::Optional) continue;
         // An older project's number stands for the first release.
-        if (field.member == &P::firstRelease && !p.minInventorVersion.empty()) continue;
-        if (classFields == ClassFields::Pending &&
-            (field.member == &P::className || field.member == &P::clsid ||
-             field.member == &P::serverPath))
-            continue;
-        if (!(p.*field.member).empty()) continue;
+        if (f.text == &AddinProject::firstRelease && !p.minInventorVersion.empty()) continue;
+        if (f.need == FieldNeed::FromClass && classFields == ClassFields::Pending) continue;
+        if (!(p.*f.text).empty()) continue;
         if (!names.listMissing) return std::string(kMsgMissingInputs);
-        missing += (missing.empty() ? "" : ", ") + std::string(field.name);
+        missing += (missing.empty() ? "" : ", ") + std::string(names.nameOf(f.text));
     }
     if (!missing.empty()) return std::string(kMsgMissingInputs) + kMsgMissingNames + missing;
     // Before the value rules, which would read a lost character's '?' as typed.
@@ -198,21 +182,16 @@ bool isFileNameAlone(const std::string& name) {
 }  // namespace
 
 std::optional<std::string> valueCheck(const AddinProject& p, const FieldNames& names) {
-    using P = AddinProject;
-    for (const FieldNames::Name& field : names.names) {
-        const std::string& value = p.*field.member;
-        const std::string prefix = std::string(field.name) + ": ";
-        // The add-in's and the product's names name registry keys.
-        const bool keyName = field.member == &P::menuName || field.member == &P::productName;
-        if (const auto problem = textProblem(value, keyName ? kKeyNameLimit : kInstallerStringLimit,
-                                             keyName ? kMsgKeyLimit : kMsgStringLimit))
-            return prefix + *problem;
-        if (field.member == &P::menuName && value.find('\\') != std::string::npos)
-            return prefix + kMsgBackslashInName;
-        if (field.member == &P::dllPath && splitPath(value).file.find('$') != std::string::npos)
-            return prefix + kMsgDollarInDll;
-        if ((field.member == &P::installerName || field.member == &P::uninstallerName) &&
-            !isFileNameAlone(value))
+    for (const AddinField& f : addinFields()) {
+        if (!checked(f)) continue;
+        const std::string& value = p.*f.text;
+        const std::string prefix = names.nameOf(f.text) + std::string(": ");
+        // Only a registry key's name is held to 255.
+        const char* limitWords = f.limit == kKeyNameLimit ? kMsgKeyLimit : kMsgStringLimit;
+        if (const auto problem = textProblem(value, f.limit, limitWords)) return prefix + *problem;
+        if (f.rule)
+            if (const auto problem = f.rule(value)) return prefix + *problem;
+        if (f.kind == FieldKind::FileName && !isFileNameAlone(value))
             return prefix + kMsgNotAFileName;
     }
     return std::nullopt;

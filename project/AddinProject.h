@@ -19,14 +19,12 @@ inline constexpr const char* kDefaultInstallDir = "C:\\Program Files\\Autodesk\\
 inline constexpr const char* kMsgInstallDirDefault = "The install directory needs to be something other than:";
 inline constexpr const char* kMsgMissingInputs = "Missing inputs, please fill in all values";
 // Inventor's versions are its release year minus 1996 (2025 is 29).
-inline constexpr const char* kMsgVersionIsYear1 = "The Inventor version \"";
-inline constexpr const char* kMsgVersionIsYear2 =
-    "\" is a release year. Inventor numbers its versions as the year minus 1996, so an add-in "
-    "marked with a year would never load.\r\nUse ";
-inline constexpr const char* kMsgVersionIsYear3 = " instead.";
-inline constexpr const char* kMsgNetCoreVersion1 = "This add-in targets .NET 8, which Inventor loads "
-    "from Inventor 2025 (version 29) on, but its Inventor version is ";
-inline constexpr const char* kMsgNetCoreVersion2 = ".\r\nUse 28 or higher.";
+inline constexpr const char* kMsgVersionIsYear =
+    "The Inventor version \"{version}\" is a release year. Inventor numbers its versions as the "
+    "year minus 1996, so an add-in marked with a year would never load.\r\nUse {number} instead.";
+inline constexpr const char* kMsgNetCoreVersion =
+    "This add-in targets .NET 8, which Inventor loads from Inventor 2025 (version 29) on, but its "
+    "Inventor version is {version}.\r\nUse 28 or higher.";
 
 // A further build of the add-in as given (project/AddinBuilds.h): the
 // releases it serves ("2025-") and its DLL.
@@ -36,7 +34,10 @@ struct FurtherBuild {
 };
 bool operator==(const FurtherBuild& a, const FurtherBuild& b);
 
-// One member per main-window field, named after it.
+// Every value of one add-in and its installer. What each is called and how
+// it is checked and remembered is in its row of addinFields()
+// (project/AddinFields.h); the facts read from the DLL at the end are not
+// values anyone types.
 struct AddinProject {
     std::string dllPath = "MyAddin.dll";
     std::string className;
@@ -60,8 +61,8 @@ struct AddinProject {
     std::string licensePath;
     std::string installerName;
     std::string uninstallerName;
-    std::string regFileName;
-    std::string unregFileName;
+    std::string regFilePath;
+    std::string unregFilePath;
     // The command that signs each file the installer build writes, with %1
     // for the file; empty builds unsigned installers.
     std::string signCommand;
@@ -131,16 +132,18 @@ void readDllFacts(AddinProject& project, FileSystem& files, Bits windows);
 // every .NET add-in, and a native one whose embedded manifest names the class.
 bool loadsUnregistered(const AddinProject& project);
 
-// What the build check's messages call each text value: the window's
-// captions, or the console's options.
+// What the build check's messages call each checked value: the window's
+// captions, or the console's options (or where a project file gave it).
 struct FieldNames {
     struct Name {
         std::string AddinProject::*member;
         const char* name;
     };
-    std::vector<Name> names;  // in the order the values are checked
+    std::vector<Name> names;  // in the order of addinFields()
     // Whether "Missing inputs" goes on to name the empty values.
     bool listMissing = false;
+
+    const char* nameOf(std::string AddinProject::*member) const;
 };
 const FieldNames& windowFieldNames();
 
@@ -181,9 +184,9 @@ inline constexpr const char* kMsgDollarInDll =
     "the DLL's file name holds a $, which the installer script cannot copy: rename the DLL.";
 inline constexpr const char* kMsgNotAFileName =
     "a file name alone is wanted, without a folder, a drive, a double quote or any of * ? < > |.";
-// A DLL the build refuses whatever its values: "<path>" 1 "<damage>" 2.
-inline constexpr const char* kMsgDamagedDll1 = " is not an add-in: the file is damaged (";
-inline constexpr const char* kMsgDamagedDll2 = ").";
+// A DLL the build refuses whatever its values.
+inline constexpr const char* kMsgDamagedDll = "{dll} is not an add-in: the file is damaged ({damage}).";
+std::string damagedDllMessage(const AddinProject& project);
 // Told by the front ends, which see the text before the code page does.
 inline constexpr const char* kMsgOutsideCodePage =
     "it holds characters that the Windows code page cannot hold; they would be written as \"?\".";

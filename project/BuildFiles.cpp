@@ -63,8 +63,8 @@ BuildFiles buildFiles(const AddinProject& p, const std::string& projectFile,
     const auto output = [&](R role, const std::string& path, std::string P::*member) {
         files.outputs.push_back({role, path, member ? sourceOf(member) : BuildFileSource()});
     };
-    output(R::RegFile, p.regFileName, &P::regFileName);
-    output(R::UnregFile, p.unregFileName, &P::unregFileName);
+    output(R::RegFile, p.regFilePath, &P::regFilePath);
+    output(R::UnregFile, p.unregFilePath, &P::unregFilePath);
     output(R::AddinManifest, addinManifestPath(p), nullptr);
     for (const AddinBuild& build : builds.builds)
         if (!build.stepOne) output(R::AddinManifest, addinManifestPath(buildRecord(p, build)), nullptr);

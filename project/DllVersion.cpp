@@ -27,25 +27,25 @@ std::string threePartVersion(const std::string& text) {
     return parts[0] + "." + parts[1] + "." + parts[2];
 }
 
-std::vector<const ProjectKey*> applyVersionFacts(const DllVersionFacts& facts, AddinProject& project,
-                                                 const std::function<bool(const ProjectKey&)>& keep) {
+std::vector<const AddinField*> applyVersionFacts(const DllVersionFacts& facts, AddinProject& project,
+                                                 const std::function<bool(const AddinField&)>& keep) {
     const AddinProject starting;
     std::string version = threePartVersion(facts.productVersion);
     // An assembly without a version attribute says 0.0.0.0: no version at all.
     if (version == "0.0.0") version.clear();
     const struct {
-        const char* key;
+        std::string AddinProject::*member;
         const std::string& value;
     } fills[] = {
-        {kKeyProductVersion, version},
-        {kKeyProductName, facts.productName},
-        {kKeyDescription, facts.fileDescription},
+        {&AddinProject::productVersion, version},
+        {&AddinProject::productName, facts.productName},
+        {&AddinProject::description, facts.fileDescription},
     };
-    std::vector<const ProjectKey*> set;
+    std::vector<const AddinField*> set;
     for (const auto& fill : fills) {
         if (fill.value.empty()) continue;
-        for (const ProjectKey& key : projectKeys()) {
-            if (std::string(key.name) != fill.key || !key.text) continue;
+        for (const AddinField& key : projectKeys()) {
+            if (key.text != fill.member) continue;
             if (!sameValue(key, project, starting) || (keep && keep(key))) continue;
             project.*key.text = fill.value;
             set.push_back(&key);

@@ -30,8 +30,8 @@ std::string threePartVersion(const std::string& productVersion);
 // Puts the facts into the fields that still hold the record's starting
 // values (the product version unless it is 0.0.0, the product name and the description),
 // except for the keys `keep` names. Returns the keys it set.
-std::vector<const ProjectKey*> applyVersionFacts(
+std::vector<const AddinField*> applyVersionFacts(
     const DllVersionFacts& facts, AddinProject& project,
-    const std::function<bool(const ProjectKey&)>& keep = nullptr);
+    const std::function<bool(const AddinField&)>& keep = nullptr);
 
 }  // namespace vantrel

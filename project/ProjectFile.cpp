@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "common/Sentence.h"
 #include "project/AddinBuilds.h"
 #include "project/FileSystem.h"
 
@@ -136,46 +137,24 @@ ProjectFileEncoding encodingOf(std::string_view bytes) {
 
 }  // namespace
 
-const std::vector<ProjectKey>& projectKeys() {
-    using K = ProjectValueKind;
-    using P = AddinProject;
-    static const std::vector<ProjectKey> keys = {
-        {kKeyMenuName, K::Text, &P::menuName},
-        {kKeyDescription, K::Text, &P::description},
-        {kKeyFirstRelease, K::Text, &P::firstRelease},
-        {kKeyLastRelease, K::Text, &P::lastRelease},
-        {kKeyInventorVersion, K::Text, &P::minInventorVersion, nullptr, nullptr, true},
-        {kKeyR6Category, K::Flag, nullptr, &P::r6Category},
-        {kKeyInstallDir, K::Text, &P::installDir},
-        {kKeyProductName, K::Text, &P::productName},
-        {kKeyProductVersion, K::Text, &P::productVersion},
-        {kKeyReadme, K::Path, &P::readmePath},
-        {kKeyLicence, K::Path, &P::licensePath},
-        {kKeyRegFile, K::Path, &P::regFileName},
-        {kKeyUnRegFile, K::Path, &P::unregFileName},
-        {kKeyInstaller, K::Text, &P::installerName},
-        {kKeyUninstaller, K::Text, &P::uninstallerName},
-        {kKeySignCommand, K::Text, &P::signCommand},
-        {kKeyMakeRegistryFree, K::Flag, nullptr, &P::makeRegistryFree},
-        {kKeyPublisher, K::Text, &P::publisher, nullptr, nullptr, true},
-        {kKeyUpgradeCode, K::Text, &P::upgradeCode, nullptr, nullptr, true},
-        {kKeyBuild, K::Builds, nullptr, nullptr, &P::furtherBuilds},
-    };
+const std::vector<AddinField>& projectKeys() {
+    static const std::vector<AddinField> keys = [] {
+        std::vector<AddinField> keyed;
+        for (const AddinField& f : addinFields())
+            if (f.key) keyed.push_back(f);
+        return keyed;
+    }();
     return keys;
 }
 
-bool sameValue(const ProjectKey& key, const AddinProject& a, const AddinProject& b) {
-    if (key.builds) return a.*key.builds == b.*key.builds;
-    return key.flag ? a.*key.flag == b.*key.flag : a.*key.text == b.*key.text;
+const char* keyOf(std::string AddinProject::*member) {
+    const AddinField* f = fieldOf(member);
+    return f && f->key ? f->key : "";
 }
 
-void copyValue(const ProjectKey& key, const AddinProject& from, AddinProject& to) {
-    if (key.builds)
-        to.*key.builds = from.*key.builds;
-    else if (key.flag)
-        to.*key.flag = from.*key.flag;
-    else
-        to.*key.text = from.*key.text;
+const char* keyOf(bool AddinProject::*member) {
+    const AddinField* f = fieldOf(member);
+    return f && f->key ? f->key : "";
 }
 
 std::string projectFilePath(const AddinProject& project) {
@@ -218,7 +197,7 @@ ProjectFileRead parseText(std::string_view bytes, ProjectFileEncoding encoding,
         return ascii;
     };
 
-    const std::vector<ProjectKey>& keys = projectKeys();
+    const std::vector<AddinField>& keys = projectKeys();
     ProjectFileRead read;
     read.state = ProjectFileState::Read;
     read.file.present.assign(keys.size(), false);
@@ -268,37 +247,45 @@ ProjectFileRead parseText(std::string_view bytes, ProjectFileEncoding encoding,
             continue;
         }
         std::size_t k = 0;
-        while (k < keys.size() && !equalsNoCase(name, keys[k].name)) ++k;
-        if (k == keys.size())
-            return damagedLine(lineNumber, kProblemUnknownKey + shownEscaped(shown(name)));
-        const ProjectKey& key = keys[k];
-        if (read.file.present[k] && key.kind != ProjectValueKind::Builds)
-            return damagedLine(lineNumber, std::string(key.name) + kProblemKeyTwice);
+        while (k < keys.size() && !equalsNoCase(name, keys[k].key)) ++k;
+        if (k == keys.size()) {
+            // A later version's value: ignored here, and kept for writing back.
+            const std::optional<std::string> keyName = inCodePage(std::string(name));
+            const std::optional<std::string> text = inCodePage(value);
+            if (!keyName || !text)
+                return damagedLine(lineNumber, shownEscaped(shown(name)) + kProblemOutsideCodePage);
+            read.file.otherKeys.push_back({*keyName, *text, lineNumber});
+            continue;
+        }
+        const AddinField& key = keys[k];
+        if (read.file.present[k] && key.kind != FieldKind::Builds)
+            return damagedLine(lineNumber, std::string(key.key) + kProblemKeyTwice);
         // A list keeps the line of its first entry.
         if (!read.file.present[k]) read.file.lines[k] = lineNumber;
         read.file.present[k] = true;
         switch (key.kind) {
-        case ProjectValueKind::Builds: {
+        case FieldKind::Builds: {
             const std::optional<std::string> text = inCodePage(value);
             if (!text)
-                return damagedLine(lineNumber, std::string(key.name) + kProblemOutsideCodePage);
+                return damagedLine(lineNumber, std::string(key.key) + kProblemOutsideCodePage);
             auto build = parseFurtherBuild(*text);
-            if (!build) return damagedLine(lineNumber, std::string(key.name) + kProblemBadBuild);
+            if (!build) return damagedLine(lineNumber, std::string(key.key) + kProblemBadBuild);
             build->dllPath = fullPath(build->dllPath, dllDir);
             (read.file.values.*key.builds).push_back(*build);
             break;
         }
-        case ProjectValueKind::Flag:
+        case FieldKind::Flag:
             if (!readFlag(value, read.file.values.*key.flag))
-                return damagedLine(lineNumber, std::string(key.name) + kProblemBadFlag);
+                return damagedLine(lineNumber, std::string(key.key) + kProblemBadFlag);
             break;
-        case ProjectValueKind::Path:
-        case ProjectValueKind::Text: {
+        case FieldKind::Path:
+        case FieldKind::FileName:
+        case FieldKind::Text: {
             const std::optional<std::string> text = inCodePage(value);
             if (!text)
-                return damagedLine(lineNumber, std::string(key.name) + kProblemOutsideCodePage);
+                return damagedLine(lineNumber, std::string(key.key) + kProblemOutsideCodePage);
             read.file.values.*key.text =
-                key.kind == ProjectValueKind::Path ? fullPath(*text, dllDir) : *text;
+                key.kind == FieldKind::Path ? fullPath(*text, dllDir) : *text;
             break;
         }
         }
@@ -348,11 +335,11 @@ ProjectFileEncoding projectFileEncoding(FileSystem& files, const std::string& pa
     return encodingOf(bytes);
 }
 
-std::vector<const ProjectKey*> applyProjectFile(const ProjectFileValues& file,
+std::vector<const AddinField*> applyProjectFile(const ProjectFileValues& file,
                                                 AddinProject& project,
-                                                const std::function<bool(const ProjectKey&)>& keep) {
-    std::vector<const ProjectKey*> set;
-    const std::vector<ProjectKey>& keys = projectKeys();
+                                                const std::function<bool(const AddinField&)>& keep) {
+    std::vector<const AddinField*> set;
+    const std::vector<AddinField>& keys = projectKeys();
     for (std::size_t k = 0; k < keys.size() && k < file.present.size(); ++k) {
         if (!file.present[k] || (keep && keep(keys[k]))) continue;
         copyValue(keys[k], file.values, project);
@@ -360,21 +347,26 @@ std::vector<const ProjectKey*> applyProjectFile(const ProjectFileValues& file,
     }
     // An older file's number set the releases too.
     if (!project.minInventorVersion.empty())
-        for (const ProjectKey& key : keys)
+        for (const AddinField& key : keys)
             if (key.text == &AddinProject::firstRelease || key.text == &AddinProject::lastRelease)
                 if (std::find(set.begin(), set.end(), &key) == set.end()) set.push_back(&key);
     adoptInventorVersion(project);
     return set;
 }
 
-std::string projectValueSource(const ProjectFileValues& file, const ProjectKey& key,
+std::string projectValueSource(const ProjectFileValues& file, const AddinField& key,
                                const std::string& path) {
-    const std::vector<ProjectKey>& keys = projectKeys();
+    const std::vector<AddinField>& keys = projectKeys();
     std::size_t line = 0;
     for (std::size_t k = 0; k < keys.size() && k < file.lines.size(); ++k)
         if (keys[k].text == key.text && keys[k].flag == key.flag) line = file.lines[k];
-    return key.name + (line ? kProblemOnLine + std::to_string(line) : std::string()) + kProblemOf +
+    return key.key + (line ? kProblemOnLine + std::to_string(line) : std::string()) + kProblemOf +
            path;
+}
+
+std::string otherKeyNotice(const OtherKey& other) {
+    return fill(kNoticeOtherKey,
+                {{"line", std::to_string(other.line)}, {"key", shownEscaped(other.name)}});
 }
 
 std::string shownEscaped(std::string_view text) {
@@ -398,19 +390,20 @@ std::string shownEscaped(std::string_view text) {
 }
 
 ProjectFileText formatProjectFile(const AddinProject& project, ProjectFileEncoding encoding,
-                                  const AnsiText& ansi) {
+                                  const AnsiText& ansi, const std::vector<OtherKey>& kept) {
     ProjectFileText out;
     std::string& text = out.text;
     text = std::string(kHeaderComment) + "\r\n[" + kProjectSection + "]\r\n" + kProjectFormatKey +
            "=" + kProjectFormatVersion + "\r\n";
-    for (const ProjectKey& key : projectKeys()) {
+    for (const AddinField& key : projectKeys()) {
         std::vector<std::string> values(1);
         std::string& value = values.front();
         switch (key.kind) {
-        case ProjectValueKind::Flag: value = project.*key.flag ? "1" : "0"; break;
-        case ProjectValueKind::Path: value = storedPath(project.*key.text, project.dllFolder); break;
-        case ProjectValueKind::Text: value = project.*key.text; break;
-        case ProjectValueKind::Builds:
+        case FieldKind::Flag: value = project.*key.flag ? "1" : "0"; break;
+        case FieldKind::Path: value = storedPath(project.*key.text, project.dllFolder); break;
+        case FieldKind::FileName:
+        case FieldKind::Text: value = project.*key.text; break;
+        case FieldKind::Builds:
             values.clear();
             for (const FurtherBuild& build : project.*key.builds)
                 values.push_back(furtherBuildText(
@@ -420,13 +413,16 @@ ProjectFileText formatProjectFile(const AddinProject& project, ProjectFileEncodi
         if (key.omitEmpty && values.size() == 1 && values.front().empty()) continue;
         for (const std::string& line : values) {
             if (line.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
-                out.problem = key.name + std::string(kProblemLineBreak);
+                out.problem = key.key + std::string(kProblemLineBreak);
                 out.text.clear();
                 return out;
             }
-            text += key.name + std::string("=") + quotedIfNeeded(line) + "\r\n";
+            text += key.key + std::string("=") + quotedIfNeeded(line) + "\r\n";
         }
     }
+    // A later version's values stay for it, after this version's own.
+    for (const OtherKey& other : kept)
+        text += other.name + "=" + quotedIfNeeded(other.value) + "\r\n";
     // Without a mark such bytes would be read as UTF-8, so they get one.
     if (encoding == ProjectFileEncoding::Ansi && encodingOf(text) == ProjectFileEncoding::Utf8)
         encoding = ProjectFileEncoding::Utf8Mark;

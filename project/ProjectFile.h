@@ -10,6 +10,12 @@
 // ';' or '#' are comments. Paths inside the DLL's folder are kept relative to
 // it; a relative path is read from the DLL's folder.
 //
+// A key this version does not know is a later version's: it is ignored,
+// with a notice, and written back as it is, so that a file shared by two
+// versions loses nothing. Format rises only when a key an earlier version
+// knows would be misread by it; a Format this version does not know is
+// refused, and one it knows is read the way it was written.
+//
 // The file may be ANSI, UTF-8 with or without its mark, or UTF-16 with its
 // mark; values are used in the ANSI code page, and a file is written back in
 // the encoding it was read in.
@@ -21,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "project/AddinFields.h"
 #include "project/AddinProject.h"
 #include "seams/AnsiText.h"
 #include "seams/FileSystem.h"
@@ -36,32 +43,6 @@ inline constexpr const char* kProjectFormatVersion1 = "1";
 // Larger files are not read: no add-in's values come near it.
 inline constexpr std::uint64_t kProjectFileMaxBytes = 1024 * 1024;
 
-// The keys, one per value of steps 2 and 3 and the names of the files built.
-inline constexpr const char* kKeyMenuName = "MenuName";
-inline constexpr const char* kKeyDescription = "Description";
-inline constexpr const char* kKeyFirstRelease = "FirstRelease";
-inline constexpr const char* kKeyLastRelease = "LastRelease";
-// An older project's "greater than" number; read, and written only while no
-// year stands for it.
-inline constexpr const char* kKeyInventorVersion = "InventorVersion";
-inline constexpr const char* kKeyR6Category = "R6Category";
-inline constexpr const char* kKeyInstallDir = "InstallDir";
-inline constexpr const char* kKeyProductName = "ProductName";
-inline constexpr const char* kKeyProductVersion = "ProductVersion";
-inline constexpr const char* kKeyReadme = "Readme";
-inline constexpr const char* kKeyLicence = "Licence";
-inline constexpr const char* kKeyRegFile = "RegFile";
-inline constexpr const char* kKeyUnRegFile = "UnRegFile";
-inline constexpr const char* kKeyInstaller = "Installer";
-inline constexpr const char* kKeyUninstaller = "Uninstaller";
-inline constexpr const char* kKeySignCommand = "SignCommand";
-inline constexpr const char* kKeyMakeRegistryFree = "MakeRegistryFree";
-// The Windows Installer package's; written only when they hold a value, so
-// that a project without them stays readable by earlier versions.
-inline constexpr const char* kKeyPublisher = "Publisher";
-inline constexpr const char* kKeyUpgradeCode = "UpgradeCode";
-inline constexpr const char* kKeyBuild = "Build";
-
 // What is wrong with a file, after "line N: " where a line is to blame.
 inline constexpr const char* kProblemLine = "line ";
 inline constexpr const char* kProblemOnLine = " on line ";
@@ -72,7 +53,10 @@ inline constexpr const char* kProblemUnreadable = "it cannot be read";
 inline constexpr const char* kProblemNotALine =
     "this is neither a [section], a key=value line nor a comment";
 inline constexpr const char* kProblemKeyOutsideSection = "a key before the [Vantrel] section";
-inline constexpr const char* kProblemUnknownKey = "unknown key ";
+// One line of the notice for each key this version does not know.
+inline constexpr const char* kNoticeOtherKey =
+    "line {line}: {key} is a value of a later version of Vantrel; it has no effect here and "
+    "stays in the file.";
 inline constexpr const char* kProblemKeyTwice = " is given twice";
 inline constexpr const char* kProblemUnclosedQuote = "the quoted value has no closing quote";
 inline constexpr const char* kProblemAfterQuote = "text after the closing quote";
@@ -89,33 +73,26 @@ inline constexpr const char* kProblemOutsideCodePage =
 // Why a project cannot be written (a value no line can hold).
 inline constexpr const char* kProblemLineBreak = " holds a line break or a zero byte";
 
-enum class ProjectValueKind {
-    Text,
-    Flag,  // 1 or 0
-    Path,  // relative to the DLL's folder when inside it
-    Builds,  // one line per further build: releases=DLL, the DLL as a Path
-};
-
-struct ProjectKey {
-    const char* name;
-    ProjectValueKind kind;
-    std::string AddinProject::*text = nullptr;  // Text and Path
-    bool AddinProject::*flag = nullptr;         // Flag
-    std::vector<FurtherBuild> AddinProject::*builds = nullptr;  // Builds
-    bool omitEmpty = false;  // not written while empty
-};
-
-// Every key in the order the file lists them.
-const std::vector<ProjectKey>& projectKeys();
-
-// Whether two records hold the same value for the key, and copying it.
-bool sameValue(const ProjectKey& key, const AddinProject& a, const AddinProject& b);
-void copyValue(const ProjectKey& key, const AddinProject& from, AddinProject& to);
+// The remembered values, the rows of addinFields() with a key, in the order
+// the file lists them. A Build key may stand several times.
+const std::vector<AddinField>& projectKeys();
+// The key of a remembered value.
+const char* keyOf(std::string AddinProject::*member);
+const char* keyOf(bool AddinProject::*member);
 
 // The values a file holds: `values` has them with full paths, `present`
 // says which keys of projectKeys() the file has.
+// A key this version does not know, from a later version's file.
+struct OtherKey {
+    std::string name;
+    std::string value;  // in the code page, as for the known keys
+    std::size_t line = 0;
+};
+
 struct ProjectFileValues {
     AddinProject values;
+    // Ignored, and written back as they are when the file is written again.
+    std::vector<OtherKey> otherKeys;
     std::vector<bool> present;
     std::vector<std::size_t> lines;  // the line each present key stands on, from 1
 };
@@ -155,13 +132,13 @@ ProjectFileEncoding projectFileEncoding(FileSystem& files, const std::string& pa
 // Puts the file's values into the record, except for the keys `keep` names,
 // and an older file's InventorVersion into the releases it meant.
 // Returns the keys it set.
-std::vector<const ProjectKey*> applyProjectFile(
+std::vector<const AddinField*> applyProjectFile(
     const ProjectFileValues& file, AddinProject& project,
-    const std::function<bool(const ProjectKey&)>& keep = nullptr);
+    const std::function<bool(const AddinField&)>& keep = nullptr);
 
 // Where a value of the file came from, for messages that name it:
 // "MenuName on line 4 of C:\\Addins\\Widget.vantrel".
-std::string projectValueSource(const ProjectFileValues& file, const ProjectKey& key,
+std::string projectValueSource(const ProjectFileValues& file, const AddinField& key,
                                const std::string& path);
 
 // Text from a file shown on one line of a terminal or a message: line
@@ -180,6 +157,11 @@ struct ProjectFileText {
 // DLL's folder relative to it, in the encoding asked for. ANSI text that
 // would read back as UTF-8 is written as UTF-8 with its mark instead.
 ProjectFileText formatProjectFile(const AddinProject& project,
-                                  ProjectFileEncoding encoding, const AnsiText& ansi);
+                                  ProjectFileEncoding encoding, const AnsiText& ansi,
+                                  const std::vector<OtherKey>& kept = {});
+
+// The notice for a key this version does not know: its line, its name, and
+// that it is kept.
+std::string otherKeyNotice(const OtherKey& key);
 
 }  // namespace vantrel

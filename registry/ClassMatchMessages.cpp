@@ -1,10 +1,11 @@
 #include "registry/ClassMatchMessages.h"
 
+#include "common/Sentence.h"
+
 namespace vantrel {
 
 std::string staleRegistrationMessage(const std::string& registered, const std::string& declared) {
-    return kMsgStaleRegistration1 + registered + kMsgStaleRegistration2 + declared +
-           kMsgStaleRegistration3;
+    return fill(kMsgStaleRegistration, {{"registered", registered}, {"declared", declared}});
 }
 
 bool askToRegister(Prompt& prompt) { return prompt.yes(kMsgDllNotFound, kTitleAddToRegistry); }

@@ -24,10 +24,9 @@ inline constexpr const char* kMsgNetCoreNoClass =
     "class.\r\nGive that class a [Guid] and build the add-in again. Nothing was run.";
 // A class registered for the DLL that is not the one the DLL declares: the
 // registration of an older build.
-inline constexpr const char* kMsgStaleRegistration1 = "The registry has the class ";
-inline constexpr const char* kMsgStaleRegistration2 = " for this DLL, but the DLL declares ";
-inline constexpr const char* kMsgStaleRegistration3 =
-    " itself; the registration is probably left from an older build.\r\n"
+inline constexpr const char* kMsgStaleRegistration =
+    "The registry has the class {registered} for this DLL, but the DLL declares {declared} "
+    "itself; the registration is probably left from an older build.\r\n"
     "The DLL's own class is used.";
 
 std::string staleRegistrationMessage(const std::string& registered, const std::string& declared);

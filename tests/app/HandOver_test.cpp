@@ -148,8 +148,8 @@ void typeEverything(MainWindow* w, const std::string& folder) {
     test::type(w->field(&AddinProject::productVersion), "3.1.4");
     test::type(w->field(&AddinProject::installerName), "Setup Gizmo.exe");
     test::type(w->field(&AddinProject::uninstallerName), "Remove Gizmo.exe");
-    test::type(w->field(&AddinProject::regFileName), folder + "\\reg\\Register Gizmo.reg");
-    test::type(w->field(&AddinProject::unregFileName), folder + "\\reg\\Unregister Gizmo.reg");
+    test::type(w->field(&AddinProject::regFilePath), folder + "\\reg\\Register Gizmo.reg");
+    test::type(w->field(&AddinProject::unregFilePath), folder + "\\reg\\Unregister Gizmo.reg");
 }
 
 TEST_F(HandOver, ValuesComeBackWithTheDllOnTheCommandLineAndTheConsoleReplaysThem) {
@@ -211,7 +211,7 @@ TEST_F(HandOver, ValuesComeBackWithTheDllOnTheCommandLineAndTheConsoleReplaysThe
         }
         const std::string manifestName = "Autodesk.Gizmo.Inventor.addin";
         const std::vector<std::string> outputs = {
-            built.regFileName, built.unregFileName, at("Gizmo.nsi"),
+            built.regFilePath, built.unregFilePath, at("Gizmo.nsi"),
             kind->dotNet ? at(manifestName) : std::string(),
             kind->laterBuild ? at("later\\" + manifestName) : std::string()};
         std::vector<std::string> windowBytes;
@@ -227,7 +227,7 @@ TEST_F(HandOver, ValuesComeBackWithTheDllOnTheCommandLineAndTheConsoleReplaysThe
         ASSERT_TRUE(start({"Gizmo.dll"}));
         ASSERT_TRUE(picked(dll));
         const AddinProject& again = window->project();
-        for (const ProjectKey& key : projectKeys()) EXPECT_TRUE(sameValue(key, again, built)) << key.name;
+        for (const AddinField& key : projectKeys()) EXPECT_TRUE(sameValue(key, again, built)) << key.key;
         EXPECT_EQ(again.clsid, built.clsid);
         EXPECT_EQ(test::windowText(window->field(&AddinProject::description)), built.description);
         EXPECT_EQ(SendMessageA(window->checkBox(&AddinProject::r6Category), BM_GETCHECK, 0, 0),
@@ -271,7 +271,7 @@ TEST_F(HandOver, ADropPicksTheDllAndAnotherStartsFromItsVersionResource) {
     ASSERT_TRUE(picked(gizmo));
     EXPECT_EQ(window->project().productName, "Gizmo Product");
     EXPECT_EQ(window->project().productVersion, "3.0.0");
-    EXPECT_EQ(window->project().regFileName, at("Reg-Gizmo.reg"));
+    EXPECT_EQ(window->project().regFilePath, at("Reg-Gizmo.reg"));
     test::type(window->field(&AddinProject::menuName), "Typed");
 
     // Refused drops change nothing.
@@ -300,7 +300,7 @@ TEST_F(HandOver, ADropPicksTheDllAndAnotherStartsFromItsVersionResource) {
     EXPECT_EQ(p.productVersion, "2.3.4");
     EXPECT_EQ(p.description, "Sprocket tools for Inventor");
     EXPECT_EQ(p.menuName, "Typed");
-    EXPECT_EQ(p.regFileName, at("Reg-Sprocket.reg"));
+    EXPECT_EQ(p.regFilePath, at("Reg-Sprocket.reg"));
     EXPECT_EQ(test::windowText(window->field(&AddinProject::productName)), "Sprocket Suite");
     EXPECT_EQ(app->prompt.unusedAnswers(), 0u);
 }
@@ -362,10 +362,10 @@ TEST_F(HandOver, BuildScriptRefusesOutputsOnInputsAndWritesNothing) {
     };
     refusal("Cannot write " + precious + " as the registration file (RegFileName): a path from a "
             "project file stays inside the DLL's folder " + folder + "\\.");
-    test::type(window->field(&AddinProject::regFileName), dll);
+    test::type(window->field(&AddinProject::regFilePath), dll);
     refusal("Cannot write " + dll + " as the registration file (RegFileName): it is the add-in DLL.");
-    test::type(window->field(&AddinProject::regFileName), at("Gizmo.reg"));
-    test::type(window->field(&AddinProject::unregFileName), at("GIZMO.REG"));
+    test::type(window->field(&AddinProject::regFilePath), at("Gizmo.reg"));
+    test::type(window->field(&AddinProject::unregFilePath), at("GIZMO.REG"));
     refusal("Cannot write " + at("GIZMO.REG") +
             " as the unregistration file (UnRegFileName): the registration file (RegFileName) is "
             "written there too.");

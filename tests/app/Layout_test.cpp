@@ -176,10 +176,10 @@ const ExpectedControl kControls[] = {
      "The command that signs the installer, from the add-in's project file; Create Installer "
      "runs it only once you have accepted it",
      {1500, 3480, 4995, 315}},
-    {"tbRegFileName", shows(&P::regFileName), Kind::Text, "fraRegFiles", "RegFileName",
+    {"tbRegFileName", shows(&P::regFilePath), Kind::Text, "fraRegFiles", "RegFileName",
      Label::Left, "", true, "Name of the file for debugging and development",
      {1500, 300, 5085, 350}},
-    {"tbUnRegFileName", shows(&P::unregFileName), Kind::Text, "fraRegFiles", "UnRegFileName",
+    {"tbUnRegFileName", shows(&P::unregFilePath), Kind::Text, "fraRegFiles", "UnRegFileName",
      Label::Left, "", true, "Registry file to remove the Inventor Addin registration for this dll",
      {1500, 720, 5085, 350}},
     {"cmdBuildScript", does(Action::BuildScript), Kind::Push, nullptr, "Build Script", Label::Own,
@@ -558,12 +558,12 @@ TEST_F(WindowTest, InfoColoursMarkLookupAndDerivedFields) {
     EXPECT_EQ(colourOf(window->field(&AddinProject::licensePath), WM_CTLCOLORSTATIC),
               GetSysColorBrush(COLOR_3DHILIGHT));
     EXPECT_NE(colourOf(window->field(&AddinProject::dllPath), WM_CTLCOLORSTATIC), info);
-    EXPECT_NE(colourOf(window->field(&AddinProject::regFileName), WM_CTLCOLOREDIT), info);
+    EXPECT_NE(colourOf(window->field(&AddinProject::regFilePath), WM_CTLCOLOREDIT), info);
 
     app.dialog.replies.push_back({std::string("C:\\Addins\\Widget.dll"), nullptr});
     test::click(window->button(Action::BrowseDll));
     EXPECT_EQ(colourOf(window->field(&AddinProject::dllPath), WM_CTLCOLORSTATIC), info);
-    for (auto member : {&AddinProject::regFileName, &AddinProject::unregFileName,
+    for (auto member : {&AddinProject::regFilePath, &AddinProject::unregFilePath,
                         &AddinProject::installerName, &AddinProject::uninstallerName})
         EXPECT_EQ(colourOf(window->field(member), WM_CTLCOLOREDIT), info)
             << windowText(window->field(member));
@@ -621,8 +621,8 @@ TEST_F(WindowTest, FieldsAndRecordStayEqual) {
     test::click(window->button(Action::BrowseDll));
     const std::pair<std::string AddinProject::*, const char*> shown[] = {
         {&AddinProject::dllPath, "C:\\Addins\\Widget.dll"},
-        {&AddinProject::regFileName, "C:\\Addins\\Reg-Widget.reg"},
-        {&AddinProject::unregFileName, "C:\\Addins\\UnReg-Widget.reg"},
+        {&AddinProject::regFilePath, "C:\\Addins\\Reg-Widget.reg"},
+        {&AddinProject::unregFilePath, "C:\\Addins\\UnReg-Widget.reg"},
         {&AddinProject::installerName, "InstWidget.exe"},
         {&AddinProject::uninstallerName, "UninstWidget.exe"},
         {&AddinProject::className, "Fake.Widget"},

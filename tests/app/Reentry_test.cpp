@@ -111,7 +111,7 @@ TEST_F(Reentry, AttemptThatSurvivesEnablesTheButtonsAndShowsTheRecord) {
     EXPECT_TRUE(IsWindowEnabled(readMe));
     EXPECT_TRUE(IsWindowEnabled(window->button(Action::BuildScript)));
     EXPECT_EQ(window->project().menuName, "Gadget");
-    EXPECT_EQ(test::windowText(window->field(&AddinProject::regFileName)),
+    EXPECT_EQ(test::windowText(window->field(&AddinProject::regFilePath)),
               "C:\\Addins\\Reg-Gadget.reg");
     EXPECT_EQ(app.prompt.asked.size(), 2u);
 }

@@ -165,7 +165,7 @@ TEST_F(Road, FromTheDllToAnInstalledAddin) {
     EXPECT_EQ(test::windowText(window->field(&AddinProject::clsid)), kClsid);
     EXPECT_EQ(lower(test::windowText(window->field(&AddinProject::serverPath))), lower(dll));
     EXPECT_EQ(test::windowText(window->field(&AddinProject::installerName)), "InstGizmo.exe");
-    EXPECT_EQ(lower(test::windowText(window->field(&AddinProject::regFileName))),
+    EXPECT_EQ(lower(test::windowText(window->field(&AddinProject::regFilePath))),
               lower(test::joinPath(folder, "Reg-Gizmo.reg")));
     EXPECT_TRUE(IsWindowEnabled(window->button(Action::BuildScript)));
 

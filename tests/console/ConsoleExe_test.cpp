@@ -259,12 +259,12 @@ TEST_F(ConsoleExe, WritesTheFilesTheWindowWrites) {
         StdFileSystem files;
         const std::string noTemplates = test::scratchFolder("no-templates");
         RegFileWriter regWriter(files, prompt, noTemplates, systemCodePage());
-        regWriter.writeRegFiles(p, p.regFileName, p.unregFileName);
+        regWriter.writeRegFiles(p, p.regFilePath, p.unregFilePath);
         NsiScriptWriter scriptWriter(files, prompt, noTemplates, defaultNsiTemplate);
         ASSERT_TRUE(scriptWriter.writeNsiScript(p, "Gizmo.nsi"));
 
-        EXPECT_EQ(test::readFile(at("Reg-Gizmo.reg")), test::readFile(p.regFileName));
-        EXPECT_EQ(test::readFile(at("UnReg-Gizmo.reg")), test::readFile(p.unregFileName));
+        EXPECT_EQ(test::readFile(at("Reg-Gizmo.reg")), test::readFile(p.regFilePath));
+        EXPECT_EQ(test::readFile(at("UnReg-Gizmo.reg")), test::readFile(p.unregFilePath));
         const std::string script = test::readFile(at("Gizmo.nsi"));
         EXPECT_EQ(script, test::readFile(windowFolder + "\\Gizmo.nsi"));
         if (row.documents) {

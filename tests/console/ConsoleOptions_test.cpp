@@ -26,8 +26,8 @@ TEST(ConsoleOptions, OnlyTheDllGivesTheWindowsDefaultsAndTheWholeRoad) {
     const AddinProject& p = o.project;
     EXPECT_EQ(o.request, ConsoleRequest::Run);
     EXPECT_EQ(p.dllPath, "C:\\Add ins\\Gizmo.dll");
-    EXPECT_EQ(p.regFileName, "C:\\Add ins\\Reg-Gizmo.reg");
-    EXPECT_EQ(p.unregFileName, "C:\\Add ins\\UnReg-Gizmo.reg");
+    EXPECT_EQ(p.regFilePath, "C:\\Add ins\\Reg-Gizmo.reg");
+    EXPECT_EQ(p.unregFilePath, "C:\\Add ins\\UnReg-Gizmo.reg");
     EXPECT_EQ(p.installerName, "InstGizmo.exe");
     EXPECT_EQ(p.uninstallerName, "UninstGizmo.exe");
     const AddinProject window;  // the fields the window starts with
@@ -54,8 +54,8 @@ TEST(ConsoleOptions, EveryValueReachesItsField) {
     ASSERT_TRUE(parsed.ok) << parsed.error;
     const ConsoleOptions& o = parsed.options;
     const AddinProject& p = o.project;
-    EXPECT_EQ(p.regFileName, "D:\\r\\In.reg");
-    EXPECT_EQ(p.unregFileName, "D:\\r\\Out.reg");
+    EXPECT_EQ(p.regFilePath, "D:\\r\\In.reg");
+    EXPECT_EQ(p.unregFilePath, "D:\\r\\Out.reg");
     EXPECT_EQ(p.menuName, "Gizmo \"Pro\"");
     EXPECT_EQ(p.description, "--fast tools");
     // An older project's "greater than 11" is 2008 and later.
@@ -110,8 +110,8 @@ TEST(ConsoleOptions, ARelativeDllDerivesItsNamesFromTheCurrentFolder) {
     ASSERT_TRUE(parsed.ok) << parsed.error;
     EXPECT_EQ(parsed.options.project.dllPath, "C:\\work\\Gizmo.dll");
     EXPECT_EQ(parsed.options.project.dllFolder, "C:\\work\\");
-    EXPECT_EQ(parsed.options.project.regFileName, "C:\\work\\out\\R.reg");
-    EXPECT_EQ(parsed.options.project.unregFileName, "C:\\work\\UnReg-Gizmo.reg");
+    EXPECT_EQ(parsed.options.project.regFilePath, "C:\\work\\out\\R.reg");
+    EXPECT_EQ(parsed.options.project.unregFilePath, "C:\\work\\UnReg-Gizmo.reg");
 }
 
 TEST(ConsoleOptions, HelpAndVersionWinOverEverythingElse) {

@@ -66,8 +66,8 @@ TEST(DeriveNames, FillsTheFourNamesFromTheDllPath) {
         deriveNames(p);
         EXPECT_EQ(p.dllFolder, c.dir) << c.dll;
         EXPECT_EQ(p.dllBaseName, c.base) << c.dll;
-        EXPECT_EQ(p.regFileName, c.reg) << c.dll;
-        EXPECT_EQ(p.unregFileName, c.unreg) << c.dll;
+        EXPECT_EQ(p.regFilePath, c.reg) << c.dll;
+        EXPECT_EQ(p.unregFilePath, c.unreg) << c.dll;
         EXPECT_EQ(p.installerName, c.install) << c.dll;
         EXPECT_EQ(p.uninstallerName, c.uninstall) << c.dll;
     }
@@ -77,19 +77,19 @@ TEST(DeriveNames, OverwritesEditedNamesAndIgnoresAnEmptyPath) {
     AddinProject p;
     p.dllPath = "C:\\A\\One.dll";
     deriveNames(p);
-    p.regFileName = "edited.reg";
+    p.regFilePath = "edited.reg";
     p.installerName = "Setup.exe";
 
     p.dllPath = "C:\\B\\Two.dll";
     deriveNames(p);
-    EXPECT_EQ(p.regFileName, "C:\\B\\Reg-Two.reg");
+    EXPECT_EQ(p.regFilePath, "C:\\B\\Reg-Two.reg");
     EXPECT_EQ(p.installerName, "InstTwo.exe");
 
     p.dllPath.clear();
     deriveNames(p);
     EXPECT_EQ(p.dllFolder, "C:\\B\\");
     EXPECT_EQ(p.dllBaseName, "Two");
-    EXPECT_EQ(p.unregFileName, "C:\\B\\UnReg-Two.reg");
+    EXPECT_EQ(p.unregFilePath, "C:\\B\\UnReg-Two.reg");
 }
 
 TEST(AddinProjectRecord, StartsWithTheWindowsInitialValues) {
@@ -105,7 +105,7 @@ TEST(AddinProjectRecord, StartsWithTheWindowsInitialValues) {
     for (const std::string* s : {&p.className, &p.clsid, &p.serverPath, &p.menuName,
                                  &p.description, &p.productName, &p.readmePath,
                                  &p.licensePath, &p.installerName, &p.uninstallerName,
-                                 &p.regFileName, &p.unregFileName, &p.dllFolder, &p.dllBaseName})
+                                 &p.regFilePath, &p.unregFilePath, &p.dllFolder, &p.dllBaseName})
         EXPECT_TRUE(s->empty());
 }
 
@@ -163,8 +163,8 @@ TEST(BuildCheck, AnswersWithTheFirstFailingRule) {
         {"version", [](AddinProject& p) { p.productVersion.clear(); }, missing},
         {"installer", [](AddinProject& p) { p.installerName.clear(); }, missing},
         {"uninstaller", [](AddinProject& p) { p.uninstallerName.clear(); }, missing},
-        {"reg file", [](AddinProject& p) { p.regFileName.clear(); }, missing},
-        {"unreg file", [](AddinProject& p) { p.unregFileName.clear(); }, missing},
+        {"reg file", [](AddinProject& p) { p.regFilePath.clear(); }, missing},
+        {"unreg file", [](AddinProject& p) { p.unregFilePath.clear(); }, missing},
     };
     for (const Case& c : cases) {
         AddinProject p = complete();

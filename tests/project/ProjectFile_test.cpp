@@ -34,18 +34,18 @@ AddinProject roundTrip(const AddinProject& p, const std::string& dllDir = kDllDi
     EXPECT_EQ(read.state, ProjectFileState::Read) << read.problem << "\n" << text.text;
     const auto& keys = projectKeys();
     for (std::size_t k = 0; k < keys.size(); ++k)
-        EXPECT_TRUE(read.file.present[k] || keys[k].omitEmpty || keys[k].builds) << keys[k].name;
+        EXPECT_TRUE(read.file.present[k] || keys[k].omitEmpty || keys[k].builds) << keys[k].key;
     return read.file.values;
 }
 
 void expectSameValues(const AddinProject& a, const AddinProject& b) {
-    for (const ProjectKey& key : projectKeys()) {
+    for (const AddinField& key : projectKeys()) {
         if (key.flag)
-            EXPECT_EQ(a.*key.flag, b.*key.flag) << key.name;
+            EXPECT_EQ(a.*key.flag, b.*key.flag) << key.key;
         else if (key.text)
-            EXPECT_EQ(a.*key.text, b.*key.text) << key.name;
+            EXPECT_EQ(a.*key.text, b.*key.text) << key.key;
         else
-            EXPECT_TRUE(sameValue(key, a, b)) << key.name;
+            EXPECT_TRUE(sameValue(key, a, b)) << key.key;
     }
 }
 
@@ -61,8 +61,8 @@ TEST(ProjectFile, HostileValuesSurviveTheRoundTrip) {
         // Paths inside the DLL's folder (kept relative) and outside it.
         for (const std::string& folder : {kDllDir, std::string("D:\\Elsewhere\\")}) {
             AddinProject p = widget();
-            for (const ProjectKey& key : projectKeys())
-                if (key.text) p.*key.text = key.kind == ProjectValueKind::Path ? folder + value : value;
+            for (const AddinField& key : projectKeys())
+                if (key.text) p.*key.text = key.kind == FieldKind::Path ? folder + value : value;
             // An older project's number is read as the releases it meant: not here.
             p.minInventorVersion.clear();
             p.furtherBuilds = {{"2025-", folder + "net8\\" + value + ".dll"}};
@@ -174,7 +174,7 @@ TEST(ProjectFile, PathsInsideTheDllFolderAreKeptRelative) {
     for (const PathCase& c : cases) {
         SCOPED_TRACE(c.name);
         AddinProject p = widget();
-        p.readmePath = p.licensePath = p.regFileName = p.unregFileName = c.path;
+        p.readmePath = p.licensePath = p.regFilePath = p.unregFilePath = c.path;
         const std::string text = formatProjectFile(p, ProjectFileEncoding::Ansi, kAnsi).text;
         for (const char* key : {"Readme=", "Licence=", "RegFile=", "UnRegFile="})
             EXPECT_NE(text.find(std::string("\r\n") + key + c.stored + "\r\n"), std::string::npos)
@@ -182,8 +182,8 @@ TEST(ProjectFile, PathsInsideTheDllFolderAreKeptRelative) {
         const AddinProject moved = parseProjectFile(text, movedDir, kAnsi).file.values;
         EXPECT_EQ(moved.readmePath, c.moved);
         EXPECT_EQ(moved.licensePath, c.moved);
-        EXPECT_EQ(moved.regFileName, c.moved);
-        EXPECT_EQ(moved.unregFileName, c.moved);
+        EXPECT_EQ(moved.regFilePath, c.moved);
+        EXPECT_EQ(moved.unregFilePath, c.moved);
     }
 }
 
@@ -207,25 +207,25 @@ struct FileCase {
 
 TEST(ProjectFile, ReadsWhatHandsAndEditorsWrite) {
     const FileCase cases[] = {
-        {"partial", "[Vantrel]\r\nFormat=1\r\nMenuName=Widget\r\n", {{kKeyMenuName, "Widget"}}},
+        {"partial", "[Vantrel]\r\nFormat=1\r\nMenuName=Widget\r\n", {{"MenuName", "Widget"}}},
         {"LF line ends, blanks around '=', letter case of keys and section",
          "[ vantrel ]\nformat = 1\n  productname =  Widget Tools  \nR6CATEGORY=0\n",
-         {{kKeyProductName, "Widget Tools"}, {kKeyR6Category, "0"}}},
+         {{"ProductName", "Widget Tools"}, {"R6Category", "0"}}},
         {"lone CRs, comments and blank lines", "; made by hand\r# too\r\r[Vantrel]\rFormat=1\rInstaller=Setup.exe",
-         {{kKeyInstaller, "Setup.exe"}}},
+         {{"Installer", "Setup.exe"}}},
         {"an editor's UTF-8 mark", "\xEF\xBB\xBF[Vantrel]\r\nFormat=1\r\nUninstaller=U.exe\r\n",
-         {{kKeyUninstaller, "U.exe"}}},
+         {{"Uninstaller", "U.exe"}}},
         {"other sections are someone else's",
          "[Other]\r\nMenuName=Not this\r\nAnything=goes\r\n[Vantrel]\r\nFormat=1\r\n"
          "Description=This\r\n[Later]\r\nDescription=Not this either\r\n",
-         {{kKeyDescription, "This"}}},
+         {{"Description", "This"}}},
         {"quoted by hand, with the folder's backslash last",
          "[Vantrel]\r\nFormat=1\r\nInstallDir=\"C:\\Program Files\\Widget\\\"\r\n"
          "ProductName=\"say \"\"hi\"\"\"  \r\n",
-         {{kKeyInstallDir, "C:\\Program Files\\Widget\\"}, {kKeyProductName, "say \"hi\""}}},
+         {{"InstallDir", "C:\\Program Files\\Widget\\"}, {"ProductName", "say \"hi\""}}},
         {"empty values and flags in words",
          "[Vantrel]\r\nFormat=1\r\nReadme=\r\nR6Category=Yes\r\nSignCommand=\r\n",
-         {{kKeyReadme, ""}, {kKeyR6Category, "1"}, {kKeySignCommand, ""}}},
+         {{"Readme", ""}, {"R6Category", "1"}, {"SignCommand", ""}}},
     };
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,14 +233,14 @@ TEST(ProjectFile, ReadsWhatHandsAndEditorsWrite) {
         ASSERT_EQ(read.state, ProjectFileState::Read) << read.problem;
         const auto& keys = projectKeys();
         for (std::size_t k = 0; k < keys.size(); ++k) {
-            const ProjectKey& key = keys[k];
+            const AddinField& key = keys[k];
             const auto found = std::find_if(c.values.begin(), c.values.end(),
-                                            [&](const auto& v) { return std::string(v.first) == key.name; });
-            EXPECT_EQ(read.file.present[k], found != c.values.end()) << key.name;
+                                            [&](const auto& v) { return std::string(v.first) == key.key; });
+            EXPECT_EQ(read.file.present[k], found != c.values.end()) << key.key;
             if (found == c.values.end()) continue;
             const std::string got = key.flag ? (read.file.values.*key.flag ? "1" : "0")
                                              : read.file.values.*key.text;
-            EXPECT_EQ(got, found->second) << key.name;
+            EXPECT_EQ(got, found->second) << key.key;
         }
     }
 }
@@ -256,9 +256,7 @@ TEST(ProjectFile, ADamagedFileSaysWhatIsWrong) {
         {head + "=no key\r\n", "line 3: this is neither a [section], a key=value line nor a comment"},
         {head + "[Vantrel\r\n", "line 3: this is neither a [section], a key=value line nor a comment"},
         {"MenuName=Widget\r\n[Vantrel]\r\nFormat=1\r\n", "line 1: a key before the [Vantrel] section"},
-        {head + "MenuNmae=Widget\r\n", "line 3: unknown key MenuNmae"},
         // A terminal's escapes from the file are shown, never sent.
-        {head + "Menu\x1B[2J\x7F=Widget\r\n", "line 3: unknown key Menu\\x1B[2J\\x7F"},
         {"[Vantrel]\r\nFormat=1\x1B]0;owned\x07\r\n", "its format version is not known: 1\\x1B]0;owned\\x07"},
         {head + "MenuName=a\r\nmenuname=b\r\n", "line 4: MenuName is given twice"},
         {head + "Format=1\r\n", "line 3: Format is given twice"},
@@ -316,6 +314,45 @@ std::vector<EncodingCase> encodingCases() {
     };
 }
 
+// Keys this version does not know come from a later one (or a slip of the
+// hand): the file is read, each is told with its line, and a file written
+// back keeps them. A file of an earlier format is read as it was meant
+// (AnOlderFilesNumberMeansWhatItMeant); one of a later format is refused.
+TEST(ProjectFile, ALaterVersionsKeysAreToldAndKept) {
+    const std::string later = "[Vantrel]\r\nFormat=2\r\nMenuName=Widget\r\nAuthor= Ann \"A\" \r\n"
+                              "Menu\x1B[2J=x\r\nMen\xC3\xBCName=y\r\n";
+    const ProjectFileRead read = parseProjectFile(later, kDllDir, kAnsi);
+    ASSERT_EQ(read.state, ProjectFileState::Read) << read.problem;
+    EXPECT_EQ(read.file.values.menuName, "Widget");
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"Author", "Ann \"A\""}, {"Menu\x1B[2J", "x"}, {"Men\xFCName", "y"}};
+    ASSERT_EQ(read.file.otherKeys.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(read.file.otherKeys[i].name, expected[i].first);
+        EXPECT_EQ(read.file.otherKeys[i].value, expected[i].second);
+        EXPECT_EQ(read.file.otherKeys[i].line, i + 4);
+    }
+    // Told on one line each, a terminal's escapes shown and never sent.
+    EXPECT_EQ(otherKeyNotice(read.file.otherKeys[1]),
+              "line 5: Menu\\x1B[2J is a value of a later version of Vantrel; it has no effect "
+              "here and stays in the file.");
+
+    AddinProject p = read.file.values;
+    p.dllFolder = kDllDir;
+    const ProjectFileText text = formatProjectFile(p, read.encoding, kAnsi, read.file.otherKeys);
+    ASSERT_TRUE(text.ok) << text.problem;
+    EXPECT_EQ(read.encoding, ProjectFileEncoding::Utf8);
+    EXPECT_NE(text.text.find("\r\nAuthor=Ann \"A\"\r\nMenu\x1B[2J=x\r\nMen\xC3\xBCName=y\r\n"),
+              std::string::npos);
+    const ProjectFileRead again = parseProjectFile(text.text, kDllDir, kAnsi);
+    ASSERT_EQ(again.file.otherKeys.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(again.file.otherKeys[i].value, expected[i].second);
+
+    EXPECT_EQ(parseProjectFile("[Vantrel]\r\nFormat=3\r\nMenuName=W\r\n", kDllDir, kAnsi).problem,
+              "its format version is not known: 3");
+}
+
 TEST(ProjectFile, ReadsEveryEncodingAWindowsEditorWritesAndWritesItBack) {
     const std::string menu = "Gr\xF6\xDF" "e \x80";
     for (const EncodingCase& c : encodingCases()) {
@@ -369,9 +406,8 @@ TEST(ProjectFile, UnicodeItCannotUseIsRefusedWithTheKeyAndLine) {
         {"a zero character in UTF-16", utf16Bytes(std::u16string(u"[Vantrel]\r\nFormat=1\r\nMenuName=a") + u'\0', false),
          "it holds a zero byte, so it is no text file"},
         {"UTF-16 without its mark", std::string("[\0V\0", 4), "it holds a zero byte, so it is no text file"},
-        {"an unknown key beyond ASCII, shown in the code page",
-         kHead + "Men\xC3\xBC" "Name=x\r\n", "line 3: unknown key Men\xFCName"},
-        {"and one the code page cannot show", kHead + "\xE6\x97\xA5=x\r\n", "line 3: unknown key ???"},
+        {"a later version's key the code page cannot hold", kHead + "\xE6\x97\xA5=x\r\n",
+         "line 3: ??? holds characters that the Windows code page cannot hold"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -403,18 +439,18 @@ TEST(ProjectFile, TheFileOverridesAllItHoldsExceptWhatIsKept) {
     const ProjectFileRead read = parseProjectFile(
         "[Vantrel]\r\nFormat=1\r\nMenuName=Widget\r\nProductName=Widget Tools\r\nR6Category=0\r\n",
         kDllDir, kAnsi);
-    const auto set = applyProjectFile(read.file, p, [](const ProjectKey& key) {
-        return std::string(key.name) == kKeyProductName;
+    const auto set = applyProjectFile(read.file, p, [](const AddinField& key) {
+        return std::string(key.key) == "ProductName";
     });
     EXPECT_EQ(p.menuName, "Widget");
     EXPECT_EQ(p.productName, "from the command line");
     EXPECT_FALSE(p.r6Category);
     // Values the file lacks keep the derived and starting ones.
-    EXPECT_EQ(p.regFileName, kDllDir + "Reg-Widget.reg");
+    EXPECT_EQ(p.regFilePath, kDllDir + "Reg-Widget.reg");
     EXPECT_EQ(p.productVersion, "1.0.0");
     ASSERT_EQ(set.size(), 2u);
-    EXPECT_STREQ(set[0]->name, kKeyMenuName);
-    EXPECT_STREQ(set[1]->name, kKeyR6Category);
+    EXPECT_STREQ(set[0]->key, "MenuName");
+    EXPECT_STREQ(set[1]->key, "R6Category");
 }
 
 TEST(ProjectFile, RandomValuesRoundTripAndRandomBytesNeverCrash) {
@@ -423,7 +459,7 @@ TEST(ProjectFile, RandomValuesRoundTripAndRandomBytesNeverCrash) {
     const std::string alphabet(kAlphabet, sizeof kAlphabet - 1);
     for (int round = 0; round < 300; ++round) {
         AddinProject p = widget();
-        for (const ProjectKey& key : projectKeys()) {
+        for (const AddinField& key : projectKeys()) {
             if (key.flag) {
                 p.*key.flag = random() % 2 == 0;
                 continue;
@@ -431,7 +467,7 @@ TEST(ProjectFile, RandomValuesRoundTripAndRandomBytesNeverCrash) {
             if (!key.text || key.text == &AddinProject::minInventorVersion) continue;
             std::string value(random() % 12, ' ');
             for (char& c : value) c = alphabet[random() % alphabet.size()];
-            p.*key.text = key.kind == ProjectValueKind::Path ? kDllDir + value : value;
+            p.*key.text = key.kind == FieldKind::Path ? kDllDir + value : value;
         }
         expectSameValues(roundTrip(p), p);
         if (HasFailure()) return;
@@ -489,11 +525,11 @@ TEST(ProjectFile, EachValueKnowsItsLine) {
     ASSERT_EQ(read.state, ProjectFileState::Read) << read.problem;
     const auto key = [](const char* name) {
         return *std::find_if(projectKeys().begin(), projectKeys().end(),
-                             [&](const ProjectKey& k) { return std::string(k.name) == name; });
+                             [&](const AddinField& k) { return std::string(k.key) == name; });
     };
-    EXPECT_EQ(projectValueSource(read.file, key(kKeyRegFile), "C:\\W.vantrel"),
+    EXPECT_EQ(projectValueSource(read.file, key("RegFile"), "C:\\W.vantrel"),
               "RegFile on line 5 of C:\\W.vantrel");
-    EXPECT_EQ(projectValueSource(read.file, key(kKeyMenuName), "C:\\W.vantrel"),
+    EXPECT_EQ(projectValueSource(read.file, key("MenuName"), "C:\\W.vantrel"),
               "MenuName on line 6 of C:\\W.vantrel");
 }
 
@@ -519,8 +555,8 @@ TEST(DllVersion, FillsOnlyFieldsAtTheirStartingValues) {
     AddinProject typed = widget();
     typed.productVersion = "1.0.1";
     typed.productName = "Mine";
-    const auto some = applyVersionFacts(facts, typed, [](const ProjectKey& key) {
-        return std::string(key.name) == kKeyDescription;  // given on a command line
+    const auto some = applyVersionFacts(facts, typed, [](const AddinField& key) {
+        return std::string(key.key) == "Description";  // given on a command line
     });
     EXPECT_EQ(typed.productVersion, "1.0.1");
     EXPECT_EQ(typed.productName, "Mine");

@@ -1,0 +1,100 @@
+#include "project/AddinFields.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+namespace {
+
+// A member added to the record stops this binding from compiling; it then
+// needs its row in addinFields(), or a place among the facts read from the
+// DLL below.
+TEST(AddinFields, EveryValueOfTheRecordHasExactlyOneRow) {
+    AddinProject p;
+    auto& [dllPath, className, clsid, serverPath, menuName, description, firstRelease,
+           lastRelease, minInventorVersion, r6Category, installDir, productName, productVersion,
+           readmePath, licensePath, installerName, uninstallerName, regFilePath, unregFilePath,
+           signCommand, makeRegistryFree, publisher, upgradeCode, furtherBuilds, dllFolder,
+           dllBaseName, dllBits, dllIsDotNet, dllDamage, declaration, registryFree] = p;
+    const std::vector<const void*> members = {
+        &dllPath, &className, &clsid, &serverPath, &menuName, &description, &firstRelease,
+        &lastRelease, &minInventorVersion, &r6Category, &installDir, &productName,
+        &productVersion, &readmePath, &licensePath, &installerName, &uninstallerName,
+        &regFilePath, &unregFilePath, &signCommand, &makeRegistryFree, &publisher, &upgradeCode,
+        &furtherBuilds, &dllFolder, &dllBaseName, &dllBits, &dllIsDotNet, &dllDamage,
+        &declaration, &registryFree};
+    const std::set<const void*> factsOfTheDll = {&dllBits, &dllIsDotNet, &dllDamage, &declaration,
+                                                 &registryFree};
+    std::vector<const void*> rows;
+    for (const AddinField& f : addinFields()) {
+        const int given = (f.text != nullptr) + (f.flag != nullptr) + (f.builds != nullptr);
+        EXPECT_EQ(given, 1) << (f.caption ? f.caption : "a row") << " names one member";
+        if (f.text) rows.push_back(&(p.*f.text));
+        if (f.flag) rows.push_back(&(p.*f.flag));
+        if (f.builds) rows.push_back(&(p.*f.builds));
+    }
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const auto inRows = std::count(rows.begin(), rows.end(), members[i]);
+        EXPECT_EQ(inRows + static_cast<long>(factsOfTheDll.count(members[i])), 1)
+            << "member number " << i;
+    }
+}
+
+// The rows' columns hold together: what a front end or the file reads from
+// a row is there for every row that needs it.
+TEST(AddinFields, EachRowCarriesWhatItsUsesNeed) {
+    std::set<std::string> keys, options;
+    for (const AddinField& f : addinFields()) {
+        const std::string what = f.caption ? f.caption : "a derived value";
+        // A value the user gives has a caption, and a checked one a console name.
+        if (!f.derived || f.help) EXPECT_NE(f.caption, nullptr) << what;
+        if (checked(f)) EXPECT_NE(f.option, nullptr) << what;
+        if (f.key) EXPECT_TRUE(keys.insert(f.key).second) << "key " << f.key << " twice";
+        if (f.help) EXPECT_TRUE(options.insert(f.option).second) << f.option << " twice";
+        if (f.help) EXPECT_NE(f.section, HelpSection::None) << f.option;
+        if (f.offOption) EXPECT_TRUE(f.flag) << f.offOption << " clears a flag";
+        // Only a value the check visits can be required.
+        if (f.need != FieldNeed::Optional) EXPECT_TRUE(checked(f)) << what;
+    }
+}
+
+AddinProject complete() {
+    AddinProject p;
+    p.dllPath = "C:\\Dev\\Widget.dll";
+    deriveNames(p);
+    p.className = "Widget.Addin";
+    p.clsid = "{11111111-2222-3333-4444-555555555555}";
+    p.serverPath = "C:\\Dev\\Widget.dll";
+    p.menuName = "Widget";
+    p.description = "Widget tools";
+    p.installDir = "C:\\Program Files\\Widget";
+    p.productName = "Widget";
+    return p;
+}
+
+// Every value the check visits is checked by the window's name for it:
+// a row is enough, no list of names elsewhere to forget.
+TEST(AddinFields, TheCheckVisitsEveryCheckedValueByItsName) {
+    ASSERT_FALSE(buildCheck(complete()).has_value());
+    for (const AddinField& f : addinFields()) {
+        if (!checked(f)) continue;
+        AddinProject p = complete();
+        p.*f.text = "a\nb";
+        EXPECT_EQ(buildCheck(p), std::string(f.caption) + ": " + kMsgLineBreak) << f.caption;
+        p.*f.text = std::string(f.limit + 1, 'a');
+        const auto longer = buildCheck(p);
+        ASSERT_TRUE(longer.has_value()) << f.caption;
+        EXPECT_EQ(longer->rfind(std::string(f.caption) + ": " + kMsgLongerThan, 0), 0u) << *longer;
+        if (f.need == FieldNeed::Required) {
+            p.*f.text = "";
+            EXPECT_EQ(buildCheck(p), std::string(kMsgMissingInputs)) << f.caption;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vantrel
