@@ -14,7 +14,6 @@
 #include "generators/CodePage.h"
 #include "generators/TemplateStore.h"
 #include "project/BuildFiles.h"
-#include "project/DllVersion.h"
 #include "project/ProjectFile.h"
 #include "project/ToolChoice.h"
 
@@ -46,16 +45,14 @@ std::string fullPath(const std::string& path) {
 // Says why when a file the build writes would land on one it reads or on
 // another it writes; a path the project file gave, and that is unchanged,
 // must stay in the DLL's folder.
-bool filesApart(const AddinProject& p, const std::vector<bool>& loaded,
-                const AddinProject& loadedValues, const WindowServices& s) {
+bool filesApart(const AddinProject& p, const RememberedValues& remembered,
+                const WindowServices& s) {
     const auto sourceOf = [&](std::string AddinProject::*member) {
         BuildFileSource source;
         for (const FieldNames::Name& name : windowFieldNames().names)
             if (name.member == member && member != &AddinProject::dllPath) source.words = name.name;
-        const auto& keys = projectKeys();
-        for (std::size_t k = 0; k < keys.size() && k < loaded.size(); ++k)
-            if (keys[k].text == member && loaded[k] && sameValue(keys[k], p, loadedValues))
-                source.fromProjectFile = true;
+        if (const AddinField* field = fieldOf(member))
+            source.fromProjectFile = remembered.fromFileUnchanged(*field, p);
         return source;
     };
     const auto problem = buildFilesProblem(
@@ -489,13 +486,8 @@ void MainWindow::pickDll(const std::string& path) {
     applyEnabled();
 
     // Values the last DLL brought along and nobody changed are not this one's.
-    const AddinProject starting;
-    const auto& keys = projectKeys();
-    for (std::size_t k = 0; k < keys.size() && k < loaded_.size(); ++k)
-        if (loaded_[k] && sameValue(keys[k], project_, loadedValues_))
-            copyValue(keys[k], starting, project_);
-    loaded_.clear();
-    otherKeys_.clear();
+    remembered_.takeBack(project_);
+    remembered_ = RememberedValues();
 
     // Choosing the same DLL again derives the names again too.
     project_.dllPath = path;
@@ -530,23 +522,12 @@ void MainWindow::pickDll(const std::string& path) {
 
 void MainWindow::loadRememberedValues() {
     const std::string path = projectFilePath(project_);
-    const ProjectFileRead read =
-        readProjectFile(services_.files, path, project_.dllFolder, systemAnsiText());
-    std::vector<const AddinField*> set;
-    if (read.state == ProjectFileState::Read) {
-        set = applyProjectFile(read.file, project_);
-    } else if (services_.files.fileExists(project_.dllPath)) {
-        if (const auto facts = readDllVersionFacts(project_.dllPath))
-            set = applyVersionFacts(*facts, project_);
-    }
-    loadedValues_ = project_;
-    loaded_.assign(projectKeys().size(), false);
-    for (const AddinField* key : set) loaded_[static_cast<std::size_t>(key - projectKeys().data())] = true;
-    otherKeys_ = read.file.otherKeys;
-    if (!otherKeys_.empty()) {
+    remembered_ = rememberValues(project_, services_.files, path, systemAnsiText());
+    const ProjectFileRead& read = remembered_.read;
+    if (!read.file.otherKeys.empty()) {
         refreshFields();
         std::string notices;
-        for (const OtherKey& other : otherKeys_)
+        for (const OtherKey& other : read.file.otherKeys)
             notices += (notices.empty() ? "" : "\r\n") + otherKeyNotice(other);
         services_.prompt.tell(fill(kMsgProjectFileLaterValues, {{"path", path}, {"notices", notices}}));
     }
@@ -561,7 +542,8 @@ void MainWindow::saveProjectFile(const AddinProject& record) {
     const std::string path = projectFilePath(record);
     // Written back in the encoding the file is in now.
     const ProjectFileText text = formatProjectFile(
-        record, projectFileEncoding(services_.files, path), systemAnsiText(), otherKeys_);
+        record, projectFileEncoding(services_.files, path), systemAnsiText(),
+        remembered_.read.file.otherKeys);
     if (!text.ok) {
         services_.prompt.tell(kMsgProjectFileNotWritten + path + "\r\n" + text.problem);
         return;
@@ -652,7 +634,7 @@ void MainWindow::buildScript() {
         services_.prompt.tell(*message);
         return;
     }
-    if (!filesApart(project_, loaded_, loadedValues_, services_)) return;
+    if (!filesApart(project_, remembered_, services_)) return;
     if (project_.makeRegistryFree && canMakeRegistryFree(project_) && !makeDllRegistryFree())
         return;
     const bool regWritten =
@@ -709,7 +691,7 @@ void MainWindow::createInstaller() {
         services_.prompt.tell(*message);
         return;
     }
-    if (!filesApart(project_, loaded_, loadedValues_, services_)) return;
+    if (!filesApart(project_, remembered_, services_)) return;
     // One record throughout, whatever runs while a question waits.
     const AddinProject record = project_;
     AddinProject toBuild = record;
@@ -734,7 +716,7 @@ void MainWindow::createMsi() {
         services_.prompt.tell(*message);
         return;
     }
-    if (!filesApart(project_, loaded_, loadedValues_, services_)) return;
+    if (!filesApart(project_, remembered_, services_)) return;
     AddinProject record = project_;
     AddinProject toBuild = record;
     if (approveSignCommand(record, projectFilePath(record), services_.signApprovals,

@@ -20,7 +20,7 @@
 #include "generators/AddinManifestWriter.h"
 #include "generators/NsiScriptWriter.h"
 #include "generators/RegFileWriter.h"
-#include "project/ProjectFile.h"
+#include "project/RememberedValues.h"
 #include "external/MsiBuild.h"
 #include "external/RegistryFree.h"
 #include "project/AddinProject.h"
@@ -173,12 +173,10 @@ private:
     AddinManifestWriter manifestWriter_;
     std::unique_ptr<ClassPrefetch> classTable_;
     std::vector<std::string> handedOver_;
-    // What the last pick loaded, per project key: a value still as loaded
-    // goes back to its starting value when another DLL is picked.
-    AddinProject loadedValues_;
-    std::vector<bool> loaded_;
-    // A later version's values in the project file, written back with it.
-    std::vector<OtherKey> otherKeys_;
+    // What the last pick brought along: a value still as it came goes back
+    // to its starting value when another DLL is picked, and a later
+    // version's keys are written back with the project file.
+    RememberedValues remembered_;
 
     bool refreshing_ = false;
     bool autoFilled_ = false;  // a DLL was chosen: colour the derived fields

@@ -16,9 +16,9 @@
 #include "project/AddinProject.h"
 #include "project/Bitness.h"
 #include "project/BuildFiles.h"
-#include "project/DllVersion.h"
 #include "project/FileSystem.h"
 #include "project/ProjectFile.h"
+#include "project/RememberedValues.h"
 #include "project/ToolChoice.h"
 #include "registry/ClassCatalogue.h"
 #include "registry/ClassMatchMessages.h"
@@ -414,11 +414,10 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
     // What the command line leaves open comes from the project file or, with
     // none, from the DLL's version resource. A build server stops at a
     // damaged file rather than build with the usual values.
-    const ProjectFileRead read = readProjectFile(s.files, projectPath, project.dllFolder, s.ansi);
-    std::vector<const AddinField*> fromFile;
+    const RememberedValues remembered = rememberValues(project, s.files, projectPath, s.ansi, keep);
+    const ProjectFileRead& read = remembered.read;
     switch (read.state) {
     case ProjectFileState::Read:
-        fromFile = applyProjectFile(read.file, project, keep);
         s.out << kOutRead << projectPath << "\n";
         for (const OtherKey& other : read.file.otherKeys)
             s.out << "  " << otherKeyNotice(other) << "\n";
@@ -432,18 +431,18 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
             s.err << me << kMsgCannotRead << projectPath << ": " << kMsgNotThere << "\n";
             return kExitFile;
         }
-        if (const auto facts = readDllVersionFacts(project.dllPath)) {
-            const auto set = applyVersionFacts(*facts, project, keep);
-            if (!set.empty()) {
-                s.out << kOutFromVersion;
-                for (const AddinField* key : set) s.out << " " << key->key;
-                s.out << "\n";
-            }
+        if (remembered.from == RememberedFrom::VersionFacts) {
+            s.out << kOutFromVersion;
+            for (const AddinField* key : remembered.set) s.out << " " << key->key;
+            s.out << "\n";
         }
         break;
     }
 
-    const RunSources sources(projectPath, read.file, fromFile, options.givenKeys);
+    const RunSources sources(projectPath, read.file,
+                             remembered.from == RememberedFrom::ProjectFile ? remembered.set
+                                                                           : std::vector<const AddinField*>(),
+                             options.givenKeys);
     const bool signGiven = options.givenKeys.count(keyOf(&AddinProject::signCommand)) > 0;
     std::string upgradeCode;
     const int code =

@@ -344,6 +344,28 @@ TEST_F(HandOver, AUnicodeProjectFileStaysUnicodeAndADllCutShortIsRefused) {
     EXPECT_EQ(test::windowText(window->field(&AddinProject::clsid)), "");
 }
 
+// A later version's project file: its own key is told at the pick and
+// stays in the file the build writes back.
+TEST_F(HandOver, ALaterVersionsKeysAreToldAtThePickAndKeptByTheBuild) {
+    const std::string dll = copyFixture("tests/netaddins/AddinProgId.dll", "Gizmo.dll");
+    test::writeFile(at("Gizmo.vantrel"), "[Vantrel]\r\nFormat=2\r\nMenuName=Gizmo\r\nDescription=Tools\r\n"
+                                         "InstallDir=C:\\Gizmo\r\nProductName=Gizmo\r\nAuthor=Ann\r\n");
+    ASSERT_TRUE(start({dll}));
+    ASSERT_TRUE(settled(dll));
+    ASSERT_FALSE(app->prompt.asked.empty());
+    EXPECT_EQ(app->prompt.asked.front(),
+              okBox("The add-in's project file was written by a later version of Vantrel:\r\n" +
+                    at("Gizmo.vantrel") +
+                    "\r\nline 7: Author is a value of a later version of Vantrel; it has no effect "
+                    "here and stays in the file."));
+    EXPECT_EQ(test::windowText(window->field(&AddinProject::menuName)), "Gizmo");
+    test::click(window->button(Action::BuildScript));
+    EXPECT_EQ(app->prompt.unusedAnswers(), 0u);
+    const std::string saved = test::readFile(at("Gizmo.vantrel"));
+    EXPECT_NE(saved.find("\r\nAuthor=Ann\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\r\nMenuName=Gizmo\r\n"), std::string::npos) << saved;
+}
+
 // Build Script writes nothing when an output would land on an input or on
 // another output, or when a path from the project file leaves the DLL's folder.
 TEST_F(HandOver, BuildScriptRefusesOutputsOnInputsAndWritesNothing) {

@@ -444,5 +444,21 @@ TEST_F(ConsoleRun, ARefusedEmbeddingStopsTheRun) {
     EXPECT_EQ(requests.size(), 1u);
 }
 
+// A later version's project file: its own keys are told under the file's
+// name and written back by --save-project.
+TEST_F(ConsoleRun, ALaterVersionsKeysAreToldAndSavedBack) {
+    registry.addClass("Gizmo.Addin", "{1}", kDll);
+    files.files["C:\\a\\Gizmo.vantrel"] =
+        "[Vantrel]\r\nFormat=2\r\nProductVersion=3.0.0\r\nAuthor=Ann\r\n";
+    EXPECT_EQ(run({"--save-project"}), kExitOk) << err.str();
+    EXPECT_NE(out.str().find("Read C:\\a\\Gizmo.vantrel\n  line 4: Author is a value of a later "
+                             "version of Vantrel; it has no effect here and stays in the file.\n"),
+              std::string::npos)
+        << out.str();
+    const std::string& saved = files.files["C:\\a\\Gizmo.vantrel"];
+    EXPECT_NE(saved.find("ProductVersion=3.0.0\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\r\nAuthor=Ann\r\n"), std::string::npos) << saved;
+}
+
 }  // namespace
 }  // namespace vantrel
