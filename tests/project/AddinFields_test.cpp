@@ -62,39 +62,5 @@ TEST(AddinFields, EachRowCarriesWhatItsUsesNeed) {
     }
 }
 
-AddinProject complete() {
-    AddinProject p;
-    p.dllPath = "C:\\Dev\\Widget.dll";
-    deriveNames(p);
-    p.className = "Widget.Addin";
-    p.clsid = "{11111111-2222-3333-4444-555555555555}";
-    p.serverPath = "C:\\Dev\\Widget.dll";
-    p.menuName = "Widget";
-    p.description = "Widget tools";
-    p.installDir = "C:\\Program Files\\Widget";
-    p.productName = "Widget";
-    return p;
-}
-
-// Every value the check visits is checked by the window's name for it:
-// a row is enough, no list of names elsewhere to forget.
-TEST(AddinFields, TheCheckVisitsEveryCheckedValueByItsName) {
-    ASSERT_FALSE(buildCheck(complete()).has_value());
-    for (const AddinField& f : addinFields()) {
-        if (!checked(f)) continue;
-        AddinProject p = complete();
-        p.*f.text = "a\nb";
-        EXPECT_EQ(buildCheck(p), std::string(f.caption) + ": " + kMsgLineBreak) << f.caption;
-        p.*f.text = std::string(f.limit + 1, 'a');
-        const auto longer = buildCheck(p);
-        ASSERT_TRUE(longer.has_value()) << f.caption;
-        EXPECT_EQ(longer->rfind(std::string(f.caption) + ": " + kMsgLongerThan, 0), 0u) << *longer;
-        if (f.need == FieldNeed::Required) {
-            p.*f.text = "";
-            EXPECT_EQ(buildCheck(p), std::string(kMsgMissingInputs)) << f.caption;
-        }
-    }
-}
-
 }  // namespace
 }  // namespace vantrel

@@ -1,5 +1,7 @@
 #include "project/AddinProject.h"
 
+#include "project/AddinFields.h"
+
 #include <gtest/gtest.h>
 
 namespace vantrel {
@@ -304,6 +306,26 @@ TEST(BuildCheck, NamesEveryMissingValueWhenAskedTo) {
     names.listMissing = true;
     EXPECT_EQ(buildCheck(p, names), std::string(kMsgMissingInputs) +
                                         "\r\nMissing: Add-in Manager Menu, Product Version");
+}
+
+// Every value the check visits is checked by the window's name for it:
+// a row is enough, no list of names elsewhere to forget.
+TEST(AddinFields, TheCheckVisitsEveryCheckedValueByItsName) {
+    ASSERT_FALSE(buildCheck(complete()).has_value());
+    for (const AddinField& f : addinFields()) {
+        if (!checked(f)) continue;
+        AddinProject p = complete();
+        p.*f.text = "a\nb";
+        EXPECT_EQ(buildCheck(p), std::string(f.caption) + ": " + kMsgLineBreak) << f.caption;
+        p.*f.text = std::string(f.limit + 1, 'a');
+        const auto longer = buildCheck(p);
+        ASSERT_TRUE(longer.has_value()) << f.caption;
+        EXPECT_EQ(longer->rfind(std::string(f.caption) + ": " + kMsgLongerThan, 0), 0u) << *longer;
+        if (f.need == FieldNeed::Required) {
+            p.*f.text = "";
+            EXPECT_EQ(buildCheck(p), std::string(kMsgMissingInputs)) << f.caption;
+        }
+    }
 }
 
 }  // namespace
