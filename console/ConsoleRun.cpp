@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <optional>
+#include <utility>
 
 #include "external/CompilerLog.h"
 #include "external/InstallerBuild.h"
@@ -138,177 +139,212 @@ int msiExitCode(MsiBuildEnd end) {
     return kExitTool;
 }
 
-// signSource: where the sign command came from, said before it runs.
-// upgradeCode: the one the Windows Installer package carries, when one was built.
-int runSteps(const ConsoleOptions& options, ConsoleServices& s, const RunSources& sources,
-             const std::string& signSource, std::string& upgradeCode) {
-    ConsolePrompt prompt(s.err);
-    FileSystem& files = s.files;
-    PrintedLog logViewer(s.err);
-    NoEditor shell;
-    AddinProject project = options.project;
-    const std::string me = s.program + ": ";
+// The steps of a run, in the order the window takes them: one short
+// function each, every one answering kExitOk to go on or the run's exit code.
+class ConsoleSteps {
+public:
+    // signSource: where the sign command came from, said before it runs.
+    ConsoleSteps(const ConsoleOptions& options, ConsoleServices& s, const RunSources& sources,
+                 std::string signSource)
+        : options_(options), s_(s), sources_(sources), signSource_(std::move(signSource)),
+          project_(options.project), prompt_(s.err), logViewer_(s.err), me_(s.program + ": ") {}
 
+    // upgradeCode: the one the Windows Installer package carries, when one was built.
+    int run(std::string& upgradeCode) {
+        using Step = int (ConsoleSteps::*)();
+        static const Step before[] = {&ConsoleSteps::readInputs, &ConsoleSteps::checkValues,
+                                      &ConsoleSteps::checkOutputs, &ConsoleSteps::findClass,
+                                      &ConsoleSteps::checkWithClass,
+                                      &ConsoleSteps::makeRegistryFree};
+        for (const Step step : before)
+            if (const int code = (this->*step)(); code != kExitOk) return code;
+        if (options_.writeReg)
+            if (const int code = writeRegFiles(); code != kExitOk) return code;
+        if (options_.msi)
+            if (const int code = buildPackage(upgradeCode); code != kExitOk) return code;
+        if (!options_.writeScript && !options_.compile) return kExitOk;
+        NsiScriptWriter scriptWriter(s_.files, prompt_, s_.exeFolder, s_.defaultNsiTemplate,
+                                     s_.defaultNetNsiTemplate);
+        InstallerBuildContext context{scriptWriter, s_.files, s_.registry, s_.launcher,
+                                      shell_,       prompt_,  logViewer_};
+        if (const int code = writeScript(context); code != kExitOk) return code;
+        return options_.compile ? compile(context) : kExitOk;
+    }
+
+private:
     struct FileFailure {
         std::string what;  // e.g. "cannot write C:\\a\\Reg-A.reg"
         std::string reason;
     };
-    const auto fileFailure = [&](const FileFailure& failure) {
-        s.err << me << failure.what << ": " << failure.reason << "\n";
+
+    int fileFailure(const FileFailure& failure) {
+        s_.err << me_ << failure.what << ": " << failure.reason << "\n";
         return kExitFile;
-    };
-    const auto writeFailure = [&](const std::string& path) {
-        return FileFailure{kMsgCannotWrite + path, files.lastFailure()};
-    };
+    }
+    FileFailure writeFailure(const std::string& path) {
+        return FileFailure{kMsgCannotWrite + path, s_.files.lastFailure()};
+    }
     // Each file written is said at once, before any wait that follows.
-    const auto wrote = [&](const std::string& path) { s.out << kOutWrote << path << std::endl; };
-    const auto toolFailure = [&](const ProgramRun& run) {
+    void wrote(const std::string& path) { s_.out << kOutWrote << path << std::endl; }
+    int toolFailure(const ProgramRun& run) {
         if (run.outcome.problem == LaunchProblem::TimedOut)
-            s.err << me << run.program << kMsgTookLonger << s.timeoutSeconds << kMsgSecondsAndWasEnded
-                  << "\n";
+            s_.err << me_ << run.program << kMsgTookLonger << s_.timeoutSeconds
+                   << kMsgSecondsAndWasEnded << "\n";
         else if (run.outcome.problem == LaunchProblem::WindowClosed)
-            s.err << me << run.program << kMsgInterrupted << "\n";
+            s_.err << me_ << run.program << kMsgInterrupted << "\n";
         else if (run.started)
-            s.err << me << run.program << kMsgFailedWithExitCode << run.exitCode << "\n";
+            s_.err << me_ << run.program << kMsgFailedWithExitCode << run.exitCode << "\n";
         else if (run.outcome.problem == LaunchProblem::Declined)
-            s.err << me << run.program << kMsgNotStarted << kMsgPermissionDeclined << "\n";
+            s_.err << me_ << run.program << kMsgNotStarted << kMsgPermissionDeclined << "\n";
         else
-            s.err << me << run.program << kMsgNotStarted
-                  << (run.outcome.systemText.empty() ? "" : ": " + run.outcome.systemText) << "\n";
+            s_.err << me_ << run.program << kMsgNotStarted
+                   << (run.outcome.systemText.empty() ? "" : ": " + run.outcome.systemText) << "\n";
         return kExitTool;
-    };
+    }
+    int refused(const std::optional<std::string>& message) {
+        if (!message) return kExitOk;
+        prompt_.tell(*message);
+        return kExitBuildCheck;
+    }
+    void saySigning() {
+        s_.out << kOutSigningWith << signSource_ << ": " << project_.signCommand << std::endl;
+    }
 
     // The DLL and the documents the installer takes must be readable; the
     // window would build an installer without a missing readme or licence.
-    for (const std::string* path : {&project.dllPath, &project.readmePath, &project.licensePath}) {
-        std::string bytes;
-        if (!path->empty() && !files.readAll(*path, bytes)) {
-            const std::string reason = files.lastFailure();
-            return fileFailure({kMsgCannotRead + *path, reason.empty() ? s.systemError() : reason});
-        }
-    }
-
-    // As the window does when the DLL is chosen: its machine picks the
+    // Then, as the window does when the DLL is chosen: its machine picks the
     // registry view, the tools and the installer's target.
-    readDllFacts(project, files, s.launcher.platform().windows);
+    int readInputs() {
+        for (const std::string* path :
+             {&project_.dllPath, &project_.readmePath, &project_.licensePath}) {
+            std::string bytes;
+            if (!path->empty() && !s_.files.readAll(*path, bytes)) {
+                const std::string reason = s_.files.lastFailure();
+                return fileFailure({kMsgCannotRead + *path, reason.empty() ? s_.systemError() : reason});
+            }
+        }
+        readDllFacts(project_, s_.files, s_.launcher.platform().windows);
+        return kExitOk;
+    }
 
     // The values are checked before anything is registered: only the
     // class, still to be found, may be missing.
-    if (const auto message = buildCheck(project, sources.names, ClassFields::Pending)) {
-        prompt.tell(*message);
-        return kExitBuildCheck;
+    int checkValues() {
+        if (const int code = refused(buildCheck(project_, sources_.names, ClassFields::Pending)))
+            return code;
+        return options_.compile ? refused(signCommandRefusal(project_)) : kExitOk;
     }
-    if (options.compile)
-        if (const auto refusal = signCommandRefusal(project)) {
-            prompt.tell(*refusal);
-            return kExitBuildCheck;
-        }
+
     // No output may land on an input or on another output, whichever steps run.
-    const BuildFiles buildSet =
-        buildFiles(project, sources.projectPath, options.saveProject, templatePaths(s.exeFolder),
-                   [&](std::string AddinProject::*member) { return sources.sourceOf(member); });
-    if (const auto problem = buildFilesProblem(buildSet, project.dllFolder, [&](std::string_view path) {
-            return foldCase(path, s.caseRules);
-        }))
-        return fileFailure({problem->what, problem->reason});
-
-    ClassCatalogue catalogue(s.registry, s.launcher, s.caseRules);
-    catalogue.readClassList();
-    // --register answers the first offer; one made again after it is
-    // declined, so a registration that finds no class is tried once.
-    bool offered = false;
-    const ClassMatch match = catalogue.findAddinClass(
-        project, {[&] {
-                      const bool yes = options.registerDll && !offered;
-                      offered = true;
-                      return prompt.answered(kMsgDllNotFound, yes);
-                  },
-                  [] { return true; }, nullptr});
-    tellClassMatch(match, project.clsid, prompt, [] {});
-    for (const ProgramRun& run : match.registrations)
-        if (run.failed()) return toolFailure(run);
-    if (match.end == ClassMatch::End::Declined) return toolFailure(match.declined);
-    for (const ProgramRun& run : match.registrations)
-        s.out << kOutRegistered << project.dllPath << kOutWith << run.program << "\n";
-    if (!match.found()) {
-        // RegAsm cannot register a .NET (Core) assembly: no hint for it.
-        const bool registrable = !(project.dllIsDotNet && project.declaration.netCore);
-        s.err << me << kMsgNoClassServes << project.dllPath
-              << (options.registerDll || !registrable ? "" : kMsgRegisterHint) << "\n";
-        return kExitNoClass;
+    int checkOutputs() {
+        const BuildFiles buildSet = buildFiles(
+            project_, sources_.projectPath, options_.saveProject, templatePaths(s_.exeFolder),
+            [&](std::string AddinProject::*member) { return sources_.sourceOf(member); });
+        const auto problem = buildFilesProblem(buildSet, project_.dllFolder, [&](std::string_view path) {
+            return foldCase(path, s_.caseRules);
+        });
+        return problem ? fileFailure({problem->what, problem->reason}) : kExitOk;
     }
-    // The class's name comes from the DLL's own metadata.
-    s.out << kOutClass << shownEscaped(project.className) << " " << project.clsid << kOutServedBy
-          << project.serverPath << "\n";
 
-    if (const auto message = buildCheck(project, sources.names)) {
-        prompt.tell(*message);
-        return kExitBuildCheck;
+    int findClass() {
+        ClassCatalogue catalogue(s_.registry, s_.launcher, s_.caseRules);
+        catalogue.readClassList();
+        // --register answers the first offer; one made again after it is
+        // declined, so a registration that finds no class is tried once.
+        bool offered = false;
+        const ClassMatch match = catalogue.findAddinClass(
+            project_, {[&] {
+                           const bool yes = options_.registerDll && !offered;
+                           offered = true;
+                           return prompt_.answered(kMsgDllNotFound, yes);
+                       },
+                       [] { return true; }, nullptr});
+        tellClassMatch(match, project_.clsid, prompt_, [] {});
+        for (const ProgramRun& run : match.registrations)
+            if (run.failed()) return toolFailure(run);
+        if (match.end == ClassMatch::End::Declined) return toolFailure(match.declined);
+        for (const ProgramRun& run : match.registrations)
+            s_.out << kOutRegistered << project_.dllPath << kOutWith << run.program << "\n";
+        if (!match.found()) {
+            // RegAsm cannot register a .NET (Core) assembly: no hint for it.
+            const bool registrable = !(project_.dllIsDotNet && project_.declaration.netCore);
+            s_.err << me_ << kMsgNoClassServes << project_.dllPath
+                   << (options_.registerDll || !registrable ? "" : kMsgRegisterHint) << "\n";
+            return kExitNoClass;
+        }
+        // The class's name comes from the DLL's own metadata.
+        s_.out << kOutClass << shownEscaped(project_.className) << " " << project_.clsid
+               << kOutServedBy << project_.serverPath << "\n";
+        return kExitOk;
     }
-    // Each build's class and runtime, read from its DLL.
-    if (const auto message = buildsCheck(project, files)) {
-        prompt.tell(*message);
-        return kExitBuildCheck;
+
+    // Every value, then each build's class and runtime, read from its DLL.
+    int checkWithClass() {
+        if (const int code = refused(buildCheck(project_, sources_.names))) return code;
+        return refused(buildsCheck(project_, s_.files));
     }
 
     // Only once every value has passed the check: the DLL itself changes.
-    if (project.makeRegistryFree && canMakeRegistryFree(project)) {
-        const ToolChoice tools = chooseTools(s.launcher.platform(), project.dllBits);
-        const std::string threading =
-            s.registry.queryText(RegRoot::ClassesRoot, "CLSID\\" + project.clsid + "\\InprocServer32",
-                                 "ThreadingModel", tools.view);
-        const RegistryFreeOutcome made =
-            s.makeRegistryFree(registryFreeRequest(project, threading));
-        const std::string message = registryFreeMessage(project.dllPath, project.clsid, made);
+    int makeRegistryFree() {
+        if (!project_.makeRegistryFree || !canMakeRegistryFree(project_)) {
+            if (!project_.dllIsDotNet && !project_.registryFree)
+                s_.out << kMsgRegistryRoadReleases << "\n";
+            return kExitOk;
+        }
+        const ToolChoice tools = chooseTools(s_.launcher.platform(), project_.dllBits);
+        const std::string threading = s_.registry.queryText(
+            RegRoot::ClassesRoot, "CLSID\\" + project_.clsid + "\\InprocServer32", "ThreadingModel",
+            tools.view);
+        const RegistryFreeOutcome made = s_.makeRegistryFree(registryFreeRequest(project_, threading));
+        const std::string message = registryFreeMessage(project_.dllPath, project_.clsid, made);
         if (!made.changed() && made.end != RegistryFreeEnd::AlreadyDeclared) {
-            s.err << me << message << "\n";
+            s_.err << me_ << message << "\n";
             return registryFreeExitCode(made.end);
         }
-        s.out << message << "\n";
+        s_.out << message << "\n";
         // As a new pick of the DLL would find it: the class it declares now.
-        readDllFacts(project, files, s.launcher.platform().windows);
-        project.registryFree = project.declaration.found() &&
-                               sameClsid(project.declaration.clsid, project.clsid);
-        project.serverPath = project.dllPath;
-    } else if (!project.dllIsDotNet && !project.registryFree) {
-        s.out << kMsgRegistryRoadReleases << "\n";
+        readDllFacts(project_, s_.files, s_.launcher.platform().windows);
+        project_.registryFree =
+            project_.declaration.found() && sameClsid(project_.declaration.clsid, project_.clsid);
+        project_.serverPath = project_.dllPath;
+        return kExitOk;
     }
 
-    if (options.writeReg) {
-        RegFileWriter writer(files, prompt, s.exeFolder, s.codePage);
-        AddinManifestWriter manifestWriter(files, prompt, s.exeFolder, s.ansi.toUtf8);
+    int writeRegFiles() {
+        RegFileWriter writer(s_.files, prompt_, s_.exeFolder, s_.codePage);
+        AddinManifestWriter manifestWriter(s_.files, prompt_, s_.exeFolder, s_.ansi.toUtf8);
         // --merge answers the window's offer, and regedit is waited for, so
         // that its exit code is known.
         std::optional<ProgramRun> merge;
         const auto offerMerge = [&] {
-            wrote(project.regFilePath);
+            wrote(project_.regFilePath);
             // As the window, which does not offer it for such an add-in.
-            if (project.registryFree) {
-                if (options.merge) s.err << me << kMsgMergeRegistryFree << "\n";
+            if (project_.registryFree) {
+                if (options_.merge) s_.err << me_ << kMsgMergeRegistryFree << "\n";
                 return;
             }
-            if (!prompt.answered(kMsgAddToRegistry, options.merge)) return;
-            merge = runAndWait(s.launcher,
-                               regeditMergeCommandLine(s.launcher, project, project.regFilePath),
+            if (!prompt_.answered(kMsgAddToRegistry, options_.merge)) return;
+            merge = runAndWait(s_.launcher,
+                               regeditMergeCommandLine(s_.launcher, project_, project_.regFilePath),
                                kStyleMinimizedFocus, Elevation::AsManifested);
-            if (!merge->started) prompt.tell(notStartedMessage(kMsgRegeditFailed, merge->outcome));
+            if (!merge->started) prompt_.tell(notStartedMessage(kMsgRegeditFailed, merge->outcome));
         };
-        const RegFilesWritten written = writer.writeRegFiles(project, project.regFilePath,
-                                                             project.unregFilePath, offerMerge);
+        const RegFilesWritten written = writer.writeRegFiles(project_, project_.regFilePath,
+                                                             project_.unregFilePath, offerMerge);
         std::optional<FileFailure> failure;
-        if (written == RegFilesWritten::RegFailed) failure = writeFailure(project.regFilePath);
-        else if (written == RegFilesWritten::UnregFailed) failure = writeFailure(project.unregFilePath);
-        else wrote(project.unregFilePath);
+        if (written == RegFilesWritten::RegFailed) failure = writeFailure(project_.regFilePath);
+        else if (written == RegFilesWritten::UnregFailed) failure = writeFailure(project_.unregFilePath);
+        else wrote(project_.unregFilePath);
         // As Build Script does: an add-in that Inventor loads unregistered
         // also gets the manifest it is loaded from; any other gets none.
-        if (manifestWriter.writeAddinManifest(project))
-            wrote(addinManifestPath(project));
-        else if (loadsUnregistered(project) && !failure)
-            failure = writeFailure(addinManifestPath(project));
+        if (manifestWriter.writeAddinManifest(project_))
+            wrote(addinManifestPath(project_));
+        else if (loadsUnregistered(project_) && !failure)
+            failure = writeFailure(addinManifestPath(project_));
         // And each further build's, beside its DLL.
-        for (const AddinBuild& build : addinBuilds(project).builds) {
+        for (const AddinBuild& build : addinBuilds(project_).builds) {
             if (build.stepOne || failure) continue;
-            const AddinProject record = buildRecord(project, build);
+            const AddinProject record = buildRecord(project_, build);
             if (manifestWriter.writeAddinManifest(record))
                 wrote(addinManifestPath(record));
             else
@@ -316,85 +352,93 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s, const RunSources
         }
         if (failure) return fileFailure(*failure);
         if (merge && merge->failed()) return toolFailure(*merge);
-        if (merge) s.out << kOutMerged << project.regFilePath << kOutWith << merge->program << "\n";
+        if (merge) s_.out << kOutMerged << project_.regFilePath << kOutWith << merge->program << "\n";
+        return kExitOk;
     }
 
-    if (options.msi) {
-        if (project.signCommand.find_first_not_of(" \t") != std::string::npos)
-            s.out << kOutSigningWith << signSource << ": " << project.signCommand << std::endl;
+    int buildPackage(std::string& upgradeCode) {
+        if (project_.signCommand.find_first_not_of(" \t") != std::string::npos) saySigning();
         const auto nameOf = [&](std::string AddinProject::*member) {
-            for (const FieldNames::Name& name : sources.names.names)
-                if (name.member == member) return std::string(name.name);
-            return std::string();
+            return std::string(sources_.names.nameOf(member));
         };
         const MsiBuildOutcome built =
-            buildMsi(project, files, *s.msiWriter, s.launcher, nameOf(&AddinProject::productVersion),
-                     nameOf(&AddinProject::upgradeCode));
+            buildMsi(project_, s_.files, *s_.msiWriter, s_.launcher,
+                     nameOf(&AddinProject::productVersion), nameOf(&AddinProject::upgradeCode));
         if (built.end != MsiBuildEnd::Built) {
             // A sign command that was ended is said as the other tools' ends are.
             const LaunchProblem ended = built.signRun.outcome.problem;
             if (ended == LaunchProblem::TimedOut || ended == LaunchProblem::WindowClosed)
                 return toolFailure(built.signRun);
-            s.err << me << plainLines(built.message) << "\n";
+            s_.err << me_ << plainLines(built.message) << "\n";
             return msiExitCode(built.end);
         }
         upgradeCode = built.upgradeCode;
-        s.out << kOutBuilt << built.path << std::endl;
-    }
-
-    if (!options.writeScript && !options.compile) return kExitOk;
-    NsiScriptWriter scriptWriter(files, prompt, s.exeFolder, s.defaultNsiTemplate,
-                                   s.defaultNetNsiTemplate);
-    InstallerBuildContext context{scriptWriter, files, s.registry, s.launcher, shell, prompt, logViewer};
-    const std::string scriptPath = installerScriptPath(project);
-    switch (writeInstallerScript(project, context)) {
-    case ScriptWritten::WriteFailed: return fileFailure(writeFailure(scriptPath));
-    case ScriptWritten::NotThere: return fileFailure({kMsgCannotWrite + scriptPath, kMsgNotThere});
-    case ScriptWritten::Yes: wrote(scriptPath); break;
-    }
-    if (!options.compile) return kExitOk;
-
-    // As Create Installer goes on in the window, every question answered No.
-    prompt.answered(kMsgLaunchEditor, false);
-    // The checkout is trusted as the command line is, but what runs is said.
-    if (!makensisSignOptions(project.signCommand).arguments.empty())
-        s.out << kOutSigningWith << signSource << ": " << project.signCommand << std::endl;
-    const CompileOutcome compiled = compileInstaller(project, files, s.registry, s.launcher);
-    tellCompileOutcome(project, compiled, context);
-    const std::string installer = installerPath(project);
-    const std::string logPath = compilerLogPath(project);
-    const ProgramRun& run = compiled.lastRun;
-    switch (compiled.end) {
-    case CompileOutcome::End::Built:
-        s.out << kOutBuilt << installer << kOutCompilerLog << logPath << ")\n";
+        s_.out << kOutBuilt << built.path << std::endl;
         return kExitOk;
-    case CompileOutcome::End::FolderFailed:
-        return fileFailure({kMsgCannotMake + project.dllFolder + kMsgTheCurrentFolder,
-                            files.lastFailure()});
-    case CompileOutcome::End::NoCompiler:
-        s.err << me << kMsgNoMakensis << "\n";
-        return kExitTool;
-    case CompileOutcome::End::CompilerEntryBad:
-        s.err << me << kMsgNsisEntryNotAFolder << "\n";
-        return kExitTool;
-    case CompileOutcome::End::CompileFailed:
-        if (run.outcome.problem == LaunchProblem::TimedOut)
-            s.err << me << run.program << kMsgTookLonger << s.timeoutSeconds << kMsgSecondsAndWasEnded;
-        else if (run.exitCode != 0)
-            s.err << me << run.program << kMsgFailedWithExitCode << run.exitCode;
-        else
-            s.err << me << run.program << kMsgWroteNo << installer;
-        s.err << kMsgItsLogIs << logPath << "\n";
-        return kExitTool;
-    case CompileOutcome::End::CompilerCannotSign:
-    case CompileOutcome::End::NotSigned:
-        return kExitTool;
-    case CompileOutcome::End::CompilerNotRun:
-        if (!run.program.empty()) return toolFailure(run);
-        return kExitTool;
     }
-    return kExitOk;
-}
+
+    int writeScript(InstallerBuildContext& context) {
+        const std::string scriptPath = installerScriptPath(project_);
+        switch (writeInstallerScript(project_, context)) {
+        case ScriptWritten::WriteFailed: return fileFailure(writeFailure(scriptPath));
+        case ScriptWritten::NotThere: return fileFailure({kMsgCannotWrite + scriptPath, kMsgNotThere});
+        case ScriptWritten::Yes: wrote(scriptPath); break;
+        }
+        return kExitOk;
+    }
+
+    int compile(InstallerBuildContext& context) {
+        // As Create Installer goes on in the window, every question answered No.
+        prompt_.answered(kMsgLaunchEditor, false);
+        // The checkout is trusted as the command line is, but what runs is said.
+        if (!makensisSignOptions(project_.signCommand).arguments.empty()) saySigning();
+        const CompileOutcome compiled = compileInstaller(project_, s_.files, s_.registry, s_.launcher);
+        tellCompileOutcome(project_, compiled, context);
+        const std::string installer = installerPath(project_);
+        const std::string logPath = compilerLogPath(project_);
+        const ProgramRun& run = compiled.lastRun;
+        switch (compiled.end) {
+        case CompileOutcome::End::Built:
+            s_.out << kOutBuilt << installer << kOutCompilerLog << logPath << ")\n";
+            return kExitOk;
+        case CompileOutcome::End::FolderFailed:
+            return fileFailure({kMsgCannotMake + project_.dllFolder + kMsgTheCurrentFolder,
+                                s_.files.lastFailure()});
+        case CompileOutcome::End::NoCompiler:
+            s_.err << me_ << kMsgNoMakensis << "\n";
+            return kExitTool;
+        case CompileOutcome::End::CompilerEntryBad:
+            s_.err << me_ << kMsgNsisEntryNotAFolder << "\n";
+            return kExitTool;
+        case CompileOutcome::End::CompileFailed:
+            if (run.outcome.problem == LaunchProblem::TimedOut)
+                s_.err << me_ << run.program << kMsgTookLonger << s_.timeoutSeconds
+                       << kMsgSecondsAndWasEnded;
+            else if (run.exitCode != 0)
+                s_.err << me_ << run.program << kMsgFailedWithExitCode << run.exitCode;
+            else
+                s_.err << me_ << run.program << kMsgWroteNo << installer;
+            s_.err << kMsgItsLogIs << logPath << "\n";
+            return kExitTool;
+        case CompileOutcome::End::CompilerCannotSign:
+        case CompileOutcome::End::NotSigned: return kExitTool;
+        case CompileOutcome::End::CompilerNotRun:
+            if (!run.program.empty()) return toolFailure(run);
+            return kExitTool;
+        }
+        return kExitOk;
+    }
+
+    const ConsoleOptions& options_;
+    ConsoleServices& s_;
+    const RunSources& sources_;
+    const std::string signSource_;
+    AddinProject project_;
+    ConsolePrompt prompt_;
+    PrintedLog logViewer_;
+    NoEditor shell_;
+    const std::string me_;
+};
 
 }  // namespace
 
@@ -445,8 +489,8 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
                              options.givenKeys);
     const bool signGiven = options.givenKeys.count(keyOf(&AddinProject::signCommand)) > 0;
     std::string upgradeCode;
-    const int code =
-        runSteps(run, s, sources, signGiven ? std::string("--sign") : projectPath, upgradeCode);
+    ConsoleSteps steps(run, s, sources, signGiven ? std::string("--sign") : projectPath);
+    const int code = steps.run(upgradeCode);
     if (code != kExitOk || !options.saveProject) return code;
     // Kept, so that the next version's package replaces this one.
     if (!upgradeCode.empty()) project.upgradeCode = upgradeCode;
