@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "common/Sentence.h"
 #include "external/CompilerLog.h"
 #include "external/InstallerBuild.h"
 #include "external/RegeditMerge.h"
@@ -178,27 +179,32 @@ private:
     };
 
     int fileFailure(const FileFailure& failure) {
-        s_.err << me_ << failure.what << ": " << failure.reason << "\n";
+        error(fill(kMsgFileFailure, {{"what", failure.what}, {"reason", failure.reason}}));
         return kExitFile;
     }
+    void error(const std::string& sentence) { s_.err << me_ << sentence << "\n"; }
+    // What ended a tool's run, in words.
+    std::string toolEnd(const ProgramRun& run) const {
+        if (run.outcome.problem == LaunchProblem::TimedOut)
+            return fill(kMsgToolTimedOut, {{"program", run.program},
+                                           {"seconds", std::to_string(s_.timeoutSeconds)}});
+        if (run.outcome.problem == LaunchProblem::WindowClosed)
+            return fill(kMsgToolInterrupted, {{"program", run.program}});
+        if (run.started)
+            return fill(kMsgToolFailed, {{"program", run.program}, {"code", std::to_string(run.exitCode)}});
+        if (run.outcome.problem == LaunchProblem::Declined)
+            return fill(kMsgToolDeclined, {{"program", run.program}});
+        if (run.outcome.systemText.empty()) return fill(kMsgToolNotStarted, {{"program", run.program}});
+        return fill(kMsgToolNotStartedBecause,
+                    {{"program", run.program}, {"reason", run.outcome.systemText}});
+    }
     FileFailure writeFailure(const std::string& path) {
-        return FileFailure{kMsgCannotWrite + path, s_.files.lastFailure()};
+        return FileFailure{fill(kMsgCannotWrite, {{"path", path}}), s_.files.lastFailure()};
     }
     // Each file written is said at once, before any wait that follows.
-    void wrote(const std::string& path) { s_.out << kOutWrote << path << std::endl; }
+    void wrote(const std::string& path) { s_.out << fill(kOutWrote, {{"path", path}}) << std::endl; }
     int toolFailure(const ProgramRun& run) {
-        if (run.outcome.problem == LaunchProblem::TimedOut)
-            s_.err << me_ << run.program << kMsgTookLonger << s_.timeoutSeconds
-                   << kMsgSecondsAndWasEnded << "\n";
-        else if (run.outcome.problem == LaunchProblem::WindowClosed)
-            s_.err << me_ << run.program << kMsgInterrupted << "\n";
-        else if (run.started)
-            s_.err << me_ << run.program << kMsgFailedWithExitCode << run.exitCode << "\n";
-        else if (run.outcome.problem == LaunchProblem::Declined)
-            s_.err << me_ << run.program << kMsgNotStarted << kMsgPermissionDeclined << "\n";
-        else
-            s_.err << me_ << run.program << kMsgNotStarted
-                   << (run.outcome.systemText.empty() ? "" : ": " + run.outcome.systemText) << "\n";
+        error(toolEnd(run));
         return kExitTool;
     }
     int refused(const std::optional<std::string>& message) {
@@ -207,7 +213,8 @@ private:
         return kExitBuildCheck;
     }
     void saySigning() {
-        s_.out << kOutSigningWith << signSource_ << ": " << project_.signCommand << std::endl;
+        s_.out << fill(kOutSigning, {{"source", signSource_}, {"command", project_.signCommand}})
+               << std::endl;
     }
 
     // The DLL and the documents the installer takes must be readable; the
@@ -220,7 +227,8 @@ private:
             std::string bytes;
             if (!path->empty() && !s_.files.readAll(*path, bytes)) {
                 const std::string reason = s_.files.lastFailure();
-                return fileFailure({kMsgCannotRead + *path, reason.empty() ? s_.systemError() : reason});
+                return fileFailure({fill(kMsgCannotRead, {{"path", *path}}),
+                                    reason.empty() ? s_.systemError() : reason});
             }
         }
         readDllFacts(project_, s_.files, s_.launcher.platform().windows);
@@ -264,17 +272,19 @@ private:
             if (run.failed()) return toolFailure(run);
         if (match.end == ClassMatch::End::Declined) return toolFailure(match.declined);
         for (const ProgramRun& run : match.registrations)
-            s_.out << kOutRegistered << project_.dllPath << kOutWith << run.program << "\n";
+            s_.out << fill(kOutRegistered, {{"dll", project_.dllPath}, {"program", run.program}}) << "\n";
         if (!match.found()) {
             // RegAsm cannot register a .NET (Core) assembly: no hint for it.
             const bool registrable = !(project_.dllIsDotNet && project_.declaration.netCore);
-            s_.err << me_ << kMsgNoClassServes << project_.dllPath
-                   << (options_.registerDll || !registrable ? "" : kMsgRegisterHint) << "\n";
+            const bool hint = !options_.registerDll && registrable;
+            error(fill(hint ? kMsgNoClassRegisterHint : kMsgNoClass, {{"dll", project_.dllPath}}));
             return kExitNoClass;
         }
         // The class's name comes from the DLL's own metadata.
-        s_.out << kOutClass << shownEscaped(project_.className) << " " << project_.clsid
-               << kOutServedBy << project_.serverPath << "\n";
+        s_.out << fill(kOutClass, {{"name", shownEscaped(project_.className)},
+                                   {"clsid", project_.clsid},
+                                   {"server", project_.serverPath}})
+               << "\n";
         return kExitOk;
     }
 
@@ -352,7 +362,9 @@ private:
         }
         if (failure) return fileFailure(*failure);
         if (merge && merge->failed()) return toolFailure(*merge);
-        if (merge) s_.out << kOutMerged << project_.regFilePath << kOutWith << merge->program << "\n";
+        if (merge)
+            s_.out << fill(kOutMerged, {{"file", project_.regFilePath}, {"program", merge->program}})
+                   << "\n";
         return kExitOk;
     }
 
@@ -373,7 +385,7 @@ private:
             return msiExitCode(built.end);
         }
         upgradeCode = built.upgradeCode;
-        s_.out << kOutBuilt << built.path << std::endl;
+        s_.out << fill(kOutBuilt, {{"path", built.path}}) << std::endl;
         return kExitOk;
     }
 
@@ -381,7 +393,8 @@ private:
         const std::string scriptPath = installerScriptPath(project_);
         switch (writeInstallerScript(project_, context)) {
         case ScriptWritten::WriteFailed: return fileFailure(writeFailure(scriptPath));
-        case ScriptWritten::NotThere: return fileFailure({kMsgCannotWrite + scriptPath, kMsgNotThere});
+        case ScriptWritten::NotThere:
+            return fileFailure({fill(kMsgCannotWrite, {{"path", scriptPath}}), kMsgNotThere});
         case ScriptWritten::Yes: wrote(scriptPath); break;
         }
         return kExitOk;
@@ -399,10 +412,10 @@ private:
         const ProgramRun& run = compiled.lastRun;
         switch (compiled.end) {
         case CompileOutcome::End::Built:
-            s_.out << kOutBuilt << installer << kOutCompilerLog << logPath << ")\n";
+            s_.out << fill(kOutBuiltWithLog, {{"installer", installer}, {"log", logPath}}) << "\n";
             return kExitOk;
         case CompileOutcome::End::FolderFailed:
-            return fileFailure({kMsgCannotMake + project_.dllFolder + kMsgTheCurrentFolder,
+            return fileFailure({fill(kMsgCannotMakeCurrent, {{"folder", project_.dllFolder}}),
                                 s_.files.lastFailure()});
         case CompileOutcome::End::NoCompiler:
             s_.err << me_ << kMsgNoMakensis << "\n";
@@ -410,16 +423,18 @@ private:
         case CompileOutcome::End::CompilerEntryBad:
             s_.err << me_ << kMsgNsisEntryNotAFolder << "\n";
             return kExitTool;
-        case CompileOutcome::End::CompileFailed:
-            if (run.outcome.problem == LaunchProblem::TimedOut)
-                s_.err << me_ << run.program << kMsgTookLonger << s_.timeoutSeconds
-                       << kMsgSecondsAndWasEnded;
-            else if (run.exitCode != 0)
-                s_.err << me_ << run.program << kMsgFailedWithExitCode << run.exitCode;
-            else
-                s_.err << me_ << run.program << kMsgWroteNo << installer;
-            s_.err << kMsgItsLogIs << logPath << "\n";
+        case CompileOutcome::End::CompileFailed: {
+            // Ended at its limit or failing, or leaving no installer.
+            const std::string failure =
+                run.outcome.problem == LaunchProblem::TimedOut
+                    ? toolEnd(run)
+                : run.exitCode != 0
+                    ? fill(kMsgToolFailed,
+                           {{"program", run.program}, {"code", std::to_string(run.exitCode)}})
+                    : fill(kMsgToolWroteNo, {{"program", run.program}, {"installer", installer}});
+            error(fill(kMsgWithItsLog, {{"failure", failure}, {"log", logPath}}));
             return kExitTool;
+        }
         case CompileOutcome::End::CompilerCannotSign:
         case CompileOutcome::End::NotSigned: return kExitTool;
         case CompileOutcome::End::CompilerNotRun:
@@ -462,23 +477,27 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
     const ProjectFileRead& read = remembered.read;
     switch (read.state) {
     case ProjectFileState::Read:
-        s.out << kOutRead << projectPath << "\n";
+        s.out << fill(kOutRead, {{"path", projectPath}}) << "\n";
         for (const OtherKey& other : read.file.otherKeys)
             s.out << "  " << otherKeyNotice(other) << "\n";
         break;
     case ProjectFileState::Damaged:
-        s.err << me << kMsgCannotRead << projectPath << ": " << read.problem << "\n";
+        s.err << me << fill(kMsgFileFailure, {{"what", fill(kMsgCannotRead, {{"path", projectPath}})},
+                                              {"reason", read.problem}})
+              << "\n";
         return kExitFile;
     case ProjectFileState::Missing:
         // --save-project makes the file --project names.
         if (given && !options.saveProject) {
-            s.err << me << kMsgCannotRead << projectPath << ": " << kMsgNotThere << "\n";
+            s.err << me << fill(kMsgFileFailure, {{"what", fill(kMsgCannotRead, {{"path", projectPath}})},
+                                                  {"reason", kMsgNotThere}})
+                  << "\n";
             return kExitFile;
         }
         if (remembered.from == RememberedFrom::VersionFacts) {
-            s.out << kOutFromVersion;
-            for (const AddinField* key : remembered.set) s.out << " " << key->key;
-            s.out << "\n";
+            std::string keys;
+            for (const AddinField* key : remembered.set) keys += std::string(" ") + key->key;
+            s.out << fill(kOutFromVersion, {{"keys", keys}}) << "\n";
         }
         break;
     }
@@ -497,14 +516,18 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
     const ProjectFileText text =
         formatProjectFile(project, read.encoding, s.ansi, read.file.otherKeys);
     if (!text.ok) {
-        s.err << me << kMsgCannotWrite << projectPath << ": " << text.problem << "\n";
+        s.err << me << fill(kMsgFileFailure, {{"what", fill(kMsgCannotWrite, {{"path", projectPath}})},
+                                              {"reason", text.problem}})
+              << "\n";
         return kExitFile;
     }
     if (s.files.writeWhole(projectPath, text.text) != WriteResult::Ok) {
-        s.err << me << kMsgCannotWrite << projectPath << ": " << s.files.lastFailure() << "\n";
+        s.err << me << fill(kMsgFileFailure, {{"what", fill(kMsgCannotWrite, {{"path", projectPath}})},
+                                              {"reason", s.files.lastFailure()}})
+              << "\n";
         return kExitFile;
     }
-    s.out << kOutWrote << projectPath << "\n";
+    s.out << fill(kOutWrote, {{"path", projectPath}}) << "\n";
     return kExitOk;
 }
 

@@ -22,40 +22,48 @@
 
 namespace vantrel {
 
-// What the console prints: progress on standard output (kOut), messages on
-// standard error (kMsg), mostly around names and paths.
+// What the console prints, whole lines with their values named: progress
+// on standard output (kOut), messages on standard error (kMsg, after the
+// program's name).
 inline constexpr const char* kOutAnswerYes = "-> Yes";
 inline constexpr const char* kOutAnswerNo = "-> No";
-inline constexpr const char* kOutRegistered = "Registered ";
-inline constexpr const char* kOutWith = " with ";
-inline constexpr const char* kOutClass = "Class ";
-inline constexpr const char* kOutServedBy = " served by ";
-inline constexpr const char* kOutWrote = "Wrote ";
-inline constexpr const char* kOutMerged = "Merged ";
-inline constexpr const char* kOutBuilt = "Built ";
-// Followed by "--sign" or the project file's path, ": " and the command.
-inline constexpr const char* kOutSigningWith = "Signing with the command from ";
-inline constexpr const char* kOutCompilerLog = " (makensis's log: ";
-inline constexpr const char* kMsgCannotWrite = "cannot write ";
-inline constexpr const char* kMsgCannotRead = "cannot read ";
-inline constexpr const char* kOutRead = "Read ";
-inline constexpr const char* kOutFromVersion = "From the DLL's version resource:";
-inline constexpr const char* kMsgCannotMake = "cannot make ";
-inline constexpr const char* kMsgTheCurrentFolder = " the current folder";
+inline constexpr const char* kOutRead = "Read {path}";
+inline constexpr const char* kOutFromVersion = "From the DLL's version resource:{keys}";
+inline constexpr const char* kOutRegistered = "Registered {dll} with {program}";
+inline constexpr const char* kOutClass = "Class {name} {clsid} served by {server}";
+inline constexpr const char* kOutWrote = "Wrote {path}";
+inline constexpr const char* kOutMerged = "Merged {file} with {program}";
+// The source is "--sign" or the project file's path.
+inline constexpr const char* kOutSigning = "Signing with the command from {source}: {command}";
+inline constexpr const char* kOutBuilt = "Built {path}";
+inline constexpr const char* kOutBuiltWithLog = "Built {installer} (makensis's log: {log})";
+
+// A file that could not be read or written: what, then why.
+inline constexpr const char* kMsgFileFailure = "{what}: {reason}";
+inline constexpr const char* kMsgCannotRead = "cannot read {path}";
+inline constexpr const char* kMsgCannotWrite = "cannot write {path}";
+inline constexpr const char* kMsgCannotMakeCurrent = "cannot make {folder} the current folder";
 inline constexpr const char* kMsgNotThere = "it is not there";
-inline constexpr const char* kMsgFailedWithExitCode = " failed with exit code ";
-inline constexpr const char* kMsgNotStarted = " was not started";
-inline constexpr const char* kMsgPermissionDeclined = ": administrator permission was declined";
-inline constexpr const char* kMsgNoClassServes =
-    "neither the registry nor the DLL's own declaration knows a class of ";
-inline constexpr const char* kMsgRegisterHint = " (--register registers it)";
+// How a tool the run waited for ended.
+inline constexpr const char* kMsgToolTimedOut =
+    "{program} ran longer than {seconds} seconds and was ended (--timeout sets the limit)";
+inline constexpr const char* kMsgToolInterrupted =
+    "{program} was ended: the console program was interrupted";
+inline constexpr const char* kMsgToolFailed = "{program} failed with exit code {code}";
+inline constexpr const char* kMsgToolDeclined =
+    "{program} was not started: administrator permission was declined";
+inline constexpr const char* kMsgToolNotStarted = "{program} was not started";
+inline constexpr const char* kMsgToolNotStartedBecause = "{program} was not started: {reason}";
+inline constexpr const char* kMsgToolWroteNo = "{program} wrote no {installer}";
+// After a compiler's failure.
+inline constexpr const char* kMsgWithItsLog = "{failure}; its log is {log}";
+inline constexpr const char* kMsgNoClass =
+    "neither the registry nor the DLL's own declaration knows a class of {dll}";
+inline constexpr const char* kMsgNoClassRegisterHint =
+    "neither the registry nor the DLL's own declaration knows a class of {dll} (--register "
+    "registers it)";
 inline constexpr const char* kMsgNoMakensis =
     "makensis.exe was not found: NSIS is not recorded under HKEY_LOCAL_MACHINE\\SOFTWARE\\NSIS";
-inline constexpr const char* kMsgWroteNo = " wrote no ";
-inline constexpr const char* kMsgTookLonger = " ran longer than ";
-inline constexpr const char* kMsgSecondsAndWasEnded = " seconds and was ended (--timeout sets the limit)";
-inline constexpr const char* kMsgInterrupted = " was ended: the console program was interrupted";
-inline constexpr const char* kMsgItsLogIs = "; its log is ";
 inline constexpr const char* kMsgMergeRegistryFree =
     "--merge: nothing merged: the add-in's class comes from the DLL itself, and Inventor loads "
     "it through its .addin manifest (the registration files are written all the same)";
