@@ -4,6 +4,8 @@
 
 #include "app/LogWindow.h"
 #include "app/AboutBox.h"
+#include "common/Paths.h"
+#include "common/Text.h"
 #include "app/resource.h"
 #include "external/InstallerBuild.h"
 #include "loadcheck/BuildsCheck.h"
@@ -32,14 +34,7 @@ void takeClass(const AddinProject& from, AddinProject& to) {
 }
 
 bool isDllName(const std::string& path) {
-    return path.size() >= 4 && lstrcmpiA(path.c_str() + path.size() - 4, ".dll") == 0;
-}
-
-// A path handed over is taken from the current folder, as a shell does.
-std::string fullPath(const std::string& path) {
-    char buffer[MAX_PATH * 4];
-    const DWORD n = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, nullptr);
-    return n && n < sizeof buffer ? std::string(buffer, n) : path;
+    return endsWithNoCase(path, ".dll");
 }
 
 // Says why when a file the build writes would land on one it reads or on

@@ -3,13 +3,13 @@
 #include <optional>
 #include <string>
 
+#include "common/Text.h"
 #include "external/CompilerLog.h"
 
 namespace vantrel {
 
 namespace {
 
-std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
 const char* signProblemText(SignCommandProblem problem) {
     switch (problem) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "common/Text.h"
 #include "external/SignCommand.h"
 #include "project/ToolChoice.h"
 
@@ -14,7 +15,6 @@ constexpr const char* kNsisKey = "SOFTWARE\\NSIS";
 // SW_HIDE: makensis writes to its log, so its console would only flash up.
 constexpr int kStyleHidden = 0;
 
-std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
 bool endedByVantrel(const ProgramRun& run) {
     const LaunchProblem problem = run.outcome.problem;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/Handles_win.h"
+#include "common/Paths.h"
 
 namespace vantrel {
 
@@ -33,11 +34,6 @@ SplitCommand splitCommand(const std::string& commandLine) {
     const std::string::size_type from = commandLine.find_first_not_of(' ', end);
     if (from != std::string::npos) split.parameters = commandLine.substr(from);
     return split;
-}
-
-std::string fileName(const std::string& path) {
-    const std::string::size_type slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // One sentence with one full stop, to stand after "could not be started: ".
@@ -144,7 +140,7 @@ bool startProcess(const std::string& commandLine, int windowStyle, Elevation ele
                   LaunchOutcome& outcome) {
     const SplitCommand split = splitCommand(commandLine);
     outcome = LaunchOutcome();
-    outcome.program = fileName(split.program);
+    outcome.program = std::string(fileNameOf(split.program));
     if (!job) return notStarted(outcome, GetLastError());
     const bool runAs = elevation == Elevation::Administrator && !elevated();
     if (!runAs || outputFile) {
@@ -229,7 +225,7 @@ unsigned long WinLauncher::runProgram(const std::string& commandLine, int window
     // outlives Vantrel.
     const SplitCommand split = splitCommand(commandLine);
     outcome_ = LaunchOutcome();
-    outcome_.program = fileName(split.program);
+    outcome_.program = std::string(fileNameOf(split.program));
     OwnedKernelHandle process;
     const bool runAs = elevation == Elevation::Administrator && !elevated();
     if (!shellStart(split, windowStyle, runAs, process, outcome_)) return 0;

@@ -1,5 +1,7 @@
 #include "seams/Launcher.h"
 
+#include "common/Paths.h"
+
 namespace vantrel {
 
 std::string regsvr32CommandLine(const std::string& systemFolder, const std::string& dllPath) {
@@ -23,8 +25,7 @@ std::string programName(const std::string& commandLine) {
         program = commandLine.substr(1, commandLine.find('"', 1) - 1);
     else
         program = commandLine.substr(0, commandLine.find(' '));
-    const std::string::size_type slash = program.find_last_of("\\/");
-    return slash == std::string::npos ? program : program.substr(slash + 1);
+    return std::string(fileNameOf(program));
 }
 
 }  // namespace
