@@ -551,8 +551,9 @@ void MainWindow::saveProjectFile(const AddinProject& record) {
         services_.prompt.tell(kMsgProjectFileNotWritten + path + "\r\n" + text.problem);
         return;
     }
-    if (services_.files.writeWhole(path, text.text) != WriteResult::Ok) {
-        const std::string why = services_.files.lastFailure();
+    const WriteOutcome written = services_.files.writeWhole(path, text.text);
+    if (!written.ok()) {
+        const std::string& why = written.reason;
         services_.prompt.tell(kMsgProjectFileNotWritten + path + (why.empty() ? "" : "\r\n" + why));
     }
 }

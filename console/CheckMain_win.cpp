@@ -38,13 +38,14 @@ public:
     bool fileLength(const std::string& path, std::uint64_t& length) override {
         return real_.fileLength(path, length);
     }
-    bool readAll(const std::string& path, std::string& data) override { return real_.readAll(path, data); }
-    bool fileExists(const std::string& path) override { return real_.fileExists(path); }
-    WriteResult writeWhole(const std::string& path, const std::string& data) override {
-        written[path] = data;
-        return WriteResult::Ok;
+    ReadOutcome readAll(const std::string& path, std::string& data) override {
+        return real_.readAll(path, data);
     }
-    bool setCurrentFolder(const std::string&) override { return true; }
+    bool fileExists(const std::string& path) override { return real_.fileExists(path); }
+    WriteOutcome writeWhole(const std::string& path, const std::string& data) override {
+        written[path] = data;
+        return WriteOutcome{};
+    }
     std::map<std::string, std::string> written;
 
 private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <optional>
 
 #include "external/CompilerLog.h"
@@ -31,6 +32,41 @@ namespace {
 class NoEditor : public Shell {
 public:
     bool open(const std::string&) override { return false; }
+};
+
+// The writers say only whether a file was written; the console says why
+// not too. This keeps, for each path whose write failed, the system's reason
+// that the write returned.
+class WriteReasons : public FileSystem {
+public:
+    explicit WriteReasons(FileSystem& files) : files_(files) {}
+    bool fileLength(const std::string& path, std::uint64_t& length) override {
+        return files_.fileLength(path, length);
+    }
+    ReadOutcome readAll(const std::string& path, std::string& data) override {
+        return files_.readAll(path, data);
+    }
+    bool fileExists(const std::string& path) override { return files_.fileExists(path); }
+    WriteOutcome writeWhole(const std::string& path, const std::string& data) override {
+        WriteOutcome written = files_.writeWhole(path, data);
+        if (!written.ok()) reasons_[path] = written.reason;
+        return written;
+    }
+    bool removeFile(const std::string& path) override { return files_.removeFile(path); }
+    bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries) override {
+        return files_.listFolder(folder, entries);
+    }
+    bool namedStreams(const std::string& path) override { return files_.namedStreams(path); }
+    PathKind pathKind(const std::string& path) override { return files_.pathKind(path); }
+
+    std::string reasonFor(const std::string& path) const {
+        const auto found = reasons_.find(path);
+        return found == reasons_.end() ? std::string() : found->second;
+    }
+
+private:
+    FileSystem& files_;
+    std::map<std::string, std::string> reasons_;
 };
 
 }  // namespace
@@ -143,7 +179,7 @@ int msiExitCode(MsiBuildEnd end) {
 int runSteps(const ConsoleOptions& options, ConsoleServices& s, const RunSources& sources,
              const std::string& signSource, std::string& upgradeCode) {
     ConsolePrompt prompt(s.err);
-    FileSystem& files = s.files;
+    WriteReasons files(s.files);
     PrintedLog logViewer(s.err);
     NoEditor shell;
     AddinProject project = options.project;
@@ -158,7 +194,7 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s, const RunSources
         return kExitFile;
     };
     const auto writeFailure = [&](const std::string& path) {
-        return FileFailure{kMsgCannotWrite + path, files.lastFailure()};
+        return FileFailure{kMsgCannotWrite + path, files.reasonFor(path)};
     };
     // Each file written is said at once, before any wait that follows.
     const auto wrote = [&](const std::string& path) { s.out << kOutWrote << path << std::endl; };
@@ -182,10 +218,11 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s, const RunSources
     // window would build an installer without a missing readme or licence.
     for (const std::string* path : {&project.dllPath, &project.readmePath, &project.licensePath}) {
         std::string bytes;
-        if (!path->empty() && !files.readAll(*path, bytes)) {
-            const std::string reason = files.lastFailure();
-            return fileFailure({kMsgCannotRead + *path, reason.empty() ? s.systemError() : reason});
-        }
+        if (path->empty()) continue;
+        const ReadOutcome read = files.readAll(*path, bytes);
+        if (!read)
+            return fileFailure({kMsgCannotRead + *path,
+                                read.reason.empty() ? s.systemError() : read.reason});
     }
 
     // As the window does when the DLL is chosen: its machine picks the
@@ -370,7 +407,7 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s, const RunSources
         return kExitOk;
     case CompileOutcome::End::FolderFailed:
         return fileFailure({kMsgCannotMake + project.dllFolder + kMsgTheCurrentFolder,
-                            files.lastFailure()});
+                            run.outcome.systemText});
     case CompileOutcome::End::NoCompiler:
         s.err << me << kMsgNoMakensis << "\n";
         return kExitTool;
@@ -454,8 +491,9 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
         s.err << me << kMsgCannotWrite << projectPath << ": " << text.problem << "\n";
         return kExitFile;
     }
-    if (s.files.writeWhole(projectPath, text.text) != WriteResult::Ok) {
-        s.err << me << kMsgCannotWrite << projectPath << ": " << s.files.lastFailure() << "\n";
+    const WriteOutcome written = s.files.writeWhole(projectPath, text.text);
+    if (!written.ok()) {
+        s.err << me << kMsgCannotWrite << projectPath << ": " << written.reason << "\n";
         return kExitFile;
     }
     s.out << kOutWrote << projectPath << "\n";

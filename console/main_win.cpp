@@ -75,13 +75,13 @@ int main(int argc, char** argv) {
 
     const std::string exe = vantrel::programPath();
     std::string program = vantrel::splitPath(exe).file;
-    if (program.size() > 4 && endsWithNoCase(program, ".exe"))
+    if (program.size() > 4 && vantrel::endsWithNoCase(program, ".exe"))
         program.resize(program.size() - 4);
     // The template files are looked for beside the program.
     const std::string folder = vantrel::programFolder();
 
     const std::vector<std::string> args(argv + 1, argv + argc);
-    const vantrel::ParsedCommandLine parsed = vantrel::parseCommandLine(args, fullPath);
+    const vantrel::ParsedCommandLine parsed = vantrel::parseCommandLine(args, vantrel::fullPath);
     if (parsed.options.request == vantrel::ConsoleRequest::Run && vantrel::isCheckMain(args))
         return vantrel::runCheckMain(program, args);
     if (!parsed.ok) {

@@ -113,11 +113,8 @@ MsiBuildOutcome buildMsi(const AddinProject& project, FileSystem& files, MsiWrit
     input.codePage = writer.codePage();
     input.files = msiFiles(project);
     for (MsiFile& file : input.files)
-        if (!files.fileLength(file.source, file.size)) {
-            const std::string reason = files.lastFailure();
-            return refuse(MsiBuildEnd::FileMissing,
-                          kMsgMsiCannotRead + file.source + (reason.empty() ? "." : ": " + reason));
-        }
+        if (!files.fileLength(file.source, file.size))
+            return refuse(MsiBuildEnd::FileMissing, kMsgMsiCannotRead + file.source + ".");
     const std::optional<MsiPackage> package = msiPackage(input);
     if (!package) return refuse(MsiBuildEnd::Refused, upgradeCodeName + kMsgMsiNoUpgradeCode);
 

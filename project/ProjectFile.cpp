@@ -313,10 +313,9 @@ ProjectFileRead readProjectFile(FileSystem& files, const std::string& path,
     if (files.fileLength(path, length) && length > kProjectFileMaxBytes)
         return damaged(kProblemTooLarge);
     std::string bytes;
-    if (!files.readAll(path, bytes)) {
+    if (const ReadOutcome read = files.readAll(path, bytes); !read) {
         // A file locked by another program says so in the system's words.
-        const std::string reason = files.lastFailure();
-        return damaged(reason.empty() ? std::string(kProblemUnreadable) : reason);
+        return damaged(read.reason.empty() ? std::string(kProblemUnreadable) : read.reason);
     }
     if (bytes.size() > kProjectFileMaxBytes) return damaged(kProblemTooLarge);
     return parseProjectFile(bytes, dllDir, ansi);
