@@ -4,6 +4,8 @@
 
 #include "app/LogWindow.h"
 #include "app/AboutBox.h"
+#include "common/Paths.h"
+#include "common/Text.h"
 #include "app/resource.h"
 #include "common/Sentence.h"
 #include "external/InstallerBuild.h"
@@ -32,14 +34,7 @@ void takeClass(const AddinProject& from, AddinProject& to) {
 }
 
 bool isDllName(const std::string& path) {
-    return path.size() >= 4 && lstrcmpiA(path.c_str() + path.size() - 4, ".dll") == 0;
-}
-
-// A path handed over is taken from the current folder, as a shell does.
-std::string fullPath(const std::string& path) {
-    char buffer[MAX_PATH * 4];
-    const DWORD n = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, nullptr);
-    return n && n < sizeof buffer ? std::string(buffer, n) : path;
+    return endsWithNoCase(path, ".dll");
 }
 
 // Says why when a file the build writes would land on one it reads or on
@@ -548,8 +543,9 @@ void MainWindow::saveProjectFile(const AddinProject& record) {
         services_.prompt.tell(kMsgProjectFileNotWritten + path + "\r\n" + text.problem);
         return;
     }
-    if (services_.files.writeWhole(path, text.text) != WriteResult::Ok) {
-        const std::string why = services_.files.lastFailure();
+    const WriteOutcome written = services_.files.writeWhole(path, text.text);
+    if (!written.ok()) {
+        const std::string& why = written.reason;
         services_.prompt.tell(kMsgProjectFileNotWritten + path + (why.empty() ? "" : "\r\n" + why));
     }
 }

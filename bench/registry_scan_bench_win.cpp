@@ -137,10 +137,7 @@ const MatchCalls kFindWithoutAsking{[]() -> bool { fail("offered to register the
 
 class RefusingLauncher : public Launcher {
 public:
-    unsigned long runProgram(const std::string& line, int, Elevation) override { fail("started " + line); }
-    bool runAndWait(const std::string& line, int, Elevation, unsigned long&) override {
-        fail("started " + line);
-    }
+    ProgramRun run(const ProgramStart& start) override { fail("started " + start.commandLine); }
     std::string folder(ToolFolder) override { return "C:\\windows"; }
     Platform platform() override { return Platform{Bits::X86, Bits::X86}; }
 };

@@ -3,6 +3,8 @@
 #include <map>
 #include <ostream>
 
+#include "common/Paths.h"
+#include "common/Text.h"
 #include "console/ConsoleOptions.h"
 #include "loadcheck/LoadCheckReport.h"
 
@@ -16,10 +18,6 @@ ParsedCheck failure(std::string error) {
         if (static_cast<unsigned char>(c) < 0x20) c = '?';
     parsed.error = std::move(error);
     return parsed;
-}
-
-bool endsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && lowerAscii(text.substr(text.size() - end.size())) == end;
 }
 
 }  // namespace
@@ -104,19 +102,19 @@ int runCheck(const CheckOptions& options, CheckServices& s) {
             return kExitFile;
         }
         checked = checker.checkFolder(path);
-    } else if (endsWith(path, ".addin")) {
+    } else if (endsWithNoCase(path, ".addin")) {
         checked.push_back(checker.checkAddin(path));
-    } else if (endsWith(path, ".dll")) {
+    } else if (endsWithNoCase(path, ".dll")) {
         // The .addin files beside it that name it, else the one Build Script would write.
         const std::string folder = folderOf(path);
         if (s.files.listFolder(folder, entries))
             for (const FolderEntry& entry : entries) {
-                if (entry.folder || !endsWith(entry.name, ".addin")) continue;
+                if (entry.folder || !endsWithNoCase(entry.name, ".addin")) continue;
                 const std::string addinPath = joinFolder(folder, entry.name);
                 std::string bytes;
                 if (!s.files.readAll(addinPath, bytes)) continue;
                 const AddinRead read = readAddinFile(bytes);
-                if (read.file && lowerAscii(fileNameOf(read.file->assembly)) == lowerAscii(fileNameOf(path)))
+                if (read.file && equalsNoCase(fileNameOf(read.file->assembly), fileNameOf(path)))
                     checked.push_back(checker.checkAddin(addinPath));
             }
         if (checked.empty()) {
@@ -125,7 +123,7 @@ int runCheck(const CheckOptions& options, CheckServices& s) {
                 s.err << kMsgNoAddinForDll << path << "\n";
                 return kExitNoClass;
             }
-            const std::string name = fileNameOf(path);
+            const std::string name(fileNameOf(path));
             const std::string base = name.substr(0, name.size() - 4);
             const std::string addinPath = joinFolder(folder, "Autodesk." + base + ".Inventor.addin");
             notWritten[addinPath] = *text;

@@ -11,6 +11,8 @@
 #include <iostream>
 #include <map>
 
+#include "common/Paths.h"
+#include "common/Text.h"
 #include "console/CheckCommand.h"
 #include "console/ConsoleOptions.h"
 #include "external/Launcher_win.h"
@@ -36,13 +38,14 @@ public:
     bool fileLength(const std::string& path, std::uint64_t& length) override {
         return real_.fileLength(path, length);
     }
-    bool readAll(const std::string& path, std::string& data) override { return real_.readAll(path, data); }
-    bool fileExists(const std::string& path) override { return real_.fileExists(path); }
-    WriteResult writeWhole(const std::string& path, const std::string& data) override {
-        written[path] = data;
-        return WriteResult::Ok;
+    ReadOutcome readAll(const std::string& path, std::string& data) override {
+        return real_.readAll(path, data);
     }
-    bool setCurrentFolder(const std::string&) override { return true; }
+    bool fileExists(const std::string& path) override { return real_.fileExists(path); }
+    WriteOutcome writeWhole(const std::string& path, const std::string& data) override {
+        written[path] = data;
+        return WriteOutcome{};
+    }
     std::map<std::string, std::string> written;
 
 private:
@@ -80,8 +83,6 @@ std::optional<std::string> addinFor(FileSystem& files, Bits windows, const std::
     return found->second;
 }
 
-std::string quotedArgument(const std::string& text) { return "\"" + text + "\""; }
-
 // Runs this program again to create the class, so that nothing of the add-in
 // stays loaded here and a hang ends with the time limit.
 std::string activateInChild(const std::string& dll, const std::string& classId) {
@@ -91,8 +92,8 @@ std::string activateInChild(const std::string& dll, const std::string& classId) 
     const PeInfo pe = readPe(image);
     if (pe.dotNet || readDeclaration(image, splitPath(dll).file).source != DeclarationSource::EmbeddedManifest)
         return std::string();
-    std::string command = quotedArgument(programPath()) + " " + kActivationChild + " " +
-                          quotedArgument(dll) + " " + quotedArgument(classId);
+    std::string command = quoted(programPath()) + " " + kActivationChild + " " +
+                          quoted(dll) + " " + quoted(classId);
     char temp[MAX_PATH] = "";
     char outFile[MAX_PATH] = "";
     if (!GetTempPathA(MAX_PATH, temp) || !GetTempFileNameA(temp, "vnt", 0, outFile)) return "no temporary file";
@@ -162,12 +163,6 @@ int activationChild(const std::string& dll, const std::string& classId) {
     std::cout.flush();
     // Whatever the add-in left behind ends with this process.
     ExitProcess(SUCCEEDED(hr) ? 0 : 1);
-}
-
-std::string fullPath(const std::string& path) {
-    char buffer[MAX_PATH * 4];
-    const DWORD n = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, nullptr);
-    return n && n < sizeof buffer ? std::string(buffer, n) : path;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -33,6 +34,41 @@ namespace {
 class NoEditor : public Shell {
 public:
     bool open(const std::string&) override { return false; }
+};
+
+// The writers say only whether a file was written; the console says why
+// not too. This keeps, for each path whose write failed, the system's reason
+// that the write returned.
+class WriteReasons : public FileSystem {
+public:
+    explicit WriteReasons(FileSystem& files) : files_(files) {}
+    bool fileLength(const std::string& path, std::uint64_t& length) override {
+        return files_.fileLength(path, length);
+    }
+    ReadOutcome readAll(const std::string& path, std::string& data) override {
+        return files_.readAll(path, data);
+    }
+    bool fileExists(const std::string& path) override { return files_.fileExists(path); }
+    WriteOutcome writeWhole(const std::string& path, const std::string& data) override {
+        WriteOutcome written = files_.writeWhole(path, data);
+        if (!written.ok()) reasons_[path] = written.reason;
+        return written;
+    }
+    bool removeFile(const std::string& path) override { return files_.removeFile(path); }
+    bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries) override {
+        return files_.listFolder(folder, entries);
+    }
+    bool namedStreams(const std::string& path) override { return files_.namedStreams(path); }
+    PathKind pathKind(const std::string& path) override { return files_.pathKind(path); }
+
+    std::string reasonFor(const std::string& path) const {
+        const auto found = reasons_.find(path);
+        return found == reasons_.end() ? std::string() : found->second;
+    }
+
+private:
+    FileSystem& files_;
+    std::map<std::string, std::string> reasons_;
 };
 
 }  // namespace
@@ -148,7 +184,8 @@ public:
     ConsoleSteps(const ConsoleOptions& options, ConsoleServices& s, const RunSources& sources,
                  std::string signSource)
         : options_(options), s_(s), sources_(sources), signSource_(std::move(signSource)),
-          project_(options.project), prompt_(s.err), logViewer_(s.err), me_(s.program + ": ") {}
+          files_(s.files), project_(options.project), prompt_(s.err), logViewer_(s.err),
+          me_(s.program + ": ") {}
 
     // upgradeCode: the one the Windows Installer package carries, when one was built.
     int run(std::string& upgradeCode) {
@@ -164,9 +201,9 @@ public:
         if (options_.msi)
             if (const int code = buildPackage(upgradeCode); code != kExitOk) return code;
         if (!options_.writeScript && !options_.compile) return kExitOk;
-        NsiScriptWriter scriptWriter(s_.files, prompt_, s_.exeFolder, s_.defaultNsiTemplate,
+        NsiScriptWriter scriptWriter(files_, prompt_, s_.exeFolder, s_.defaultNsiTemplate,
                                      s_.defaultNetNsiTemplate);
-        InstallerBuildContext context{scriptWriter, s_.files, s_.registry, s_.launcher,
+        InstallerBuildContext context{scriptWriter, files_, s_.registry, s_.launcher,
                                       shell_,       prompt_,  logViewer_};
         if (const int code = writeScript(context); code != kExitOk) return code;
         return options_.compile ? compile(context) : kExitOk;
@@ -199,7 +236,7 @@ private:
                     {{"program", run.program}, {"reason", run.outcome.systemText}});
     }
     FileFailure writeFailure(const std::string& path) {
-        return FileFailure{fill(kMsgCannotWrite, {{"path", path}}), s_.files.lastFailure()};
+        return FileFailure{fill(kMsgCannotWrite, {{"path", path}}), files_.reasonFor(path)};
     }
     // Each file written is said at once, before any wait that follows.
     void wrote(const std::string& path) { s_.out << fill(kOutWrote, {{"path", path}}) << std::endl; }
@@ -225,13 +262,13 @@ private:
         for (const std::string* path :
              {&project_.dllPath, &project_.readmePath, &project_.licensePath}) {
             std::string bytes;
-            if (!path->empty() && !s_.files.readAll(*path, bytes)) {
-                const std::string reason = s_.files.lastFailure();
+            if (path->empty()) continue;
+            const ReadOutcome read = files_.readAll(*path, bytes);
+            if (!read)
                 return fileFailure({fill(kMsgCannotRead, {{"path", *path}}),
-                                    reason.empty() ? s_.systemError() : reason});
-            }
+                                    read.reason.empty() ? s_.systemError() : read.reason});
         }
-        readDllFacts(project_, s_.files, s_.launcher.platform().windows);
+        readDllFacts(project_, files_, s_.launcher.platform().windows);
         return kExitOk;
     }
 
@@ -291,7 +328,7 @@ private:
     // Every value, then each build's class and runtime, read from its DLL.
     int checkWithClass() {
         if (const int code = refused(buildCheck(project_, sources_.names))) return code;
-        return refused(buildsCheck(project_, s_.files));
+        return refused(buildsCheck(project_, files_));
     }
 
     // Only once every value has passed the check: the DLL itself changes.
@@ -313,7 +350,7 @@ private:
         }
         s_.out << message << "\n";
         // As a new pick of the DLL would find it: the class it declares now.
-        readDllFacts(project_, s_.files, s_.launcher.platform().windows);
+        readDllFacts(project_, files_, s_.launcher.platform().windows);
         project_.registryFree =
             project_.declaration.found() && sameClsid(project_.declaration.clsid, project_.clsid);
         project_.serverPath = project_.dllPath;
@@ -321,8 +358,8 @@ private:
     }
 
     int writeRegFiles() {
-        RegFileWriter writer(s_.files, prompt_, s_.exeFolder, s_.codePage);
-        AddinManifestWriter manifestWriter(s_.files, prompt_, s_.exeFolder, s_.ansi.toUtf8);
+        RegFileWriter writer(files_, prompt_, s_.exeFolder, s_.codePage);
+        AddinManifestWriter manifestWriter(files_, prompt_, s_.exeFolder, s_.ansi.toUtf8);
         // --merge answers the window's offer, and regedit is waited for, so
         // that its exit code is known.
         std::optional<ProgramRun> merge;
@@ -374,7 +411,7 @@ private:
             return std::string(sources_.names.nameOf(member));
         };
         const MsiBuildOutcome built =
-            buildMsi(project_, s_.files, *s_.msiWriter, s_.launcher,
+            buildMsi(project_, files_, *s_.msiWriter, s_.launcher,
                      nameOf(&AddinProject::productVersion), nameOf(&AddinProject::upgradeCode));
         if (built.end != MsiBuildEnd::Built) {
             // A sign command that was ended is said as the other tools' ends are.
@@ -405,7 +442,7 @@ private:
         prompt_.answered(kMsgLaunchEditor, false);
         // The checkout is trusted as the command line is, but what runs is said.
         if (!makensisSignOptions(project_.signCommand).arguments.empty()) saySigning();
-        const CompileOutcome compiled = compileInstaller(project_, s_.files, s_.registry, s_.launcher);
+        const CompileOutcome compiled = compileInstaller(project_, files_, s_.registry, s_.launcher);
         tellCompileOutcome(project_, compiled, context);
         const std::string installer = installerPath(project_);
         const std::string logPath = compilerLogPath(project_);
@@ -416,7 +453,7 @@ private:
             return kExitOk;
         case CompileOutcome::End::FolderFailed:
             return fileFailure({fill(kMsgCannotMakeCurrent, {{"folder", project_.dllFolder}}),
-                                s_.files.lastFailure()});
+                                run.outcome.systemText});
         case CompileOutcome::End::NoCompiler:
             s_.err << me_ << kMsgNoMakensis << "\n";
             return kExitTool;
@@ -448,6 +485,8 @@ private:
     ConsoleServices& s_;
     const RunSources& sources_;
     const std::string signSource_;
+    // Every file the run writes goes through it, so a failure's reason is kept.
+    WriteReasons files_;
     AddinProject project_;
     ConsolePrompt prompt_;
     PrintedLog logViewer_;
@@ -521,9 +560,10 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
               << "\n";
         return kExitFile;
     }
-    if (s.files.writeWhole(projectPath, text.text) != WriteResult::Ok) {
+    const WriteOutcome written = s.files.writeWhole(projectPath, text.text);
+    if (!written.ok()) {
         s.err << me << fill(kMsgFileFailure, {{"what", fill(kMsgCannotWrite, {{"path", projectPath}})},
-                                              {"reason", s.files.lastFailure()}})
+                                              {"reason", written.reason}})
               << "\n";
         return kExitFile;
     }

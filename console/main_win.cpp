@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "common/Paths.h"
+#include "common/Text.h"
 #include "console/CheckCommand.h"
 #include "console/CheckMain_win.h"
 #include "console/ConsoleOptions.h"
@@ -65,12 +67,6 @@ BOOL WINAPI onConsoleControl(DWORD event) {
     return TRUE;
 }
 
-std::string fullPath(const std::string& path) {
-    char buffer[MAX_PATH * 4];
-    const DWORD n = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, nullptr);
-    return n && n < sizeof buffer ? std::string(buffer, n) : path;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,13 +75,13 @@ int main(int argc, char** argv) {
 
     const std::string exe = vantrel::programPath();
     std::string program = vantrel::splitPath(exe).file;
-    if (program.size() > 4 && lstrcmpiA(program.c_str() + program.size() - 4, ".exe") == 0)
+    if (program.size() > 4 && vantrel::endsWithNoCase(program, ".exe"))
         program.resize(program.size() - 4);
     // The template files are looked for beside the program.
     const std::string folder = vantrel::programFolder();
 
     const std::vector<std::string> args(argv + 1, argv + argc);
-    const vantrel::ParsedCommandLine parsed = vantrel::parseCommandLine(args, fullPath);
+    const vantrel::ParsedCommandLine parsed = vantrel::parseCommandLine(args, vantrel::fullPath);
     if (parsed.options.request == vantrel::ConsoleRequest::Run && vantrel::isCheckMain(args))
         return vantrel::runCheckMain(program, args);
     if (!parsed.ok) {

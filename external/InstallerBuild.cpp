@@ -3,13 +3,13 @@
 #include <optional>
 #include <string>
 
+#include "common/Text.h"
 #include "external/CompilerLog.h"
 
 namespace vantrel {
 
 namespace {
 
-std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
 const char* signProblemText(SignCommandProblem problem) {
     switch (problem) {
@@ -96,12 +96,14 @@ InstallerBuildEnd tellCompileOutcome(const AddinProject& project, const CompileO
         return End::NotSigned;
     case CompileOutcome::End::Built: break;
     }
-    if (c.prompt.yes(kMsgRunInstaller) &&
-        c.launcher.runProgram(quoted(installerPath(project)), kStyleNormalFocus,
-                              Elevation::AsManifested) == 0) {
+    if (c.prompt.yes(kMsgRunInstaller)) {
+        ProgramStart start;
+        start.commandLine = quoted(installerPath(project));
+        start.wait = false;
+        const ProgramRun run = c.launcher.run(start);
         // NSIS 3 installers ask for administrator rights: a declined prompt
         // or a refusal must not pass in silence.
-        c.prompt.tell(notStartedMessage(kMsgInstallerNotStarted, c.launcher.lastOutcome()));
+        if (!run.started) c.prompt.tell(notStartedMessage(kMsgInstallerNotStarted, run.outcome));
     }
     return End::Built;
 }

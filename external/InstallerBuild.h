@@ -81,7 +81,7 @@ enum class InstallerBuildEnd {
     Built,           // the installer lies beside the script
     ScriptFailed,    // the script could not be written
     EditorOpened,    // the script went to the editor instead of the compiler
-    FolderFailed,    // the DLL's folder could not be made the current one
+    FolderFailed,    // makensis could not start in the DLL's folder
     NoCompiler,      // NSIS is not recorded in the registry
     CompilerEntryBad,  // NSIS's registry entry holds no folder
     CompilerNotRun,  // makensis was not started, declined, or the window closed

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "common/Text.h"
 #include "external/SignCommand.h"
 #include "project/ToolChoice.h"
 
@@ -14,7 +15,17 @@ constexpr const char* kNsisKey = "SOFTWARE\\NSIS";
 // SW_HIDE: makensis writes to its log, so its console would only flash up.
 constexpr int kStyleHidden = 0;
 
-std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+
+// makensis runs in the DLL's folder: the script names the DLL and the
+// installer relative to its own folder. A DLL given without a folder already
+// lies in the current one.
+ProgramStart compilerStart(const AddinProject& project, const std::string& commandLine) {
+    ProgramStart start;
+    start.commandLine = commandLine;
+    start.workingFolder = project.dllFolder;
+    start.windowStyle = kStyleHidden;
+    return start;
+}
 
 bool endedByVantrel(const ProgramRun& run) {
     const LaunchProblem problem = run.outcome.problem;
@@ -32,6 +43,13 @@ void dropEndedBuild(const AddinProject& project, const ProgramRun& run, FileSyst
     files.writeWhole(compilerLogPath(project), log + "Vantrel: " + run.program + kLogEndedBefore + "\r\n");
 }
 
+// A DLL's folder that makensis cannot start in ends the build before it begins.
+bool folderRefused(const ProgramRun& run, CompileOutcome& outcome) {
+    if (run.outcome.problem != LaunchProblem::FolderRefused) return false;
+    outcome.end = CompileOutcome::End::FolderFailed;
+    return true;
+}
+
 // Whether makensis signs the uninstaller too: true when it does, otherwise
 // the outcome says why not. makensis prints its version and nothing else
 // into the log file, which the build overwrites afterwards; no command
@@ -40,8 +58,11 @@ bool compilerSigns(const std::string& makensis, const AddinProject& project, Fil
                    Launcher& launcher, CompileOutcome& outcome) {
     const std::string logPath = compilerLogPath(project);
     files.writeWhole(logPath, std::string());
-    outcome.lastRun = runAndWaitTo(launcher, quoted(makensis) + " /VERSION", kStyleHidden, logPath);
+    ProgramStart start = compilerStart(project, quoted(makensis) + " /VERSION");
+    start.outputFile = logPath;
+    outcome.lastRun = launcher.run(start);
     const ProgramRun& run = outcome.lastRun;
+    if (folderRefused(run, outcome)) return false;
     if (endedByVantrel(run)) dropEndedBuild(project, run, files);
     if (endedByVantrel(run) || run.outcome.problem == LaunchProblem::Declined) {
         outcome.end = CompileOutcome::End::CompilerNotRun;
@@ -73,13 +94,6 @@ CompileOutcome compileInstaller(const AddinProject& project, FileSystem& files,
     const std::string logName = compilerLogName(project.installerName);
     const std::string logPath = compilerLogPath(project);
     const SignOptions signing = makensisSignOptions(project.signCommand);
-
-    // The script names the DLL and the installer relative to its own folder.
-    // A DLL given without a folder already lies in the current one.
-    if (!project.dllFolder.empty() && !files.setCurrentFolder(project.dllFolder)) {
-        outcome.end = End::FolderFailed;
-        return outcome;
-    }
 
     const Platform platform = launcher.platform();
     const std::string nsisFolder =
@@ -116,8 +130,9 @@ CompileOutcome compileInstaller(const AddinProject& project, FileSystem& files,
                                     quoted(installerScriptName(project));
     // An earlier build's log must not be read as this one's.
     files.writeWhole(logPath, std::string());
-    outcome.lastRun = runAndWait(launcher, commandLine, kStyleHidden, Elevation::AsManifested);
+    outcome.lastRun = launcher.run(compilerStart(project, commandLine));
     const ProgramRun& run = outcome.lastRun;
+    if (folderRefused(run, outcome)) return outcome;
     if (endedByVantrel(run)) dropEndedBuild(project, run, files);
     if (!run.started || run.outcome.problem == LaunchProblem::WindowClosed ||
         run.outcome.problem == LaunchProblem::Declined) {

@@ -16,7 +16,7 @@ namespace vantrel {
 struct CompileOutcome {
     enum class End {
         Built,               // the installer lies beside the script
-        FolderFailed,        // the DLL's folder could not be made the current one
+        FolderFailed,        // makensis could not start in the DLL's folder (lastRun says why)
         NoCompiler,          // NSIS is not recorded in the registry
         CompilerEntryBad,    // NSIS's registry entry holds no folder
         CompilerNotRun,      // makensis, or the version check, was not started,

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "common/Handles_win.h"
+#include "common/Paths.h"
+#include "project/FileSystem.h"
 
 namespace vantrel {
 
@@ -33,11 +35,6 @@ SplitCommand splitCommand(const std::string& commandLine) {
     const std::string::size_type from = commandLine.find_first_not_of(' ', end);
     if (from != std::string::npos) split.parameters = commandLine.substr(from);
     return split;
-}
-
-std::string fileName(const std::string& path) {
-    const std::string::size_type slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // One sentence with one full stop, to stand after "could not be started: ".
@@ -102,12 +99,29 @@ bool notStarted(LaunchOutcome& outcome, DWORD error) {
     return false;
 }
 
+// A working folder that is missing, or no folder, refuses the start before
+// anything runs, so that the caller can say which of the two was wrong.
+bool folderRefused(const std::string& folder, LaunchOutcome& outcome) {
+    if (folder.empty()) return false;
+    const DWORD attributes = GetFileAttributesA(folder.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    const DWORD error = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_DIRECTORY;
+    outcome.problem = LaunchProblem::FolderRefused;
+    outcome.systemText = systemMessage(error);
+    return true;
+}
+
+const char* folderOrNull(const std::string& folder) {
+    return folder.empty() ? nullptr : folder.c_str();
+}
+
 // Starts the command line through the shell, so that a program whose
 // manifest asks for administrator rights gets the elevation prompt instead
 // of ERROR_ELEVATION_REQUIRED. Fills the process handle on success and the
 // outcome on failure.
-bool shellStart(const SplitCommand& split, int windowStyle, bool runAs, OwnedKernelHandle& process,
-                LaunchOutcome& outcome) {
+bool shellStart(const SplitCommand& split, const ProgramStart& start, bool runAs,
+                OwnedKernelHandle& process, LaunchOutcome& outcome) {
     SHELLEXECUTEINFOA info = {};
     info.cbSize = sizeof info;
     // Our own message reports a failure; the shell shows none.
@@ -115,7 +129,8 @@ bool shellStart(const SplitCommand& split, int windowStyle, bool runAs, OwnedKer
     info.lpVerb = runAs ? "runas" : nullptr;
     info.lpFile = split.program.c_str();
     info.lpParameters = split.parameters.empty() ? nullptr : split.parameters.c_str();
-    info.nShow = windowStyle;
+    info.lpDirectory = folderOrNull(start.workingFolder);
+    info.nShow = start.windowStyle;
     bool started = ShellExecuteExA(&info) != FALSE;
     if (!started && info.lpVerb && !declinedElevation(GetLastError())) {
         // A shell without the "runas" verb: start it as it is.
@@ -139,20 +154,18 @@ bool shellStart(const SplitCommand& split, int windowStyle, bool runAs, OwnedKer
 // can ask for them; it joins the job as soon as it runs, where the system
 // lets a program join another's job. With an output file, the program's
 // standard output and error go there.
-bool startProcess(const std::string& commandLine, int windowStyle, Elevation elevation,
-                  HANDLE job, const std::string* outputFile, OwnedKernelHandle& process,
+bool startProcess(const ProgramStart& start, HANDLE job, OwnedKernelHandle& process,
                   LaunchOutcome& outcome) {
-    const SplitCommand split = splitCommand(commandLine);
-    outcome = LaunchOutcome();
-    outcome.program = fileName(split.program);
+    const SplitCommand split = splitCommand(start.commandLine);
+    const std::string* outputFile = start.outputFile.empty() ? nullptr : &start.outputFile;
     if (!job) return notStarted(outcome, GetLastError());
-    const bool runAs = elevation == Elevation::Administrator && !elevated();
+    const bool runAs = start.elevation == Elevation::Administrator && !elevated();
     if (!runAs || outputFile) {
         OwnedKernelHandle output;
         STARTUPINFOA startup = {};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESHOWWINDOW;
-        startup.wShowWindow = static_cast<WORD>(windowStyle);
+        startup.wShowWindow = static_cast<WORD>(start.windowStyle);
         if (outputFile) {
             SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
             output = OwnedKernelHandle(CreateFileA(outputFile->c_str(), GENERIC_WRITE,
@@ -167,11 +180,12 @@ bool startProcess(const std::string& commandLine, int windowStyle, Elevation ele
             startup.hStdOutput = output.get();
             startup.hStdError = output.get();
         }
-        std::vector<char> line(commandLine.begin(), commandLine.end());
+        std::vector<char> line(start.commandLine.begin(), start.commandLine.end());
         line.push_back('\0');
         PROCESS_INFORMATION created = {};
         if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, outputFile ? TRUE : FALSE,
-                           CREATE_SUSPENDED, nullptr, nullptr, &startup, &created)) {
+                           CREATE_SUSPENDED, nullptr, folderOrNull(start.workingFolder), &startup,
+                           &created)) {
             process = OwnedKernelHandle(created.hProcess);
             const OwnedKernelHandle thread(created.hThread);
             if (!AssignProcessToJobObject(job, created.hProcess)) {
@@ -187,7 +201,7 @@ bool startProcess(const std::string& commandLine, int windowStyle, Elevation ele
         const DWORD error = GetLastError();
         if (error != kElevationRequired || outputFile) return notStarted(outcome, error);
     }
-    if (!shellStart(split, windowStyle, runAs, process, outcome)) return false;
+    if (!shellStart(split, start, runAs, process, outcome)) return false;
     // An elevated program may refuse to join: it is then ended by itself.
     AssignProcessToJobObject(job, process.get());
     return true;
@@ -223,40 +237,32 @@ bool shellOpen(const char* file, const char* verb, const char* parameters, const
     return reinterpret_cast<INT_PTR>(result) > 32;
 }
 
-unsigned long WinLauncher::runProgram(const std::string& commandLine, int windowStyle,
-                                      Elevation elevation) {
+ProgramRun WinLauncher::run(const ProgramStart& start) {
+    ProgramRun run;
+    const SplitCommand split = splitCommand(start.commandLine);
+    run.program = std::string(fileNameOf(split.program));
+    run.outcome.program = run.program;
+    if (folderRefused(start.workingFolder, run.outcome)) return run;
+    if (start.wait) {
+        run.started = wait(start, run);
+        return run;
+    }
     // Not waited for, and not the run's: the installer the user chose to run
     // outlives Vantrel.
-    const SplitCommand split = splitCommand(commandLine);
-    outcome_ = LaunchOutcome();
-    outcome_.program = fileName(split.program);
     OwnedKernelHandle process;
-    const bool runAs = elevation == Elevation::Administrator && !elevated();
-    if (!shellStart(split, windowStyle, runAs, process, outcome_)) return 0;
-    const DWORD id = GetProcessId(process.get());
-    return id ? id : 1;
+    const bool runAs = start.elevation == Elevation::Administrator && !elevated();
+    run.started = shellStart(split, start, runAs, process, run.outcome);
+    return run;
 }
 
-bool WinLauncher::runAndWait(const std::string& commandLine, int windowStyle, Elevation elevation,
-                             unsigned long& exitCode) {
-    return wait(commandLine, windowStyle, elevation, nullptr, exitCode);
-}
-
-bool WinLauncher::runAndWaitTo(const std::string& commandLine, int windowStyle,
-                               const std::string& outputFile, unsigned long& exitCode) {
-    return wait(commandLine, windowStyle, Elevation::AsManifested, &outputFile, exitCode);
-}
-
-bool WinLauncher::wait(const std::string& commandLine, int windowStyle, Elevation elevation,
-                       const std::string* outputFile, unsigned long& exitCode) {
+bool WinLauncher::wait(const ProgramStart& start, ProgramRun& run) {
     // Closed on every way out of here, which ends whatever is still running in it.
     const OwnedKernelHandle job = makeRunJob();
     OwnedKernelHandle process;
-    if (!startProcess(commandLine, windowStyle, elevation, job.get(), outputFile, process,
-                      outcome_))
-        return false;
+    LaunchOutcome& outcome = run.outcome;
+    if (!startProcess(start, job.get(), process, outcome)) return false;
     HANDLE h = process.get();
-    if (waitUi_) waitUi_->begin(outcome_.program);
+    if (waitUi_) waitUi_->begin(outcome.program);
     for (;;) {
         const DWORD wake = waitUi_ ? QS_ALLINPUT : QS_PAINT | QS_POSTMESSAGE | QS_SENDMESSAGE;
         // The wait window wants a turn now and then, messages or not.
@@ -274,9 +280,9 @@ bool WinLauncher::wait(const std::string& commandLine, int windowStyle, Elevatio
         if (state == WaitUi::State::Waiting) continue;
         // Stopping the wait ends the program and all it started: a half-done
         // registration or build must not go on behind the user's back.
-        outcome_.problem = state == WaitUi::State::Stopped    ? LaunchProblem::Stopped
-                           : state == WaitUi::State::TimedOut ? LaunchProblem::TimedOut
-                                                              : LaunchProblem::WindowClosed;
+        outcome.problem = state == WaitUi::State::Stopped    ? LaunchProblem::Stopped
+                          : state == WaitUi::State::TimedOut ? LaunchProblem::TimedOut
+                                                             : LaunchProblem::WindowClosed;
         TerminateJobObject(job.get(), ERROR_CANCELLED);
         // An elevated program that would not join the job.
         TerminateProcess(h, ERROR_CANCELLED);
@@ -288,7 +294,7 @@ bool WinLauncher::wait(const std::string& commandLine, int windowStyle, Elevatio
     DWORD code = 0;
     if (!GetExitCodeProcess(h, &code)) return false;
     // A program ended by force never reports success.
-    exitCode = outcome_.problem == LaunchProblem::None || code != 0 ? code : ERROR_CANCELLED;
+    run.exitCode = outcome.problem == LaunchProblem::None || code != 0 ? code : ERROR_CANCELLED;
     return true;
 }
 

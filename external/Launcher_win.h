@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "project/FileSystem.h"  // systemErrorText
 #include "seams/Launcher.h"
 
 namespace vantrel {
@@ -26,21 +25,15 @@ bool shellOpen(const char* file, const char* verb, const char* parameters, const
 class WinLauncher : public Launcher {
 public:
     void setWaitUi(WaitUi* ui) { waitUi_ = ui; }
-    unsigned long runProgram(const std::string& commandLine, int windowStyle,
-                             Elevation elevation) override;
-    bool runAndWait(const std::string& commandLine, int windowStyle, Elevation elevation,
-                    unsigned long& exitCode) override;
-    bool runAndWaitTo(const std::string& commandLine, int windowStyle,
-                      const std::string& outputFile, unsigned long& exitCode) override;
+    ProgramRun run(const ProgramStart& start) override;
     std::string folder(ToolFolder which) override;
     Platform platform() override;
-    LaunchOutcome lastOutcome() const override { return outcome_; }
 
 private:
-    bool wait(const std::string& commandLine, int windowStyle, Elevation elevation,
-              const std::string* outputFile, unsigned long& exitCode);
+    // Starts the program inside a job and waits for its end; false when it
+    // did not start or its end could not be told.
+    bool wait(const ProgramStart& start, ProgramRun& run);
     WaitUi* waitUi_ = nullptr;
-    LaunchOutcome outcome_;
 };
 
 // Opens with the verb "Open", no parameters, no folder, in a normal window.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/Guid.h"
+#include "common/Text.h"
 #include "external/SignCommand.h"
 #include "generators/NameGuid.h"
 #include "project/AddinBuilds.h"
@@ -11,11 +13,6 @@
 namespace vantrel {
 
 namespace {
-
-std::string upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 const char* stepWords(MsiStep step) {
     switch (step) {
@@ -45,10 +42,10 @@ std::string stepSentence(const MsiWriteResult& result) {
 
 std::string msiUpgradeCode(const AddinProject& p) {
     if (!p.upgradeCode.empty()) {
-        const auto code = registryClsid(p.upgradeCode);
+        const auto code = registryGuid(p.upgradeCode);
         return code ? *code : std::string();
     }
-    const auto clsid = registryClsid(p.clsid);
+    const auto clsid = registryGuid(p.clsid);
     if (!clsid) return std::string();
     return nameGuid(*clsid, "UpgradeCode").value_or(std::string());
 }
@@ -80,12 +77,12 @@ std::optional<std::string> msiRefusal(const AddinProject& p, const std::string& 
     if (!loadsUnregistered(p)) return std::string(kMsgMsiRegistryFreeOnly);
     if (const auto problem = msiVersionProblem(p.productVersion))
         return versionName + " \"" + p.productVersion + "\": " + *problem;
-    if (!p.upgradeCode.empty() && !registryClsid(p.upgradeCode))
+    if (!p.upgradeCode.empty() && !registryGuid(p.upgradeCode))
         return upgradeCodeName + " \"" + p.upgradeCode + "\"" + kMsgMsiNoUpgradeCode;
     const std::vector<MsiFile> files = msiFiles(p);
     for (std::size_t i = 0; i < files.size(); ++i)
         for (std::size_t j = 0; j < i; ++j)
-            if (upper(files[i].subfolder + "\\" + files[i].name) == upper(files[j].subfolder + "\\" + files[j].name))
+            if (upperAscii(files[i].subfolder + "\\" + files[i].name) == upperAscii(files[j].subfolder + "\\" + files[j].name))
                 return kMsgMsiSameName + files[j].source + " and " + files[i].source + ".";
     return std::nullopt;
 }
@@ -116,11 +113,8 @@ MsiBuildOutcome buildMsi(const AddinProject& project, FileSystem& files, MsiWrit
     input.codePage = writer.codePage();
     input.files = msiFiles(project);
     for (MsiFile& file : input.files)
-        if (!files.fileLength(file.source, file.size)) {
-            const std::string reason = files.lastFailure();
-            return refuse(MsiBuildEnd::FileMissing,
-                          kMsgMsiCannotRead + file.source + (reason.empty() ? "." : ": " + reason));
-        }
+        if (!files.fileLength(file.source, file.size))
+            return refuse(MsiBuildEnd::FileMissing, kMsgMsiCannotRead + file.source + ".");
     const std::optional<MsiPackage> package = msiPackage(input);
     if (!package) return refuse(MsiBuildEnd::Refused, upgradeCodeName + kMsgMsiNoUpgradeCode);
 

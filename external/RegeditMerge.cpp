@@ -15,9 +15,12 @@ void offerRegeditMerge(Prompt& prompt, Launcher& launcher, const AddinProject& p
     if (prompt.ask(kMsgAddToRegistry, kTitleAddToRegistry, Buttons::YesNo, Icon::None) !=
         Answer::Yes)
         return;
-    const std::string commandLine = regeditMergeCommandLine(launcher, project, regPath);
-    if (launcher.runProgram(commandLine, kStyleMinimizedFocus, Elevation::AsManifested) != 0) return;
-    prompt.tell(notStartedMessage(kMsgRegeditFailed, launcher.lastOutcome()));
+    ProgramStart start;
+    start.commandLine = regeditMergeCommandLine(launcher, project, regPath);
+    start.windowStyle = kStyleMinimizedFocus;
+    start.wait = false;
+    const ProgramRun run = launcher.run(start);
+    if (!run.started) prompt.tell(notStartedMessage(kMsgRegeditFailed, run.outcome));
 }
 
 }  // namespace vantrel

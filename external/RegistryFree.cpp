@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "common/Guid.h"
 #include "project/AddinDeclaration.h"
 #include "project/PeImage.h"
 #include "project/PeResources.h"
@@ -88,7 +89,7 @@ RegistryFreeRequest registryFreeRequest(const AddinProject& project,
     const SplitPath parts = splitPath(project.dllPath);
     request.facts.dllFileName = parts.file;
     request.facts.assemblyName = comAssemblyName(project.dllBaseName);
-    request.facts.clsid = registryClsid(project.clsid).value_or(project.clsid);
+    request.facts.clsid = registryGuid(project.clsid).value_or(project.clsid);
     // The class name is the ProgID, unless the class has none.
     if (!sameClsid(project.className, project.clsid)) request.facts.progid = project.className;
     request.facts.threadingModel = threadingModel;

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 
+#include "common/Text.h"
 #include "project/PeImage.h"
 
 namespace vantrel {
@@ -21,10 +22,8 @@ constexpr std::uint32_t kCertificateHeader = 8;
 
 SignOptions makensisSignOptions(const std::string& signCommand) {
     SignOptions options;
-    const std::size_t first = signCommand.find_first_not_of(" \t");
-    if (first == std::string::npos) return options;
-    const std::size_t last = signCommand.find_last_not_of(" \t");
-    const std::string command = signCommand.substr(first, last - first + 1);
+    const std::string command(trimmed(signCommand, kBlanks));
+    if (command.empty()) return options;
     if (command.find_first_of("\r\n") != std::string::npos) {
         options.problem = SignCommandProblem::LineBreak;
         return options;

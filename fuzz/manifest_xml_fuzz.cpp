@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/Guid.h"
 #include "fuzz/FuzzInput.h"
 #include "project/AddinDeclaration.h"
 
@@ -9,6 +10,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The DLL's file name, then the manifest.
     const auto parts = vantrel::fuzz::fields(data, size, 2);
     if (const auto declared = vantrel::manifestClass(parts[1], parts[0]))
-        FUZZ_CHECK(vantrel::registryClsid(declared->clsid).has_value());
+        FUZZ_CHECK(vantrel::registryGuid(declared->clsid).has_value());
     return 0;
 }

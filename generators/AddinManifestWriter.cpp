@@ -83,7 +83,7 @@ bool AddinManifestWriter::writeAddinManifest(const AddinProject& project) {
     substituteAll(text, substitutions);
 
     const std::string path = addinManifestPath(project);
-    return reportWriteResult(prompt_, files_.writeWhole(path, text), path);
+    return reportWriteResult(prompt_, files_.writeWhole(path, text).result, path);
 }
 
 bool AddinManifestWriter::writeBuildManifests(const AddinProject& project) {

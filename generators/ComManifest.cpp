@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/Paths.h"
+#include "common/Text.h"
 #include "project/AddinDeclaration.h"
 #include "project/XmlElements.h"
 
@@ -95,18 +97,8 @@ std::string prefixOf(const std::string& qualifiedName) {
     return colon == std::string::npos ? std::string() : qualifiedName.substr(0, colon + 1);
 }
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool namesDll(const XmlElement& file, const std::string& dllFileName) {
-    std::string name = file.attribute("name");
-    const std::size_t blank = name.find_last_not_of(" \t\r\n");
-    name.erase(blank == std::string::npos ? 0 : blank + 1);
-    name.erase(0, std::min(name.size(), name.find_first_not_of(" \t\r\n")));
-    const std::size_t cut = name.find_last_of("\\/");
-    if (cut != std::string::npos) name.erase(0, cut + 1);
-    return name.size() == dllFileName.size() &&
-           std::equal(name.begin(), name.end(), dllFileName.begin(),
-                      [](char a, char b) { return upper(a) == upper(b); });
+    return equalsNoCase(fileNameOf(trimmed(file.attribute("name"))), dllFileName);
 }
 
 // ASCII text in the document's code units.
@@ -161,9 +153,8 @@ std::string manifestVersion(const std::string& fileVersion) {
 }
 
 std::string manifestThreadingModel(const std::string& registryValue) {
-    const std::size_t first = registryValue.find_first_not_of(" \t");
-    if (first == std::string::npos) return "Apartment";
-    return registryValue.substr(first, registryValue.find_last_not_of(" \t") - first + 1);
+    const std::string_view model = trimmed(registryValue, kBlanks);
+    return model.empty() ? "Apartment" : std::string(model);
 }
 
 std::string comClassManifest(const ComClassFacts& facts, const AnsiToUtf8& toUtf8) {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <map>
 
+#include "common/Text.h"
 #include "generators/NameGuid.h"
 
 namespace vantrel {
@@ -110,11 +111,6 @@ bool shortNameCharacter(char c) {
     return std::string("\\?|><:/*\"+,;=[]. ").find(c) == std::string::npos;
 }
 
-std::string upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 bool isShortName(const std::string& name) {
     const std::size_t dot = name.find('.');
     const std::string base = name.substr(0, dot);
@@ -148,10 +144,10 @@ std::string MsiPackage::property(const std::string& name) const {
 
 std::string msiShortName(const std::string& longName, std::vector<std::string>& taken) {
     const auto isTaken = [&](const std::string& name) {
-        return std::find(taken.begin(), taken.end(), upper(name)) != taken.end();
+        return std::find(taken.begin(), taken.end(), upperAscii(name)) != taken.end();
     };
     if (isShortName(longName) && !isTaken(longName)) {
-        taken.push_back(upper(longName));
+        taken.push_back(upperAscii(longName));
         return longName;
     }
     const std::size_t dot = longName.rfind('.');
@@ -161,16 +157,16 @@ std::string msiShortName(const std::string& longName, std::vector<std::string>& 
     if (dot != std::string::npos)
         for (std::size_t i = dot + 1; i < longName.size() && ext.size() < 3; ++i)
             if (shortNameCharacter(longName[i])) ext += longName[i];
-    base = upper(base.substr(0, 6));
+    base = upperAscii(base.substr(0, 6));
     if (base.empty()) base = "FILE";
-    ext = upper(ext);
+    ext = upperAscii(ext);
     for (int n = 1;; ++n) {
         const std::string number = std::to_string(n);
         // Room for "~N" within eight characters.
         const std::string name = base.substr(0, std::min(base.size(), 7 - number.size())) + "~" +
                                  number + (ext.empty() ? "" : "." + ext);
         if (!isTaken(name)) {
-            taken.push_back(upper(name));
+            taken.push_back(upperAscii(name));
             return name;
         }
     }
@@ -232,7 +228,7 @@ std::optional<MsiPackage> msiPackage(const MsiPackageInput& in) {
     const auto productCode = msiProductCode(in.upgradeCode, in.productVersion);
     if (!productCode) return std::nullopt;
     // Upper case, as Windows Installer compares them.
-    const std::string upgrade = upper(in.upgradeCode.front() == '{' ? in.upgradeCode
+    const std::string upgrade = upperAscii(in.upgradeCode.front() == '{' ? in.upgradeCode
                                                                     : "{" + in.upgradeCode + "}");
 
     MsiPackage p;
@@ -273,7 +269,7 @@ std::optional<MsiPackage> msiPackage(const MsiPackageInput& in) {
             const std::string part = subfolder.substr(start, cut - start);
             start = cut + 1;
             if (part.empty()) continue;
-            path += (path.empty() ? "" : "\\") + upper(part);
+            path += (path.empty() ? "" : "\\") + upperAscii(part);
             auto found = directoryOf.find(path);
             if (found == directoryOf.end()) {
                 const std::string key = "D" + std::to_string(directoryOf.size());
@@ -295,7 +291,7 @@ std::optional<MsiPackage> msiPackage(const MsiPackageInput& in) {
         const std::string fileKey = "F" + number, componentKey = "C" + number;
         const std::string dir = directory(file.subfolder);
         // A component keeps its code for as long as its file keeps its place.
-        const std::string place = upper(file.subfolder.empty() ? file.name
+        const std::string place = upperAscii(file.subfolder.empty() ? file.name
                                                                : file.subfolder + "\\" + file.name);
         components.rows.push_back(
             {componentKey, *nameGuid(upgrade, "Component " + place), dir, "0", "", fileKey});
@@ -395,7 +391,7 @@ std::optional<MsiPackage> msiPackage(const MsiPackageInput& in) {
     s.comments = "This installer database contains the logic and data required to install " +
                  in.productName + ".";
     s.platforms = "Intel;1033";
-    s.packageCode = upper(in.packageCode);
+    s.packageCode = upperAscii(in.packageCode);
     s.creatingApplication = "Vantrel";
     return p;
 }

@@ -142,7 +142,7 @@ bool NsiScriptWriter::writeNsiScript(const AddinProject& project, const std::str
     substituteAll(text, substitutions);
 
     // The message names the script alone, without its folder.
-    return reportWriteResult(prompt_, files_.writeWhole(dll.folder + scriptName, text), scriptName);
+    return reportWriteResult(prompt_, files_.writeWhole(dll.folder + scriptName, text).result, scriptName);
 }
 
 }  // namespace vantrel

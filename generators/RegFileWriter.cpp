@@ -55,13 +55,13 @@ RegFilesWritten RegFileWriter::writeRegFiles(const AddinProject& project,
     });
 
     // Whole or not at all: a failed write leaves an earlier file as it was.
-    if (!reportWriteResult(prompt_, files_.writeWhole(regPath, text), regPath))
+    if (!reportWriteResult(prompt_, files_.writeWhole(regPath, text).result, regPath))
         return RegFilesWritten::RegFailed;
     if (afterRegFile) afterRegFile();
 
     // "[-KEY]" deletes the key with everything below it.
     substitute(text, "[", "[-");
-    if (!reportWriteResult(prompt_, files_.writeWhole(unregPath, text), unregPath))
+    if (!reportWriteResult(prompt_, files_.writeWhole(unregPath, text).result, unregPath))
         return RegFilesWritten::UnregFailed;
 
     loadRegTemplate();

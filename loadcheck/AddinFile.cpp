@@ -1,39 +1,13 @@
 #include "loadcheck/AddinFile.h"
 
-#include <cctype>
-
+#include "common/Guid.h"
+#include "common/Text.h"
 #include "project/XmlElements.h"
 
 namespace vantrel {
 
-namespace {
-
-std::string trimmed(std::string_view text) {
-    const char* const blanks = " \t\r\n";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return std::string();
-    return std::string(text.substr(first, text.find_last_not_of(blanks) - first + 1));
-}
-
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-}  // namespace
-
-bool isBracedGuid(std::string_view text) {
-    if (text.size() != 38 || text.front() != '{' || text.back() != '}') return false;
-    for (std::size_t i = 1; i < 37; ++i) {
-        const bool dash = i == 9 || i == 14 || i == 19 || i == 24;
-        if (dash ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i])))
-            return false;
-    }
-    return true;
-}
-
 bool flagSet(const std::optional<std::string>& value) {
-    return value && (*value == "1" || lower(*value) == "true");
+    return value && (*value == "1" || lowerAscii(*value) == "true");
 }
 
 AddinRead readAddinFile(std::string_view bytes) {

@@ -41,9 +41,6 @@ inline constexpr std::size_t kMaxAddinBytes = 1 << 20;
 // Reads the bytes of an .addin file; never reads outside them.
 AddinRead readAddinFile(std::string_view bytes);
 
-// "{8-4-4-4-12}" of hexadecimal digits, as Inventor reads a ClassId.
-bool isBracedGuid(std::string_view text);
-
 // Whether a flag element's text says yes ("1", "true", any letter case).
 bool flagSet(const std::optional<std::string>& value);
 

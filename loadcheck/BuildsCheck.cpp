@@ -51,8 +51,10 @@ std::optional<std::string> buildsCheck(const AddinProject& p, FileSystem& files)
     for (const AddinBuild& build : table.builds) {
         std::string image;
         std::uint64_t length = 0;
-        const bool read = (!files.fileLength(build.dllPath, length) || length <= kMaxBuildBytes) &&
-                          files.readAll(build.dllPath, image);
+        // A DLL too large to be an add-in's is not read, and says nothing more.
+        ReadOutcome read;
+        if (!files.fileLength(build.dllPath, length) || length <= kMaxBuildBytes)
+            read = files.readAll(build.dllPath, image);
         // Step 1's DLL was read at the pick: the record says what it holds.
         if (build.stepOne) {
             if (read && p.dllIsDotNet)
@@ -61,8 +63,8 @@ std::optional<std::string> buildsCheck(const AddinProject& p, FileSystem& files)
         }
         const std::string words = capitalised(buildWords(build));
         if (!read) {
-            const std::string reason = files.lastFailure();
-            return words + kMsgBuildUnreadable + (reason.empty() ? std::string("it is not there") : reason);
+            return words + kMsgBuildUnreadable +
+                   (read.reason.empty() ? std::string("it is not there") : read.reason);
         }
         const PeInfo pe = readPe(image);
         if (!pe.damage.empty()) return words + kMsgBuildDamaged + pe.damage;

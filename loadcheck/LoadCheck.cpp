@@ -4,6 +4,9 @@
 #include <optional>
 #include <set>
 
+#include "common/Guid.h"
+#include "common/Paths.h"
+#include "common/Text.h"
 #include "project/AddinDeclaration.h"
 #include "project/Bitness.h"
 #include "project/NetMetadata.h"
@@ -28,8 +31,6 @@ namespace {
 
 // The largest DLL read whole: an add-in is far smaller.
 constexpr std::uint64_t kMaxDllBytes = 512ull << 20;
-
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 bool isFullPath(const std::string& path) {
     return (path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) ||

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "common/Text.h"
+
 namespace vantrel {
 
 ReleaseVersion releaseVersion(const InventorRelease& release) {
@@ -96,17 +98,6 @@ std::string joinFolder(const std::string& folder, const std::string& name) {
 std::string folderOf(const std::string& path) {
     const auto slash = path.find_last_of("\\/");
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-std::string fileNameOf(const std::string& path) {
-    const auto slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string lowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 namespace {

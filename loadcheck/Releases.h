@@ -93,8 +93,5 @@ bool folderServes(const AddinFolder& folder, const MachineFolders& machine,
 std::string joinFolder(const std::string& folder, const std::string& name);
 // The folder of a path: up to its last separator; empty without one.
 std::string folderOf(const std::string& path);
-std::string fileNameOf(const std::string& path);
-// ASCII lower case: paths compared as Windows compares them, near enough.
-std::string lowerAscii(std::string text);
 
 }  // namespace vantrel

@@ -1,5 +1,7 @@
 #include "loadcheck/VersionTags.h"
 
+#include "common/Text.h"
+
 namespace vantrel {
 
 namespace {
@@ -15,13 +17,6 @@ constexpr TagName kTagNames[] = {
     {TagKind::EqualTo, "SupportedSoftwareVersionEqualTo"},
     {TagKind::NotEqualTo, "SupportedSoftwareVersionNotEqualTo"},
 };
-
-std::string_view trimmed(std::string_view text) {
-    const char* const blanks = " \t\r\n";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return std::string_view();
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
 
 }  // namespace
 

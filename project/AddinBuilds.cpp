@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/Sentence.h"
+#include "common/Text.h"
 
 namespace vantrel {
 
@@ -12,27 +13,14 @@ bool operator==(const FurtherBuild& a, const FurtherBuild& b) {
 
 namespace {
 
-std::string trimmedBlanks(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return std::string();
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
-
 // Four digits within the years that have an internal version of two digits.
 std::optional<int> yearOf(const std::string& text) {
-    const std::string year = trimmedBlanks(text);
+    const std::string year(trimmed(text, kBlanks));
     if (year.size() != 4 || year.find_first_not_of("0123456789") != std::string::npos)
         return std::nullopt;
     const int value = std::stoi(year);
     if (value < kFirstReleaseYear || value > kLastReleaseYear) return std::nullopt;
     return value;
-}
-
-std::string lowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 }  // namespace
@@ -47,7 +35,7 @@ std::optional<ReleaseRange> parseReleaseRange(const std::string& text) {
         range.last = range.first;
         return range;
     }
-    const std::string rest = trimmedBlanks(text.substr(dash + 1));
+    const std::string rest(trimmed(text.substr(dash + 1), kBlanks));
     if (rest.empty()) return range;
     const auto last = yearOf(rest);
     if (!last || *last < range.first) return std::nullopt;
@@ -88,7 +76,7 @@ std::optional<ReleaseRange> projectReleases(const AddinProject& p) {
     const auto first = yearOf(p.firstRelease);
     if (!first) return std::nullopt;
     range.first = *first;
-    if (trimmedBlanks(p.lastRelease).empty()) return range;
+    if (trimmed(p.lastRelease, kBlanks).empty()) return range;
     const auto last = yearOf(p.lastRelease);
     if (!last || *last < range.first) return std::nullopt;
     range.last = *last;
@@ -130,7 +118,8 @@ void adoptInventorVersion(AddinProject& p) {
 std::optional<FurtherBuild> parseFurtherBuild(const std::string& text) {
     const auto equals = text.find('=');
     if (equals == std::string::npos) return std::nullopt;
-    return FurtherBuild{trimmedBlanks(text.substr(0, equals)), trimmedBlanks(text.substr(equals + 1))};
+    return FurtherBuild{std::string(trimmed(text.substr(0, equals), kBlanks)),
+                        std::string(trimmed(text.substr(equals + 1), kBlanks))};
 }
 
 std::string furtherBuildText(const FurtherBuild& build) { return build.releases + "=" + build.dllPath; }

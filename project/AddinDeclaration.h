@@ -40,10 +40,6 @@ inline constexpr std::size_t kMaxManifestBytes = 64 * 1024;
 // manifest larger than kMaxManifestBytes, declare nothing.
 std::optional<ManifestClass> manifestClass(std::string_view manifest, std::string_view dllFileName);
 
-// "{" upper case "}" for a GUID written with or without braces; nullopt for
-// anything else.
-std::optional<std::string> registryClsid(std::string_view guid);
-
 // The declaration of a PE image whose file name is dllFileName: the .NET
 // metadata's add-in class first, else the first embedded manifest that names
 // a class. A damaged image declares nothing.

@@ -3,6 +3,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include "common/Text.h"
+
 namespace vantrel {
 
 namespace {
@@ -21,9 +23,7 @@ std::string queryString(const std::string& block, const std::string& translation
     const std::size_t zero = text.find('\0');
     if (zero != std::string::npos) text.resize(zero);
     // Compilers write a blank for an attribute that was not given.
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return std::string();
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    return std::string(trimmed(text, kBlanks));
 }
 
 }  // namespace

@@ -55,33 +55,35 @@ bool StdFileSystem::fileLength(const std::string& path, std::uint64_t& length) {
     return !deviceName(path) && platform::regularFile(path, &length);
 }
 
-bool StdFileSystem::readAll(const std::string& path, std::string& data) {
+ReadOutcome StdFileSystem::readAll(const std::string& path, std::string& data) {
+    ReadOutcome read;
     // Neither a console's input nor a port is read: either could wait for ever.
     const PathKind kind = pathKind(path);
     if (kind == PathKind::Device || kind == PathKind::Folder) {
-        lastFailure_ = kind == PathKind::Device ? kMsgIsADevice : kMsgIsAFolder;
-        return false;
+        read.reason = kind == PathKind::Device ? kMsgIsADevice : kMsgIsAFolder;
+        return read;
     }
     // Nothing there: the look just taken says why, without trying to open it.
     if (kind == PathKind::Missing) {
-        lastFailure_ = systemErrorText(platform::lastError());
-        return false;
+        read.reason = systemErrorText(platform::lastError());
+        return read;
     }
     const OwnedFile f(std::fopen(path.c_str(), "rb"));
     if (!f) {
-        lastFailure_ = systemErrorText(platform::lastError());
-        return false;
+        read.reason = systemErrorText(platform::lastError());
+        return read;
     }
     std::string bytes;
     char buffer[65536];
     std::size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) bytes.append(buffer, n);
     if (std::ferror(f.get())) {
-        lastFailure_ = systemErrorText(platform::lastError());
-        return false;
+        read.reason = systemErrorText(platform::lastError());
+        return read;
     }
     data.swap(bytes);
-    return true;
+    read.ok = true;
+    return read;
 }
 
 bool StdFileSystem::fileExists(const std::string& path) {
@@ -114,16 +116,15 @@ std::string systemErrorText(unsigned long error) {
     return message.empty() ? kMsgErrorNumber + std::to_string(error) : message;
 }
 
-WriteResult StdFileSystem::writeWhole(const std::string& path, const std::string& data) {
-    if (deviceName(path)) {
-        lastFailure_ = kMsgIsADevice;
-        return WriteResult::OpenFailed;
-    }
-    const WriteResult result = write(path, data);
-    if (result != WriteResult::Ok)
-        lastFailure_ = result == WriteResult::PathTooLong ? std::string(kMsgPathTooLongReason)
-                                                          : systemErrorText(platform::lastError());
-    return result;
+WriteOutcome StdFileSystem::writeWhole(const std::string& path, const std::string& data) {
+    if (deviceName(path)) return WriteOutcome{WriteResult::OpenFailed, kMsgIsADevice};
+    WriteOutcome written;
+    written.result = write(path, data);
+    if (written.result != WriteResult::Ok)
+        written.reason = written.result == WriteResult::PathTooLong
+                             ? std::string(kMsgPathTooLongReason)
+                             : systemErrorText(platform::lastError());
+    return written;
 }
 
 WriteResult StdFileSystem::write(const std::string& path, const std::string& data) {
@@ -147,12 +148,6 @@ WriteResult StdFileSystem::write(const std::string& path, const std::string& dat
         return WriteResult::OpenFailed;
     }
     return WriteResult::Ok;
-}
-
-bool StdFileSystem::setCurrentFolder(const std::string& folder) {
-    if (platform::changeFolder(folder)) return true;
-    lastFailure_ = systemErrorText(platform::lastError());
-    return false;
 }
 
 bool StdFileSystem::removeFile(const std::string& path) { return std::remove(path.c_str()) == 0; }

@@ -46,19 +46,16 @@ std::string systemErrorText(unsigned long error);
 class StdFileSystem : public FileSystem {
 public:
     bool fileLength(const std::string& path, std::uint64_t& length) override;
-    bool readAll(const std::string& path, std::string& data) override;
+    ReadOutcome readAll(const std::string& path, std::string& data) override;
     bool fileExists(const std::string& path) override;
     PathKind pathKind(const std::string& path) override;
-    WriteResult writeWhole(const std::string& path, const std::string& data) override;
-    bool setCurrentFolder(const std::string& folder) override;
+    WriteOutcome writeWhole(const std::string& path, const std::string& data) override;
     bool removeFile(const std::string& path) override;
     bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries) override;
     bool namedStreams(const std::string& path) override;
-    std::string lastFailure() const override { return lastFailure_; }
 
 private:
     WriteResult write(const std::string& path, const std::string& data);
-    std::string lastFailure_;
 };
 
 }  // namespace vantrel

@@ -25,7 +25,6 @@ bool namedStreams(const std::string& path);
 // component this long.
 bool pathFits(const std::string& path);
 unsigned long processId();
-bool changeFolder(const std::string& folder);
 // The error of the platform's file call that failed last (GetLastError, errno).
 unsigned long lastError();
 // The system's words for an error, as they come.

@@ -63,7 +63,6 @@ bool pathFits(const std::string& path) {
 
 unsigned long processId() { return static_cast<unsigned long>(::getpid()); }
 
-bool changeFolder(const std::string& folder) { return ::chdir(folder.c_str()) == 0; }
 
 unsigned long lastError() { return static_cast<unsigned long>(errno); }
 

@@ -108,10 +108,5 @@ std::string errorWords(unsigned long error) {
     return n && text ? std::string(text, n) : std::string();
 }
 
-bool changeFolder(const std::string& folder) {
-    // SetCurrentDirectoryA takes the drive with the folder.
-    return SetCurrentDirectoryA(folder.c_str()) != 0;
-}
-
 }  // namespace platform
 }  // namespace vantrel

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "common/Guid.h"
+#include "common/Text.h"
 #include "project/PeImage.h"
 
 namespace vantrel {
@@ -355,31 +356,6 @@ std::optional<std::string> attributeString(std::string_view blob) {
     return std::string(text);
 }
 
-// A GUID in any of the forms .NET's Guid parses from a string (32 digits,
-// with hyphens, in braces or parentheses), as the registry writes it:
-// "{" upper case with hyphens "}". Nothing for anything else.
-std::optional<std::string> registryGuid(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-    if (text.size() == 38 && ((text.front() == '{' && text.back() == '}') ||
-                              (text.front() == '(' && text.back() == ')')))
-        text = text.substr(1, 36);
-    const bool hyphens = text.size() == 36;
-    if (!hyphens && text.size() != 32) return std::nullopt;
-    std::string digits;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (hyphens && (i == 8 || i == 13 || i == 18 || i == 23)) {
-            if (c != '-') return std::nullopt;
-            continue;
-        }
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
-        digits += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return "{" + digits.substr(0, 8) + "-" + digits.substr(8, 4) + "-" + digits.substr(12, 4) +
-           "-" + digits.substr(16, 4) + "-" + digits.substr(20) + "}";
-}
-
 // A type's namespace and name, from a TypeRef or TypeDef row.
 bool typeName(const Metadata& md, RowRef type, std::string_view& nameSpace,
               std::string_view& name) {
@@ -528,14 +504,6 @@ std::optional<bool> attributeBool(std::string_view blob) {
     return value == 1;
 }
 
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) ==
-                      std::tolower(static_cast<unsigned char>(b));
-           });
-}
-
 constexpr std::string_view kInteropNamespace = "System.Runtime.InteropServices";
 constexpr std::string_view kVersioningNamespace = "System.Runtime.Versioning";
 
@@ -623,7 +591,7 @@ std::optional<NetAssemblyFacts> readNetMetadata(std::string_view image) {
     for (std::uint32_t type = 1; type <= md.rows(TypeDef) && !facts.addinClass; ++type) {
         const auto guid = guids.find(type);
         if (!addin[type] || guid == guids.end() || hidden.count(type)) continue;
-        const std::optional<std::string> clsid = registryGuid(guid->second);
+        const std::optional<std::string> clsid = registryGuid(guid->second, GuidForms::DotNet);
         if (!clsid) continue;  // a [Guid] RegAsm could not read: no CLSID
         const auto progId = progIds.find(type);
         std::optional<std::string> name;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/Sentence.h"
+#include "common/Text.h"
 #include "project/AddinBuilds.h"
 #include "project/FileSystem.h"
 
@@ -18,24 +19,6 @@ constexpr const char* kHeaderComment =
     "; Vantrel project: read when the DLL beside it is picked, written after each build.";
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-char lowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Keys, section names and folders compare without regard to ASCII letter case.
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-    return true;
-}
 
 bool isAbsolute(const std::string& path) {
     if (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':')
@@ -72,7 +55,7 @@ std::string quotedIfNeeded(const std::string& value) {
 
 // The value after '=': verbatim, or quoted with "" for a quote.
 bool readValue(std::string_view raw, std::string& value, std::string& problem) {
-    raw = trimmed(raw);
+    raw = trimmed(raw, kBlanks);
     if (raw.empty() || raw.front() != '"') {
         value.assign(raw);
         return true;
@@ -218,17 +201,17 @@ ProjectFileRead parseText(std::string_view bytes, ProjectFileEncoding encoding,
         if (encoding == ProjectFileEncoding::Utf8Mark && !isUtf8(line))
             return damagedLine(lineNumber, kProblemNotUtf8);
 
-        line = trimmed(line);
+        line = trimmed(line, kBlanks);
         if (line.empty() || line.front() == ';' || line.front() == '#') continue;
         if (line.front() == '[') {
             if (line.back() != ']') return damagedLine(lineNumber, kProblemNotALine);
-            inSection = equalsNoCase(trimmed(line.substr(1, line.size() - 2)), kProjectSection);
+            inSection = equalsNoCase(trimmed(line.substr(1, line.size() - 2), kBlanks), kProjectSection);
             anySection = true;
             sawSection = sawSection || inSection;
             continue;
         }
         const std::size_t equals = line.find('=');
-        const std::string_view name = trimmed(line.substr(0, equals));
+        const std::string_view name = trimmed(line.substr(0, equals), kBlanks);
         if (equals == std::string_view::npos || name.empty())
             return damagedLine(lineNumber, kProblemNotALine);
         if (!anySection) return damagedLine(lineNumber, kProblemKeyOutsideSection);
@@ -317,10 +300,9 @@ ProjectFileRead readProjectFile(FileSystem& files, const std::string& path,
     if (files.fileLength(path, length) && length > kProjectFileMaxBytes)
         return damaged(kProblemTooLarge);
     std::string bytes;
-    if (!files.readAll(path, bytes)) {
+    if (const ReadOutcome read = files.readAll(path, bytes); !read) {
         // A file locked by another program says so in the system's words.
-        const std::string reason = files.lastFailure();
-        return damaged(reason.empty() ? std::string(kProblemUnreadable) : reason);
+        return damaged(read.reason.empty() ? std::string(kProblemUnreadable) : read.reason);
     }
     if (bytes.size() > kProjectFileMaxBytes) return damaged(kProblemTooLarge);
     return parseProjectFile(bytes, dllDir, ansi);

@@ -14,6 +14,20 @@ enum class WriteResult {
     PathTooLong,  // the file or its temporary would not fit the platform's path limit
 };
 
+// How a read or a write ended, with the system's reason when it failed
+// (empty when the file system cannot say).
+struct ReadOutcome {
+    bool ok = false;
+    std::string reason;
+    explicit operator bool() const { return ok; }
+};
+
+struct WriteOutcome {
+    WriteResult result = WriteResult::Ok;
+    std::string reason;
+    bool ok() const { return result == WriteResult::Ok; }
+};
+
 // What a path names, for telling the user why it cannot be read or written.
 enum class PathKind {
     Missing,
@@ -34,16 +48,15 @@ public:
     virtual ~FileSystem() = default;
     // False when the file is missing or its length cannot be taken.
     virtual bool fileLength(const std::string& path, std::uint64_t& length) = 0;
-    // Reads the whole file byte for byte; false when it cannot be opened or read.
-    virtual bool readAll(const std::string& path, std::string& data) = 0;
+    // Reads the whole file byte for byte; fails when it cannot be opened or read.
+    virtual ReadOutcome readAll(const std::string& path, std::string& data) = 0;
     // True when a file (not a folder) is found at the path.
     virtual bool fileExists(const std::string& path) = 0;
     // Writes the data beside the target under a temporary name of its own and
     // moves it into place only once it is complete: an existing file survives a
     // failed write, concurrent writers never mix their bytes, and a failed
     // write leaves no temporary file behind.
-    virtual WriteResult writeWhole(const std::string& path, const std::string& data) = 0;
-    virtual bool setCurrentFolder(const std::string& folder) = 0;
+    virtual WriteOutcome writeWhole(const std::string& path, const std::string& data) = 0;
     // Removes the file; false when nothing was removed. A file system that
     // never removes anything keeps this default.
     virtual bool removeFile(const std::string& /*path*/) { return false; }
@@ -60,10 +73,6 @@ public:
     virtual PathKind pathKind(const std::string& path) {
         return fileExists(path) ? PathKind::File : PathKind::Missing;
     }
-    // Why the last read, write or change of folder that failed failed, in the
-    // system's words, taken as it failed, so that a caller who tells the
-    // user afterwards still has them; empty when the file system cannot say.
-    virtual std::string lastFailure() const { return std::string(); }
 };
 
 }  // namespace vantrel

@@ -1,5 +1,7 @@
 #include "seams/Launcher.h"
 
+#include "common/Paths.h"
+
 namespace vantrel {
 
 std::string regsvr32CommandLine(const std::string& systemFolder, const std::string& dllPath) {
@@ -14,47 +16,22 @@ std::string regasmCommandLine(const std::string& frameworkFolder, const std::str
     return "\"" + frameworkFolder + "\\RegAsm.exe\" /codebase \"" + dllPath + "\"";
 }
 
-namespace {
-
-// The file name of a command line's program, quoted or not.
-std::string programName(const std::string& commandLine) {
+std::string programFileName(const std::string& commandLine) {
     std::string program;
     if (!commandLine.empty() && commandLine[0] == '"')
         program = commandLine.substr(1, commandLine.find('"', 1) - 1);
     else
         program = commandLine.substr(0, commandLine.find(' '));
-    const std::string::size_type slash = program.find_last_of("\\/");
-    return slash == std::string::npos ? program : program.substr(slash + 1);
+    return std::string(fileNameOf(program));
 }
-
-}  // namespace
-
-namespace {
-
-ProgramRun describeRun(Launcher& launcher, const std::string& commandLine, bool started,
-                       unsigned long exitCode) {
-    ProgramRun run;
-    run.started = started;
-    run.exitCode = run.started ? exitCode : 0;
-    run.outcome = launcher.lastOutcome();
-    run.program = run.outcome.program.empty() ? programName(commandLine) : run.outcome.program;
-    return run;
-}
-
-}  // namespace
 
 ProgramRun runAndWait(Launcher& launcher, const std::string& commandLine, int windowStyle,
                       Elevation elevation) {
-    unsigned long exitCode = 0;
-    const bool started = launcher.runAndWait(commandLine, windowStyle, elevation, exitCode);
-    return describeRun(launcher, commandLine, started, exitCode);
-}
-
-ProgramRun runAndWaitTo(Launcher& launcher, const std::string& commandLine, int windowStyle,
-                        const std::string& outputFile) {
-    unsigned long exitCode = 0;
-    const bool started = launcher.runAndWaitTo(commandLine, windowStyle, outputFile, exitCode);
-    return describeRun(launcher, commandLine, started, exitCode);
+    ProgramStart start;
+    start.commandLine = commandLine;
+    start.windowStyle = windowStyle;
+    start.elevation = elevation;
+    return launcher.run(start);
 }
 
 std::string declinedMessage(const LaunchOutcome& outcome) {

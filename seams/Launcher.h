@@ -24,28 +24,44 @@ enum class Elevation {
     Administrator,  // with the elevation prompt, unless this program is elevated already
 };
 
-// Why the last start or wait had no ordinary end.
+// Why a start or a wait had no ordinary end.
 enum class LaunchProblem {
     None,
-    NotStarted,    // the system refused to start it; systemText says why
-    Declined,      // the user declined the administrator permission it asks for
-    Stopped,       // the user stopped waiting and the program was ended
-    WindowClosed,  // the main window was closed, or the console interrupted, during
-                   // the wait; the program was ended
-    TimedOut,      // it ran longer than the wait's limit and was ended
+    NotStarted,     // the system refused to start it; systemText says why
+    FolderRefused,  // its working folder is no folder it can start in; systemText says why
+    Declined,       // the user declined the administrator permission it asks for
+    Stopped,        // the user stopped waiting and the program was ended
+    WindowClosed,   // the main window was closed, or the console interrupted, during
+                    // the wait; the program was ended
+    TimedOut,       // it ran longer than the wait's limit and was ended
 };
 
 struct LaunchOutcome {
     LaunchProblem problem = LaunchProblem::None;
     std::string program;     // the program's file name, e.g. "regsvr32.exe"
-    std::string systemText;  // the system's own words for NotStarted
+    std::string systemText;  // the system's own words for NotStarted and FolderRefused
 };
 
-// A program that was run and waited for, and how it ended.
+// One run of a program, described whole.
+struct ProgramStart {
+    std::string commandLine;    // the program, quoted, then its arguments
+    std::string workingFolder;  // the folder it starts in; empty: this program's own
+    int windowStyle = kStyleNormalFocus;
+    Elevation elevation = Elevation::AsManifested;
+    // Waited for until it ends; otherwise started and left to run.
+    bool wait = true;
+    // Waited for: its standard output and error go to this file (made anew),
+    // so that no command processor has to read the command line to redirect
+    // it. Empty: they stay where they are. A program with an output file is
+    // started as its manifest says.
+    std::string outputFile;
+};
+
+// How a run ended.
 struct ProgramRun {
     std::string program;  // its file name, e.g. "regsvr32.exe"
     bool started = false;
-    unsigned long exitCode = 0;  // when started
+    unsigned long exitCode = 0;  // waited for and started: non-zero when ended by force
     LaunchOutcome outcome;
     bool failed() const { return !started || exitCode != 0; }
 };
@@ -53,42 +69,22 @@ struct ProgramRun {
 class Launcher {
 public:
     virtual ~Launcher() = default;
-    // Starts the command line in the current folder and returns at once:
-    // a non-zero identifier of the started program, or 0 when it did not start.
-    virtual unsigned long runProgram(const std::string& commandLine, int windowStyle,
-                                     Elevation elevation) = 0;
-    // Starts the command line and waits for the program to end while the
-    // program's windows keep painting. False when it did not start; otherwise
-    // exitCode holds the program's exit code (non-zero when the wait was
-    // stopped and the program ended by force).
-    virtual bool runAndWait(const std::string& commandLine, int windowStyle, Elevation elevation,
-                            unsigned long& exitCode) = 0;
-    // As runAndWait, with the program's standard output and error written to
-    // outputFile (made anew), so that no command processor has to read the
-    // command line to redirect it. A launcher that cannot redirect runs it
-    // as runAndWait.
-    virtual bool runAndWaitTo(const std::string& commandLine, int windowStyle,
-                              const std::string& outputFile, unsigned long& exitCode) {
-        (void)outputFile;
-        return runAndWait(commandLine, windowStyle, Elevation::AsManifested, exitCode);
-    }
+    // Starts the program as described and, when it is waited for, waits for
+    // its end while the program's windows keep painting.
+    virtual ProgramRun run(const ProgramStart& start) = 0;
     // A folder of system tools, without a trailing backslash: they are
     // started by their full path, never found through the current folder.
     virtual std::string folder(ToolFolder which) = 0;
     // The bitness of this program and of the Windows it runs on.
     virtual Platform platform() = 0;
-    // How the last runProgram or runAndWait ended.
-    virtual LaunchOutcome lastOutcome() const { return LaunchOutcome(); }
 };
 
-// Runs the command line and waits for its end (Launcher::runAndWait), and
-// says how it ended; program is the file name the launcher gave, else the
-// command line's own.
+// Runs the command line in this program's folder and waits for its end.
 ProgramRun runAndWait(Launcher& launcher, const std::string& commandLine, int windowStyle,
                       Elevation elevation);
-// The same with the program's output written to outputFile (Launcher::runAndWaitTo).
-ProgramRun runAndWaitTo(Launcher& launcher, const std::string& commandLine, int windowStyle,
-                        const std::string& outputFile);
+
+// The file name of a command line's program, quoted or not.
+std::string programFileName(const std::string& commandLine);
 
 // What the user is told when a program did not start: a declined elevation
 // in words of its own, any other refusal as the message followed by the

@@ -244,7 +244,11 @@ TEST_F(Road, FromTheDllToAnInstalledAddin) {
 
     removeAddinKeys();  // what follows must come from the installer
     unsigned long exitCode = 1;
-    ASSERT_TRUE(app.winLauncher.runAndWait("\"" + installer + "\" /S", 1, Elevation::AsManifested, exitCode));
+    {
+        const ProgramRun run = runAndWait(app.winLauncher, "\"" + installer + "\" /S", 1, Elevation::AsManifested);
+        ASSERT_TRUE(run.started);
+        exitCode = run.exitCode;
+    }
     EXPECT_EQ(exitCode, 0u);
     const std::string installedDll = test::joinPath(target, "Gizmo.dll");
     EXPECT_TRUE(test::fileExists(installedDll));
@@ -264,7 +268,11 @@ TEST_F(Road, FromTheDllToAnInstalledAddin) {
 
     // 5. The uninstaller takes the files and the class away again.
     const std::string uninstaller = test::joinPath(target, "UninstGizmo.exe");
-    ASSERT_TRUE(app.winLauncher.runAndWait("\"" + uninstaller + "\" /S _?=" + target, 1, Elevation::AsManifested, exitCode));
+    {
+        const ProgramRun run = runAndWait(app.winLauncher, "\"" + uninstaller + "\" /S _?=" + target, 1, Elevation::AsManifested);
+        ASSERT_TRUE(run.started);
+        exitCode = run.exitCode;
+    }
     EXPECT_EQ(exitCode, 0u);
     EXPECT_FALSE(test::fileExists(installedDll));
     EXPECT_FALSE(test::keyExists(HKEY_LOCAL_MACHINE, kMachineClsidKey, kAddinView));

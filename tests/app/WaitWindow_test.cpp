@@ -109,15 +109,15 @@ TEST_F(WaitWindowTest, StoppingAHungProgramEndsIt) {
             Sleep(20);
         }
     });
-    unsigned long code = 0;
     const DWORD before = GetTickCount();
-    ASSERT_TRUE(launcher.runAndWait("\"" + test::binaryPath("tests/tools/argrecorder.exe") +
-                                        "\" \"" + out + "\" /sleep:60000",
-                                    kStyleMinimizedFocus, Elevation::AsManifested, code));
+    const ProgramRun run = runAndWait(launcher, "\"" + test::binaryPath("tests/tools/argrecorder.exe") +
+                                                    "\" \"" + out + "\" /sleep:60000",
+                                      kStyleMinimizedFocus, Elevation::AsManifested);
+    ASSERT_TRUE(run.started);
     user.join();
     EXPECT_LT(GetTickCount() - before, 30000u);
-    EXPECT_NE(code, 0u);
-    EXPECT_EQ(launcher.lastOutcome().problem, LaunchProblem::Stopped);
+    EXPECT_NE(run.exitCode, 0u);
+    EXPECT_EQ(run.outcome.problem, LaunchProblem::Stopped);
     EXPECT_TRUE(IsWindowEnabled(owner_));
 }
 

@@ -111,8 +111,10 @@ TEST_F(InstallerBuildTest, CompilesARealInstallerAndOffersToRunIt) {
                                   yesNoBox("Do you want to launch the NSI Script Editor?", kLaunch),
                                   yesNoBox("Script Created Successfully, do you want to run it?")}));
     EXPECT_TRUE(test::fileExists(installerPath()));
-    EXPECT_EQ(currentFolder() + "\\", project_.dllFolder);
+    // makensis ran in the DLL's folder; this process's own folder stayed.
+    EXPECT_EQ(currentFolder(), oldCwd_);
     ASSERT_EQ(launcher_.waited.size(), 1u);
+    EXPECT_EQ(launcher_.workingFolders, std::vector<std::string>{project_.dllFolder});
     // The test add-in is built for the tests' own machine; a 64-bit one gets
     // a 64-bit installer.
 #ifdef _WIN64
@@ -208,13 +210,13 @@ TEST_F(InstallerBuildTest, YesToTheEditorOpensTheScriptAndCompilesNothing) {
     EXPECT_FALSE(test::fileExists(installerPath()));
 }
 
-TEST_F(InstallerBuildTest, WithoutNsisItSaysSoAfterEnteringTheDllFolder) {
+TEST_F(InstallerBuildTest, WithoutNsisItSaysSo) {
     NsisEntry::remove();
     prompt_.answer({Answer::No});
     build();
 
     EXPECT_EQ(askedAfterWarning().back(), okBox("NSIS does not appear to be installed"));
-    EXPECT_EQ(currentFolder() + "\\", project_.dllFolder);
+    EXPECT_EQ(currentFolder(), oldCwd_);
     EXPECT_TRUE(launcher_.waited.empty());
 }
 
@@ -320,11 +322,10 @@ TEST_F(InstallerBuildTest, AnOldScriptIsNotTakenForANewOneThatFailedToWrite) {
 
 TEST_F(InstallerBuildTest, AFolderThatCannotBeEnteredStopsBeforeCompiling) {
     ASSERT_TRUE(NsisEntry::set(binaryPath("tests/tools/nsis")));
-    test::FaultyFileSystem files;
-    files.refuseFolderChange = true;
-    InstallerBuildContext context{writer_, files, registry_, launcher_, shell_, prompt_, viewer_};
+    // No right to the folder, or gone after the script was written.
+    launcher_.refusedFolder = project_.dllFolder;
     prompt_.answer({Answer::No});
-    buildInstaller(project_, context);
+    build();
 
     EXPECT_EQ(askedAfterWarning().back(),
               okBox("The add-in's folder could not be made the current folder:\r\n" + project_.dllFolder));

@@ -47,11 +47,21 @@ protected:
     WinLauncher launcher_;
 };
 
+ProgramStart described(const std::string& commandLine, int windowStyle, bool wait,
+                       Elevation elevation = Elevation::AsManifested) {
+    ProgramStart start;
+    start.commandLine = commandLine;
+    start.windowStyle = windowStyle;
+    start.wait = wait;
+    start.elevation = elevation;
+    return start;
+}
+
 TEST_F(LauncherTest, RunProgramStartsInTheCurrentFolderWithEachWindowStyle) {
     for (int style : {kStyleNormalFocus, kStyleMinimizedFocus, kStyleNormalNoFocus}) {
         const std::string out = joinPath(folder_, "style" + std::to_string(style) + ".txt");
         const std::string cmd = "\"" + kRecorder + "\" \"" + out + "\" /s \"C:\\A Folder\\x.dll\"";
-        EXPECT_NE(launcher_.runProgram(cmd, style, Elevation::AsManifested), 0u) << style;
+        EXPECT_TRUE(launcher_.run(described(cmd, style, false)).started) << style;
         const std::string record = waitForRecord(out);
         EXPECT_NE(record.find("show=" + std::to_string(style) + "\r\n"), std::string::npos) << record;
         EXPECT_NE(record.find("cwd=" + folder_ + "\r\n"), std::string::npos) << record;
@@ -59,15 +69,44 @@ TEST_F(LauncherTest, RunProgramStartsInTheCurrentFolderWithEachWindowStyle) {
     }
 }
 
+// The folder a program starts in is part of its run: this program's own
+// current folder stays where it is.
+TEST_F(LauncherTest, AProgramStartsInItsWorkingFolderAndOursStays) {
+    const std::string inner = joinPath(folder_, "inner folder");
+    CreateDirectoryA(inner.c_str(), nullptr);
+    for (bool wait : {true, false}) {
+        const std::string out = joinPath(folder_, wait ? "waited.txt" : "unwaited.txt");
+        ProgramStart start = described("\"" + kRecorder + "\" \"" + out + "\"", 4, wait);
+        start.workingFolder = inner;
+        const ProgramRun run = launcher_.run(start);
+        EXPECT_TRUE(run.started) << wait;
+        const std::string record = waitForRecord(out);
+        EXPECT_NE(record.find("cwd=" + inner + "\r\n"), std::string::npos) << record;
+        char cwd[MAX_PATH] = {};
+        GetCurrentDirectoryA(MAX_PATH, cwd);
+        EXPECT_EQ(std::string(cwd), folder_);
+    }
+
+    // A working folder that is not there refuses the start in the system's words.
+    ProgramStart start = described("\"" + kRecorder + "\" \"" + joinPath(folder_, "never.txt") + "\"", 4, true);
+    start.workingFolder = joinPath(folder_, "missing");
+    const ProgramRun refused = launcher_.run(start);
+    EXPECT_FALSE(refused.started);
+    EXPECT_EQ(refused.outcome.problem, LaunchProblem::FolderRefused);
+    EXPECT_FALSE(refused.outcome.systemText.empty());
+    EXPECT_EQ(refused.program, "argrecorder.exe");
+    EXPECT_FALSE(test::fileExists(joinPath(folder_, "never.txt")));
+}
+
 TEST_F(LauncherTest, AMissingProgramGivesZeroAndNoWait) {
-    EXPECT_EQ(launcher_.runProgram("\"" + joinPath(folder_, "missing.exe") + "\" /s", 1, Elevation::AsManifested), 0u);
-    EXPECT_EQ(launcher_.runProgram("", 1, Elevation::AsManifested), 0u);
-    unsigned long code = 12345;
-    EXPECT_FALSE(launcher_.runAndWait("\"" + joinPath(folder_, "missing.exe") + "\"", 1, Elevation::AsManifested, code));
-    EXPECT_EQ(code, 12345u);
+    EXPECT_FALSE(launcher_.run(described("\"" + joinPath(folder_, "missing.exe") + "\" /s", 1, false)).started);
+    EXPECT_FALSE(launcher_.run(described("", 1, false)).started);
+    const ProgramRun missing = launcher_.run(described("\"" + joinPath(folder_, "missing.exe") + "\"", 1, true));
+    EXPECT_FALSE(missing.started);
+    EXPECT_EQ(missing.exitCode, 0u);
 
     // The refusal names the program and carries the system's own words.
-    const LaunchOutcome outcome = launcher_.lastOutcome();
+    const LaunchOutcome outcome = missing.outcome;
     EXPECT_EQ(outcome.problem, LaunchProblem::NotStarted);
     EXPECT_EQ(outcome.program, "missing.exe");
     EXPECT_FALSE(outcome.systemText.empty());
@@ -75,11 +114,11 @@ TEST_F(LauncherTest, AMissingProgramGivesZeroAndNoWait) {
               "regsvr32 failed to execute\r\n\r\nmissing.exe could not be started: " +
                   outcome.systemText);
 
-    // A success clears what the failure left.
-    ASSERT_TRUE(launcher_.runAndWait("\"" + kRecorder + "\" \"" + joinPath(folder_, "ok.txt") + "\"",
-                                     1, Elevation::AsManifested, code));
-    EXPECT_EQ(launcher_.lastOutcome().problem, LaunchProblem::None);
-    EXPECT_EQ(launcher_.lastOutcome().program, "argrecorder.exe");
+    // A success says so, whatever an earlier run said.
+    const ProgramRun ok = launcher_.run(described("\"" + kRecorder + "\" \"" + joinPath(folder_, "ok.txt") + "\"", 1, true));
+    ASSERT_TRUE(ok.started);
+    EXPECT_EQ(ok.outcome.problem, LaunchProblem::None);
+    EXPECT_EQ(ok.outcome.program, "argrecorder.exe");
 }
 
 // Stops the wait at its third turn, as a user or a closing window would.
@@ -108,14 +147,13 @@ TEST_F(LauncherTest, AStoppedWaitEndsTheProgramAndCountsAsAFailure) {
         launcher_.setWaitUi(&ui);
         const std::string out = joinPath(folder_, "sleeper.txt");
         const DWORD before = GetTickCount();
-        unsigned long code = 0;
         // Asks for success after a minute: only the stop can end it sooner.
-        ASSERT_TRUE(launcher_.runAndWait(
-            "\"" + kRecorder + "\" \"" + out + "\" /sleep:60000 /exit:0", 4, Elevation::AsManifested,
-            code));
+        const ProgramRun run = launcher_.run(
+            described("\"" + kRecorder + "\" \"" + out + "\" /sleep:60000 /exit:0", 4, true));
+        ASSERT_TRUE(run.started);
         EXPECT_LT(GetTickCount() - before, 30000u);
-        EXPECT_NE(code, 0u);  // never taken for a success
-        EXPECT_EQ(launcher_.lastOutcome().problem, c.problem);
+        EXPECT_NE(run.exitCode, 0u);  // never taken for a success
+        EXPECT_EQ(run.outcome.problem, c.problem);
         EXPECT_EQ(ui.begun, std::vector<std::string>{"argrecorder.exe"});
         EXPECT_EQ(ui.ended, 1);
         launcher_.setWaitUi(nullptr);
@@ -143,8 +181,7 @@ TEST_F(LauncherTest, WhatAProgramStartsEndsWithTheWait) {
         DeleteFileA(late.c_str());
         StoppingWaitUi ui(WaitUi::State::Stopped);
         if (c.stop) launcher_.setWaitUi(&ui);
-        unsigned long code = 0;
-        ASSERT_TRUE(launcher_.runAndWait(c.commandLine, 0, Elevation::AsManifested, code));
+        ASSERT_TRUE(launcher_.run(described(c.commandLine, 0, true)).started);
         launcher_.setWaitUi(nullptr);
         Sleep(6000);  // longer than the child would have taken
         EXPECT_FALSE(test::fileExists(late));
@@ -156,21 +193,22 @@ TEST_F(LauncherTest, WhatAProgramStartsEndsWithTheWait) {
 TEST_F(LauncherTest, RunAndWaitToWritesTheProgramsOutputToTheFile) {
     const std::string output = joinPath(folder_, "output 100%.txt");
     test::writeFile(output, "an older output, longer than the new one");
-    unsigned long code = 99;
-    ASSERT_TRUE(launcher_.runAndWaitTo(
-        "\"" + launcher_.folder(ToolFolder::System) + "\\cmd.exe\" /c echo said", 0, output, code));
-    EXPECT_EQ(code, 0u);
+    ProgramStart start =
+        described("\"" + launcher_.folder(ToolFolder::System) + "\\cmd.exe\" /c echo said", 0, true);
+    start.outputFile = output;
+    const ProgramRun run = launcher_.run(start);
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.exitCode, 0u);
     EXPECT_EQ(readFile(output), "said\r\n");
 }
 
 TEST_F(LauncherTest, RunAndWaitReturnsAfterTheProgramWithItsExitCode) {
     const std::string out = joinPath(folder_, "wait.txt");
     for (unsigned long expected : {0ul, 5ul}) {
-        unsigned long code = 99;
-        ASSERT_TRUE(launcher_.runAndWait(
-            "\"" + kRecorder + "\" \"" + out + "\" /exit:" + std::to_string(expected), 4,
-            Elevation::AsManifested, code));
-        EXPECT_EQ(code, expected);
+        const ProgramRun run = launcher_.run(
+            described("\"" + kRecorder + "\" \"" + out + "\" /exit:" + std::to_string(expected), 4, true));
+        ASSERT_TRUE(run.started);
+        EXPECT_EQ(run.exitCode, expected);
         // Waited: the record is complete already.
         EXPECT_NE(readFile(out).find("show=4"), std::string::npos);
     }
@@ -188,11 +226,11 @@ TEST_F(LauncherTest, SystemToolsAreFoundAtTheirSystemPaths) {
 
     // A planted tool beside the add-in is never the one that runs.
     test::writeFile(joinPath(folder_, "regsvr32.exe"), readFile(kRecorder));
-    unsigned long code = 99;
-    ASSERT_TRUE(launcher_.runAndWait(regsvr32CommandLine(launcher_.folder(ToolFolder::System),
-                                                         joinPath(folder_, "missing.dll")),
-                                     4, Elevation::Administrator, code));
-    EXPECT_EQ(code, 3u);  // regsvr32: the DLL could not be loaded
+    const ProgramRun run = launcher_.run(described(
+        regsvr32CommandLine(launcher_.folder(ToolFolder::System), joinPath(folder_, "missing.dll")), 4,
+        true, Elevation::Administrator));
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.exitCode, 3u);  // regsvr32: the DLL could not be loaded
 }
 
 TEST_F(LauncherTest, ShellOpenStartsTheAssociatedProgramShown) {

@@ -16,6 +16,7 @@
 #include "external/Launcher_win.h"
 #include "project/AddinDeclaration.h"
 #include "project/DllVersion.h"
+#include "project/FileSystem.h"
 #include "project/PeResources.h"
 #include "project/XmlElements.h"
 #include "tests/support/InstallScopes.h"

@@ -115,7 +115,9 @@ protected:
         const std::string commandLine = "\"" + test::binaryPath("tests/tools/nsis") + "\\makensis.exe\" " +
                                         makensisTargetOption(target) + "\"" +
                                         joinPath(project.dllFolder, script) + "\"";
-        EXPECT_TRUE(launcher_.runAndWait(commandLine, kStyleMinimizedFocus, Elevation::AsManifested, exitCode));
+        const ProgramRun run = runAndWait(launcher_, commandLine, kStyleMinimizedFocus, Elevation::AsManifested);
+        EXPECT_TRUE(run.started);
+        exitCode = run.exitCode;
         return exitCode;
     }
 

@@ -149,7 +149,9 @@ protected:
         const std::string commandLine = "\"" + test::binaryPath("tests/tools/nsis") +
                                         "\\makensis.exe\" " + makensisTargetOption(target_) +
                                         "\"" + joinPath(dllDir_, "NetWidget.nsi") + "\"";
-        EXPECT_TRUE(launcher_.runAndWait(commandLine, kStyleMinimizedFocus, Elevation::AsManifested, exitCode));
+        const ProgramRun run = runAndWait(launcher_, commandLine, kStyleMinimizedFocus, Elevation::AsManifested);
+        EXPECT_TRUE(run.started);
+        exitCode = run.exitCode;
         return exitCode;
     }
 

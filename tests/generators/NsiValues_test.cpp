@@ -20,9 +20,9 @@ namespace {
 class WindowsFolderFiles : public StdFileSystem {
 public:
     bool fileExists(const std::string& path) override { return files.count(path) != 0; }
-    WriteResult writeWhole(const std::string& path, const std::string& data) override {
+    WriteOutcome writeWhole(const std::string& path, const std::string& data) override {
         files[path] = data;
-        return WriteResult::Ok;
+        return WriteOutcome{};
     }
     std::map<std::string, std::string> files;
 };

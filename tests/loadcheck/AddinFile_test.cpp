@@ -117,12 +117,5 @@ TEST(AddinFile, HostileBytesGiveAnAnswerAndNoCrash) {
     }
 }
 
-TEST(AddinFile, GuidForms) {
-    EXPECT_TRUE(isBracedGuid("{7c2d3e4f-5061-4a72-8b93-a4b5c6d7e8f9}"));
-    EXPECT_FALSE(isBracedGuid("{7C2D3E4F50614A728B93A4B5C6D7E8F9}"));
-    EXPECT_FALSE(isBracedGuid("(7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9)"));
-    EXPECT_FALSE(isBracedGuid("{7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9"));
-}
-
 }  // namespace
 }  // namespace vantrel

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Text.h"
 #include "loadcheck/LoadCheck.h"
 #include "loadcheck/LoadCheckReport.h"
 #include "tests/support/MemoryFiles.h"

@@ -204,23 +204,6 @@ TEST(RootElementCloses, FollowsTheMarkupToTheRootsEnd) {
     EXPECT_TRUE(readXmlElements(utf16("<a><b/></a>", true)));
 }
 
-TEST(RegistryClsid, WritesAGuidAsTheRegistryDoes) {
-    const struct {
-        const char* guid;
-        std::optional<std::string> expected;
-    } cases[] = {
-        {"{7c2d3e4f-5061-4a72-8b93-a4b5c6d7e8f9}", std::string(kClsid)},
-        {"7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9", std::string(kClsid)},
-        {"  {7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9} ", std::string(kClsid)},
-        {"{7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F}", std::nullopt},
-        {"{7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8FG}", std::nullopt},
-        {"{7C2D3E4F+5061-4A72-8B93-A4B5C6D7E8F9}", std::nullopt},
-        {"{7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9", std::nullopt},
-        {"", std::nullopt},
-    };
-    for (const auto& c : cases) EXPECT_EQ(registryClsid(c.guid), c.expected) << c.guid;
-}
-
 TEST(ReadDeclaration, ADamagedOrForeignImageDeclaresNothing) {
     for (const std::string& image : {std::string(), std::string("MZ"), std::string(4096, '\0'),
                                     std::string("<file name=\"a.dll\"/>")}) {

@@ -32,7 +32,7 @@ TEST_F(FileSystemTest, WritesWholeFilesAndReplacesOlderOnes) {
     const std::string path = joinPath(folder_, "out.reg");
     test::writeFile(path, std::string(5000, 'x'));
     const std::string data("REGEDIT4\r\n\0\x80\xff", 13);
-    ASSERT_EQ(fs_.writeWhole(path, data), WriteResult::Ok);
+    ASSERT_EQ(fs_.writeWhole(path, data).result, WriteResult::Ok);
     EXPECT_EQ(test::readFile(path), data);  // replaced, not overwritten in place
     EXPECT_EQ(leftovers(folder_), std::vector<std::string>());
 
@@ -46,13 +46,13 @@ TEST_F(FileSystemTest, WritesWholeFilesAndReplacesOlderOnes) {
 
 TEST_F(FileSystemTest, AnUnwritableTargetLeavesTheOldFileAlone) {
     const std::string inMissingFolder = joinPath(joinPath(folder_, "missing"), "out.reg");
-    EXPECT_EQ(fs_.writeWhole(inMissingFolder, "data"), WriteResult::OpenFailed);
+    EXPECT_EQ(fs_.writeWhole(inMissingFolder, "data").result, WriteResult::OpenFailed);
 
     // A folder standing where the file should go cannot be replaced: the
     // target cannot be opened, whatever was written beside it.
     const std::string folderTarget = joinPath(folder_, "taken");
     test::scratchFolder("filesystem/taken");
-    EXPECT_EQ(fs_.writeWhole(folderTarget, "data"), WriteResult::OpenFailed);
+    EXPECT_EQ(fs_.writeWhole(folderTarget, "data").result, WriteResult::OpenFailed);
     EXPECT_EQ(leftovers(folder_), std::vector<std::string>());
 }
 
@@ -73,32 +73,33 @@ TEST_F(FileSystemTest, APathTooLongIsRefusedBeforeAnythingIsMade) {
     const std::string longName = joinPath(folder_, std::string(250, 'n') + ".reg");
     const std::string longPath = joinPath(folder_, std::string(5000, 'p'));
     for (const std::string& target : {longName, longPath})
-        EXPECT_EQ(fs_.writeWhole(target, "data"), WriteResult::PathTooLong) << target.size();
+        EXPECT_EQ(fs_.writeWhole(target, "data").result, WriteResult::PathTooLong) << target.size();
     EXPECT_EQ(leftovers(folder_), std::vector<std::string>());
     EXPECT_EQ(test::readFile(path), "old");
 }
 
-// A caller tells the user after other calls have run: the words are those
-// of the call that failed, kept until the next failure.
-TEST_F(FileSystemTest, AFailureKeepsTheSystemsWordsForItUntilTheNext) {
-    EXPECT_EQ(fs_.lastFailure(), "");
+// Each failed read or write returns the system's words for it.
+TEST_F(FileSystemTest, AFailureReturnsTheSystemsWordsForIt) {
     const std::string inMissingFolder = joinPath(joinPath(folder_, "missing"), "out.reg");
-    ASSERT_EQ(fs_.writeWhole(inMissingFolder, "data"), WriteResult::OpenFailed);
-    const std::string missingFolder = fs_.lastFailure();
-    EXPECT_NE(missingFolder, "");
-    EXPECT_NE(missingFolder, kMsgPathTooLongReason);
-    // Calls that fail or succeed without a word of their own change nothing.
-    EXPECT_FALSE(fs_.fileExists(joinPath(folder_, "none.txt")));
-    ASSERT_EQ(fs_.writeWhole(joinPath(folder_, "ok.reg"), "data"), WriteResult::Ok);
-    EXPECT_EQ(fs_.lastFailure(), missingFolder);
+    const WriteOutcome missingFolder = fs_.writeWhole(inMissingFolder, "data");
+    ASSERT_EQ(missingFolder.result, WriteResult::OpenFailed);
+    EXPECT_NE(missingFolder.reason, "");
+    EXPECT_NE(missingFolder.reason, kMsgPathTooLongReason);
 
-    ASSERT_EQ(fs_.writeWhole(joinPath(folder_, std::string(5000, 'p')), "data"),
-              WriteResult::PathTooLong);
-    EXPECT_EQ(fs_.lastFailure(), kMsgPathTooLongReason);
+    const WriteOutcome written = fs_.writeWhole(joinPath(folder_, "ok.reg"), "data");
+    EXPECT_TRUE(written.ok());
+    EXPECT_EQ(written.reason, "");
 
-    ASSERT_FALSE(fs_.setCurrentFolder(joinPath(folder_, "missing")));
-    EXPECT_NE(fs_.lastFailure(), "");
-    EXPECT_NE(fs_.lastFailure(), kMsgPathTooLongReason);
+    const WriteOutcome tooLong = fs_.writeWhole(joinPath(folder_, std::string(5000, 'p')), "data");
+    ASSERT_EQ(tooLong.result, WriteResult::PathTooLong);
+    EXPECT_EQ(tooLong.reason, kMsgPathTooLongReason);
+
+    std::string data;
+    const ReadOutcome missing = fs_.readAll(joinPath(folder_, "none.txt"), data);
+    EXPECT_FALSE(missing);
+    EXPECT_NE(missing.reason, "");
+    EXPECT_TRUE(fs_.readAll(joinPath(folder_, "ok.reg"), data));
+    EXPECT_EQ(data, "data");
 }
 
 TEST_F(FileSystemTest, FoldersAndMissingFilesAreNotFiles) {
@@ -111,8 +112,6 @@ TEST_F(FileSystemTest, FoldersAndMissingFilesAreNotFiles) {
     EXPECT_FALSE(fs_.readAll(joinPath(folder_, "none.txt"), data));
     EXPECT_EQ(length, 7u);
     EXPECT_EQ(data, "kept");
-    EXPECT_TRUE(fs_.setCurrentFolder(folder_));
-    EXPECT_FALSE(fs_.setCurrentFolder(joinPath(folder_, "missing")));
 }
 
 TEST(DeviceNames, AreKnownByTheirTextAlone) {
@@ -152,18 +151,17 @@ TEST_F(FileSystemTest, DevicesAndFoldersAreRefusedWithTheirReason) {
         EXPECT_EQ(fs_.pathKind(device), PathKind::Device) << device;
         EXPECT_FALSE(fs_.fileExists(device));
         EXPECT_FALSE(fs_.fileLength(device, length));
-        EXPECT_FALSE(fs_.readAll(device, data));
-        EXPECT_EQ(fs_.lastFailure(), kMsgIsADevice);
+        EXPECT_EQ(fs_.readAll(device, data).reason, kMsgIsADevice);
     }
-    EXPECT_EQ(fs_.writeWhole(joinPath(folder_, "nul.reg"), "data"), WriteResult::OpenFailed);
-    EXPECT_EQ(fs_.lastFailure(), kMsgIsADevice);
+    const WriteOutcome device = fs_.writeWhole(joinPath(folder_, "nul.reg"), "data");
+    EXPECT_EQ(device.result, WriteResult::OpenFailed);
+    EXPECT_EQ(device.reason, kMsgIsADevice);
     EXPECT_EQ(leftovers(folder_), std::vector<std::string>());
     EXPECT_EQ(data, "kept");
     EXPECT_EQ(length, 7u);
 
     EXPECT_EQ(fs_.pathKind(folder_), PathKind::Folder);
-    EXPECT_FALSE(fs_.readAll(folder_, data));
-    EXPECT_EQ(fs_.lastFailure(), kMsgIsAFolder);
+    EXPECT_EQ(fs_.readAll(folder_, data).reason, kMsgIsAFolder);
     EXPECT_EQ(fs_.pathKind(joinPath(folder_, "none.txt")), PathKind::Missing);
     test::writeFile(joinPath(folder_, "some.txt"), "x");
     EXPECT_EQ(fs_.pathKind(joinPath(folder_, "some.txt")), PathKind::File);

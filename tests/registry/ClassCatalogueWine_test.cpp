@@ -87,7 +87,9 @@ protected:
         unsigned long code = 99;
         const std::string cmd = "\"" + launcher_.folder(ToolFolder::System) + "\\regsvr32.exe\" /s " +
                                 option + " \"" + dll + "\"";
-        EXPECT_TRUE(launcher_.runAndWait(cmd, kStyleNormalNoFocus, Elevation::Administrator, code));
+        const ProgramRun run = runAndWait(launcher_, cmd, kStyleNormalNoFocus, Elevation::Administrator);
+        EXPECT_TRUE(run.started);
+        code = run.exitCode;
         return code;
     }
     void match(const std::string& dll) {

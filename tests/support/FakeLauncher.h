@@ -24,6 +24,7 @@ public:
         int windowStyle;
         Elevation elevation = Elevation::AsManifested;
         bool waited = false;
+        std::string workingFolder;  // not compared: tests that care look at it
         bool operator==(const Run& o) const {
             return commandLine == o.commandLine && windowStyle == o.windowStyle &&
                    elevation == o.elevation && waited == o.waited;
@@ -34,24 +35,18 @@ public:
         bool started = true;
         unsigned long exitCode = 0;
         std::function<void()> effect;  // what the program does, e.g. registering a class
-        LaunchOutcome outcome = {};    // what lastOutcome says afterwards
+        LaunchOutcome outcome = {};    // the problem and reason the run returns
     };
 
-    unsigned long runProgram(const std::string& commandLine, int windowStyle,
-                             Elevation elevation) override {
-        unsigned long exitCode = 0;
-        return run({commandLine, windowStyle, elevation, false}, exitCode) ? 1234 : 0;
-    }
-    bool runAndWait(const std::string& commandLine, int windowStyle, Elevation elevation,
-                    unsigned long& exitCode) override {
-        return run({commandLine, windowStyle, elevation, true}, exitCode);
+    ProgramRun run(const ProgramStart& start) override {
+        return run(Run{start.commandLine, start.windowStyle, start.elevation, start.wait,
+                       start.workingFolder});
     }
     std::string folder(ToolFolder which) override {
         const bool dotNet = which == ToolFolder::DotNet32 || which == ToolFolder::DotNet64;
         return dotNet && !frameworkInstalled ? std::string() : fakeToolFolder(which);
     }
     Platform platform() override { return platformSeen; }
-    LaunchOutcome lastOutcome() const override { return outcome_; }
 
     std::vector<std::string> commandLines() const {
         std::vector<std::string> lines;
@@ -75,7 +70,7 @@ public:
     std::vector<Run> runs;
 
 private:
-    bool run(const Run& started, unsigned long& exitCode) {
+    ProgramRun run(const Run& started) {
         runs.push_back(started);
         if (mustWait && !started.waited)
             ADD_FAILURE() << "started without waiting: " << started.commandLine;
@@ -91,13 +86,15 @@ private:
                 if (started.commandLine.find(part) != std::string::npos) end.exitCode = code;
         }
         if (end.effect) end.effect();
-        outcome_ = end.outcome;
-        exitCode = end.exitCode;
+        ProgramRun run;
+        run.outcome = end.outcome;
+        run.program = run.outcome.program.empty() ? programFileName(started.commandLine)
+                                                  : run.outcome.program;
+        run.started = end.started;
+        run.exitCode = end.started && started.waited ? end.exitCode : 0;
         if (whileRunning) whileRunning();
-        return end.started;
+        return run;
     }
-
-    LaunchOutcome outcome_;
 };
 
 }  // namespace vantrel::test

@@ -13,21 +13,17 @@ namespace vantrel::test {
 
 class FaultyFileSystem : public StdFileSystem {
 public:
-    bool readAll(const std::string& path, std::string& data) override {
-        if (unreadable.count(path)) return false;
+    ReadOutcome readAll(const std::string& path, std::string& data) override {
+        if (unreadable.count(path)) return ReadOutcome{};
         return StdFileSystem::readAll(path, data);
     }
-    WriteResult writeWhole(const std::string& path, const std::string& data) override {
-        if (failEveryWrite || unwritable.count(path)) return WriteResult::WriteFailed;
+    WriteOutcome writeWhole(const std::string& path, const std::string& data) override {
+        if (failEveryWrite || unwritable.count(path)) return WriteOutcome{WriteResult::WriteFailed, {}};
         return StdFileSystem::writeWhole(path, data);
-    }
-    bool setCurrentFolder(const std::string& folder) override {
-        return !refuseFolderChange && StdFileSystem::setCurrentFolder(folder);
     }
     std::set<std::string> unreadable;
     std::set<std::string> unwritable;
-    bool failEveryWrite = false;      // as when the disk is full
-    bool refuseFolderChange = false;  // no right to the folder, or gone meanwhile
+    bool failEveryWrite = false;  // as when the disk is full
 };
 
 }  // namespace vantrel::test

@@ -21,60 +21,63 @@ class FaultyLauncher : public WinLauncher {
 public:
     enum class Unwaited { Start, Catch, Wait };
 
-    unsigned long runProgram(const std::string& commandLine, int windowStyle,
-                             Elevation elevation) override {
-        started.push_back(commandLine);
-        styles.push_back(windowStyle);
-        faked_.reset();
-        if (unwaited == Unwaited::Start)
-            return WinLauncher::runProgram(commandLine, windowStyle, elevation);
+    ProgramRun run(const ProgramStart& start) override {
+        if (start.wait) return waitFor(start);
+        started.push_back(start.commandLine);
+        styles.push_back(start.windowStyle);
+        if (unwaited == Unwaited::Start) return WinLauncher::run(start);
         if (unwaited == Unwaited::Wait) {
-            unsigned long exitCode = 0;
-            return runAndWait(commandLine, windowStyle, elevation, exitCode) ? 1 : 0;
+            ProgramStart waitedStart = start;
+            waitedStart.wait = true;
+            return run(waitedStart);
         }
-        faked_ = refuseUnwaited;
-        return refuseUnwaited ? 0 : 1;
-    }
-    bool runAndWait(const std::string& commandLine, int windowStyle, Elevation elevation,
-                    unsigned long& exitCode) override {
-        return waitFor(commandLine, exitCode, [&] {
-            return WinLauncher::runAndWait(commandLine, windowStyle, elevation, exitCode);
-        });
-    }
-    bool runAndWaitTo(const std::string& commandLine, int windowStyle,
-                      const std::string& outputFile, unsigned long& exitCode) override {
-        return waitFor(commandLine, exitCode, [&] {
-            return WinLauncher::runAndWaitTo(commandLine, windowStyle, outputFile, exitCode);
-        });
-    }
-    LaunchOutcome lastOutcome() const override {
-        return faked_ ? *faked_ : WinLauncher::lastOutcome();
+        ProgramRun caught;
+        caught.program = programFileName(start.commandLine);
+        caught.started = !refuseUnwaited;
+        if (refuseUnwaited) caught.outcome = *refuseUnwaited;
+        if (!caught.outcome.program.empty()) caught.program = caught.outcome.program;
+        return caught;
     }
 
     Unwaited unwaited = Unwaited::Start;
     std::optional<LaunchOutcome> refuseUnwaited;  // Catch: the start is said to be refused so
     std::optional<LaunchOutcome> waitedEnd;       // how every waited-for program ends
     bool failAtOnce = false;  // every waited-for program ends at once with exit code 1
-    std::vector<std::string> started;  // runProgram's command lines
+    // A waited-for program to start in this folder is refused, as the system
+    // refuses a folder that is gone or closed to this user; it is not recorded.
+    std::optional<std::string> refusedFolder;
+    std::vector<std::string> started;  // the command lines started without a wait
     std::vector<int> styles;
-    std::vector<std::string> waited;  // runAndWait's command lines
+    std::vector<std::string> waited;  // the waited-for command lines
+    std::vector<std::string> workingFolders;  // theirs, in the same order
 
 private:
-    template <typename Real>
-    bool waitFor(const std::string& commandLine, unsigned long& exitCode, Real real) {
-        waited.push_back(commandLine);
-        faked_ = waitedEnd;
-        if (failAtOnce) {
-            faked_ = LaunchOutcome();
-            exitCode = 1;
-            return true;
+    ProgramRun waitFor(const ProgramStart& start) {
+        if (refusedFolder && start.workingFolder == *refusedFolder) {
+            ProgramRun refused;
+            refused.program = programFileName(start.commandLine);
+            refused.outcome.problem = LaunchProblem::FolderRefused;
+            refused.outcome.program = refused.program;
+            refused.outcome.systemText = "The directory name is invalid.";
+            return refused;
         }
-        if (!waitedEnd) return real();
+        waited.push_back(start.commandLine);
+        workingFolders.push_back(start.workingFolder);
+        ProgramRun faked;
+        faked.program = programFileName(start.commandLine);
+        if (failAtOnce) {
+            faked.started = true;
+            faked.exitCode = 1;
+            return faked;
+        }
+        if (!waitedEnd) return WinLauncher::run(start);
         // Elevation declined: never started. Window closed: ended by force.
-        exitCode = ERROR_CANCELLED;
-        return waitedEnd->problem == LaunchProblem::WindowClosed;
+        faked.outcome = *waitedEnd;
+        if (!faked.outcome.program.empty()) faked.program = faked.outcome.program;
+        faked.started = waitedEnd->problem == LaunchProblem::WindowClosed;
+        faked.exitCode = faked.started ? ERROR_CANCELLED : 0;
+        return faked;
     }
-    std::optional<LaunchOutcome> faked_;
 };
 
 }  // namespace vantrel::test

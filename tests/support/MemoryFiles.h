@@ -20,19 +20,18 @@ public:
         length = f->second.size();
         return true;
     }
-    bool readAll(const std::string& path, std::string& data) override {
+    ReadOutcome readAll(const std::string& path, std::string& data) override {
         const auto f = files.find(path);
-        if (f == files.end()) return false;
+        if (f == files.end()) return ReadOutcome{};
         data = f->second;
-        return true;
+        return ReadOutcome{true, {}};
     }
     bool fileExists(const std::string& path) override { return files.count(path) != 0; }
     bool namedStreams(const std::string&) override { return streams; }
-    WriteResult writeWhole(const std::string& path, const std::string& data) override {
+    WriteOutcome writeWhole(const std::string& path, const std::string& data) override {
         files[path] = data;
-        return WriteResult::Ok;
+        return WriteOutcome{};
     }
-    bool setCurrentFolder(const std::string&) override { return true; }
     bool removeFile(const std::string& path) override { return files.erase(path) != 0; }
     // Folders are what the paths of the files imply, with either separator.
     bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries) override {

@@ -15,6 +15,6 @@ int main(int argc, char** argv) {
     int code = 0;
     for (long i = 0; i < count; ++i)
         for (int t = 4; t < argc; ++t)
-            if (files.writeWhole(argv[t], data) != vantrel::WriteResult::Ok) code = 1;
+            if (!files.writeWhole(argv[t], data).ok()) code = 1;
     return code;
 }

@@ -51,9 +51,9 @@ protected:
         });
     }
     void merge(const std::string& file) {
-        unsigned long exitCode = 1;
-        ASSERT_TRUE(launcher_.runAndWait(regeditCommandLine(launcher_.folder(ToolFolder::Windows), file),
-                                         kStyleMinimizedFocus, Elevation::AsManifested, exitCode));
+        ASSERT_TRUE(runAndWait(launcher_, regeditCommandLine(launcher_.folder(ToolFolder::Windows), file),
+                               kStyleMinimizedFocus, Elevation::AsManifested)
+                        .started);
     }
 
     std::string dir_ = test::scratchFolder("regedit-merge");
