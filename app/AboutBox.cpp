@@ -101,21 +101,15 @@ HWND AboutBox::show(Shell& shell, AppLifetime& lifetime, HWND centreOn) {
     const DWORD exStyle = WS_EX_DLGMODALFRAME;
     const SIZE frame = frameSize(kAboutClientWidth, kAboutClientHeight, style, exStyle, false,
                                  displayDpi());
-    const int width = frame.cx;
-    const int height = frame.cy;
-    int x = CW_USEDEFAULT, y = CW_USEDEFAULT;
-    RECT nearRect;
-    if (centreOn && GetWindowRect(centreOn, &nearRect)) {
-        x = (nearRect.left + nearRect.right - width) / 2;
-        y = (nearRect.top + nearRect.bottom - height) / 2;
-    }
+    const POINT corner = centredOver(centreOn, frame);
 
     auto* self = new AboutBox(shell, lifetime);
     // Owned by a hidden window of its own, so that closing the main window
     // does not take the box with it.
     self->owner_ = createHiddenOwner();
     const std::string title = std::string(kAboutTitlePrefix) + kAppTitle;
-    if (!self->createWindow({{kAboutClass}, title.c_str(), style, exStyle, x, y, width, height,
+    if (!self->createWindow({{kAboutClass}, title.c_str(), style, exStyle, corner.x, corner.y,
+                             frame.cx, frame.cy,
                              self->owner_.get()}))
         return nullptr;
     HWND hwnd = self->hwnd();

@@ -186,4 +186,12 @@ OwnedWindow createHiddenOwner() {
                                        nullptr, instance, nullptr));
 }
 
+POINT centredOver(HWND over, SIZE size) {
+    RECT area = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if (over) GetWindowRect(over, &area);
+    const LONG x = area.left + (area.right - area.left - size.cx) / 2;
+    const LONG y = area.top + (area.bottom - area.top - size.cy) / 2;
+    return {x < 0 ? 0 : x, y < 0 ? 0 : y};
+}
+
 }  // namespace vantrel

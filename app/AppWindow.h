@@ -33,6 +33,11 @@ struct WindowCreation {
     HMENU menu = nullptr;  // the window's once it exists; destroyed if none came of it
 };
 
+// The top-left corner that centres a window of this size over `over`, or
+// over the screen without one; never beyond the screen's top-left corner,
+// so that its title bar stays within reach.
+POINT centredOver(HWND over, SIZE size);
+
 class AppWindow {
 public:
     AppWindow(const AppWindow&) = delete;

@@ -68,17 +68,10 @@ HWND LogWindow::show(AppLifetime& lifetime, HWND owner, const std::string& title
     if (!window) {
         const Dpi dpi = displayDpi();
         const int width = twipsToPixels(kWidth, dpi.x), height = twipsToPixels(kHeight, dpi.y);
-        int x = CW_USEDEFAULT, y = CW_USEDEFAULT;
-        RECT ownerRect;
-        if (owner && GetWindowRect(owner, &ownerRect)) {
-            x = (ownerRect.left + ownerRect.right - width) / 2;
-            y = (ownerRect.top + ownerRect.bottom - height) / 2;
-            if (x < 0) x = 0;
-            if (y < 0) y = 0;
-        }
+        const POINT corner = centredOver(owner, {width, height});
         window = new LogWindow(lifetime);
-        if (!window->createWindow({{kLogClass}, "", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, x,
-                                   y, width, height, owner}))
+        if (!window->createWindow({{kLogClass}, "", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0,
+                                   corner.x, corner.y, width, height, owner}))
             return nullptr;
         window->useDialogKeys();
     }

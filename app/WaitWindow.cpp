@@ -29,14 +29,11 @@ WaitWindow* WaitWindow::create(AppLifetime& lifetime, HWND owner, const std::str
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
     const DWORD exStyle = WS_EX_DLGMODALFRAME;
     const SIZE frame = frameSize(kClientWidth, kClientHeight, style, exStyle, false, dpi);
-    RECT over = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    if (owner) GetWindowRect(owner, &over);
-    const int x = over.left + ((over.right - over.left) - frame.cx) / 2;
-    const int y = over.top + ((over.bottom - over.top) - frame.cy) / 2;
+    const POINT corner = centredOver(owner, frame);
 
     auto* self = new WaitWindow(lifetime);
     if (!self->createWindow(
-            {{kWaitClass}, kWaitTitle, style, exStyle, x, y, frame.cx, frame.cy, owner}))
+            {{kWaitClass}, kWaitTitle, style, exStyle, corner.x, corner.y, frame.cx, frame.cy, owner}))
         return nullptr;
     self->onCreate(program);
     return self;

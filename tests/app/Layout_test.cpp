@@ -756,9 +756,32 @@ TEST_F(AboutTest, AboutBoxMatchesItsTable) {
     };
     for (const auto& [name, text] : texts) EXPECT_EQ(windowText(AboutBox::control(name)), text) << name;
 
-    for (const AboutRow& row : aboutRows()) {
+    // The box's places in twips, written out here apart from the box's own
+    // table, so that a change of the box's look changes both.
+    const struct {
+        const char* name;
+        AboutKind kind;
+        Twips place;
+    } expected[] = {
+        {"picIcon", AboutKind::Icon, {180, 120, 540, 540}},
+        {"lblTitle", AboutKind::Label, {1020, 120, 3885, 360}},
+        {"lblVersion", AboutKind::Label, {1050, 480, 3885, 225}},
+        {"linTop", AboutKind::Separator, {240, 810, 5265, 30}},
+        {"lblDescription", AboutKind::Label, {240, 960, 5265, 870}},
+        {"linLinks", AboutKind::Separator, {240, 1830, 5265, 30}},
+        {"lblNSISurl", AboutKind::RightLabel, {120, 1860, 1440, 255}},
+        {"txtNSISurl", AboutKind::Link, {1620, 1860, 3795, 255}},
+        {"lblHMNEurl", AboutKind::RightLabel, {120, 2220, 1440, 255}},
+        {"txtHMNEurl", AboutKind::Link, {1620, 2220, 3795, 255}},
+        {"lblMorvane", AboutKind::RightLabel, {120, 2580, 1440, 315}},
+        {"txtMorvane", AboutKind::Link, {1620, 2580, 3795, 315}},
+        {"cmdOK", AboutKind::OkButton, {4260, 2940, 1260, 345}},
+    };
+    EXPECT_EQ(aboutRows().size(), std::size(expected));
+    for (const auto& row : expected) {
         SCOPED_TRACE(row.name);
         HWND c = AboutBox::control(row.name);
+        ASSERT_NE(c, nullptr);
         if (row.kind == AboutKind::Icon) {
             const RECT r = placeInParent(c);
             EXPECT_EQ(r.left, MulDiv(row.place.left, dpiX, 1440));
