@@ -53,12 +53,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 !(out.role == BuildFileRole::AddinManifest && out.path != addinManifestPath(project)))
                 __builtin_trap();
     // Written back in the encoding it was read in, and read again alike.
-    const ProjectFileText text = formatProjectFile(project, read.encoding, ansi);
+    const ProjectFileText text = formatProjectFile(project, read.encoding, ansi, read.file.otherKeys);
     if (!text.ok) return 0;
     const ProjectFileRead again = parseProjectFile(text.text, dllDir, ansi);
     if (again.state != ProjectFileState::Read) __builtin_trap();
     // UTF-8 without a mark that holds only ASCII is ANSI as well.
     if (again.encoding != text.encoding && text.encoding != ProjectFileEncoding::Utf8) __builtin_trap();
+    // A later version's keys come back as they were.
+    if (again.file.otherKeys.size() != read.file.otherKeys.size()) __builtin_trap();
+    for (std::size_t k = 0; k < read.file.otherKeys.size(); ++k)
+        if (again.file.otherKeys[k].name != read.file.otherKeys[k].name ||
+            again.file.otherKeys[k].value != read.file.otherKeys[k].value)
+            __builtin_trap();
     AddinProject replayed;
     replayed.dllPath = project.dllPath;
     deriveNames(replayed);
