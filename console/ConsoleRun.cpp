@@ -4,6 +4,7 @@
 #include <deque>
 #include <optional>
 
+#include "console/ConsoleNarrator.h"
 #include "external/CompilerLog.h"
 #include "external/InstallerBuild.h"
 #include "external/RegeditMerge.h"
@@ -148,6 +149,7 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s, const RunSources
     NoEditor shell;
     AddinProject project = options.project;
     const std::string me = s.program + ": ";
+    ConsoleNarrator narrator(s.out, s.err, s.program);
 
     struct FileFailure {
         std::string what;  // e.g. "cannot write C:\\a\\Reg-A.reg"
@@ -157,11 +159,6 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s, const RunSources
         s.err << me << failure.what << ": " << failure.reason << "\n";
         return kExitFile;
     };
-    const auto writeFailure = [&](const std::string& path) {
-        return FileFailure{kMsgCannotWrite + path, files.lastFailure()};
-    };
-    // Each file written is said at once, before any wait that follows.
-    const auto wrote = [&](const std::string& path) { s.out << kOutWrote << path << std::endl; };
     const auto toolFailure = [&](const ProgramRun& run) {
         if (run.outcome.problem == LaunchProblem::TimedOut)
             s.err << me << run.program << kMsgTookLonger << s.timeoutSeconds << kMsgSecondsAndWasEnded
@@ -275,13 +272,13 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s, const RunSources
     }
 
     if (options.writeReg) {
-        RegFileWriter writer(files, prompt, s.exeFolder, s.codePage);
-        AddinManifestWriter manifestWriter(files, prompt, s.exeFolder, s.ansi.toUtf8);
+        RegFileWriter writer(files, s.exeFolder, s.codePage);
+        AddinManifestWriter manifestWriter(files, s.exeFolder, s.ansi.toUtf8);
         // --merge answers the window's offer, and regedit is waited for, so
         // that its exit code is known.
         std::optional<ProgramRun> merge;
-        const auto offerMerge = [&] {
-            wrote(project.regFilePath);
+        const auto offerMerge = [&](const RegFilesOutcome& soFar) {
+            narrator.tellRegFileWritten(soFar);
             // As the window, which does not offer it for such an add-in.
             if (project.registryFree) {
                 if (options.merge) s.err << me << kMsgMergeRegistryFree << "\n";
@@ -293,28 +290,18 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s, const RunSources
                                kStyleMinimizedFocus, Elevation::AsManifested);
             if (!merge->started) prompt.tell(notStartedMessage(kMsgRegeditFailed, merge->outcome));
         };
-        const RegFilesWritten written = writer.writeRegFiles(project, project.regFilePath,
-                                                             project.unregFilePath, offerMerge);
-        std::optional<FileFailure> failure;
-        if (written == RegFilesWritten::RegFailed) failure = writeFailure(project.regFilePath);
-        else if (written == RegFilesWritten::UnregFailed) failure = writeFailure(project.unregFilePath);
-        else wrote(project.unregFilePath);
+        std::optional<FileWritten> failure = narrator.tellRegFiles(
+            writer.writeRegFiles(project, project.regFilePath, project.unregFilePath, offerMerge));
         // As Build Script does: an add-in that Inventor loads unregistered
         // also gets the manifest it is loaded from; any other gets none.
-        if (manifestWriter.writeAddinManifest(project))
-            wrote(addinManifestPath(project));
-        else if (loadsUnregistered(project) && !failure)
-            failure = writeFailure(addinManifestPath(project));
+        const std::optional<FileWritten> manifestFailure =
+            narrator.tellManifest(manifestWriter.writeAddinManifest(project));
+        if (!failure) failure = manifestFailure;
         // And each further build's, beside its DLL.
-        for (const AddinBuild& build : addinBuilds(project).builds) {
-            if (build.stepOne || failure) continue;
-            const AddinProject record = buildRecord(project, build);
-            if (manifestWriter.writeAddinManifest(record))
-                wrote(addinManifestPath(record));
-            else
-                failure = writeFailure(addinManifestPath(record));
-        }
-        if (failure) return fileFailure(*failure);
+        if (!failure)
+            for (const ManifestOutcome& build : manifestWriter.writeBuildManifests(project))
+                if (!failure) failure = narrator.tellManifest(build);
+        if (failure) return narrator.cannotWrite(*failure);
         if (merge && merge->failed()) return toolFailure(*merge);
         if (merge) s.out << kOutMerged << project.regFilePath << kOutWith << merge->program << "\n";
     }
@@ -343,15 +330,11 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s, const RunSources
     }
 
     if (!options.writeScript && !options.compile) return kExitOk;
-    NsiScriptWriter scriptWriter(files, prompt, s.exeFolder, s.defaultNsiTemplate,
-                                   s.defaultNetNsiTemplate);
+    NsiScriptWriter scriptWriter(files, s.exeFolder, s.defaultNsiTemplate, s.defaultNetNsiTemplate);
     InstallerBuildContext context{scriptWriter, files, s.registry, s.launcher, shell, prompt, logViewer};
-    const std::string scriptPath = installerScriptPath(project);
-    switch (writeInstallerScript(project, context)) {
-    case ScriptWritten::WriteFailed: return fileFailure(writeFailure(scriptPath));
-    case ScriptWritten::NotThere: return fileFailure({kMsgCannotWrite + scriptPath, kMsgNotThere});
-    case ScriptWritten::Yes: wrote(scriptPath); break;
-    }
+    const ScriptWrite script = writeInstallerScript(project, context);
+    narrator.tellScript(script);
+    if (script.end != ScriptWritten::Yes) return narrator.cannotWriteScript(script);
     if (!options.compile) return kExitOk;
 
     // As Create Installer goes on in the window, every question answered No.
