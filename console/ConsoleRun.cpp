@@ -331,9 +331,12 @@ int runSteps(const ConsoleOptions& options, ConsoleServices& s, const RunSources
 
     if (!options.writeScript && !options.compile) return kExitOk;
     NsiScriptWriter scriptWriter(files, s.exeFolder, s.defaultNsiTemplate, s.defaultNetNsiTemplate);
-    InstallerBuildContext context{scriptWriter, files, s.registry, s.launcher, shell, prompt, logViewer};
+    InstallerBuildContext context{scriptWriter, files,  s.registry, s.launcher,
+                                  shell,        prompt, logViewer,  [&](const ScriptWrite& written) {
+                                      narrator.tellScript(written);
+                                  }};
     const ScriptWrite script = writeInstallerScript(project, context);
-    narrator.tellScript(script);
+    context.tellScript(script);
     if (script.end != ScriptWritten::Yes) return narrator.cannotWriteScript(script);
     if (!options.compile) return kExitOk;
 
