@@ -7,6 +7,7 @@
 #include "common/Paths.h"
 #include "common/Text.h"
 #include "app/resource.h"
+#include "app/WindowNarrator.h"
 #include "common/Sentence.h"
 #include "external/InstallerBuild.h"
 #include "loadcheck/BuildsCheck.h"
@@ -63,9 +64,9 @@ MainWindow::MainWindow(const WindowServices& s)
     : AppWindow(s.lifetime),
       services_(s),
       catalogue_(s.registry, s.launcher, s.caseRules),
-      regWriter_(s.files, s.prompt, s.exeFolder, systemCodePage()),
-      scriptWriter_(s.files, s.prompt, s.exeFolder, defaultNsiTemplate, defaultNetNsiTemplate),
-      manifestWriter_(s.files, s.prompt, s.exeFolder, systemAnsiToUtf8) {}
+      regWriter_(s.files, s.exeFolder, systemCodePage()),
+      scriptWriter_(s.files, s.exeFolder, defaultNsiTemplate, defaultNetNsiTemplate),
+      manifestWriter_(s.files, s.exeFolder, systemAnsiToUtf8) {}
 
 MainWindow* MainWindow::create(const WindowServices& services,
                                std::vector<std::string> handedOver) {
@@ -633,21 +634,26 @@ void MainWindow::buildScript() {
     if (!filesApart(project_, remembered_, services_)) return;
     if (project_.makeRegistryFree && canMakeRegistryFree(project_) && !makeDllRegistryFree())
         return;
-    const bool regWritten =
-        regWriter_.writeRegFiles(project_, project_.regFilePath, project_.unregFilePath, [this] {
+    WindowNarrator narrator(services_.prompt);
+    const bool regWritten = narrator.tellRegFiles(regWriter_.writeRegFiles(
+        project_, project_.regFilePath, project_.unregFilePath, [&](const RegFilesOutcome& soFar) {
+            narrator.tellRegFileWritten(soFar);
             // A class the DLL declares itself is loaded through its .addin
             // manifest; registry keys for it would have no server.
             if (project_.registryFree) return;
             offerRegeditMerge(services_.prompt, services_.launcher, project_, project_.regFilePath);
-        }) == RegFilesWritten::Both;
+        }));
     // Only for an add-in that Inventor loads from a manifest, unregistered;
-    // each further build gets its own beside its DLL.
-    const bool manifestWritten = manifestWriter_.writeAddinManifest(project_) &&
-                                 manifestWriter_.writeBuildManifests(project_);
+    // each further build gets its own beside its DLL, once the first is written.
+    const ManifestOutcome manifest = manifestWriter_.writeAddinManifest(project_);
+    bool manifestsFine = narrator.tellManifest(manifest);
+    if (manifest.end == ManifestWritten::Written)
+        for (const ManifestOutcome& build : manifestWriter_.writeBuildManifests(project_))
+            manifestsFine = narrator.tellManifest(build) && manifestsFine;
     // Also when the files could not be written: the installer needs only the record.
     enableFrom(EnabledFrom::ScriptBuilt);
-    if (regWritten && (manifestWritten || !loadsUnregistered(project_))) saveProjectFile(project_);
-    if (manifestWritten) tellLoadProblems();
+    if (regWritten && manifestsFine) saveProjectFile(project_);
+    if (manifestsFine && manifest.end == ManifestWritten::Written) tellLoadProblems();
 }
 
 bool MainWindow::makeDllRegistryFree() {
@@ -697,9 +703,11 @@ void MainWindow::createInstaller() {
         toBuild.signCommand.clear();
     if (closed()) return;
     LogWindowViewer logWindow(services_.lifetime, hwnd());  // the window it opens outlives this
+    WindowNarrator narrator(services_.prompt);
     InstallerBuildContext context{scriptWriter_,       services_.files,    services_.registry,
                                   services_.launcher, services_.shell,    services_.prompt,
-                                  logWindow};
+                                  logWindow,
+                                  [&](const ScriptWrite& script) { narrator.tellScript(script); }};
     const InstallerBuildEnd end = buildInstaller(toBuild, context).end;
     if (end == InstallerBuildEnd::Built || end == InstallerBuildEnd::EditorOpened)
         saveProjectFile(record);

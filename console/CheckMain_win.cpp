@@ -52,13 +52,6 @@ private:
     FileSystem& real_;
 };
 
-class SilentPrompt : public Prompt {
-public:
-    Answer ask(const std::string&, const std::string&, Buttons buttons, Icon) override {
-        return buttons == Buttons::Ok ? Answer::Ok : Answer::No;
-    }
-};
-
 std::optional<std::string> addinFor(FileSystem& files, Bits windows, const std::string& dll) {
     AddinProject project;
     project.dllPath = dll;
@@ -74,10 +67,9 @@ std::optional<std::string> addinFor(FileSystem& files, Bits windows, const std::
                                                  systemAnsiText());
     if (read.state == ProjectFileState::Read) applyProjectFile(read.file, project);
     CapturingFiles capture(files);
-    SilentPrompt prompt;
-    AddinManifestWriter writer(capture, prompt, programFolder(), systemAnsiToUtf8);
-    writer.loadManifestTemplate();
-    if (!writer.writeAddinManifest(project)) return std::nullopt;
+    // The template's notices are not the check's business.
+    AddinManifestWriter writer(capture, programFolder(), systemAnsiToUtf8);
+    if (writer.writeAddinManifest(project).end != ManifestWritten::Written) return std::nullopt;
     const auto found = capture.written.find(addinManifestPath(project));
     if (found == capture.written.end()) return std::nullopt;
     return found->second;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/Sentence.h"
+#include "console/ConsoleNarrator.h"
 #include "external/CompilerLog.h"
 #include "external/InstallerBuild.h"
 #include "external/RegeditMerge.h"
@@ -34,41 +35,6 @@ namespace {
 class NoEditor : public Shell {
 public:
     bool open(const std::string&) override { return false; }
-};
-
-// The writers say only whether a file was written; the console says why
-// not too. This keeps, for each path whose write failed, the system's reason
-// that the write returned.
-class WriteReasons : public FileSystem {
-public:
-    explicit WriteReasons(FileSystem& files) : files_(files) {}
-    bool fileLength(const std::string& path, std::uint64_t& length) override {
-        return files_.fileLength(path, length);
-    }
-    ReadOutcome readAll(const std::string& path, std::string& data) override {
-        return files_.readAll(path, data);
-    }
-    bool fileExists(const std::string& path) override { return files_.fileExists(path); }
-    WriteOutcome writeWhole(const std::string& path, const std::string& data) override {
-        WriteOutcome written = files_.writeWhole(path, data);
-        if (!written.ok()) reasons_[path] = written.reason;
-        return written;
-    }
-    bool removeFile(const std::string& path) override { return files_.removeFile(path); }
-    bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries) override {
-        return files_.listFolder(folder, entries);
-    }
-    bool namedStreams(const std::string& path) override { return files_.namedStreams(path); }
-    PathKind pathKind(const std::string& path) override { return files_.pathKind(path); }
-
-    std::string reasonFor(const std::string& path) const {
-        const auto found = reasons_.find(path);
-        return found == reasons_.end() ? std::string() : found->second;
-    }
-
-private:
-    FileSystem& files_;
-    std::map<std::string, std::string> reasons_;
 };
 
 }  // namespace
@@ -185,7 +151,7 @@ public:
                  std::string signSource)
         : options_(options), s_(s), sources_(sources), signSource_(std::move(signSource)),
           files_(s.files), project_(options.project), prompt_(s.err), logViewer_(s.err),
-          me_(s.program + ": ") {}
+          narrator_(s.out, s.err, s.program), me_(s.program + ": ") {}
 
     // upgradeCode: the one the Windows Installer package carries, when one was built.
     int run(std::string& upgradeCode) {
@@ -201,10 +167,11 @@ public:
         if (options_.msi)
             if (const int code = buildPackage(upgradeCode); code != kExitOk) return code;
         if (!options_.writeScript && !options_.compile) return kExitOk;
-        NsiScriptWriter scriptWriter(files_, prompt_, s_.exeFolder, s_.defaultNsiTemplate,
+        NsiScriptWriter scriptWriter(files_, s_.exeFolder, s_.defaultNsiTemplate,
                                      s_.defaultNetNsiTemplate);
-        InstallerBuildContext context{scriptWriter, files_, s_.registry, s_.launcher,
-                                      shell_,       prompt_,  logViewer_};
+        InstallerBuildContext context{
+            scriptWriter, files_,     s_.registry, s_.launcher, shell_, prompt_, logViewer_,
+            [this](const ScriptWrite& written) { narrator_.tellScript(written); }};
         if (const int code = writeScript(context); code != kExitOk) return code;
         return options_.compile ? compile(context) : kExitOk;
     }
@@ -235,11 +202,6 @@ private:
         return fill(kMsgToolNotStartedBecause,
                     {{"program", run.program}, {"reason", run.outcome.systemText}});
     }
-    FileFailure writeFailure(const std::string& path) {
-        return FileFailure{fill(kMsgCannotWrite, {{"path", path}}), files_.reasonFor(path)};
-    }
-    // Each file written is said at once, before any wait that follows.
-    void wrote(const std::string& path) { s_.out << fill(kOutWrote, {{"path", path}}) << std::endl; }
     int toolFailure(const ProgramRun& run) {
         error(toolEnd(run));
         return kExitTool;
@@ -358,16 +320,16 @@ private:
     }
 
     int writeRegFiles() {
-        RegFileWriter writer(files_, prompt_, s_.exeFolder, s_.codePage);
-        AddinManifestWriter manifestWriter(files_, prompt_, s_.exeFolder, s_.ansi.toUtf8);
+        RegFileWriter writer(files_, s_.exeFolder, s_.codePage);
+        AddinManifestWriter manifestWriter(files_, s_.exeFolder, s_.ansi.toUtf8);
         // --merge answers the window's offer, and regedit is waited for, so
         // that its exit code is known.
         std::optional<ProgramRun> merge;
-        const auto offerMerge = [&] {
-            wrote(project_.regFilePath);
+        const auto offerMerge = [&](const RegFilesOutcome& soFar) {
+            narrator_.tellRegFileWritten(soFar);
             // As the window, which does not offer it for such an add-in.
             if (project_.registryFree) {
-                if (options_.merge) s_.err << me_ << kMsgMergeRegistryFree << "\n";
+                if (options_.merge) error(kMsgMergeRegistryFree);
                 return;
             }
             if (!prompt_.answered(kMsgAddToRegistry, options_.merge)) return;
@@ -376,28 +338,18 @@ private:
                                kStyleMinimizedFocus, Elevation::AsManifested);
             if (!merge->started) prompt_.tell(notStartedMessage(kMsgRegeditFailed, merge->outcome));
         };
-        const RegFilesWritten written = writer.writeRegFiles(project_, project_.regFilePath,
-                                                             project_.unregFilePath, offerMerge);
-        std::optional<FileFailure> failure;
-        if (written == RegFilesWritten::RegFailed) failure = writeFailure(project_.regFilePath);
-        else if (written == RegFilesWritten::UnregFailed) failure = writeFailure(project_.unregFilePath);
-        else wrote(project_.unregFilePath);
+        std::optional<FileWritten> failure = narrator_.tellRegFiles(
+            writer.writeRegFiles(project_, project_.regFilePath, project_.unregFilePath, offerMerge));
         // As Build Script does: an add-in that Inventor loads unregistered
         // also gets the manifest it is loaded from; any other gets none.
-        if (manifestWriter.writeAddinManifest(project_))
-            wrote(addinManifestPath(project_));
-        else if (loadsUnregistered(project_) && !failure)
-            failure = writeFailure(addinManifestPath(project_));
+        const std::optional<FileWritten> manifestFailure =
+            narrator_.tellManifest(manifestWriter.writeAddinManifest(project_));
+        if (!failure) failure = manifestFailure;
         // And each further build's, beside its DLL.
-        for (const AddinBuild& build : addinBuilds(project_).builds) {
-            if (build.stepOne || failure) continue;
-            const AddinProject record = buildRecord(project_, build);
-            if (manifestWriter.writeAddinManifest(record))
-                wrote(addinManifestPath(record));
-            else
-                failure = writeFailure(addinManifestPath(record));
-        }
-        if (failure) return fileFailure(*failure);
+        if (!failure)
+            for (const ManifestOutcome& build : manifestWriter.writeBuildManifests(project_))
+                if (!failure) failure = narrator_.tellManifest(build);
+        if (failure) return narrator_.cannotWrite(*failure);
         if (merge && merge->failed()) return toolFailure(*merge);
         if (merge)
             s_.out << fill(kOutMerged, {{"file", project_.regFilePath}, {"program", merge->program}})
@@ -427,14 +379,9 @@ private:
     }
 
     int writeScript(InstallerBuildContext& context) {
-        const std::string scriptPath = installerScriptPath(project_);
-        switch (writeInstallerScript(project_, context)) {
-        case ScriptWritten::WriteFailed: return fileFailure(writeFailure(scriptPath));
-        case ScriptWritten::NotThere:
-            return fileFailure({fill(kMsgCannotWrite, {{"path", scriptPath}}), kMsgNotThere});
-        case ScriptWritten::Yes: wrote(scriptPath); break;
-        }
-        return kExitOk;
+        const ScriptWrite script = writeInstallerScript(project_, context);
+        context.tellScript(script);
+        return script.end == ScriptWritten::Yes ? kExitOk : narrator_.cannotWriteScript(script);
     }
 
     int compile(InstallerBuildContext& context) {
@@ -485,12 +432,12 @@ private:
     ConsoleServices& s_;
     const RunSources& sources_;
     const std::string signSource_;
-    // Every file the run writes goes through it, so a failure's reason is kept.
-    WriteReasons files_;
+    FileSystem& files_;
     AddinProject project_;
     ConsolePrompt prompt_;
     PrintedLog logViewer_;
     NoEditor shell_;
+    ConsoleNarrator narrator_;
     const std::string me_;
 };
 
@@ -567,7 +514,7 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
               << "\n";
         return kExitFile;
     }
-    s.out << fill(kOutWrote, {{"path", projectPath}}) << "\n";
+    s.out << fill(console_words::kWrote, {{"path", projectPath}}) << "\n";
     return kExitOk;
 }
 

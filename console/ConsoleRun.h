@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/ConsoleOptions.h"
+#include "console/ConsoleWords.h"
 #include "external/MsiBuild.h"
 #include "external/RegistryFree.h"
 #include "generators/CodePage.h"
@@ -21,52 +22,6 @@
 #include "seams/Registry.h"
 
 namespace vantrel {
-
-// What the console prints, whole lines with their values named: progress
-// on standard output (kOut), messages on standard error (kMsg, after the
-// program's name).
-inline constexpr const char* kOutAnswerYes = "-> Yes";
-inline constexpr const char* kOutAnswerNo = "-> No";
-inline constexpr const char* kOutRead = "Read {path}";
-inline constexpr const char* kOutFromVersion = "From the DLL's version resource:{keys}";
-inline constexpr const char* kOutRegistered = "Registered {dll} with {program}";
-inline constexpr const char* kOutClass = "Class {name} {clsid} served by {server}";
-inline constexpr const char* kOutWrote = "Wrote {path}";
-inline constexpr const char* kOutMerged = "Merged {file} with {program}";
-// The source is "--sign" or the project file's path.
-inline constexpr const char* kOutSigning = "Signing with the command from {source}: {command}";
-inline constexpr const char* kOutBuilt = "Built {path}";
-inline constexpr const char* kOutBuiltWithLog = "Built {installer} (makensis's log: {log})";
-
-// A file that could not be read or written: what, then why.
-inline constexpr const char* kMsgFileFailure = "{what}: {reason}";
-inline constexpr const char* kMsgCannotRead = "cannot read {path}";
-inline constexpr const char* kMsgCannotWrite = "cannot write {path}";
-inline constexpr const char* kMsgCannotMakeCurrent = "cannot make {folder} the current folder";
-inline constexpr const char* kMsgNotThere = "it is not there";
-// How a tool the run waited for ended.
-inline constexpr const char* kMsgToolTimedOut =
-    "{program} ran longer than {seconds} seconds and was ended (--timeout sets the limit)";
-inline constexpr const char* kMsgToolInterrupted =
-    "{program} was ended: the console program was interrupted";
-inline constexpr const char* kMsgToolFailed = "{program} failed with exit code {code}";
-inline constexpr const char* kMsgToolDeclined =
-    "{program} was not started: administrator permission was declined";
-inline constexpr const char* kMsgToolNotStarted = "{program} was not started";
-inline constexpr const char* kMsgToolNotStartedBecause = "{program} was not started: {reason}";
-inline constexpr const char* kMsgToolWroteNo = "{program} wrote no {installer}";
-// After a compiler's failure.
-inline constexpr const char* kMsgWithItsLog = "{failure}; its log is {log}";
-inline constexpr const char* kMsgNoClass =
-    "neither the registry nor the DLL's own declaration knows a class of {dll}";
-inline constexpr const char* kMsgNoClassRegisterHint =
-    "neither the registry nor the DLL's own declaration knows a class of {dll} (--register "
-    "registers it)";
-inline constexpr const char* kMsgNoMakensis =
-    "makensis.exe was not found: NSIS is not recorded under HKEY_LOCAL_MACHINE\\SOFTWARE\\NSIS";
-inline constexpr const char* kMsgMergeRegistryFree =
-    "--merge: nothing merged: the add-in's class comes from the DLL itself, and Inventor loads "
-    "it through its .addin manifest (the registration files are written all the same)";
 
 // Prints every message box's text to the error stream, line ends made
 // plain. The window's questions are printed with the console's answer

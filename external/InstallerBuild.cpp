@@ -34,22 +34,18 @@ std::optional<std::string> signCommandRefusal(const AddinProject& project) {
     return std::nullopt;
 }
 
-ScriptWritten writeInstallerScript(const AddinProject& project, InstallerBuildContext& c) {
-    const std::string scriptName = installerScriptName(project);
+ScriptWrite writeInstallerScript(const AddinProject& project, InstallerBuildContext& c) {
     // An add-in that Inventor loads unregistered is installed beside its manifest.
     const NsiTemplate kind =
         loadsUnregistered(project) ? NsiTemplate::RegistryFree : NsiTemplate::Registered;
+    ScriptWrite write{ScriptWritten::Yes,
+                      c.scriptWriter.writeNsiScript(project, installerScriptName(project), kind)};
     // An older script that survived a failed write is not this run's script.
-    if (!c.scriptWriter.writeNsiScript(project, scriptName, kind)) {
-        c.prompt.tell(kMsgScriptFailed);
-        return ScriptWritten::WriteFailed;
-    }
-    if (!c.files.fileExists(installerScriptPath(project))) {
-        c.prompt.tell(kMsgScriptFailed);
-        return ScriptWritten::NotThere;
-    }
-    c.prompt.tell(kMsgScriptCreated);
-    return ScriptWritten::Yes;
+    if (!write.outcome.file.ok())
+        write.end = ScriptWritten::WriteFailed;
+    else if (!c.files.fileExists(installerScriptPath(project)))
+        write.end = ScriptWritten::NotThere;
+    return write;
 }
 
 InstallerBuildEnd tellCompileOutcome(const AddinProject& project, const CompileOutcome& compiled,
@@ -115,8 +111,9 @@ InstallerBuildOutcome buildInstaller(const AddinProject& project, InstallerBuild
         c.prompt.tell(*refusal);
         return {End::SignCommandRefused, ProgramRun()};
     }
-    if (writeInstallerScript(project, c) != ScriptWritten::Yes)
-        return {End::ScriptFailed, ProgramRun()};
+    const ScriptWrite script = writeInstallerScript(project, c);
+    if (c.tellScript) c.tellScript(script);
+    if (script.end != ScriptWritten::Yes) return {End::ScriptFailed, ProgramRun()};
     if (c.prompt.yes(kMsgLaunchEditor, kTitleLaunchScript)) {
         c.shell.open(installerScriptPath(project));
         return {End::EditorOpened, ProgramRun()};

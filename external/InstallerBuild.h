@@ -4,6 +4,7 @@
 // compile shows makensis's log, kept beside the script as <installer name>.log.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -21,8 +22,6 @@
 namespace vantrel {
 
 inline constexpr const char* kTitleLaunchScript = "Launch NSI Script";
-inline constexpr const char* kMsgScriptFailed = "Script Creation Failed";
-inline constexpr const char* kMsgScriptCreated = "Script Created Successfully";
 inline constexpr const char* kMsgLaunchEditor = "Do you want to launch the NSI Script Editor?";
 inline constexpr const char* kMsgFolderFailed =
     "The add-in's folder could not be made the current folder:\r\n";
@@ -66,6 +65,14 @@ inline constexpr const char* kMsgNotSignedEnd = ". The file was removed; nothing
 // The log window's title: the log's file name, then this.
 inline constexpr const char* kTitleLogSuffix = " - makensis log";
 
+// How the script's write ended: this run's script lies there, or it could
+// not be written, or it was written and is not there.
+enum class ScriptWritten { Yes, WriteFailed, NotThere };
+struct ScriptWrite {
+    ScriptWritten end;
+    ScriptOutcome outcome;  // the template's notices and the file
+};
+
 struct InstallerBuildContext {
     NsiScriptWriter& scriptWriter;
     FileSystem& files;
@@ -74,6 +81,8 @@ struct InstallerBuildContext {
     Shell& shell;
     Prompt& prompt;
     LogViewer& logViewer;
+    // The front end's words for the script's write, said before anything else is asked.
+    std::function<void(const ScriptWrite&)> tellScript;
 };
 
 // How Create Installer ended, for a caller with no window to read it from.
@@ -105,13 +114,8 @@ InstallerBuildOutcome buildInstaller(const AddinProject& project, InstallerBuild
 // first; a caller may ask before any other step.
 std::optional<std::string> signCommandRefusal(const AddinProject& project);
 
-// How the script's write ended: this run's script lies there, or it could
-// not be written, or it was written and is not there.
-enum class ScriptWritten { Yes, WriteFailed, NotThere };
-
-// The first half of Create Installer: writes <DLL name>.nsi beside the DLL and
-// says so.
-ScriptWritten writeInstallerScript(const AddinProject& project, InstallerBuildContext& context);
+// The first half of Create Installer: writes <DLL name>.nsi beside the DLL.
+ScriptWrite writeInstallerScript(const AddinProject& project, InstallerBuildContext& context);
 
 // The second half's words: tells the user how the compile step ended and
 // asks what follows (edit the script, run the installer).

@@ -23,13 +23,6 @@ using namespace vantrel;
 
 using test::MemoryFiles;
 
-class NoPrompt : public Prompt {
-public:
-    Answer ask(const std::string&, const std::string&, Buttons buttons, Icon) override {
-        return buttons == Buttons::Ok ? Answer::Ok : Answer::No;
-    }
-};
-
 std::size_t count(const std::string& text, char c) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), c));
 }
@@ -39,7 +32,6 @@ std::size_t count(const std::string& text, char c) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto f = fuzz::fields(data, size, 9);
     MemoryFiles files;
-    NoPrompt prompt;
 
     AddinProject p;
     p.dllPath = "C:\\Addins\\" + f[1] + ".dll";
@@ -62,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char* name : {"AddInTemplate.Reg", "InventorAddinTemplate.nsi", "InventorAddinTemplate.addin"})
         if (ownTemplate) files.files[exeFolder + kFolderSeparator + name] = f[0];
 
-    RegFileWriter reg(files, prompt, exeFolder);
+    RegFileWriter reg(files, exeFolder);
     reg.writeRegFiles(p, "C:\\Addins\\Reg.reg", "C:\\Addins\\UnReg.reg");
     if (!ownTemplate && approved) {
         const std::string builtIn = RegFileWriter::defaultRegTemplate();
@@ -71,11 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(count(files.files["C:\\Addins\\UnReg.reg"], '\n') == lines);
     }
 
-    NsiScriptWriter script(files, prompt, exeFolder, [] { return std::string("Name \"#NAME\"\r\n!define D \"#DESCRIPTION\"\r\n"); });
+    NsiScriptWriter script(files, exeFolder, [] { return std::string("Name \"#NAME\"\r\n!define D \"#DESCRIPTION\"\r\n"); });
     script.writeNsiScript(p, "Widget.nsi");
     if (!ownTemplate && approved) FUZZ_CHECK(count(files.files[p.dllFolder + "Widget.nsi"], '\n') == 2);
 
-    AddinManifestWriter manifest(files, prompt, exeFolder, windows1252ToUtf8);
+    AddinManifestWriter manifest(files, exeFolder, windows1252ToUtf8);
     manifest.writeAddinManifest(p);
     if (!ownTemplate) {
         const std::string written = files.files[p.dllFolder + addinManifestName(p)];

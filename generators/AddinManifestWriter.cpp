@@ -34,22 +34,19 @@ void dropLinesWith(std::string& text, const std::string& placeholder) {
     }
 }
 
-AddinManifestWriter::AddinManifestWriter(FileSystem& files, Prompt& prompt,
-                                             std::string exeFolder, AnsiToUtf8 toUtf8)
-    : files_(files), prompt_(prompt), exeFolder_(std::move(exeFolder)), toUtf8_(std::move(toUtf8)) {}
+AddinManifestWriter::AddinManifestWriter(FileSystem& files, std::string exeFolder,
+                                         AnsiToUtf8 toUtf8)
+    : files_(files), exeFolder_(std::move(exeFolder)), toUtf8_(std::move(toUtf8)) {}
 
 std::string AddinManifestWriter::defaultManifestTemplate() {
     return std::string(builtin::kAddinTemplate, sizeof builtin::kAddinTemplate);
 }
 
-void AddinManifestWriter::loadManifestTemplate() {
-    loadTemplate(files_, prompt_, exeFolder_, kManifestTemplateFile, defaultManifestTemplate(),
-                 manifestTemplate, manifestTemplateWarned);
-}
-
-bool AddinManifestWriter::writeAddinManifest(const AddinProject& project) {
-    if (!loadsUnregistered(project)) return false;
-    loadManifestTemplate();
+ManifestOutcome AddinManifestWriter::writeAddinManifest(const AddinProject& project) {
+    ManifestOutcome outcome;
+    if (!loadsUnregistered(project)) return outcome;
+    std::string text = loadTemplate(files_, exeFolder_, kManifestTemplateFile,
+                                    defaultManifestTemplate(), templateNoticed_, outcome.notices);
 
     // The installer script's placeholders, and the registration template's
     // for the same values, so either template's text can be reused. The
@@ -77,22 +74,23 @@ bool AddinManifestWriter::writeAddinManifest(const AddinProject& project) {
     for (const auto& fill : fills)
         substitutions.push_back(
             {fill.placeholder, xmlEscaped(toUtf8_ ? toUtf8_(fill.value) : fill.value)});
-    std::string& text = manifestTemplate;
     // Without a last release its tag's line goes: the add-in serves every later one.
     if (lessThan.empty()) dropLinesWith(text, "#IVVERLESSTHAN");
     substituteAll(text, substitutions);
 
-    const std::string path = addinManifestPath(project);
-    return reportWriteResult(prompt_, files_.writeWhole(path, text).result, path);
+    outcome.file = writeGeneratedFile(files_, addinManifestPath(project), text);
+    outcome.end = outcome.file.ok() ? ManifestWritten::Written : ManifestWritten::Failed;
+    return outcome;
 }
 
-bool AddinManifestWriter::writeBuildManifests(const AddinProject& project) {
-    const BuildTable table = addinBuilds(project);
-    for (const AddinBuild& build : table.builds) {
+std::vector<ManifestOutcome> AddinManifestWriter::writeBuildManifests(const AddinProject& project) {
+    std::vector<ManifestOutcome> outcomes;
+    for (const AddinBuild& build : addinBuilds(project).builds) {
         if (build.stepOne) continue;
-        if (!writeAddinManifest(buildRecord(project, build))) return false;
+        outcomes.push_back(writeAddinManifest(buildRecord(project, build)));
+        if (outcomes.back().end == ManifestWritten::Failed) break;
     }
-    return true;
+    return outcomes;
 }
 
 }  // namespace vantrel

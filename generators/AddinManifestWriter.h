@@ -4,42 +4,50 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "seams/AnsiText.h"
 #include "project/AddinProject.h"
+#include "generators/TemplateStore.h"
 #include "seams/FileSystem.h"
-#include "seams/Prompt.h"
 
 namespace vantrel {
+
+enum class ManifestWritten {
+    NotNeeded,  // the add-in is registered: Inventor needs no manifest for it
+    Written,
+    Failed,
+};
+
+// What writing one manifest did.
+struct ManifestOutcome {
+    ManifestWritten end = ManifestWritten::NotNeeded;
+    TemplateNotices notices;  // the template's, before the manifest was written
+    FileWritten file;         // path empty when not needed
+};
 
 class AddinManifestWriter {
 public:
     // exeFolder: the folder of the program, where "InventorAddinTemplate.addin"
     // may lie. toUtf8: from the code page the values are typed in (on
     // Windows, systemAnsiToUtf8).
-    AddinManifestWriter(FileSystem& files, Prompt& prompt, std::string exeFolder,
-                          AnsiToUtf8 toUtf8);
+    AddinManifestWriter(FileSystem& files, std::string exeFolder, AnsiToUtf8 toUtf8);
 
     // resources/InventorAddinTemplate.addin, as the release ships it beside
     // the program.
     static std::string defaultManifestTemplate();
-    void loadManifestTemplate();
     // Writes addinManifestPath for an add-in that Inventor loads
-    // unregistered (loadsUnregistered); any other gets none. True when a
-    // manifest was written; a failed write has been told.
-    bool writeAddinManifest(const AddinProject& project);
-    // Each further build's own .addin beside its DLL, gated to its releases;
-    // false after the first that could not be written (told).
-    bool writeBuildManifests(const AddinProject& project);
-
-    std::string manifestTemplate;
-    bool manifestTemplateWarned = false;
+    // unregistered (loadsUnregistered); any other needs none.
+    ManifestOutcome writeAddinManifest(const AddinProject& project);
+    // Each further build's own .addin beside its DLL, gated to its releases,
+    // in order; the last is the first that failed, if one did.
+    std::vector<ManifestOutcome> writeBuildManifests(const AddinProject& project);
 
 private:
     FileSystem& files_;
-    Prompt& prompt_;
     std::string exeFolder_;
     AnsiToUtf8 toUtf8_;
+    bool templateNoticed_ = false;
 };
 
 // Removes each whole line that holds the placeholder.

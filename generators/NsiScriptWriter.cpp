@@ -58,30 +58,23 @@ std::string nsisBuildsBlock(const AddinProject& project) {
     return text;
 }
 
-NsiScriptWriter::NsiScriptWriter(FileSystem& files, Prompt& prompt, std::string exeFolder,
-                                     std::function<std::string()> defaultTemplate,
-                                     std::function<std::string()> defaultRegistryFreeTemplate)
+NsiScriptWriter::NsiScriptWriter(FileSystem& files, std::string exeFolder,
+                                 std::function<std::string()> defaultTemplate,
+                                 std::function<std::string()> defaultRegistryFreeTemplate)
     : files_(files),
-      prompt_(prompt),
       exeFolder_(std::move(exeFolder)),
       defaultTemplate_(std::move(defaultTemplate)),
       defaultRegistryFreeTemplate_(std::move(defaultRegistryFreeTemplate)) {}
 
-void NsiScriptWriter::loadNsiTemplate(NsiTemplate which) {
-    if (which == NsiTemplate::RegistryFree) {
-        loadTemplate(files_, prompt_, exeFolder_, kNetNsiTemplateFile,
-                     defaultRegistryFreeTemplate_ ? defaultRegistryFreeTemplate_() : std::string(),
-                     nsiTemplate, registryFreeTemplateWarned);
-        return;
-    }
-    loadTemplate(files_, prompt_, exeFolder_, kNsiTemplateFile,
-                 defaultTemplate_ ? defaultTemplate_() : std::string(), nsiTemplate,
-                 nsiTemplateWarned);
-}
-
-bool NsiScriptWriter::writeNsiScript(const AddinProject& project, const std::string& scriptName,
-                                       NsiTemplate which) {
-    loadNsiTemplate(which);
+ScriptOutcome NsiScriptWriter::writeNsiScript(const AddinProject& project,
+                                              const std::string& scriptName, NsiTemplate which) {
+    ScriptOutcome outcome;
+    const bool registryFree = which == NsiTemplate::RegistryFree;
+    const auto& builtIn = registryFree ? defaultRegistryFreeTemplate_ : defaultTemplate_;
+    std::string text =
+        loadTemplate(files_, exeFolder_, registryFree ? kNetNsiTemplateFile : kNsiTemplateFile,
+                     builtIn ? builtIn() : std::string(), noticed_[registryFree ? 1 : 0],
+                     outcome.notices);
     const SplitPath dll = splitPath(project.dllPath);
 
     // Where two placeholders start at one place, the earlier one wins.
@@ -138,11 +131,10 @@ bool NsiScriptWriter::writeNsiScript(const AddinProject& project, const std::str
     if (project.licensePath.empty() || !files_.fileExists(project.licensePath))
         substitutions.push_back({"!define LIC_FILE", ";!define LIC_FILE"});
     // One pass: text that a value put in is never read again.
-    std::string& text = nsiTemplate;
     substituteAll(text, substitutions);
 
-    // The message names the script alone, without its folder.
-    return reportWriteResult(prompt_, files_.writeWhole(dll.folder + scriptName, text).result, scriptName);
+    outcome.file = writeGeneratedFile(files_, dll.folder + scriptName, text);
+    return outcome;
 }
 
 }  // namespace vantrel

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "project/AddinProject.h"
+#include "generators/TemplateStore.h"
 #include "seams/FileSystem.h"
-#include "seams/Prompt.h"
 
 namespace vantrel {
 
@@ -15,32 +15,33 @@ namespace vantrel {
 // that Inventor scans, for all users or just the one installing.
 enum class NsiTemplate { Registered, RegistryFree };
 
+// What writing the installer script did.
+struct ScriptOutcome {
+    TemplateNotices notices;  // the template's, before the script was written
+    FileWritten file;
+};
+
 class NsiScriptWriter {
 public:
     // defaultTemplate gives the built-in template (on Windows,
     // defaultNsiTemplate), defaultRegistryFreeTemplate the registry-free one
     // (defaultNetNsiTemplate).
-    NsiScriptWriter(FileSystem& files, Prompt& prompt, std::string exeFolder,
-                      std::function<std::string()> defaultTemplate,
-                      std::function<std::string()> defaultRegistryFreeTemplate = {});
+    NsiScriptWriter(FileSystem& files, std::string exeFolder,
+                    std::function<std::string()> defaultTemplate,
+                    std::function<std::string()> defaultRegistryFreeTemplate = {});
 
-    void loadNsiTemplate(NsiTemplate which = NsiTemplate::Registered);
     // Writes the script to the folder part of dllPath followed by scriptName.
-    // False when it could not be written (the user has been told); a script
-    // from an earlier run may then still lie there.
-    bool writeNsiScript(const AddinProject& project, const std::string& scriptName,
-                        NsiTemplate which = NsiTemplate::Registered);
-
-    std::string nsiTemplate;
-    bool nsiTemplateWarned = false;
-    bool registryFreeTemplateWarned = false;  // the registry-free template's own warning
+    // A script from an earlier run may still lie there when this one failed.
+    ScriptOutcome writeNsiScript(const AddinProject& project, const std::string& scriptName,
+                                 NsiTemplate which = NsiTemplate::Registered);
 
 private:
     FileSystem& files_;
-    Prompt& prompt_;
     std::string exeFolder_;
     std::function<std::string()> defaultTemplate_;
     std::function<std::string()> defaultRegistryFreeTemplate_;
+    // Each template is noticed on its own: Registered, RegistryFree.
+    bool noticed_[2] = {false, false};
 };
 
 // The lines that stand for #ADDINBUILDS in the registry-free template: the

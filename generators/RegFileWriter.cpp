@@ -9,10 +9,8 @@
 
 namespace vantrel {
 
-RegFileWriter::RegFileWriter(FileSystem& files, Prompt& prompt, std::string exeFolder,
-                             CodePage codePage)
+RegFileWriter::RegFileWriter(FileSystem& files, std::string exeFolder, CodePage codePage)
     : files_(files),
-      prompt_(prompt),
       exeFolder_(std::move(exeFolder)),
       codePage_(codePage) {}
 
@@ -20,16 +18,21 @@ std::string RegFileWriter::defaultRegTemplate() {
     return std::string(builtin::kRegTemplate, sizeof builtin::kRegTemplate);
 }
 
-void RegFileWriter::loadRegTemplate() {
-    loadTemplate(files_, prompt_, exeFolder_, kRegTemplateFile, defaultRegTemplate(),
-                 regTemplate, regTemplateWarned);
+RegFilesWritten RegFilesOutcome::end() const {
+    if (!reg.ok()) return RegFilesWritten::RegFailed;
+    return unreg && unreg->ok() ? RegFilesWritten::Both : RegFilesWritten::UnregFailed;
 }
 
-RegFilesWritten RegFileWriter::writeRegFiles(const AddinProject& project,
-                                             const std::string& regPath,
-                                             const std::string& unregPath,
-                                             const std::function<void()>& afterRegFile) {
-    loadRegTemplate();
+void RegFileWriter::loadRegTemplate(TemplateNotices& notices) {
+    templateText_ = loadTemplate(files_, exeFolder_, kRegTemplateFile, defaultRegTemplate(),
+                                 templateNoticed_, notices);
+}
+
+RegFilesOutcome RegFileWriter::writeRegFiles(
+    const AddinProject& project, const std::string& regPath, const std::string& unregPath,
+    const std::function<void(const RegFilesOutcome&)>& afterRegFile) {
+    RegFilesOutcome outcome;
+    loadRegTemplate(outcome.loaded);
 
     // Values typed by the user go inside quoted REGEDIT4 strings, where a
     // bare backslash or quote would make regedit drop the line.
@@ -43,7 +46,7 @@ RegFilesWritten RegFileWriter::writeRegFiles(const AddinProject& project,
     // One pass, in this order: a value that holds a placeholder's text is
     // written as typed.
     const bool r6 = project.r6Category;
-    std::string& text = regTemplate;
+    std::string text = templateText_;
     substituteAll(text, {
         {"#Clsid", project.clsid},
         {"#MenuName", regedit4Quoted(project.menuName, codePage_)},
@@ -55,17 +58,19 @@ RegFilesWritten RegFileWriter::writeRegFiles(const AddinProject& project,
     });
 
     // Whole or not at all: a failed write leaves an earlier file as it was.
-    if (!reportWriteResult(prompt_, files_.writeWhole(regPath, text).result, regPath))
-        return RegFilesWritten::RegFailed;
-    if (afterRegFile) afterRegFile();
+    outcome.reg = writeGeneratedFile(files_, regPath, text);
+    if (!outcome.reg.ok()) return outcome;
+    if (afterRegFile) afterRegFile(outcome);
 
     // "[-KEY]" deletes the key with everything below it.
     substitute(text, "[", "[-");
-    if (!reportWriteResult(prompt_, files_.writeWhole(unregPath, text).result, unregPath))
-        return RegFilesWritten::UnregFailed;
+    outcome.unreg = writeGeneratedFile(files_, unregPath, text);
+    if (!outcome.unreg->ok()) return outcome;
 
-    loadRegTemplate();
-    return RegFilesWritten::Both;
+    // Read again, so that a template put beside the program meanwhile is
+    // noticed now, as it always was.
+    loadRegTemplate(outcome.reloaded);
+    return outcome;
 }
 
 }  // namespace vantrel

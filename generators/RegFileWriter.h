@@ -2,12 +2,13 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "generators/CodePage.h"
 #include "project/AddinProject.h"
+#include "generators/TemplateStore.h"
 #include "seams/FileSystem.h"
-#include "seams/Prompt.h"
 
 namespace vantrel {
 
@@ -18,31 +19,41 @@ enum class RegFilesWritten {
     UnregFailed,   // the registration file was, the unregistration file not
 };
 
+// What writing the registration files did, in the order it did it.
+struct RegFilesOutcome {
+    TemplateNotices loaded;            // the template's, before anything was written
+    FileWritten reg;
+    std::optional<FileWritten> unreg;  // not tried when the registration file failed
+    TemplateNotices reloaded;          // loading the template again once both were written
+    RegFilesWritten end() const;
+};
+
 class RegFileWriter {
 public:
     // exeFolder: the folder of the program, where "AddInTemplate.Reg" may lie.
     // codePage: the one the values are typed in (on Windows, systemCodePage()).
-    // prompt: told about a template that is not used and a file not written.
-    RegFileWriter(FileSystem& files, Prompt& prompt, std::string exeFolder,
-                  CodePage codePage = CodePage());
+    RegFileWriter(FileSystem& files, std::string exeFolder, CodePage codePage = CodePage());
 
     // resources/AddInTemplate.Reg, as the release ships it beside the program.
     static std::string defaultRegTemplate();
-    void loadRegTemplate();
     // Writes both files. afterRegFile runs once the registration file is
-    // written, before the unregistration file: the window offers the merge there.
-    RegFilesWritten writeRegFiles(const AddinProject& project, const std::string& regPath,
+    // written, before the unregistration file, with what was done so far:
+    // the window offers the merge there.
+    RegFilesOutcome writeRegFiles(const AddinProject& project, const std::string& regPath,
                                   const std::string& unregPath,
-                                  const std::function<void()>& afterRegFile = {});
+                                  const std::function<void(const RegFilesOutcome&)>& afterRegFile = {});
 
-    std::string regTemplate;
-    bool regTemplateWarned = false;
+    // The template as last loaded, never filled in.
+    const std::string& templateText() const { return templateText_; }
 
 private:
+    void loadRegTemplate(TemplateNotices& notices);
+
     FileSystem& files_;
-    Prompt& prompt_;
     std::string exeFolder_;
     CodePage codePage_;
+    std::string templateText_;
+    bool templateNoticed_ = false;
 };
 
 }  // namespace vantrel

@@ -6,33 +6,27 @@
 
 namespace vantrel {
 
-void loadTemplate(FileSystem& files, Prompt& prompt, const std::string& exeFolder,
-                  const std::string& fileName, const std::string& defaultText,
-                  std::string& currentText, bool& warned) {
+std::string loadTemplate(FileSystem& files, const std::string& exeFolder,
+                         const std::string& fileName, const std::string& defaultText,
+                         bool& noticed, TemplateNotices& notices) {
     const std::string path = exeFolder + kFolderSeparator + fileName;
 
     std::uint64_t length = 0;
     if (!files.fileLength(path, length) || length == 0) {
-        if (!warned)
-            prompt.tell(kMsgNotFoundOrEmpty + path + "\r\n" + kMsgUsingDefault, kAppTitle,
-                        Icon::Critical);
-        currentText = defaultText;
-        warned = true;
-        return;
+        if (!noticed) notices.push_back({TemplateProblem::NotFoundOrEmpty, path});
+        noticed = true;
+        return defaultText;
     }
 
     // A file that cannot be read whole is no better than one that cannot be
     // opened: fall back rather than produce a template of blanks. This case
-    // leaves the flag alone, so a locked file warns at every load.
+    // leaves the flag alone, so a locked file is noticed at every load.
     std::string data;
     if (!files.readAll(path, data)) {
-        if (!warned)
-            prompt.tell(kMsgFailedToOpen + path + "\r\n" + kMsgUsingDefaults, kAppTitle,
-                        Icon::Critical);
-        currentText = defaultText;
-        return;
+        if (!noticed) notices.push_back({TemplateProblem::Unreadable, path});
+        return defaultText;
     }
-    currentText.swap(data);
+    return data;
 }
 
 std::vector<std::string> templatePaths(const std::string& exeFolder) {
@@ -41,21 +35,9 @@ std::vector<std::string> templatePaths(const std::string& exeFolder) {
     return paths;
 }
 
-bool reportWriteResult(Prompt& prompt, WriteResult result, const std::string& shownName) {
-    switch (result) {
-    case WriteResult::Ok:
-        return true;
-    case WriteResult::OpenFailed:
-        prompt.tell(kMsgFailedToOpen + shownName);
-        return false;
-    case WriteResult::WriteFailed:
-        prompt.tell(kMsgFailedToWrite + shownName);
-        return false;
-    case WriteResult::PathTooLong:
-        prompt.tell(kMsgPathTooLong + shownName);
-        return false;
-    }
-    return false;
+FileWritten writeGeneratedFile(FileSystem& files, const std::string& path, const std::string& text) {
+    const WriteOutcome written = files.writeWhole(path, text);
+    return FileWritten{path, written.result, written.reason};
 }
 
 void substitute(std::string& text, const std::string& search, const std::string& replacement) {

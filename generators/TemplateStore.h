@@ -8,7 +8,6 @@
 
 #include "generators/CodePage.h"
 #include "seams/FileSystem.h"
-#include "seams/Prompt.h"
 
 namespace vantrel {
 
@@ -22,11 +21,34 @@ inline constexpr const char* kTemplateFiles[] = {kRegTemplateFile, kNsiTemplateF
 // Where each of them would lie, for the check that no output lands on one.
 std::vector<std::string> templatePaths(const std::string& exeFolder);
 
-// Loads "<exeFolder>\<fileName>" into currentText, or the default when the
-// file is missing, empty or unreadable (warning the user as the rules say).
-void loadTemplate(FileSystem& files, Prompt& prompt, const std::string& exeFolder,
-                  const std::string& fileName, const std::string& defaultText,
-                  std::string& currentText, bool& warned);
+// A template file beside the program that was not used: the built-in one was.
+enum class TemplateProblem {
+    NotFoundOrEmpty,  // missing, or of no bytes
+    Unreadable,       // there, but it could not be read whole
+};
+struct TemplateNotice {
+    TemplateProblem problem;
+    std::string path;
+    bool operator==(const TemplateNotice& o) const { return problem == o.problem && path == o.path; }
+};
+using TemplateNotices = std::vector<TemplateNotice>;
+
+// The text of "<exeFolder>\<fileName>", or defaultText when the file is
+// missing, empty or unreadable. A notice is added to notices unless one was
+// given already (noticed): a missing or empty file is noticed once, an
+// unreadable one at every load until then, since it may be unlocked later.
+std::string loadTemplate(FileSystem& files, const std::string& exeFolder,
+                         const std::string& fileName, const std::string& defaultText,
+                         bool& noticed, TemplateNotices& notices);
+
+// How the whole-file write of one generated file ended.
+struct FileWritten {
+    std::string path;
+    WriteResult result = WriteResult::Ok;
+    std::string reason;  // the system's words for a failure, taken as it failed; may be empty
+    bool ok() const { return result == WriteResult::Ok; }
+};
+FileWritten writeGeneratedFile(FileSystem& files, const std::string& path, const std::string& text);
 
 // Replaces every occurrence of search (case-sensitive, never empty), left to
 // right, never rescanning inserted text.
@@ -70,19 +92,6 @@ enum class NsisPlace { Direct, InDefine };
 // Values inside quoted NSIS strings: a double quote becomes $\" .
 std::string nsisQuoted(const std::string& value, NsisDollar dollar,
                        NsisPlace place = NsisPlace::Direct);
-
-// Messages about generated files, shared by both generators.
-inline constexpr const char* kMsgFailedToOpen = "Failed to open: ";
-inline constexpr const char* kMsgFailedToWrite = "Failed to write: ";
-inline constexpr const char* kMsgPathTooLong = "The path is too long to write: ";
-// Messages about a template file that is not used.
-inline constexpr const char* kMsgNotFoundOrEmpty = "Not Found or Empty file: ";
-inline constexpr const char* kMsgUsingDefault = "using built in default";
-inline constexpr const char* kMsgUsingDefaults = "using built in defaults";
-
-// Reports a failed whole-file write, naming the file as shownName (OK box);
-// true when the file was written.
-bool reportWriteResult(Prompt& prompt, WriteResult result, const std::string& shownName);
 
 // The Inventor add-in category identifiers.
 inline constexpr const char* kInventorR6Category = "{39AD2B5C-7A29-11D6-8E0A-0010B541CAA8}";

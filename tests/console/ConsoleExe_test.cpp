@@ -255,13 +255,12 @@ TEST_F(ConsoleExe, WritesTheFilesTheWindowWrites) {
             p.licensePath = at("Licence.txt");
         }
         if (!row.installer.empty()) p.installerName = row.installer;
-        test::ScriptedPrompt prompt;
         StdFileSystem files;
         const std::string noTemplates = test::scratchFolder("no-templates");
-        RegFileWriter regWriter(files, prompt, noTemplates, systemCodePage());
+        RegFileWriter regWriter(files, noTemplates, systemCodePage());
         regWriter.writeRegFiles(p, p.regFilePath, p.unregFilePath);
-        NsiScriptWriter scriptWriter(files, prompt, noTemplates, defaultNsiTemplate);
-        ASSERT_TRUE(scriptWriter.writeNsiScript(p, "Gizmo.nsi"));
+        NsiScriptWriter scriptWriter(files, noTemplates, defaultNsiTemplate);
+        ASSERT_TRUE(scriptWriter.writeNsiScript(p, "Gizmo.nsi").file.ok());
 
         EXPECT_EQ(test::readFile(at("Reg-Gizmo.reg")), test::readFile(p.regFilePath));
         EXPECT_EQ(test::readFile(at("UnReg-Gizmo.reg")), test::readFile(p.unregFilePath));

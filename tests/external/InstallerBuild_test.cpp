@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/WindowNarrator.h"
+
 #include <algorithm>
 
 #define WIN32_LEAN_AND_MEAN
@@ -71,8 +73,12 @@ protected:
     void TearDown() override { SetCurrentDirectoryA(oldCwd_.c_str()); }
 
     void build() {
-        InstallerBuildContext context{writer_, files_, registry_, launcher_, shell_, prompt_, viewer_};
+        InstallerBuildContext context{writer_, files_, registry_, launcher_, shell_, prompt_, viewer_, tellScript()};
         buildInstaller(project_, context);
+    }
+    // The window's words for the script's write.
+    std::function<void(const ScriptWrite&)> tellScript() {
+        return [this](const ScriptWrite& write) { WindowNarrator(prompt_).tellScript(write); };
     }
     std::string scriptPath() const { return joinPath(dllDir_, "Widget.nsi"); }
     std::string installerPath() const { return joinPath(dllDir_, "InstWidget.exe"); }
@@ -97,7 +103,7 @@ protected:
     test::FaultyLauncher launcher_ = catchingInstallers();
     test::RecordingShell shell_;
     test::RecordingLogViewer viewer_{prompt_};
-    NsiScriptWriter writer_{files_, prompt_, exeDir_, defaultNsiTemplate, defaultNetNsiTemplate};
+    NsiScriptWriter writer_{files_, exeDir_, defaultNsiTemplate, defaultNetNsiTemplate};
     NsisEntry nsis_;
 };
 
@@ -278,7 +284,7 @@ TEST_F(InstallerBuildTest, AnEarlierBuildsLogIsNotTakenForThisOnes) {
     // A compiler that fails at once and writes nothing, as a crashed one would.
     test::FaultyLauncher compiler;
     compiler.failAtOnce = true;
-    InstallerBuildContext context{writer_, files_, registry_, compiler, shell_, prompt_, viewer_};
+    InstallerBuildContext context{writer_, files_, registry_, compiler, shell_, prompt_, viewer_, tellScript()};
     prompt_.answer({Answer::No, Answer::Yes});
     buildInstaller(project_, context);
 
@@ -308,8 +314,8 @@ TEST_F(InstallerBuildTest, AnOldScriptIsNotTakenForANewOneThatFailedToWrite) {
     test::writeFile(scriptPath(), "; the script of an earlier run\r\n");
     test::FaultyFileSystem failing;
     failing.failEveryWrite = true;
-    NsiScriptWriter writer{failing, prompt_, exeDir_, defaultNsiTemplate};
-    InstallerBuildContext context{writer, files_, registry_, launcher_, shell_, prompt_, viewer_};
+    NsiScriptWriter writer{failing, exeDir_, defaultNsiTemplate};
+    InstallerBuildContext context{writer, files_, registry_, launcher_, shell_, prompt_, viewer_, tellScript()};
     buildInstaller(project_, context);
 
     const std::vector<Asked> rest = askedAfterWarning();

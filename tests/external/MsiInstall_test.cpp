@@ -58,9 +58,8 @@ protected:
         project_.publisher = "Widget Works";
         project_.readmePath = readme_;
         project_.licensePath = licence_;
-        test::ScriptedPrompt prompt;
-        AddinManifestWriter manifests(files_, prompt, folder_, systemAnsiToUtf8);
-        EXPECT_TRUE(manifests.writeAddinManifest(project_));
+        AddinManifestWriter manifests(files_, folder_, systemAnsiToUtf8);
+        EXPECT_EQ(manifests.writeAddinManifest(project_).end, ManifestWritten::Written);
         removeAll();
     }
     ~MsiInstallTest() override { removeAll(); }

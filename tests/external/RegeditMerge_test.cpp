@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/WindowNarrator.h"
+
 #include "external/Launcher_win.h"
 #include "external/RegeditMerge.h"
 #include "generators/TemplateStore.h"
@@ -46,9 +48,12 @@ protected:
 
     // As Build Script writes them: the merge is offered between the files.
     void write() {
-        writer_.writeRegFiles(project_, regPath_, unregPath_, [this] {
-            offerRegeditMerge(prompt_, launcher_, project_, regPath_);
-        });
+        WindowNarrator narrator(prompt_);
+        narrator.tellRegFiles(writer_.writeRegFiles(
+            project_, regPath_, unregPath_, [&](const RegFilesOutcome& soFar) {
+                narrator.tellRegFileWritten(soFar);
+                offerRegeditMerge(prompt_, launcher_, project_, regPath_);
+            }));
     }
     void merge(const std::string& file) {
         ASSERT_TRUE(runAndWait(launcher_, regeditCommandLine(launcher_.folder(ToolFolder::Windows), file),
@@ -64,7 +69,7 @@ protected:
     StdFileSystem files_;
     test::ScriptedPrompt prompt_;
     test::FaultyLauncher launcher_ = waitingLauncher();
-    RegFileWriter writer_{files_, prompt_, exeDir_};
+    RegFileWriter writer_{files_, exeDir_};
 };
 
 TEST_F(RegeditMergeTest, MergePutsExactlyTheAddinEntriesAndUnregRemovesThem) {

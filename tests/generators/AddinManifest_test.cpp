@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/WindowNarrator.h"
+
 #include <filesystem>
 
 #include "generators/TemplateStore.h"
@@ -52,7 +54,12 @@ protected:
         project_.description = "Widget tools";
         project_.minInventorVersion = "16";
     }
-    bool write() { return writer_.writeAddinManifest(project_); }
+    // True when a manifest was written.
+    bool write() {
+        const ManifestOutcome outcome = writer_.writeAddinManifest(project_);
+        WindowNarrator(prompt_).tellManifest(outcome);
+        return outcome.end == ManifestWritten::Written;
+    }
     std::string manifest() const { return test::readFile(path_); }
     std::string templatePath() const { return joinPath(exeDir_, "InventorAddinTemplate.addin"); }
     Asked notFoundWarning() const {
@@ -66,7 +73,7 @@ protected:
     AddinProject project_;
     test::FaultyFileSystem files_;
     test::ScriptedPrompt prompt_;
-    AddinManifestWriter writer_{files_, prompt_, exeDir_, windows1252ToUtf8};
+    AddinManifestWriter writer_{files_, exeDir_, windows1252ToUtf8};
 };
 
 TEST_F(AddinManifestTest, ADotNetAddinGetsTheGoldenFileBesideItsDll) {

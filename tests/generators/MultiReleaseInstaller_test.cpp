@@ -106,10 +106,11 @@ protected:
     // Create Installer does; the compiler's exit code.
     unsigned long writeAndCompile(const AddinProject& project) {
         EXPECT_EQ(buildsCheck(project, files_), std::nullopt);
-        EXPECT_TRUE(manifestWriter_.writeAddinManifest(project));
-        EXPECT_TRUE(manifestWriter_.writeBuildManifests(project));
+        EXPECT_EQ(manifestWriter_.writeAddinManifest(project).end, ManifestWritten::Written);
+        for (const ManifestOutcome& build : manifestWriter_.writeBuildManifests(project))
+            EXPECT_EQ(build.end, ManifestWritten::Written) << build.file.path;
         const std::string script = project.installerName + ".nsi";
-        EXPECT_TRUE(scriptWriter_.writeNsiScript(project, script, NsiTemplate::RegistryFree));
+        EXPECT_TRUE(scriptWriter_.writeNsiScript(project, script, NsiTemplate::RegistryFree).file.ok());
         const InstallerTarget target = chooseTools(launcher_.platform(), project.dllBits).installer;
         unsigned long exitCode = 99;
         const std::string commandLine = "\"" + test::binaryPath("tests/tools/nsis") + "\\makensis.exe\" " +
@@ -148,10 +149,9 @@ protected:
     std::string report_;  // the load check's, in words
     AddinProject project_;
     StdFileSystem files_;
-    test::ScriptedPrompt prompt_;
     WinLauncher launcher_;
-    AddinManifestWriter manifestWriter_{files_, prompt_, exeDir_, systemAnsiToUtf8};
-    NsiScriptWriter scriptWriter_{files_, prompt_, exeDir_, defaultNsiTemplate, defaultNetNsiTemplate};
+    AddinManifestWriter manifestWriter_{files_, exeDir_, systemAnsiToUtf8};
+    NsiScriptWriter scriptWriter_{files_, exeDir_, defaultNsiTemplate, defaultNetNsiTemplate};
 };
 
 const std::map<int, std::vector<std::string>> kEachItsOwn = {

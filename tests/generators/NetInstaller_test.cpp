@@ -142,8 +142,8 @@ protected:
     // Build Script's manifest and Create Installer's script, compiled for the
     // add-in's machine as Create Installer does; the compiler's exit code.
     unsigned long writeAndCompile() {
-        EXPECT_TRUE(manifestWriter_.writeAddinManifest(project_));
-        EXPECT_TRUE(scriptWriter_.writeNsiScript(project_, "NetWidget.nsi", NsiTemplate::RegistryFree));
+        EXPECT_EQ(manifestWriter_.writeAddinManifest(project_).end, ManifestWritten::Written);
+        EXPECT_TRUE(scriptWriter_.writeNsiScript(project_, "NetWidget.nsi", NsiTemplate::RegistryFree).file.ok());
         target_ = chooseTools(launcher_.platform(), project_.dllBits).installer;
         unsigned long exitCode = 99;
         const std::string commandLine = "\"" + test::binaryPath("tests/tools/nsis") +
@@ -168,10 +168,9 @@ protected:
     InstallerTarget target_ = InstallerTarget::Default;
     AddinProject project_;
     StdFileSystem files_;
-    test::ScriptedPrompt prompt_;
     WinLauncher launcher_;
-    AddinManifestWriter manifestWriter_{files_, prompt_, exeDir_, systemAnsiToUtf8};
-    NsiScriptWriter scriptWriter_{files_, prompt_, exeDir_, defaultNsiTemplate,
+    AddinManifestWriter manifestWriter_{files_, exeDir_, systemAnsiToUtf8};
+    NsiScriptWriter scriptWriter_{files_, exeDir_, defaultNsiTemplate,
                                     defaultNetNsiTemplate};
 };
 

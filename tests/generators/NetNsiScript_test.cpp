@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/WindowNarrator.h"
+
 #include <regex>
 
 #include "tests/generators/GeneratorTestKit.h"
@@ -41,7 +43,9 @@ protected:
     }
     // The DLL is named without a folder, so the script goes where its name says.
     std::string write(NsiTemplate which) {
-        EXPECT_TRUE(writer_.writeNsiScript(project_, script_, which));
+        const ScriptOutcome outcome = writer_.writeNsiScript(project_, script_, which);
+        WindowNarrator(prompt_).tellScriptFile(outcome);
+        EXPECT_TRUE(outcome.file.ok());
         return test::readFile(script_);
     }
     std::string templateFile(const char* name) const { return joinPath(exeDir_, name); }
@@ -52,7 +56,7 @@ protected:
     AddinProject project_;
     test::FaultyFileSystem files_;
     test::ScriptedPrompt prompt_;
-    NsiScriptWriter writer_{files_, prompt_, exeDir_, registeredTemplate, registryFreeTemplate};
+    NsiScriptWriter writer_{files_, exeDir_, registeredTemplate, registryFreeTemplate};
 };
 
 TEST_F(NetNsiScriptTest, FillsEveryPlaceholderAndRegistersNothing) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/WindowNarrator.h"
+
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -50,7 +52,7 @@ protected:
         test::writeFile(readme_, "Read me.\r\n");
         test::writeFile(licence_, "Licence.\r\n");
     }
-    void write() { writer_.writeNsiScript(project_, "Widget.nsi"); }
+    void write() { WindowNarrator(prompt_).tellScriptFile(writer_.writeNsiScript(project_, "Widget.nsi")); }
     std::string script() const { return test::readFile(scriptPath_); }
     std::string templatePath() const { return joinPath(exeDir_, "InventorAddinTemplate.nsi"); }
     Asked notFoundWarning() const {
@@ -66,7 +68,7 @@ protected:
     AddinProject project_;
     test::FaultyFileSystem files_;
     test::ScriptedPrompt prompt_;
-    NsiScriptWriter writer_{files_, prompt_, exeDir_, defaultNsiTemplate};
+    NsiScriptWriter writer_{files_, exeDir_, defaultNsiTemplate};
 };
 
 TEST_F(NsiScriptTest, FillsTheDefinesAndSwitchesOffWhatIsMissing) {
@@ -156,8 +158,9 @@ TEST_F(NsiScriptTest, TemplateFilesBesideTheProgram) {
         test::writeFile(scriptPath_, std::string(20000, 'x'));
         test::writeFile(templatePath(), c.templateText);
         prompt_.asked.clear();
-        writer_.nsiTemplateWarned = false;
-        write();
+        // A writer of its own, which has noticed nothing yet.
+        NsiScriptWriter writer{files_, exeDir_, defaultNsiTemplate};
+        WindowNarrator(prompt_).tellScriptFile(writer.writeNsiScript(project_, "Widget.nsi"));
         const std::string text = script();
         if (c.expected.empty())
             EXPECT_EQ(text.rfind(";NSIS Version 2.0 Script using Modern Interface\r\n", 0), 0u);

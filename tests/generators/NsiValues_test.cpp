@@ -33,8 +33,7 @@ std::string builtInTemplate() {
 
 TEST(NsiValues, DollarIsDoubledExceptInTheInstallFolderAndCompileTimePaths) {
     WindowsFolderFiles files;
-    test::ScriptedPrompt prompt;
-    NsiScriptWriter writer{files, prompt, test::scratchFolder("nsi-values-exe"),
+    NsiScriptWriter writer{files, test::scratchFolder("nsi-values-exe"),
                              builtInTemplate};
 
     AddinProject project;
@@ -52,7 +51,7 @@ TEST(NsiValues, DollarIsDoubledExceptInTheInstallFolderAndCompileTimePaths) {
     files.files[project.readmePath] = "Read me.";
     files.files[project.licensePath] = "Licence.";
 
-    ASSERT_TRUE(writer.writeNsiScript(project, "Cost.nsi"));
+    ASSERT_TRUE(writer.writeNsiScript(project, "Cost.nsi").file.ok());
     const std::string script = files.files["C:\\Widget\\Cost.nsi"];
 
     const char* const lines[] = {

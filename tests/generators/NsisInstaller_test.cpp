@@ -214,9 +214,8 @@ protected:
     std::string licence_ = joinPath(dllDir_, "Licence.txt");
     AddinProject project_;
     StdFileSystem files_;
-    test::ScriptedPrompt prompt_;
     WinLauncher launcher_;
-    NsiScriptWriter writer_{files_, prompt_, exeDir_, defaultNsiTemplate};
+    NsiScriptWriter writer_{files_, exeDir_, defaultNsiTemplate};
 };
 
 TEST_F(NsisInstallerTest, EveryScriptVariantCompiles) {

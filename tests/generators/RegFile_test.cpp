@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/WindowNarrator.h"
+
 #include <cstdio>
 
 #include "generators/TemplateStore.h"
@@ -55,9 +57,12 @@ protected:
     }
     // As Build Script writes them: the merge is offered between the files.
     void write() {
-        writer_.writeRegFiles(project_, regPath_, unregPath_, [this] {
-            offerRegeditMerge(prompt_, launcher_, project_, regPath_);
-        });
+        WindowNarrator narrator(prompt_);
+        narrator.tellRegFiles(writer_.writeRegFiles(
+            project_, regPath_, unregPath_, [&](const RegFilesOutcome& soFar) {
+                narrator.tellRegFileWritten(soFar);
+                offerRegeditMerge(prompt_, launcher_, project_, regPath_);
+            }));
     }
     void putTemplate(const std::string& text) {
         test::writeFile(joinPath(exeDir_, "AddInTemplate.Reg"), text);
@@ -79,7 +84,7 @@ protected:
     test::FaultyFileSystem files_;
     test::ScriptedPrompt prompt_;
     test::FakeLauncher launcher_;
-    RegFileWriter writer_{files_, prompt_, exeDir_};
+    RegFileWriter writer_{files_, exeDir_};
 };
 
 TEST_F(RegFileTest, WritesTheExpectedBytesWithAndWithoutR6) {
@@ -99,7 +104,7 @@ TEST_F(RegFileTest, WritesTheExpectedBytesWithAndWithoutR6) {
             << c.unreg;
     }
     // The template is loaded again at the end, ready for the next call.
-    EXPECT_EQ(writer_.regTemplate, RegFileWriter::defaultRegTemplate());
+    EXPECT_EQ(writer_.templateText(), RegFileWriter::defaultRegTemplate());
 }
 
 TEST_F(RegFileTest, AsksOnceWarnsOnceAndWritesBothFilesOnNo) {
@@ -198,7 +203,7 @@ TEST_F(RegFileTest, QuotedValuesAreEscapedAndBracketsAlsoTurnIntoDeletions) {
 
 TEST_F(RegFileTest, DoubleByteCharactersOfTheGivenCodePageStayWholeInEveryQuotedValue) {
     // 0x95 0x5C is one Shift-JIS character, its trail byte a backslash.
-    RegFileWriter shiftJisWriter{files_, prompt_, exeDir_, test::shiftJis()};
+    RegFileWriter shiftJisWriter{files_, exeDir_, test::shiftJis()};
     project_.menuName = "\x95\x5C";
     project_.description = "\x95\x5C\\";
     project_.minInventorVersion = "\"\x95\x5C";

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/WindowNarrator.h"
+
 #include "tests/generators/GeneratorTestKit.h"
 #include "tests/generators/ShiftJis.h"
 #include "tests/support/ScriptedPrompt.h"
@@ -119,7 +121,9 @@ TEST(Quoting, NsisDollarIsDoubledUnlessKeptForVariables) {
 class LoadTemplateTest : public ::testing::Test {
 protected:
     void load() {
-        loadTemplate(files_, prompt_, folder_, "AddInTemplate.Reg", kDefault, text_, warned_);
+        TemplateNotices notices;
+        text_ = loadTemplate(files_, folder_, "AddInTemplate.Reg", kDefault, warned_, notices);
+        WindowNarrator(prompt_).tellNotices(notices);
     }
     std::string path() const { return joinPath(folder_, "AddInTemplate.Reg"); }
     Asked notFound() const {

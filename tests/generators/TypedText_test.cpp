@@ -108,11 +108,10 @@ protected:
     std::string exeDir_ = test::scratchFolder("typed-text-exe");
     AddinProject project_;
     MemoryFiles files_;
-    test::ScriptedPrompt prompt_;
 };
 
 TEST_F(TypedTextTest, TheRegistrationFilesHoldTheValuesAsTyped) {
-    RegFileWriter writer(files_, prompt_, exeDir_);
+    RegFileWriter writer(files_, exeDir_);
     writer.writeRegFiles(project_, "C:\\Widget\\Reg.reg", "C:\\Widget\\UnReg.reg");
     const std::string reg = files_.files["C:\\Widget\\Reg.reg"];
     EXPECT_NE(reg.find("\r\n@=\"#SUPTDVER #CLSID\"\r\n"), std::string::npos) << reg;
@@ -122,10 +121,10 @@ TEST_F(TypedTextTest, TheRegistrationFilesHoldTheValuesAsTyped) {
 }
 
 TEST_F(TypedTextTest, TheScriptAndTheManifestHoldTheValuesAsTyped) {
-    NsiScriptWriter scriptWriter(files_, prompt_, exeDir_, [] {
+    NsiScriptWriter scriptWriter(files_, exeDir_, [] {
         return test::readFile(test::sourcePath("resources/InventorAddinTemplate.nsi"));
     });
-    ASSERT_TRUE(scriptWriter.writeNsiScript(project_, "Widget.nsi"));
+    ASSERT_TRUE(scriptWriter.writeNsiScript(project_, "Widget.nsi").file.ok());
     const std::string script = files_.files["C:\\Widget\\Widget.nsi"];
     for (const char* line : {"Name \"#CLSID #ADDINNAME !define VIEW_DOC\"",
                              "!define VERSION \"#NAME\"",
@@ -135,9 +134,9 @@ TEST_F(TypedTextTest, TheScriptAndTheManifestHoldTheValuesAsTyped) {
     // The template's switch still works beside it: no readme was chosen.
     EXPECT_NE(script.find("\r\n;!define VIEW_DOC \"\""), std::string::npos);
 
-    AddinManifestWriter manifestWriter(files_, prompt_, exeDir_, nullptr);
+    AddinManifestWriter manifestWriter(files_, exeDir_, nullptr);
     project_.dllFolder = "C:\\Widget\\";
-    ASSERT_TRUE(manifestWriter.writeAddinManifest(project_));
+    ASSERT_EQ(manifestWriter.writeAddinManifest(project_).end, ManifestWritten::Written);
     const std::string manifest = files_.files["C:\\Widget\\Autodesk.Widget.Inventor.addin"];
     EXPECT_NE(manifest.find("<DisplayName>#SUPTDVER #CLSID</DisplayName>"), std::string::npos) << manifest;
     EXPECT_NE(manifest.find("<Description>#Clsid #MenuName #INVCLSID #VERSION</Description>"),

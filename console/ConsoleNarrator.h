@@ -1,0 +1,46 @@
+// The console's words for what the writers did: each outcome becomes the
+// lines the window's boxes would show, on standard error, and the files
+// written, on standard output.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "external/InstallerBuild.h"
+#include "generators/AddinManifestWriter.h"
+#include "generators/RegFileWriter.h"
+#include "generators/TemplateStore.h"
+
+namespace vantrel {
+
+class ConsoleNarrator {
+public:
+    ConsoleNarrator(std::ostream& out, std::ostream& err, std::string program)
+        : out_(out), err_(err), program_(std::move(program)) {}
+
+    void tellNotices(const TemplateNotices& notices);
+    // Said at once, before any wait that follows.
+    void tellWrote(const std::string& path);
+    // In afterRegFile, before the merge is offered: what was done so far.
+    void tellRegFileWritten(const RegFilesOutcome& soFar);
+    // What of the registration files' writes was not told yet; the file
+    // that failed, if one did.
+    std::optional<FileWritten> tellRegFiles(const RegFilesOutcome& outcome);
+    // The manifest that failed, if it did.
+    std::optional<FileWritten> tellManifest(const ManifestOutcome& outcome);
+    void tellScript(const ScriptWrite& write);
+    // The run's last words when a file was not written; its exit code.
+    int cannotWrite(const FileWritten& failed);
+    int cannotWriteScript(const ScriptWrite& write);
+
+private:
+    void tellFailure(const FileWritten& file, const std::string& shownName);
+
+    std::ostream& out_;
+    std::ostream& err_;
+    std::string program_;
+    bool regFileTold_ = false;  // by tellRegFileWritten, for the tellRegFiles that follows
+};
+
+}  // namespace vantrel
