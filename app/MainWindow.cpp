@@ -704,14 +704,12 @@ void MainWindow::createInstaller() {
     if (closed()) return;
     LogWindowViewer logWindow(services_.lifetime, hwnd());  // the window it opens outlives this
     WindowNarrator narrator(services_.prompt);
-    InstallerBuildContext context{scriptWriter_,       services_.files,    services_.registry,
-                                  services_.launcher, services_.shell,    services_.prompt,
-                                  logWindow,
-                                  [&](const ScriptWrite& script) { narrator.tellScript(script); }};
-    const InstallerBuildEnd end = buildInstaller(toBuild, context).end;
-    if (end == InstallerBuildEnd::Built || end == InstallerBuildEnd::EditorOpened)
-        saveProjectFile(record);
-    if (end == InstallerBuildEnd::Built && loadsUnregistered(record)) tellLoadProblems();
+    InstallerBuildContext context{scriptWriter_,      services_.files, services_.registry,
+                                  services_.launcher, services_.shell, services_.prompt};
+    narrator.bind(context, toBuild, logWindow);
+    const InstallerBuildOutcome built = buildInstaller(toBuild, context);
+    if (built.built() || built.editorOpened) saveProjectFile(record);
+    if (built.built() && loadsUnregistered(record)) tellLoadProblems();
 }
 
 void MainWindow::createMsi() {

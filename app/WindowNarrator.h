@@ -7,6 +7,7 @@
 #include "generators/AddinManifestWriter.h"
 #include "generators/RegFileWriter.h"
 #include "generators/TemplateStore.h"
+#include "seams/LogViewer.h"
 #include "seams/Prompt.h"
 
 namespace vantrel {
@@ -28,6 +29,16 @@ public:
     void tellScriptFile(const ScriptOutcome& outcome);
     // That, then whether the script was made.
     void tellScript(const ScriptWrite& write);
+    // Create Installer's question before the compile.
+    bool askEditScript();
+    // How the compile ended, makensis's log first when it failed, and what
+    // the user chooses next: edit the script after a failure, run the
+    // installer after a build.
+    AfterCompile tellCompiled(const AddinProject& project, const CompileOutcome& compiled,
+                              LogViewer& log);
+    void tellInstallerNotStarted(const LaunchOutcome& launch);
+    // Create Installer's words and questions, handed to its context.
+    void bind(InstallerBuildContext& context, const AddinProject& project, LogViewer& log);
 
 private:
     void tellFailure(const FileWritten& file, const std::string& shownName);

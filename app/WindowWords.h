@@ -18,4 +18,33 @@ inline constexpr const char* kFilePathTooLong = "The path is too long to write: 
 inline constexpr const char* kScriptFailed = "Script Creation Failed";
 inline constexpr const char* kScriptCreated = "Script Created Successfully";
 
+// Create Installer's questions and what it says of the compile.
+inline constexpr const char* kTitleLaunchScript = "Launch NSI Script";
+inline constexpr const char* kLaunchEditor = "Do you want to launch the NSI Script Editor?";
+inline constexpr const char* kFolderFailed =
+    "The add-in's folder could not be made the current folder:\r\n{folder}";
+inline constexpr const char* kNoNsis = "NSIS does not appear to be installed";
+inline constexpr const char* kNsisEntryNotAFolder =
+    "NSIS's entry under HKEY_LOCAL_MACHINE\\SOFTWARE\\NSIS holds no folder (a number or "
+    "binary data is stored there): install NSIS again to mend it.";
+inline constexpr const char* kCompilerNotRun =
+    "makensis.exe failed to run, do you want to edit the Script?";
+inline constexpr const char* kBuildFailed =
+    "The installer failed to be created, do you want to edit the Script?";
+inline constexpr const char* kRunInstaller = "Script Created Successfully, do you want to run it?";
+inline constexpr const char* kInstallerNotStarted = "The installer could not be started.";
+// Signing needs a makensis that signs the uninstaller as well.
+inline constexpr const char* kNsisTooOld =
+    "Signing needs NSIS 3.08 or later, which signs the uninstaller as well as the installer. "
+    "Nothing was built. This makensis.exe says it is {version}.";
+inline constexpr const char* kNsisVersionUnknown =
+    "Signing needs NSIS 3.08 or later, which signs the uninstaller as well as the "
+    "installer, and makensis.exe did not say which version it is. Nothing was built.";
+// A sign command that exited 0 yet left no whole signed program.
+inline constexpr const char* kNotSigned =
+    "The sign command did not leave a signed installer: {installer} {problem}. The file was "
+    "removed; nothing was built.";
+// The log window's title.
+inline constexpr const char* kLogTitle = "{log} - makensis log";
+
 }  // namespace vantrel::window_words

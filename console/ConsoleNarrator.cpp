@@ -1,6 +1,7 @@
 #include "console/ConsoleNarrator.h"
 
 #include "common/Sentence.h"
+#include "external/CompilerLog.h"
 #include "console/ConsoleOptions.h"
 #include "console/ConsoleRun.h"
 #include "console/ConsoleWords.h"
@@ -86,6 +87,97 @@ int ConsoleNarrator::cannotWriteScript(const ScriptWrite& write) {
     FileWritten failed = write.outcome.file;
     if (write.end == ScriptWritten::NotThere) failed.reason = kMsgNotThere;
     return cannotWrite(failed);
+}
+
+void ConsoleNarrator::box(const std::string& text) { err_ << plainLines(text) << "\n"; }
+
+void ConsoleNarrator::declined(const std::string& question) {
+    err_ << plainLines(question) << "\n" << kOutAnswerNo << "\n";
+}
+
+void ConsoleNarrator::error(const std::string& sentence) {
+    err_ << program_ << ": " << sentence << "\n";
+}
+
+std::string ConsoleNarrator::toolEnd(const ProgramRun& run, unsigned long timeoutSeconds) const {
+    if (run.outcome.problem == LaunchProblem::TimedOut)
+        return fill(kMsgToolTimedOut,
+                    {{"program", run.program}, {"seconds", std::to_string(timeoutSeconds)}});
+    if (run.outcome.problem == LaunchProblem::WindowClosed)
+        return fill(kMsgToolInterrupted, {{"program", run.program}});
+    if (run.started)
+        return fill(kMsgToolFailed, {{"program", run.program}, {"code", std::to_string(run.exitCode)}});
+    if (run.outcome.problem == LaunchProblem::Declined)
+        return fill(kMsgToolDeclined, {{"program", run.program}});
+    if (run.outcome.systemText.empty()) return fill(kMsgToolNotStarted, {{"program", run.program}});
+    return fill(kMsgToolNotStartedBecause,
+                {{"program", run.program}, {"reason", run.outcome.systemText}});
+}
+
+int ConsoleNarrator::toolFailure(const ProgramRun& run, unsigned long timeoutSeconds) {
+    error(toolEnd(run, timeoutSeconds));
+    return kExitTool;
+}
+
+void ConsoleNarrator::tellNoEditor() { declined(kLaunchEditor); }
+
+int ConsoleNarrator::tellCompiled(const AddinProject& project, const CompileOutcome& compiled,
+                                  unsigned long timeoutSeconds) {
+    using End = CompileOutcome::End;
+    const ProgramRun& run = compiled.lastRun;
+    const std::string installer = installerPath(project);
+    const std::string logPath = compilerLogPath(project);
+    switch (compiled.end) {
+    case End::Built:
+        declined(kRunInstaller);
+        out_ << fill(kOutBuiltWithLog, {{"installer", installer}, {"log", logPath}}) << "\n";
+        return kExitOk;
+    case End::FolderFailed:
+        box(fill(kFolderFailed, {{"folder", project.dllFolder}}));
+        error(fill(kMsgFileFailure,
+                   {{"what", fill(kMsgCannotMakeCurrent, {{"folder", project.dllFolder}})},
+                    {"reason", run.outcome.systemText}}));
+        return kExitFile;
+    case End::NoCompiler:
+        box(kNoNsis);
+        error(kMsgNoMakensis);
+        return kExitTool;
+    case End::CompilerEntryBad:
+        box(kNsisEntryNotAFolder);
+        error(kNsisEntryNotAFolder);
+        return kExitTool;
+    case End::CompilerNotRun:
+        // Interrupted: nothing is asked.
+        if (run.outcome.problem == LaunchProblem::Declined)
+            box(declinedMessage(run.outcome));
+        else if (run.outcome.problem != LaunchProblem::WindowClosed)
+            declined(withSystemReason(kCompilerNotRun, run.outcome));
+        return run.program.empty() ? kExitTool : toolFailure(run, timeoutSeconds);
+    case End::CompilerCannotSign:
+        box(compiled.versionLine.empty() ? std::string(kNsisVersionUnknown)
+                                         : fill(kNsisTooOld, {{"version", compiled.versionLine}}));
+        return kExitTool;
+    case End::CompileFailed: {
+        if (compiled.logRead) {
+            const std::string log = plainLines(compiled.log);
+            err_ << fill(kLogTitle, {{"log", compilerLogName(project.installerName)}}) << "\n" << log;
+            if (!log.empty() && log.back() != '\n') err_ << "\n";
+        }
+        declined(compilerFailureText(kBuildFailed, compiled.error, logPath, compiled.logRead));
+        // Ended at its limit or failing, or leaving no installer.
+        const std::string failure =
+            run.outcome.problem == LaunchProblem::TimedOut ? toolEnd(run, timeoutSeconds)
+            : run.exitCode != 0
+                ? fill(kMsgToolFailed, {{"program", run.program}, {"code", std::to_string(run.exitCode)}})
+                : fill(kMsgToolWroteNo, {{"program", run.program}, {"installer", installer}});
+        error(fill(kMsgWithItsLog, {{"failure", failure}, {"log", logPath}}));
+        return kExitTool;
+    }
+    case End::NotSigned:
+        box(fill(kNotSigned, {{"installer", installer}, {"problem", compiled.signatureProblem}}));
+        return kExitTool;
+    }
+    return kExitTool;
 }
 
 }  // namespace vantrel

@@ -33,9 +33,22 @@ public:
     // The run's last words when a file was not written; its exit code.
     int cannotWrite(const FileWritten& failed);
     int cannotWriteScript(const ScriptWrite& write);
+    // What ended a tool's run, in words, and the run's last line for it.
+    std::string toolEnd(const ProgramRun& run, unsigned long timeoutSeconds) const;
+    int toolFailure(const ProgramRun& run, unsigned long timeoutSeconds);
+    // Create Installer's question before the compile, answered No.
+    void tellNoEditor();
+    // How the compile ended, as the window's boxes read with every question
+    // answered No, then the console's own line; the run's exit code.
+    int tellCompiled(const AddinProject& project, const CompileOutcome& compiled,
+                     unsigned long timeoutSeconds);
 
 private:
     void tellFailure(const FileWritten& file, const std::string& shownName);
+    // A box's text, and a question's with its answer.
+    void box(const std::string& text);
+    void declined(const std::string& question);
+    void error(const std::string& sentence);
 
     std::ostream& out_;
     std::ostream& err_;

@@ -72,12 +72,6 @@ bool ConsolePrompt::answered(const std::string& question, bool yes) {
     return yes;
 }
 
-void PrintedLog::show(const std::string& title, const std::string& log, std::size_t) {
-    const std::string text = plainLines(log);
-    err_ << title << ":\n" << text;
-    if (!text.empty() && text.back() != '\n') err_ << "\n";
-}
-
 namespace {
 
 // A DLL the system would not let be written is a file failure, a sign
@@ -150,7 +144,7 @@ public:
     ConsoleSteps(const ConsoleOptions& options, ConsoleServices& s, const RunSources& sources,
                  std::string signSource)
         : options_(options), s_(s), sources_(sources), signSource_(std::move(signSource)),
-          files_(s.files), project_(options.project), prompt_(s.err), logViewer_(s.err),
+          files_(s.files), project_(options.project), prompt_(s.err),
           narrator_(s.out, s.err, s.program), me_(s.program + ": ") {}
 
     // upgradeCode: the one the Windows Installer package carries, when one was built.
@@ -169,11 +163,10 @@ public:
         if (!options_.writeScript && !options_.compile) return kExitOk;
         NsiScriptWriter scriptWriter(files_, s_.exeFolder, s_.defaultNsiTemplate,
                                      s_.defaultNetNsiTemplate);
-        InstallerBuildContext context{
-            scriptWriter, files_,     s_.registry, s_.launcher, shell_, prompt_, logViewer_,
-            [this](const ScriptWrite& written) { narrator_.tellScript(written); }};
+        InstallerBuildContext context{scriptWriter, files_, s_.registry, s_.launcher, shell_, prompt_};
+        context.tellScript = [this](const ScriptWrite& written) { narrator_.tellScript(written); };
         if (const int code = writeScript(context); code != kExitOk) return code;
-        return options_.compile ? compile(context) : kExitOk;
+        return options_.compile ? compile() : kExitOk;
     }
 
 private:
@@ -187,25 +180,7 @@ private:
         return kExitFile;
     }
     void error(const std::string& sentence) { s_.err << me_ << sentence << "\n"; }
-    // What ended a tool's run, in words.
-    std::string toolEnd(const ProgramRun& run) const {
-        if (run.outcome.problem == LaunchProblem::TimedOut)
-            return fill(kMsgToolTimedOut, {{"program", run.program},
-                                           {"seconds", std::to_string(s_.timeoutSeconds)}});
-        if (run.outcome.problem == LaunchProblem::WindowClosed)
-            return fill(kMsgToolInterrupted, {{"program", run.program}});
-        if (run.started)
-            return fill(kMsgToolFailed, {{"program", run.program}, {"code", std::to_string(run.exitCode)}});
-        if (run.outcome.problem == LaunchProblem::Declined)
-            return fill(kMsgToolDeclined, {{"program", run.program}});
-        if (run.outcome.systemText.empty()) return fill(kMsgToolNotStarted, {{"program", run.program}});
-        return fill(kMsgToolNotStartedBecause,
-                    {{"program", run.program}, {"reason", run.outcome.systemText}});
-    }
-    int toolFailure(const ProgramRun& run) {
-        error(toolEnd(run));
-        return kExitTool;
-    }
+    int toolFailure(const ProgramRun& run) { return narrator_.toolFailure(run, s_.timeoutSeconds); }
     int refused(const std::optional<std::string>& message) {
         if (!message) return kExitOk;
         prompt_.tell(*message);
@@ -384,48 +359,13 @@ private:
         return script.end == ScriptWritten::Yes ? kExitOk : narrator_.cannotWriteScript(script);
     }
 
-    int compile(InstallerBuildContext& context) {
+    int compile() {
         // As Create Installer goes on in the window, every question answered No.
-        prompt_.answered(kMsgLaunchEditor, false);
+        narrator_.tellNoEditor();
         // The checkout is trusted as the command line is, but what runs is said.
         if (!makensisSignOptions(project_.signCommand).arguments.empty()) saySigning();
         const CompileOutcome compiled = compileInstaller(project_, files_, s_.registry, s_.launcher);
-        tellCompileOutcome(project_, compiled, context);
-        const std::string installer = installerPath(project_);
-        const std::string logPath = compilerLogPath(project_);
-        const ProgramRun& run = compiled.lastRun;
-        switch (compiled.end) {
-        case CompileOutcome::End::Built:
-            s_.out << fill(kOutBuiltWithLog, {{"installer", installer}, {"log", logPath}}) << "\n";
-            return kExitOk;
-        case CompileOutcome::End::FolderFailed:
-            return fileFailure({fill(kMsgCannotMakeCurrent, {{"folder", project_.dllFolder}}),
-                                run.outcome.systemText});
-        case CompileOutcome::End::NoCompiler:
-            s_.err << me_ << kMsgNoMakensis << "\n";
-            return kExitTool;
-        case CompileOutcome::End::CompilerEntryBad:
-            s_.err << me_ << kMsgNsisEntryNotAFolder << "\n";
-            return kExitTool;
-        case CompileOutcome::End::CompileFailed: {
-            // Ended at its limit or failing, or leaving no installer.
-            const std::string failure =
-                run.outcome.problem == LaunchProblem::TimedOut
-                    ? toolEnd(run)
-                : run.exitCode != 0
-                    ? fill(kMsgToolFailed,
-                           {{"program", run.program}, {"code", std::to_string(run.exitCode)}})
-                    : fill(kMsgToolWroteNo, {{"program", run.program}, {"installer", installer}});
-            error(fill(kMsgWithItsLog, {{"failure", failure}, {"log", logPath}}));
-            return kExitTool;
-        }
-        case CompileOutcome::End::CompilerCannotSign:
-        case CompileOutcome::End::NotSigned: return kExitTool;
-        case CompileOutcome::End::CompilerNotRun:
-            if (!run.program.empty()) return toolFailure(run);
-            return kExitTool;
-        }
-        return kExitOk;
+        return narrator_.tellCompiled(project_, compiled, s_.timeoutSeconds);
     }
 
     const ConsoleOptions& options_;
@@ -435,7 +375,6 @@ private:
     FileSystem& files_;
     AddinProject project_;
     ConsolePrompt prompt_;
-    PrintedLog logViewer_;
     NoEditor shell_;
     ConsoleNarrator narrator_;
     const std::string me_;

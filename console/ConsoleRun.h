@@ -17,7 +17,6 @@
 #include "registry/CaseFold.h"
 #include "seams/FileSystem.h"
 #include "seams/Launcher.h"
-#include "seams/LogViewer.h"
 #include "seams/Prompt.h"
 #include "seams/Registry.h"
 
@@ -34,16 +33,6 @@ public:
                Icon icon) override;
     // Prints the question and the answer an option gave; returns it.
     bool answered(const std::string& question, bool yes);
-
-private:
-    std::ostream& err_;
-};
-
-// Prints makensis's log to the error stream.
-class PrintedLog : public LogViewer {
-public:
-    explicit PrintedLog(std::ostream& err) : err_(err) {}
-    void show(const std::string& title, const std::string& log, std::size_t firstErrorLine) override;
 
 private:
     std::ostream& err_;

@@ -24,6 +24,32 @@ inline constexpr const char* kWrote = "Wrote {path}";
 // The run's last line on standard error when a file was not written.
 inline constexpr const char* kCannotWrite = "{program}: cannot write {path}: {reason}";
 
+// Create Installer's words, printed as the window's boxes read, each of its
+// questions answered No.
+inline constexpr const char* kLaunchEditor = "Do you want to launch the NSI Script Editor?";
+inline constexpr const char* kFolderFailed =
+    "The add-in's folder could not be made the current folder:\n{folder}";
+inline constexpr const char* kNoNsis = "NSIS does not appear to be installed";
+inline constexpr const char* kNsisEntryNotAFolder =
+    "NSIS's entry under HKEY_LOCAL_MACHINE\\SOFTWARE\\NSIS holds no folder (a number or "
+    "binary data is stored there): install NSIS again to mend it.";
+inline constexpr const char* kCompilerNotRun =
+    "makensis.exe failed to run, do you want to edit the Script?";
+inline constexpr const char* kBuildFailed =
+    "The installer failed to be created, do you want to edit the Script?";
+inline constexpr const char* kRunInstaller = "Script Created Successfully, do you want to run it?";
+inline constexpr const char* kNsisTooOld =
+    "Signing needs NSIS 3.08 or later, which signs the uninstaller as well as the installer. "
+    "Nothing was built. This makensis.exe says it is {version}.";
+inline constexpr const char* kNsisVersionUnknown =
+    "Signing needs NSIS 3.08 or later, which signs the uninstaller as well as the "
+    "installer, and makensis.exe did not say which version it is. Nothing was built.";
+inline constexpr const char* kNotSigned =
+    "The sign command did not leave a signed installer: {installer} {problem}. The file was "
+    "removed; nothing was built.";
+// makensis's log, printed after its title.
+inline constexpr const char* kLogTitle = "{log} - makensis log:";
+
 }  // namespace vantrel::console_words
 
 namespace vantrel {

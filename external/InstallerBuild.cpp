@@ -48,78 +48,34 @@ ScriptWrite writeInstallerScript(const AddinProject& project, InstallerBuildCont
     return write;
 }
 
-InstallerBuildEnd tellCompileOutcome(const AddinProject& project, const CompileOutcome& compiled,
-                                     InstallerBuildContext& c) {
-    using End = InstallerBuildEnd;
-    const LaunchOutcome& launch = compiled.lastRun.outcome;
-    switch (compiled.end) {
-    case CompileOutcome::End::FolderFailed:
-        c.prompt.tell(kMsgFolderFailed + project.dllFolder);
-        return End::FolderFailed;
-    case CompileOutcome::End::NoCompiler:
-        c.prompt.tell(kMsgNoNsis);
-        return End::NoCompiler;
-    case CompileOutcome::End::CompilerEntryBad:
-        c.prompt.tell(kMsgNsisEntryNotAFolder);
-        return End::CompilerEntryBad;
-    case CompileOutcome::End::CompilerNotRun:
-        // The window is gone: nothing more is asked or shown.
-        if (launch.problem == LaunchProblem::WindowClosed) return End::CompilerNotRun;
-        if (launch.problem == LaunchProblem::Declined) {
-            c.prompt.tell(declinedMessage(launch));
-            return End::CompilerNotRun;
-        }
-        if (c.prompt.yes(withSystemReason(kMsgCompilerNotRun, launch), kTitleLaunchScript))
-            c.shell.open(installerScriptPath(project));
-        return End::CompilerNotRun;
-    case CompileOutcome::End::CompilerCannotSign:
-        c.prompt.tell(compiled.versionLine.empty() ? std::string(kMsgNsisVersionUnknown)
-                                                   : kMsgNsisTooOld + compiled.versionLine + ".");
-        return End::CompilerCannotSign;
-    case CompileOutcome::End::CompileFailed:
-        // Shown first and left open: the user reads it while answering.
-        if (compiled.logRead)
-            c.logViewer.show(compilerLogName(project.installerName) + kTitleLogSuffix, compiled.log,
-                             compiled.error.line);
-        if (c.prompt.yes(compilerFailureText(kMsgBuildFailed, compiled.error,
-                                             compilerLogPath(project), compiled.logRead),
-                         kTitleLaunchScript))
-            c.shell.open(installerScriptPath(project));
-        return End::CompileFailed;
-    case CompileOutcome::End::NotSigned:
-        c.prompt.tell(kMsgNotSigned + installerPath(project) + " " + compiled.signatureProblem +
-                      kMsgNotSignedEnd);
-        return End::NotSigned;
-    case CompileOutcome::End::Built: break;
+InstallerBuildOutcome buildInstaller(const AddinProject& project, InstallerBuildContext& c) {
+    InstallerBuildOutcome outcome;
+    // A sign command makensis cannot take is refused before anything is written.
+    if (const auto refusal = signCommandRefusal(project)) {
+        c.prompt.tell(*refusal);
+        return outcome;
     }
-    if (c.prompt.yes(kMsgRunInstaller)) {
+    const ScriptWrite script = writeInstallerScript(project, c);
+    if (c.tellScript) c.tellScript(script);
+    if (script.end != ScriptWritten::Yes) return outcome;
+    if (c.editScriptInstead && c.editScriptInstead()) {
+        c.shell.open(installerScriptPath(project));
+        outcome.editorOpened = true;
+        return outcome;
+    }
+    outcome.compiled = compileInstaller(project, c.files, c.registry, c.launcher);
+    const AfterCompile next = c.tellCompiled ? c.tellCompiled(*outcome.compiled) : AfterCompile::Nothing;
+    if (next == AfterCompile::EditScript) c.shell.open(installerScriptPath(project));
+    if (next == AfterCompile::RunInstaller) {
         ProgramStart start;
         start.commandLine = quoted(installerPath(project));
         start.wait = false;
         const ProgramRun run = c.launcher.run(start);
         // NSIS 3 installers ask for administrator rights: a declined prompt
         // or a refusal must not pass in silence.
-        if (!run.started) c.prompt.tell(notStartedMessage(kMsgInstallerNotStarted, run.outcome));
+        if (!run.started && c.tellInstallerNotStarted) c.tellInstallerNotStarted(run.outcome);
     }
-    return End::Built;
-}
-
-InstallerBuildOutcome buildInstaller(const AddinProject& project, InstallerBuildContext& c) {
-    using End = InstallerBuildEnd;
-    // A sign command makensis cannot take is refused before anything is written.
-    if (const auto refusal = signCommandRefusal(project)) {
-        c.prompt.tell(*refusal);
-        return {End::SignCommandRefused, ProgramRun()};
-    }
-    const ScriptWrite script = writeInstallerScript(project, c);
-    if (c.tellScript) c.tellScript(script);
-    if (script.end != ScriptWritten::Yes) return {End::ScriptFailed, ProgramRun()};
-    if (c.prompt.yes(kMsgLaunchEditor, kTitleLaunchScript)) {
-        c.shell.open(installerScriptPath(project));
-        return {End::EditorOpened, ProgramRun()};
-    }
-    const CompileOutcome compiled = compileInstaller(project, c.files, c.registry, c.launcher);
-    return {tellCompileOutcome(project, compiled, c), compiled.lastRun};
+    return outcome;
 }
 
 }  // namespace vantrel

@@ -6,6 +6,7 @@
 
 #include <variant>
 
+#include "tests/support/RecordingLogViewer.h"
 #include "tests/support/ScriptedPrompt.h"
 
 namespace vantrel {
@@ -128,6 +129,88 @@ TEST(WindowNarrator, TheMergeQuestionStandsBetweenTheTwoFiles) {
     prompt.asked.clear();
     narrator.tellRegFiles(RegFilesOutcome{{kLocked}, failed(kReg, WriteResult::OpenFailed), std::nullopt, {}});
     EXPECT_EQ(prompt.asked, (std::vector<Asked>{kLockedBox, okBox("Failed to open: " + kReg)}));
+}
+
+// How a compile ended, as data, and the boxes it becomes with the user's
+// answers, the log shown first after a failure, and what follows.
+TEST(WindowNarrator, EachCompileEndBecomesItsBoxesAndWhatFollows) {
+    using End = CompileOutcome::End;
+    AddinProject project;
+    project.dllPath = "C:\\Add ins\\Widget.dll";
+    deriveNames(project);
+    const auto ended = [](End end) {
+        CompileOutcome outcome;
+        outcome.end = end;
+        outcome.lastRun.program = "makensis.exe";
+        outcome.lastRun.started = end != End::CompilerNotRun;
+        return outcome;
+    };
+    CompileOutcome failed = ended(End::CompileFailed);
+    failed.lastRun.exitCode = 1;
+    failed.logRead = true;
+    failed.log = "Invalid command: Fle\r\n";
+    failed.error.line = 0;
+    failed.error.what = "Invalid command: Fle";
+    CompileOutcome tooOld = ended(End::CompilerCannotSign);
+    tooOld.versionLine = "v3.04";
+    CompileOutcome notSigned = ended(End::NotSigned);
+    notSigned.signatureProblem = "has no signature";
+    CompileOutcome declined = ended(End::CompilerNotRun);
+    declined.lastRun.outcome = {LaunchProblem::Declined, "makensis.exe", ""};
+    CompileOutcome closed = ended(End::CompilerNotRun);
+    closed.lastRun.outcome.problem = LaunchProblem::WindowClosed;
+    const std::string launch = "Launch NSI Script";
+    const struct {
+        const char* what;
+        CompileOutcome outcome;
+        Answer answer;  // to the one question, if one is asked
+        std::vector<Asked> boxes;
+        AfterCompile next;
+        bool logShown;
+    } cases[] = {
+        {"built, and run", ended(End::Built), Answer::Yes,
+         {test::yesNoBox("Script Created Successfully, do you want to run it?")},
+         AfterCompile::RunInstaller, false},
+        {"built, not run", ended(End::Built), Answer::No,
+         {test::yesNoBox("Script Created Successfully, do you want to run it?")}, AfterCompile::Nothing,
+         false},
+        {"failed: the log, then the question", failed, Answer::Yes,
+         {test::yesNoBox(compilerFailureText("The installer failed to be created, do you want to "
+                                             "edit the Script?",
+                                             failed.error, "C:\\Add ins\\InstWidget.log", true),
+                         launch)},
+         AfterCompile::EditScript, true},
+        {"no NSIS", ended(End::NoCompiler), Answer::No,
+         {okBox("NSIS does not appear to be installed")}, AfterCompile::Nothing, false},
+        {"the folder refused", ended(End::FolderFailed), Answer::No,
+         {okBox("The add-in's folder could not be made the current folder:\r\nC:\\Add ins\\")},
+         AfterCompile::Nothing, false},
+        {"makensis too old to sign", tooOld, Answer::No,
+         {okBox("Signing needs NSIS 3.08 or later, which signs the uninstaller as well as the "
+                "installer. Nothing was built. This makensis.exe says it is v3.04.")},
+         AfterCompile::Nothing, false},
+        {"left unsigned", notSigned, Answer::No,
+         {okBox("The sign command did not leave a signed installer: C:\\Add ins\\InstWidget.exe "
+                "has no signature. The file was removed; nothing was built.")},
+         AfterCompile::Nothing, false},
+        {"permission declined", declined, Answer::No, {okBox(declinedMessage(declined.lastRun.outcome))},
+         AfterCompile::Nothing, false},
+        {"the window closed: nothing more", closed, Answer::No, {}, AfterCompile::Nothing, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ScriptedPrompt prompt;
+        test::RecordingLogViewer log(prompt);
+        const bool asks = !c.boxes.empty() && c.boxes.back().buttons == Buttons::YesNo;
+        if (asks) prompt.answer({c.answer});
+        EXPECT_EQ(WindowNarrator(prompt).tellCompiled(project, c.outcome, log), c.next);
+        EXPECT_EQ(prompt.asked, c.boxes);
+        ASSERT_EQ(log.shown.size(), c.logShown ? 1u : 0u);
+        if (c.logShown) {
+            EXPECT_EQ(log.shown[0].title, "InstWidget.log - makensis log");
+            EXPECT_EQ(log.shown[0].questionsBefore, 0u);
+        }
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "console/ConsoleOptions.h"
+#include "console/ConsoleRun.h"
 
 namespace vantrel {
 namespace {
@@ -128,6 +129,87 @@ TEST(ConsoleNarrator, AFileNotWrittenEndsTheRunWithTheSystemsReason) {
         EXPECT_EQ(narrator.cannotWriteScript(c.write), kExitFile);
         EXPECT_EQ(err.str(), c.line);
         EXPECT_EQ(out.str(), "");
+    }
+}
+
+// How a compile ended, as data, and the lines and exit code it becomes: the
+// window's boxes as they read with each question answered No, then the
+// console's own line.
+TEST(ConsoleNarrator, EachCompileEndBecomesItsLinesAndExitCode) {
+    using End = CompileOutcome::End;
+    AddinProject project;
+    project.dllPath = "C:\\Add ins\\Widget.dll";
+    deriveNames(project);
+    const std::string log = "C:\\Add ins\\InstWidget.log";
+    const auto ended = [](End end) {
+        CompileOutcome outcome;
+        outcome.end = end;
+        outcome.lastRun.program = "makensis.exe";
+        outcome.lastRun.started = end != End::CompilerNotRun;
+        return outcome;
+    };
+    CompileOutcome failed = ended(End::CompileFailed);
+    failed.lastRun.exitCode = 1;
+    failed.logRead = true;
+    failed.log = "Invalid command: Fle\r\nError in script";
+    failed.error.line = 0;
+    failed.error.what = "Invalid command: Fle";
+    CompileOutcome timedOut = ended(End::CompileFailed);
+    timedOut.lastRun.outcome.problem = LaunchProblem::TimedOut;
+    CompileOutcome noInstaller = ended(End::CompileFailed);
+    CompileOutcome notRun = ended(End::CompilerNotRun);
+    notRun.lastRun.outcome = {LaunchProblem::NotStarted, "makensis.exe", "File not found."};
+    CompileOutcome refused = ended(End::FolderFailed);
+    refused.lastRun.started = false;
+    refused.lastRun.outcome = {LaunchProblem::FolderRefused, "makensis.exe", "The folder is gone."};
+    const std::string failedQuestion =
+        compilerFailureText("The installer failed to be created, do you want to edit the Script?",
+                            failed.error, log, true);
+    const std::string plainQuestion = compilerFailureText(
+        "The installer failed to be created, do you want to edit the Script?", {}, log, false);
+    const struct {
+        const char* what;
+        CompileOutcome outcome;
+        std::string out, err;
+        int exitCode;
+    } cases[] = {
+        {"built", ended(End::Built),
+         "Built C:\\Add ins\\InstWidget.exe (makensis's log: " + log + ")\n",
+         "Script Created Successfully, do you want to run it?\n-> No\n", kExitOk},
+        {"failed, with its log", failed, "",
+         "InstWidget.log - makensis log:\nInvalid command: Fle\nError in script\n" +
+             plainLines(failedQuestion) + "\n-> No\nvantrelc: makensis.exe failed with exit code 1; "
+             "its log is " + log + "\n",
+         kExitTool},
+        {"ended at its limit", timedOut, "",
+         plainLines(plainQuestion) + "\n-> No\nvantrelc: makensis.exe ran longer than 60 seconds "
+         "and was ended (--timeout sets the limit); its log is " + log + "\n",
+         kExitTool},
+        {"no installer left", noInstaller, "",
+         plainLines(plainQuestion) + "\n-> No\nvantrelc: makensis.exe wrote no "
+         "C:\\Add ins\\InstWidget.exe; its log is " + log + "\n",
+         kExitTool},
+        {"not started", notRun, "",
+         plainLines(withSystemReason("makensis.exe failed to run, do you want to edit the Script?",
+                                     notRun.lastRun.outcome)) +
+             "\n-> No\nvantrelc: makensis.exe was not started: File not found.\n",
+         kExitTool},
+        {"no NSIS", ended(End::NoCompiler), "",
+         "NSIS does not appear to be installed\nvantrelc: makensis.exe was not found: NSIS is not "
+         "recorded under HKEY_LOCAL_MACHINE\\SOFTWARE\\NSIS\n",
+         kExitTool},
+        {"the folder refused", refused, "",
+         "The add-in's folder could not be made the current folder:\nC:\\Add ins\\\n"
+         "vantrelc: cannot make C:\\Add ins\\ the current folder: The folder is gone.\n",
+         kExitFile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ostringstream out, err;
+        ConsoleNarrator narrator(out, err, "vantrelc");
+        EXPECT_EQ(narrator.tellCompiled(project, c.outcome, 60), c.exitCode);
+        EXPECT_EQ(out.str(), c.out);
+        EXPECT_EQ(err.str(), c.err);
     }
 }
 

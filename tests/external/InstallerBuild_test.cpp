@@ -73,12 +73,14 @@ protected:
     void TearDown() override { SetCurrentDirectoryA(oldCwd_.c_str()); }
 
     void build() {
-        InstallerBuildContext context{writer_, files_, registry_, launcher_, shell_, prompt_, viewer_, tellScript()};
+        InstallerBuildContext context = contextWith(writer_, launcher_);
         buildInstaller(project_, context);
     }
-    // The window's words for the script's write.
-    std::function<void(const ScriptWrite&)> tellScript() {
-        return [this](const ScriptWrite& write) { WindowNarrator(prompt_).tellScript(write); };
+    // Create Installer as the window runs it, with the window's words.
+    InstallerBuildContext contextWith(NsiScriptWriter& writer, Launcher& launcher) {
+        InstallerBuildContext context{writer, files_, registry_, launcher, shell_, prompt_};
+        narrator_.bind(context, project_, viewer_);
+        return context;
     }
     std::string scriptPath() const { return joinPath(dllDir_, "Widget.nsi"); }
     std::string installerPath() const { return joinPath(dllDir_, "InstWidget.exe"); }
@@ -103,6 +105,7 @@ protected:
     test::FaultyLauncher launcher_ = catchingInstallers();
     test::RecordingShell shell_;
     test::RecordingLogViewer viewer_{prompt_};
+    WindowNarrator narrator_{prompt_};
     NsiScriptWriter writer_{files_, exeDir_, defaultNsiTemplate, defaultNetNsiTemplate};
     NsisEntry nsis_;
 };
@@ -284,7 +287,7 @@ TEST_F(InstallerBuildTest, AnEarlierBuildsLogIsNotTakenForThisOnes) {
     // A compiler that fails at once and writes nothing, as a crashed one would.
     test::FaultyLauncher compiler;
     compiler.failAtOnce = true;
-    InstallerBuildContext context{writer_, files_, registry_, compiler, shell_, prompt_, viewer_, tellScript()};
+    InstallerBuildContext context = contextWith(writer_, compiler);
     prompt_.answer({Answer::No, Answer::Yes});
     buildInstaller(project_, context);
 
@@ -315,7 +318,7 @@ TEST_F(InstallerBuildTest, AnOldScriptIsNotTakenForANewOneThatFailedToWrite) {
     test::FaultyFileSystem failing;
     failing.failEveryWrite = true;
     NsiScriptWriter writer{failing, exeDir_, defaultNsiTemplate};
-    InstallerBuildContext context{writer, files_, registry_, launcher_, shell_, prompt_, viewer_, tellScript()};
+    InstallerBuildContext context = contextWith(writer, launcher_);
     buildInstaller(project_, context);
 
     const std::vector<Asked> rest = askedAfterWarning();
@@ -488,7 +491,9 @@ TEST_F(SigningTest, AMakensisOlderThan308BuildsNothing) {
     EXPECT_EQ(askedAfterWarning(),
               (std::vector<Asked>{okBox("Script Created Successfully"),
                                   yesNoBox("Do you want to launch the NSI Script Editor?", kLaunch),
-                                  okBox(std::string(kMsgNsisTooOld) + "v3.04.")}));
+                                  okBox("Signing needs NSIS 3.08 or later, which signs the uninstaller as "
+                                        "well as the installer. Nothing was built. This "
+                                        "makensis.exe says it is v3.04.")}));
     EXPECT_EQ(launcher_.waited.size(), 1u);  // the version only
     EXPECT_FALSE(test::fileExists(installerPath()));
 }
