@@ -30,14 +30,11 @@ LRESULT CALLBACK linkFieldProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_P
         SendMessageA(hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
                      reinterpret_cast<LPARAM>(&end));
         if (pressedHere && start == end)
-            SendMessageA(GetParent(hwnd), WM_COMMAND,
-                         MAKEWPARAM(GetDlgCtrlID(hwnd), kLinkClicked),
+            SendMessageA(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), kLinkClicked),
                          reinterpret_cast<LPARAM>(hwnd));
         return result;
     }
-    case WM_NCDESTROY:
-        RemoveWindowSubclass(hwnd, &linkFieldProc, id);
-        break;
+    case WM_NCDESTROY: RemoveWindowSubclass(hwnd, &linkFieldProc, id); break;
     }
     return DefSubclassProc(hwnd, msg, wp, lp);
 }
@@ -46,6 +43,7 @@ LRESULT CALLBACK linkFieldProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_P
 
 const std::vector<AboutRow>& aboutRows() {
     using K = AboutKind;
+    // clang-format off
     static const std::vector<AboutRow> rows = {
         {"picIcon", K::Icon, nullptr, {180, 120, 540, 540}},
         {"lblTitle", K::Label, nullptr, {1020, 120, 3885, 360}, AboutText::AppTitle},
@@ -61,6 +59,7 @@ const std::vector<AboutRow>& aboutRows() {
         {"txtMorvane", K::Link, kMakersUrl, {1620, 2580, 3795, 315}},
         {"cmdOK", K::OkButton, "OK", {4260, 2940, 1260, 345}},
     };
+    // clang-format on
     return rows;
 }
 
@@ -99,8 +98,8 @@ HWND AboutBox::show(Shell& shell, AppLifetime& lifetime, HWND centreOn) {
 
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
     const DWORD exStyle = WS_EX_DLGMODALFRAME;
-    const SIZE frame = frameSize(kAboutClientWidth, kAboutClientHeight, style, exStyle, false,
-                                 displayDpi());
+    const SIZE frame =
+        frameSize(kAboutClientWidth, kAboutClientHeight, style, exStyle, false, displayDpi());
     const POINT corner = centredOver(centreOn, frame);
 
     auto* self = new AboutBox(shell, lifetime);
@@ -108,8 +107,14 @@ HWND AboutBox::show(Shell& shell, AppLifetime& lifetime, HWND centreOn) {
     // does not take the box with it.
     self->owner_ = createHiddenOwner();
     const std::string title = std::string(kAboutTitlePrefix) + kAppTitle;
-    if (!self->createWindow({{kAboutClass}, title.c_str(), style, exStyle, corner.x, corner.y,
-                             frame.cx, frame.cy,
+    if (!self->createWindow({{kAboutClass},
+                             title.c_str(),
+                             style,
+                             exStyle,
+                             corner.x,
+                             corner.y,
+                             frame.cx,
+                             frame.cy,
                              self->owner_.get()}))
         return nullptr;
     HWND hwnd = self->hwnd();
@@ -179,9 +184,7 @@ void AboutBox::openLink(const AboutRow& row) {
 
 LRESULT AboutBox::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
-    case WM_CREATE:
-        onCreate();
-        return 0;
+    case WM_CREATE: onCreate(); return 0;
     case WM_COMMAND: {
         const int id = LOWORD(wp);
         if (id == IDOK || id == IDCANCEL) {
@@ -192,8 +195,7 @@ LRESULT AboutBox::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             if (const AboutRow* row = rowOf(reinterpret_cast<HWND>(lp))) openLink(*row);
         return 0;
     }
-    case DM_GETDEFID:
-        return MAKELRESULT(IDOK, DC_HASDEFID);
+    case DM_GETDEFID: return MAKELRESULT(IDOK, DC_HASDEFID);
     case WM_CTLCOLORSTATIC: {
         // Read-only edits ask here too.
         const AboutRow* row = rowOf(reinterpret_cast<HWND>(lp));
@@ -209,12 +211,8 @@ LRESULT AboutBox::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         SetCursor(LoadCursorA(nullptr, IDC_HAND));
         return TRUE;
     }
-    case WM_DESTROY:
-        controls_.clear();
-        return 0;
-    case WM_CLOSE:
-        DestroyWindow(hwnd);
-        return 0;
+    case WM_DESTROY: controls_.clear(); return 0;
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
     }
     return DefWindowProcA(hwnd, msg, wp, lp);
 }

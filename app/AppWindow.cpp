@@ -30,8 +30,8 @@ bool AppWindow::registerClass(HINSTANCE instance, const WindowClass& c) {
         wc.hIcon = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(c.iconId), IMAGE_ICON,
                                                  GetSystemMetrics(SM_CXICON),
                                                  GetSystemMetrics(SM_CYICON), LR_SHARED));
-        wc.hIconSm = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(c.iconId),
-                                                   IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+        wc.hIconSm = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(c.iconId), IMAGE_ICON,
+                                                   GetSystemMetrics(SM_CXSMICON),
                                                    GetSystemMetrics(SM_CYSMICON), LR_SHARED));
     }
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
@@ -96,9 +96,7 @@ LRESULT CALLBACK AppWindow::windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp
         self->gone_ = true;
         result = DefWindowProcA(hwnd, msg, wp, lp);
         break;
-    default:
-        result = self->handle(hwnd, msg, wp, lp);
-        break;
+    default: result = self->handle(hwnd, msg, wp, lp); break;
     }
     self->leave();
     return result;
@@ -128,15 +126,14 @@ HFONT AppWindow::keepFont(const char* face, int centipoints, BYTE pitchAndFamily
     const Dpi dpi = displayDpi();
     return keep(OwnedFont(CreateFontA(-MulDiv(centipoints, dpi.y, 7200), 0, 0, 0, FW_NORMAL, FALSE,
                                       FALSE, FALSE, DEFAULT_CHARSET, OUT_TT_PRECIS,
-                                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, pitchAndFamily,
-                                      face)));
+                                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, pitchAndFamily, face)));
 }
 
 HICON AppWindow::keepIcon(int resourceId, bool small) {
-    return keep(OwnedIcon(static_cast<HICON>(LoadImageA(
-        GetModuleHandleA(nullptr), MAKEINTRESOURCEA(resourceId), IMAGE_ICON,
-        GetSystemMetrics(small ? SM_CXSMICON : SM_CXICON),
-        GetSystemMetrics(small ? SM_CYSMICON : SM_CYICON), LR_DEFAULTCOLOR))));
+    return keep(OwnedIcon(static_cast<HICON>(
+        LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(resourceId), IMAGE_ICON,
+                   GetSystemMetrics(small ? SM_CXSMICON : SM_CXICON),
+                   GetSystemMetrics(small ? SM_CYSMICON : SM_CYICON), LR_DEFAULTCOLOR))));
 }
 
 std::string windowText(HWND hwnd) {

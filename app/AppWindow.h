@@ -92,10 +92,10 @@ private:
 
     AppLifetime& lifetime_;
     HWND hwnd_ = nullptr;
-    bool bound_ = false;    // WM_NCCREATE seen
-    bool closed_ = false;   // WM_DESTROY seen
-    bool gone_ = false;     // WM_NCDESTROY seen (or no window came of it)
-    int depth_ = 0;         // handlers running for this window
+    bool bound_ = false;   // WM_NCCREATE seen
+    bool closed_ = false;  // WM_DESTROY seen
+    bool gone_ = false;    // WM_NCDESTROY seen (or no window came of it)
+    int depth_ = 0;        // handlers running for this window
     bool dialogKeys_ = false;
     std::vector<OwnedFont> fonts_;
     std::vector<OwnedIcon> icons_;

@@ -10,17 +10,17 @@
 
 namespace vantrel {
 
-inline constexpr unsigned long kOfnHideReadOnly = 0x4;     // OFN_HIDEREADONLY
-inline constexpr unsigned long kOfnFileMustExist = 0x1000; // OFN_FILEMUSTEXIST
+inline constexpr unsigned long kOfnHideReadOnly = 0x4;      // OFN_HIDEREADONLY
+inline constexpr unsigned long kOfnFileMustExist = 0x1000;  // OFN_FILEMUSTEXIST
 
 // Every setting of one dialog; a setting the dialog does not use stays empty.
 struct FileDialogSettings {
     std::string title;
-    std::string filter;      // description|pattern pairs separated by '|'
-    int filterIndex = 0;     // 0 selects the first pair
+    std::string filter;   // description|pattern pairs separated by '|'
+    int filterIndex = 0;  // 0 selects the first pair
     std::string defaultExt;
     unsigned long flags = 0;
-    std::string fileName;    // proposed file name
+    std::string fileName;  // proposed file name
     std::string initialFolder;
 
     bool operator==(const FileDialogSettings& o) const {

@@ -70,8 +70,15 @@ HWND LogWindow::show(AppLifetime& lifetime, HWND owner, const std::string& title
         const int width = twipsToPixels(kWidth, dpi.x), height = twipsToPixels(kHeight, dpi.y);
         const POINT corner = centredOver(owner, {width, height});
         window = new LogWindow(lifetime);
-        if (!window->createWindow({{kLogClass}, "", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0,
-                                   corner.x, corner.y, width, height, owner}))
+        if (!window->createWindow({{kLogClass},
+                                   "",
+                                   WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                                   0,
+                                   corner.x,
+                                   corner.y,
+                                   width,
+                                   height,
+                                   owner}))
             return nullptr;
         window->useDialogKeys();
     }
@@ -140,12 +147,8 @@ void LogWindow::showLog(const std::string& title, const std::string& log,
 
 LRESULT LogWindow::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
-    case WM_CREATE:
-        onCreate();
-        return 0;
-    case WM_SIZE:
-        layout();
-        return 0;
+    case WM_CREATE: onCreate(); return 0;
+    case WM_SIZE: layout(); return 0;
     case WM_GETMINMAXINFO: {
         const Dpi dpi = displayDpi();
         auto* info = reinterpret_cast<MINMAXINFO*>(lp);
@@ -163,12 +166,8 @@ LRESULT LogWindow::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         }
         break;
-    case WM_CLOSE:
-        DestroyWindow(hwnd);
-        return 0;
-    case WM_DESTROY:
-        edit_ = copyAll_ = close_ = nullptr;
-        return 0;
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_DESTROY: edit_ = copyAll_ = close_ = nullptr; return 0;
     }
     return DefWindowProcA(hwnd, msg, wp, lp);
 }

@@ -34,9 +34,7 @@ void takeClass(const AddinProject& from, AddinProject& to) {
     to.registryFree = from.registryFree;
 }
 
-bool isDllName(const std::string& path) {
-    return endsWithNoCase(path, ".dll");
-}
+bool isDllName(const std::string& path) { return endsWithNoCase(path, ".dll"); }
 
 // Says why when a file the build writes would land on one it reads or on
 // another it writes; a path the project file gave, and that is unchanged,
@@ -79,17 +77,23 @@ MainWindow* MainWindow::create(const WindowServices& services,
 
     auto* self = new MainWindow(services);
     self->handedOver_ = std::move(handedOver);
-    if (!self->createWindow({{kMainClass, IDI_VANTREL}, kMainCaption, style, 0, CW_USEDEFAULT,
-                             CW_USEDEFAULT, frame.cx, frame.cy, nullptr, menu}))
+    if (!self->createWindow({{kMainClass, IDI_VANTREL},
+                             kMainCaption,
+                             style,
+                             0,
+                             CW_USEDEFAULT,
+                             CW_USEDEFAULT,
+                             frame.cx,
+                             frame.cy,
+                             nullptr,
+                             menu}))
         return nullptr;
     return self;
 }
 
 LRESULT MainWindow::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
-    case WM_CREATE:
-        onCreate();
-        return 0;
+    case WM_CREATE: onCreate(); return 0;
     case WM_COMMAND:
         if (closed()) return 0;
         if (lp == 0 && LOWORD(wp) == kMenuHelpId) {
@@ -101,7 +105,8 @@ LRESULT MainWindow::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT: {
         bool handled = false;
-        LRESULT brush = controlColour(reinterpret_cast<HDC>(wp), reinterpret_cast<HWND>(lp), handled);
+        LRESULT brush =
+            controlColour(reinterpret_cast<HDC>(wp), reinterpret_cast<HWND>(lp), handled);
         if (handled) return brush;
         break;
     }
@@ -116,9 +121,7 @@ LRESULT MainWindow::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case kMsgPickHandedOver:
         if (!closed()) handOver(handedOver_);
         return 0;
-    case WM_DROPFILES:
-        onDropFiles(reinterpret_cast<HDROP>(wp));
-        return 0;
+    case WM_DROPFILES: onDropFiles(reinterpret_cast<HDROP>(wp)); return 0;
     case WM_SETCURSOR:
         if (looking_ && LOWORD(lp) == HTCLIENT) {
             SetCursor(LoadCursorA(nullptr, IDC_APPSTARTING));
@@ -179,9 +182,9 @@ void MainWindow::createControls() {
         windows.frame = createChild("BUTTON", g.caption, BS_GROUPBOX, 0,
                                     twipsToRect(absoluteGroupPlace(g), dpi), -1, font);
         if (g.numeral)
-            windows.numeral = createChild("STATIC", g.numeral, SS_CENTER | SS_NOPREFIX, 0,
-                                          twipsToRect(absoluteNumeralPlace(g), dpi), -1,
-                                          numeralFont);
+            windows.numeral =
+                createChild("STATIC", g.numeral, SS_CENTER | SS_NOPREFIX, 0,
+                            twipsToRect(absoluteNumeralPlace(g), dpi), -1, numeralFont);
         groups_.push_back(windows);
     }
 
@@ -200,9 +203,8 @@ void MainWindow::createControls() {
 
         ControlWindows windows;
         if (row.captionPlace == CaptionPlace::Left || row.captionPlace == CaptionPlace::Above) {
-            const DWORD align = row.captionPlace == CaptionPlace::Left
-                                    ? SS_RIGHT | SS_CENTERIMAGE
-                                    : SS_LEFT;
+            const DWORD align =
+                row.captionPlace == CaptionPlace::Left ? SS_RIGHT | SS_CENTERIMAGE : SS_LEFT;
             windows.caption = createChild("STATIC", captionOf(row), align | SS_NOPREFIX, 0,
                                           twipsToRect(captionPlace(row), dpi), -1, font);
         }
@@ -217,14 +219,14 @@ void MainWindow::createControls() {
         case ControlKind::TextBox: {
             DWORD style = ES_AUTOHSCROLL | WS_TABSTOP;
             if (row.look & kLookReadOnly) style |= ES_READONLY;
-            if (row.look & kLookMultiLine) style |= ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL;
+            if (row.look & kLookMultiLine)
+                style |= ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL;
             const DWORD ex = (row.look & kLookNoBorder) ? 0 : WS_EX_CLIENTEDGE;
             c = createChild("EDIT", "", style, ex, place, id, font);
             break;
         }
         case ControlKind::PictureButton:
-            c = createChild("BUTTON", "", BS_PUSHBUTTON | BS_ICON | WS_TABSTOP, 0, place, id,
-                            font);
+            c = createChild("BUTTON", "", BS_PUSHBUTTON | BS_ICON | WS_TABSTOP, 0, place, id, font);
             SendMessageA(c, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(browseIcon));
             break;
         case ControlKind::CheckBox:
@@ -232,8 +234,7 @@ void MainWindow::createControls() {
                             font);
             break;
         case ControlKind::Button:
-            c = createChild("BUTTON", row.caption, BS_PUSHBUTTON | WS_TABSTOP, 0, place, id,
-                            font);
+            c = createChild("BUTTON", row.caption, BS_PUSHBUTTON | WS_TABSTOP, 0, place, id, font);
             break;
         }
         if (row.enabledFrom != EnabledFrom::Start) EnableWindow(c, FALSE);
@@ -309,7 +310,8 @@ LRESULT MainWindow::controlColour(HDC dc, HWND c, bool& handled) {
             // A read-only edit asks as a label does, and would paint grey.
             background = COLOR_WINDOW;
         if (background < 0) return 0;
-        SetTextColor(dc, GetSysColor(background == COLOR_INFOBK ? COLOR_INFOTEXT : COLOR_WINDOWTEXT));
+        SetTextColor(dc,
+                     GetSysColor(background == COLOR_INFOBK ? COLOR_INFOTEXT : COLOR_WINDOWTEXT));
         SetBkColor(dc, GetSysColor(background));
         handled = true;
         return reinterpret_cast<LRESULT>(GetSysColorBrush(background));
@@ -417,9 +419,9 @@ void MainWindow::applyEnabled() {
         if (stage == EnabledFrom::Start) continue;
         bool enabled = stage == EnabledFrom::ClassLookedUp ? classLookedUp_ : scriptBuilt_;
         // They would act on a record whose class is still to come.
-        if (picking_ && (rows[i].action == Action::BuildScript ||
-                         rows[i].action == Action::CreateInstaller ||
-                         rows[i].action == Action::CreateMsi))
+        if (picking_ &&
+            (rows[i].action == Action::BuildScript || rows[i].action == Action::CreateInstaller ||
+             rows[i].action == Action::CreateMsi))
             enabled = false;
         EnableWindow(controls_[i].control, enabled);
     }
@@ -525,21 +527,22 @@ void MainWindow::loadRememberedValues() {
         std::string notices;
         for (const OtherKey& other : read.file.otherKeys)
             notices += (notices.empty() ? "" : "\r\n") + otherKeyNotice(other);
-        services_.prompt.tell(fill(kMsgProjectFileLaterValues, {{"path", path}, {"notices", notices}}));
+        services_.prompt.tell(
+            fill(kMsgProjectFileLaterValues, {{"path", path}, {"notices", notices}}));
     }
     if (read.state == ProjectFileState::Damaged) {
         refreshFields();
-        services_.prompt.tell(kMsgProjectFileUnreadable + path + "\r\n" + read.problem + "\r\n\r\n" +
-                              kMsgProjectFileUsualValues);
+        services_.prompt.tell(kMsgProjectFileUnreadable + path + "\r\n" + read.problem +
+                              "\r\n\r\n" + kMsgProjectFileUsualValues);
     }
 }
 
 void MainWindow::saveProjectFile(const AddinProject& record) {
     const std::string path = projectFilePath(record);
     // Written back in the encoding the file is in now.
-    const ProjectFileText text = formatProjectFile(
-        record, projectFileEncoding(services_.files, path), systemAnsiText(),
-        remembered_.read.file.otherKeys);
+    const ProjectFileText text =
+        formatProjectFile(record, projectFileEncoding(services_.files, path), systemAnsiText(),
+                          remembered_.read.file.otherKeys);
     if (!text.ok) {
         services_.prompt.tell(kMsgProjectFileNotWritten + path + "\r\n" + text.problem);
         return;
@@ -603,12 +606,13 @@ std::optional<std::string> MainWindow::codePageLoss() const {
         std::wstring text(static_cast<size_t>(length) + 1, L'\0');
         text.resize(static_cast<size_t>(GetWindowTextW(field, &text[0], length + 1)));
         BOOL lost = FALSE;
-        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), static_cast<int>(text.size()),
-                            nullptr, 0, nullptr, &lost);
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(),
+                            static_cast<int>(text.size()), nullptr, 0, nullptr, &lost);
         if (!lost) continue;
         // Every text field has its caption among the field names.
         for (const FieldNames::Name& name : windowFieldNames().names)
-            if (name.member == rows[i].member) return name.name + std::string(": ") + kMsgOutsideCodePage;
+            if (name.member == rows[i].member)
+                return name.name + std::string(": ") + kMsgOutsideCodePage;
         return std::string(kMsgOutsideCodePage);
     }
     return std::nullopt;

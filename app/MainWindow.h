@@ -54,12 +54,14 @@ inline constexpr const char* kMsgOneDllAtATime = "Vantrel takes one add-in DLL a
 inline constexpr const char* kMsgNotADll = "This is not a DLL:\r\n";
 inline constexpr const char* kMsgNoSuchFile = "There is no such file:\r\n";
 // The add-in's project file, followed by its path and what is wrong.
-inline constexpr const char* kMsgProjectFileUnreadable = "The add-in's project file could not be read:\r\n";
+inline constexpr const char* kMsgProjectFileUnreadable =
+    "The add-in's project file could not be read:\r\n";
 inline constexpr const char* kMsgProjectFileUsualValues =
     "The usual values are used; the file is left as it is until the next build.";
 inline constexpr const char* kMsgProjectFileLaterValues =
     "The add-in's project file was written by a later version of Vantrel:\r\n{path}\r\n{notices}";
-inline constexpr const char* kMsgProjectFileNotWritten = "The add-in's project file could not be written:\r\n";
+inline constexpr const char* kMsgProjectFileNotWritten =
+    "The add-in's project file could not be written:\r\n";
 
 // Everything the window talks to; all of it outlives the window.
 struct WindowServices {
@@ -70,9 +72,9 @@ struct WindowServices {
     Shell& shell;
     FileDialog& fileDialog;
     AppLifetime& lifetime;
-    std::string exeFolder;  // where the template files may lie
-    RegistryWatch& classesWatch;  // tells the class table when to read again
-    const CaseRules& caseRules;   // how paths are compared
+    std::string exeFolder;            // where the template files may lie
+    RegistryWatch& classesWatch;      // tells the class table when to read again
+    const CaseRules& caseRules;       // how paths are compared
     CommandApprovals& signApprovals;  // the project files' sign commands the user accepted
     // Embeds the registry's class in the DLL (the Registry-free check box).
     std::function<RegistryFreeOutcome(const RegistryFreeRequest&)> makeRegistryFree = nullptr;
@@ -180,11 +182,11 @@ private:
 
     bool refreshing_ = false;
     bool autoFilled_ = false;  // a DLL was chosen: colour the derived fields
-    bool looking_ = false;      // a pick waits for the class table
+    bool looking_ = false;     // a pick waits for the class table
     // Counts the picks: a pick whose number is no longer the last one was
     // replaced by a newer pick while it waited, and its answer is dropped.
     unsigned long pickNumber_ = 0;
-    bool picking_ = false;  // the newest pick has not ended yet
+    bool picking_ = false;        // the newest pick has not ended yet
     bool classLookedUp_ = false;  // EnabledFrom::ClassLookedUp reached
     bool scriptBuilt_ = false;    // EnabledFrom::ScriptBuilt reached
 

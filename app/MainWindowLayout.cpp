@@ -20,14 +20,23 @@ constexpr const char* kFraRegFiles = "fraRegFiles";
 
 constexpr const char* kBrowseTip = "Browse to Source Template";
 
-const BrowseDialog kDllDialog{kTitleSelectDll, kDllFilter, "dll", kOfnHideReadOnly,
-                              "", DialogFolder::Default, &AddinProject::dllPath};
-const BrowseDialog kReadMeDialog{kTitleSelectReadMe, kDocFilter, "",
-                                 kOfnHideReadOnly | kOfnFileMustExist, "Readme.txt",
-                                 DialogFolder::DllFolder, &AddinProject::readmePath};
-const BrowseDialog kLicenceDialog{kTitleSelectLicence, kTextFilter, "txt",
-                                  kOfnHideReadOnly | kOfnFileMustExist, "License.txt",
-                                  DialogFolder::NsisLicences, &AddinProject::licensePath};
+const BrowseDialog kDllDialog{kTitleSelectDll,       kDllFilter, "dll",
+                              kOfnHideReadOnly,      "",         DialogFolder::Default,
+                              &AddinProject::dllPath};
+const BrowseDialog kReadMeDialog{kTitleSelectReadMe,
+                                 kDocFilter,
+                                 "",
+                                 kOfnHideReadOnly | kOfnFileMustExist,
+                                 "Readme.txt",
+                                 DialogFolder::DllFolder,
+                                 &AddinProject::readmePath};
+const BrowseDialog kLicenceDialog{kTitleSelectLicence,
+                                  kTextFilter,
+                                  "txt",
+                                  kOfnHideReadOnly | kOfnFileMustExist,
+                                  "License.txt",
+                                  DialogFolder::NsisLicences,
+                                  &AddinProject::licensePath};
 
 // Room between a caption label and its field, and between a numeral and a label.
 constexpr int kCaptionGap = 60;
@@ -71,6 +80,7 @@ int buttonRowTop() {
 }  // namespace
 
 const std::vector<GroupRow>& groupRows() {
+    // clang-format off
     static const std::vector<GroupRow> rows = stacked({
         {kFraDll, "Addin Dll Properties", nullptr, stackedGroup(2235), "1", {6330, 240, 300, 600}},
         {kFraSelectDll, "Select Add-In Dll", kFraDll, {60, 1380, 6375, 735}, nullptr, {}},
@@ -83,6 +93,7 @@ const std::vector<GroupRow>& groupRows() {
         {kFraRegFiles, "Reg Files for Debugging / Compiling", nullptr, stackedGroup(1155),
          nullptr, {}},
     });
+    // clang-format on
     return rows;
 }
 
@@ -94,6 +105,7 @@ const std::vector<ControlRow>& controlRows() {
     using E = EnabledFrom;
     using A = Action;
     using P = AddinProject;
+    // clang-format off
     static const std::vector<ControlRow> rows = {
         {"lblClassName", K::DisplayLabel, kLookInfoBack, kFraDll, nullptr, C::Left, E::Start,
          "Class Name as Found in the Registry", {1320, 300, 4950, 300}, &P::className},
@@ -186,18 +198,22 @@ const std::vector<ControlRow>& controlRows() {
          "with nothing registered",
          {5700, 30, 1215, 315}, nullptr, A::CheckChanged, nullptr, &P::makeRegistryFree},
     };
+    // clang-format on
     return rows;
 }
 
 const char* captionOf(const ControlRow& row) {
     if (row.caption) return row.caption;
-    const AddinField* field = row.member ? fieldOf(row.member) : row.flag ? fieldOf(row.flag) : nullptr;
+    const AddinField* field = row.member ? fieldOf(row.member)
+                              : row.flag ? fieldOf(row.flag)
+                                         : nullptr;
     return field && field->caption ? field->caption : "";
 }
 
 std::string releasesShown(const AddinProject& p) {
     if (!p.minInventorVersion.empty())
-        return "Inventor versions greater than " + p.minInventorVersion + " (an older project's number)";
+        return "Inventor versions greater than " + p.minInventorVersion +
+               " (an older project's number)";
     const auto range = projectReleases(p);
     if (!range) return "Releases are years, such as 2022";
     return "Inventor " + releaseRangeVersions(*range);

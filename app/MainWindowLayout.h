@@ -96,7 +96,7 @@ struct ControlRow {
     CaptionPlace captionPlace;
     EnabledFrom enabledFrom;
     const char* tooltip;
-    Twips place;  // relative to the group or the buttons' row
+    Twips place;                                  // relative to the group or the buttons' row
     std::string AddinProject::*member = nullptr;  // the text it shows, if any
     Action action = Action::None;
     const BrowseDialog* dialog = nullptr;  // for BrowseDll and BrowseFile
@@ -140,7 +140,8 @@ inline constexpr const char* kTitleSelectReadMe = "Select Read Me File";
 inline constexpr const char* kTitleSelectLicence = "Select License File";
 inline constexpr const char* kDllFilter = "DLL (*.dll) | *.dll";
 inline constexpr const char* kDocFilter =
-    "All Doc (*.Txt,*.Doc,*.PDF)|*.txt;*.doc;*.pdf|Text (*.txt) |*.txt|Doc (*.doc)|*.doc| PDF (*.pdf)|*.pdf|All Files(*.*)|*.*";
+    "All Doc (*.Txt,*.Doc,*.PDF)|*.txt;*.doc;*.pdf|Text (*.txt) |*.txt|Doc (*.doc)|*.doc| PDF "
+    "(*.pdf)|*.pdf|All Files(*.*)|*.*";
 inline constexpr const char* kTextFilter = "Text (*.txt) |*.txt";
 inline constexpr const char* kNsisLicenseFolder = "C:\\Program Files\\NSIS\\Contrib\\Licenses";
 

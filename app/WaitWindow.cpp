@@ -20,9 +20,7 @@ constexpr Twips kStopPlace = {kClientWidth - kMargin - kStopWidth,
 
 }  // namespace
 
-std::string waitText(const std::string& program) {
-    return kMsgWaitingFor + program + kMsgToFinish;
-}
+std::string waitText(const std::string& program) { return kMsgWaitingFor + program + kMsgToFinish; }
 
 WaitWindow* WaitWindow::create(AppLifetime& lifetime, HWND owner, const std::string& program) {
     const Dpi dpi = displayDpi();
@@ -32,8 +30,15 @@ WaitWindow* WaitWindow::create(AppLifetime& lifetime, HWND owner, const std::str
     const POINT corner = centredOver(owner, frame);
 
     auto* self = new WaitWindow(lifetime);
-    if (!self->createWindow(
-            {{kWaitClass}, kWaitTitle, style, exStyle, corner.x, corner.y, frame.cx, frame.cy, owner}))
+    if (!self->createWindow({{kWaitClass},
+                             kWaitTitle,
+                             style,
+                             exStyle,
+                             corner.x,
+                             corner.y,
+                             frame.cx,
+                             frame.cy,
+                             owner}))
         return nullptr;
     self->onCreate(program);
     return self;
@@ -66,9 +71,7 @@ LRESULT WaitWindow::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         // The close box stops the wait; the window goes when the wait ends.
         stopped_ = true;
         return 0;
-    case WM_DESTROY:
-        stop_ = nullptr;
-        return 0;
+    case WM_DESTROY: stop_ = nullptr; return 0;
     }
     return DefWindowProcA(hwnd, msg, wp, lp);
 }

@@ -11,10 +11,11 @@ using namespace window_words;
 
 void WindowNarrator::tellNotices(const TemplateNotices& notices) {
     for (const TemplateNotice& notice : notices)
-        prompt_.tell(fill(notice.problem == TemplateProblem::NotFoundOrEmpty ? kTemplateNotFoundOrEmpty
-                                                                              : kTemplateUnreadable,
-                          {{"path", notice.path}}),
-                     kAppTitle, Icon::Critical);
+        prompt_.tell(
+            fill(notice.problem == TemplateProblem::NotFoundOrEmpty ? kTemplateNotFoundOrEmpty
+                                                                    : kTemplateUnreadable,
+                 {{"path", notice.path}}),
+            kAppTitle, Icon::Critical);
 }
 
 void WindowNarrator::tellFailure(const FileWritten& file, const std::string& shownName) {
@@ -63,13 +64,17 @@ void WindowNarrator::tellScript(const ScriptWrite& write) {
 
 bool WindowNarrator::askEditScript() { return prompt_.yes(kLaunchEditor, kTitleLaunchScript); }
 
-AfterCompile WindowNarrator::tellCompiled(const AddinProject& project, const CompileOutcome& compiled,
-                                          LogViewer& log) {
+AfterCompile WindowNarrator::tellCompiled(const AddinProject& project,
+                                          const CompileOutcome& compiled, LogViewer& log) {
     using End = CompileOutcome::End;
     const LaunchOutcome& launch = compiled.lastRun.outcome;
-    const auto editIf = [](bool yes) { return yes ? AfterCompile::EditScript : AfterCompile::Nothing; };
+    const auto editIf = [](bool yes) {
+        return yes ? AfterCompile::EditScript : AfterCompile::Nothing;
+    };
     switch (compiled.end) {
-    case End::FolderFailed: prompt_.tell(fill(kFolderFailed, {{"folder", project.dllFolder}})); break;
+    case End::FolderFailed:
+        prompt_.tell(fill(kFolderFailed, {{"folder", project.dllFolder}}));
+        break;
     case End::NoCompiler: prompt_.tell(kNoNsis); break;
     case End::CompilerEntryBad: prompt_.tell(kNsisEntryNotAFolder); break;
     case End::CompilerNotRun:
@@ -88,8 +93,8 @@ AfterCompile WindowNarrator::tellCompiled(const AddinProject& project, const Com
     case End::CompileFailed:
         // Shown first and left open: the user reads it while answering.
         if (compiled.logRead)
-            log.show(fill(kLogTitle, {{"log", compilerLogName(project.installerName)}}), compiled.log,
-                     compiled.error.line);
+            log.show(fill(kLogTitle, {{"log", compilerLogName(project.installerName)}}),
+                     compiled.log, compiled.error.line);
         return editIf(prompt_.yes(compilerFailureText(kBuildFailed, compiled.error,
                                                       compilerLogPath(project), compiled.logRead),
                                   kTitleLaunchScript));
@@ -97,7 +102,8 @@ AfterCompile WindowNarrator::tellCompiled(const AddinProject& project, const Com
         prompt_.tell(fill(kNotSigned, {{"installer", installerPath(project)},
                                        {"problem", compiled.signatureProblem}}));
         break;
-    case End::Built: return prompt_.yes(kRunInstaller) ? AfterCompile::RunInstaller : AfterCompile::Nothing;
+    case End::Built:
+        return prompt_.yes(kRunInstaller) ? AfterCompile::RunInstaller : AfterCompile::Nothing;
     }
     return AfterCompile::Nothing;
 }
@@ -112,7 +118,9 @@ void WindowNarrator::bind(InstallerBuildContext& c, const AddinProject& project,
     c.tellCompiled = [this, &project, &log](const CompileOutcome& compiled) {
         return tellCompiled(project, compiled, log);
     };
-    c.tellInstallerNotStarted = [this](const LaunchOutcome& launch) { tellInstallerNotStarted(launch); };
+    c.tellInstallerNotStarted = [this](const LaunchOutcome& launch) {
+        tellInstallerNotStarted(launch);
+    };
 }
 
 }  // namespace vantrel

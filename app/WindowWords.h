@@ -7,7 +7,8 @@ namespace vantrel::window_words {
 // A template beside the program that was not used.
 inline constexpr const char* kTemplateNotFoundOrEmpty =
     "Not Found or Empty file: {path}\r\nusing built in default";
-inline constexpr const char* kTemplateUnreadable = "Failed to open: {path}\r\nusing built in defaults";
+inline constexpr const char* kTemplateUnreadable =
+    "Failed to open: {path}\r\nusing built in defaults";
 
 // A generated file that was not written; {file} is its path, or the
 // script's bare name.

@@ -63,8 +63,12 @@ std::string addinDll(int i) {
     return vantrel::test::imageWithManifest(
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
         "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">"
-        "<assemblyIdentity type=\"win32\" name=\"" + name + "\" version=\"1.0.0.0\"/>"
-        "<file name=\"" + name + ".dll\"><comClass clsid=\"" + guid(i) + "\" threadingModel=\"Apartment\"/></file>"
+        "<assemblyIdentity type=\"win32\" name=\"" +
+        name +
+        "\" version=\"1.0.0.0\"/>"
+        "<file name=\"" +
+        name + ".dll\"><comClass clsid=\"" + guid(i) +
+        "\" threadingModel=\"Apartment\"/></file>"
         "</assembly>\r\n");
 }
 
@@ -115,17 +119,20 @@ int main() {
                 folders.push_back(folder);
     Timer fillTimer;
     for (int i = 0; i < kAddins; ++i) {
-        const std::string folder = folders[i % folders.size()].path + "\\BenchAddin" + std::to_string(i);
+        const std::string folder =
+            folders[i % folders.size()].path + "\\BenchAddin" + std::to_string(i);
         write(folder + "\\Bench" + std::to_string(i) + ".dll", addinDll(i));
-        write(folder + "\\Bench" + std::to_string(i) + ".addin",
-              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Addin Type=\"Standard\">\r\n<ClassId>" + guid(i) +
-                  "</ClassId><ClientId>" + guid(i) + "</ClientId><DisplayName>Bench " + std::to_string(i) +
-                  "</DisplayName><Assembly>Bench" + std::to_string(i) +
-                  ".dll</Assembly><LoadOnStartUp>1</LoadOnStartUp>"
-                  "<SupportedSoftwareVersionGreaterThan>25..</SupportedSoftwareVersionGreaterThan></Addin>\r\n");
+        write(
+            folder + "\\Bench" + std::to_string(i) + ".addin",
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Addin Type=\"Standard\">\r\n<ClassId>" +
+                guid(i) + "</ClassId><ClientId>" + guid(i) + "</ClientId><DisplayName>Bench " +
+                std::to_string(i) + "</DisplayName><Assembly>Bench" + std::to_string(i) +
+                ".dll</Assembly><LoadOnStartUp>1</LoadOnStartUp>"
+                "<SupportedSoftwareVersionGreaterThan>25..</SupportedSoftwareVersionGreaterThan></"
+                "Addin>\r\n");
     }
-    std::printf("wrote %d add-ins into %zu folders of %zu releases in %.0f ms\n", kAddins, folders.size(),
-                releases.size(), fillTimer.ms());
+    std::printf("wrote %d add-ins into %zu folders of %zu releases in %.0f ms\n", kAddins,
+                folders.size(), releases.size(), fillTimer.ms());
 
     StdFileSystem files;
     WinRegistry registry;

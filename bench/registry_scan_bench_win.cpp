@@ -99,7 +99,8 @@ void fill() {
         setDefault(name + "\\CLSID", clsid);
         char server[64];
         if (i % 10 == 1) {
-            std::snprintf(server, sizeof server, "\"C:\\BenchServers\\server%05d.exe\" /automation", i);
+            std::snprintf(server, sizeof server, "\"C:\\BenchServers\\server%05d.exe\" /automation",
+                          i);
             setDefault("CLSID\\" + clsid + "\\LocalServer32", server);
         } else if (i % 10 == 2) {
             setDefault("CLSID\\" + clsid + "\\InProcServer32", "mscoree.dll");
@@ -195,8 +196,8 @@ unsigned floorReads(const std::vector<std::string>& clsidKeys) {
 // The folder views a file dialog leaves behind: values below the shell's
 // Bags key, in a bag of its own for each run.
 void writeShellBags(int run) {
-    const std::string path = std::string(kShellBags) + "\\" + std::to_string(kFirstBag + run) +
-                             "\\Shell";
+    const std::string path =
+        std::string(kShellBags) + "\\" + std::to_string(kFirstBag + run) + "\\Shell";
     HKEY key;
     if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
                         nullptr) != ERROR_SUCCESS)
@@ -271,8 +272,8 @@ double showWindow(bool classNamesFirst) {
 }
 
 struct WindowTimes {
-    double worker = 1e300;      // the class names read on the worker
-    double windowFirst = 1e300; // the class names read before the window shows
+    double worker = 1e300;       // the class names read on the worker
+    double windowFirst = 1e300;  // the class names read before the window shows
 };
 
 void timeWindow(WindowTimes& best, int runs) {
@@ -352,9 +353,15 @@ int main() {
     // Each pair in both orders, so neither side always runs first.
     for (int run = 0; run < kRuns; ++run) {
         if (run % 2 == 0) {
-            enumFloor(); load(); readFloor(); match();
+            enumFloor();
+            load();
+            readFloor();
+            match();
         } else {
-            load(); enumFloor(); match(); readFloor();
+            load();
+            enumFloor();
+            match();
+            readFloor();
         }
     }
 
@@ -420,7 +427,7 @@ int main() {
     std::printf("%-44s %9.1f ms\n", "window shown, stock registry", emptyRegistry.worker);
     printRatio("window shown, classes read after it", filled.worker, emptyRegistry.worker,
                "  ratio to the stock registry");
-    printRatio("window shown, class names read before it", filled.windowFirst,
-               emptyRegistry.worker, "  ratio to the stock registry");
+    printRatio("window shown, class names read before it", filled.windowFirst, emptyRegistry.worker,
+               "  ratio to the stock registry");
     return 0;
 }

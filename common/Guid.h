@@ -15,7 +15,8 @@ enum class GuidForms {
 
 // "{" upper case with hyphens "}" for a GUID in one of the forms, blanks and
 // line ends around it ignored; nullopt for anything else.
-std::optional<std::string> registryGuid(std::string_view text, GuidForms forms = GuidForms::Registry);
+std::optional<std::string> registryGuid(std::string_view text,
+                                        GuidForms forms = GuidForms::Registry);
 
 // Exactly "{" 8-4-4-4-12 hex digits "}", either letter case, nothing around it.
 bool isBracedGuid(std::string_view text);

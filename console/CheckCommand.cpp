@@ -125,7 +125,8 @@ int runCheck(const CheckOptions& options, CheckServices& s) {
             }
             const std::string name(fileNameOf(path));
             const std::string base = name.substr(0, name.size() - 4);
-            const std::string addinPath = joinFolder(folder, "Autodesk." + base + ".Inventor.addin");
+            const std::string addinPath =
+                joinFolder(folder, "Autodesk." + base + ".Inventor.addin");
             notWritten[addinPath] = *text;
             checked.push_back(checker.checkAddin(addinPath, &*text));
         }
@@ -155,9 +156,11 @@ int runCheck(const CheckOptions& options, CheckServices& s) {
             if (result.empty()) continue;
             for (ReleaseVerdict& verdict : addin.releases) {
                 if (result == "created") {
-                    verdict.notes.push_back({"activated", "its class was created from the DLL's manifest", dll});
+                    verdict.notes.push_back(
+                        {"activated", "its class was created from the DLL's manifest", dll});
                 } else {
-                    verdict.reasons.push_back({"activation", "its class could not be created: " + result, dll});
+                    verdict.reasons.push_back(
+                        {"activation", "its class could not be created: " + result, dll});
                     verdict.verdict = Verdict::WillNotLoad;
                 }
             }

@@ -58,7 +58,8 @@ struct CheckServices {
 
 int runCheck(const CheckOptions& options, CheckServices& services);
 
-inline constexpr const char* kCheckUsage = " --check [PATH] [--release YEAR]... [--json] [--activate]";
+inline constexpr const char* kCheckUsage =
+    " --check [PATH] [--release YEAR]... [--json] [--activate]";
 inline constexpr const char* kCheckHelp =
     "\nWill it load? (see the README's table of reasons)\n"
     "  --check [PATH]          check an .addin, a DLL (its .addin beside it, or the one\n"
@@ -76,6 +77,7 @@ inline constexpr const char* kMsgNoSuchPath = "there is no such file or folder: 
 inline constexpr const char* kMsgNoAddinForDll =
     "neither an .addin beside the DLL names it nor does the DLL declare an add-in class: ";
 inline constexpr const char* kMsgNotAddinOrDll = "this is no .addin file, DLL or folder: ";
-inline constexpr const char* kMsgBadRelease = " needs a release year from 2013 to 2027 (2025, or 2025.5): ";
+inline constexpr const char* kMsgBadRelease =
+    " needs a release year from 2013 to 2027 (2025, or 2025.5): ";
 
 }  // namespace vantrel

@@ -63,8 +63,8 @@ std::optional<std::string> addinFor(FileSystem& files, Bits windows, const std::
     project.serverPath = dll;
     project.registryFree = true;
     project.menuName = project.dllBaseName;
-    const ProjectFileRead read = readProjectFile(files, projectFilePath(project), project.dllFolder,
-                                                 systemAnsiText());
+    const ProjectFileRead read =
+        readProjectFile(files, projectFilePath(project), project.dllFolder, systemAnsiText());
     if (read.state == ProjectFileState::Read) applyProjectFile(read.file, project);
     CapturingFiles capture(files);
     // The template's notices are not the check's business.
@@ -82,13 +82,15 @@ std::string activateInChild(const std::string& dll, const std::string& classId) 
     StdFileSystem files;
     if (!files.readAll(dll, image)) return std::string();
     const PeInfo pe = readPe(image);
-    if (pe.dotNet || readDeclaration(image, splitPath(dll).file).source != DeclarationSource::EmbeddedManifest)
+    if (pe.dotNet ||
+        readDeclaration(image, splitPath(dll).file).source != DeclarationSource::EmbeddedManifest)
         return std::string();
-    std::string command = quoted(programPath()) + " " + kActivationChild + " " +
-                          quoted(dll) + " " + quoted(classId);
+    std::string command =
+        quoted(programPath()) + " " + kActivationChild + " " + quoted(dll) + " " + quoted(classId);
     char temp[MAX_PATH] = "";
     char outFile[MAX_PATH] = "";
-    if (!GetTempPathA(MAX_PATH, temp) || !GetTempFileNameA(temp, "vnt", 0, outFile)) return "no temporary file";
+    if (!GetTempPathA(MAX_PATH, temp) || !GetTempFileNameA(temp, "vnt", 0, outFile))
+        return "no temporary file";
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE out = CreateFileA(outFile, GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_TEMPORARY, nullptr);
@@ -107,7 +109,8 @@ std::string activateInChild(const std::string& dll, const std::string& classId) 
         if (WaitForSingleObject(process.hProcess, kActivationMilliseconds) == WAIT_TIMEOUT) {
             TerminateProcess(process.hProcess, 1);
             WaitForSingleObject(process.hProcess, 5000);
-            result = "it did not return within " + std::to_string(kActivationMilliseconds / 1000) + " seconds";
+            result = "it did not return within " + std::to_string(kActivationMilliseconds / 1000) +
+                     " seconds";
         }
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
@@ -142,8 +145,9 @@ int activationChild(const std::string& dll, const std::string& classId) {
     std::wstring wide(classId.begin(), classId.end());
     HRESULT hr = CLSIDFromString(&wide[0], &clsid);
     IUnknown* object = nullptr;
-    if (SUCCEEDED(hr)) hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                                             reinterpret_cast<void**>(&object));
+    if (SUCCEEDED(hr))
+        hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                              reinterpret_cast<void**>(&object));
     if (SUCCEEDED(hr)) {
         object->Release();
         std::cout << "created\n";

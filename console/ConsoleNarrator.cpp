@@ -63,9 +63,7 @@ std::optional<FileWritten> ConsoleNarrator::tellManifest(const ManifestOutcome& 
     switch (outcome.end) {
     case ManifestWritten::NotNeeded: break;
     case ManifestWritten::Written: tellWrote(outcome.file.path); break;
-    case ManifestWritten::Failed:
-        tellFailure(outcome.file, outcome.file.path);
-        return outcome.file;
+    case ManifestWritten::Failed: tellFailure(outcome.file, outcome.file.path); return outcome.file;
     }
     return std::nullopt;
 }
@@ -78,7 +76,8 @@ void ConsoleNarrator::tellScript(const ScriptWrite& write) {
 }
 
 int ConsoleNarrator::cannotWrite(const FileWritten& failed) {
-    err_ << fill(kCannotWrite, {{"program", program_}, {"path", failed.path}, {"reason", failed.reason}})
+    err_ << fill(kCannotWrite,
+                 {{"program", program_}, {"path", failed.path}, {"reason", failed.reason}})
          << "\n";
     return kExitFile;
 }
@@ -106,7 +105,8 @@ std::string ConsoleNarrator::toolEnd(const ProgramRun& run, unsigned long timeou
     if (run.outcome.problem == LaunchProblem::WindowClosed)
         return fill(kMsgToolInterrupted, {{"program", run.program}});
     if (run.started)
-        return fill(kMsgToolFailed, {{"program", run.program}, {"code", std::to_string(run.exitCode)}});
+        return fill(kMsgToolFailed,
+                    {{"program", run.program}, {"code", std::to_string(run.exitCode)}});
     if (run.outcome.problem == LaunchProblem::Declined)
         return fill(kMsgToolDeclined, {{"program", run.program}});
     if (run.outcome.systemText.empty()) return fill(kMsgToolNotStarted, {{"program", run.program}});
@@ -160,7 +160,8 @@ int ConsoleNarrator::tellCompiled(const AddinProject& project, const CompileOutc
     case End::CompileFailed: {
         if (compiled.logRead) {
             const std::string log = plainLines(compiled.log);
-            err_ << fill(kLogTitle, {{"log", compilerLogName(project.installerName)}}) << "\n" << log;
+            err_ << fill(kLogTitle, {{"log", compilerLogName(project.installerName)}}) << "\n"
+                 << log;
             if (!log.empty() && log.back() != '\n') err_ << "\n";
         }
         declined(compilerFailureText(kBuildFailed, compiled.error, logPath, compiled.logRead));
@@ -168,7 +169,8 @@ int ConsoleNarrator::tellCompiled(const AddinProject& project, const CompileOutc
         const std::string failure =
             run.outcome.problem == LaunchProblem::TimedOut ? toolEnd(run, timeoutSeconds)
             : run.exitCode != 0
-                ? fill(kMsgToolFailed, {{"program", run.program}, {"code", std::to_string(run.exitCode)}})
+                ? fill(kMsgToolFailed,
+                       {{"program", run.program}, {"code", std::to_string(run.exitCode)}})
                 : fill(kMsgToolWroteNo, {{"program", run.program}, {"installer", installer}});
         error(fill(kMsgWithItsLog, {{"failure", failure}, {"log", logPath}}));
         return kExitTool;

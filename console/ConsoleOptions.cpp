@@ -20,9 +20,9 @@ struct Option {
     // Options that set the same thing share a slot, so that they cannot
     // contradict each other.
     const char* slot = nullptr;
-    bool path = false;  // a file path, made absolute
+    bool path = false;                 // a file path, made absolute
     const char* projectKey = nullptr;  // the project file's key it gives a value for
-    bool repeatable = false;  // each use adds a value
+    bool repeatable = false;           // each use adds a value
 };
 
 struct Section {
@@ -40,9 +40,10 @@ std::vector<Option> fieldOptions(HelpSection section) {
         const bool repeatable = f.kind == FieldKind::Builds;
         if (f.flag) {
             const auto member = f.flag;
-            options.push_back({f.option, nullptr, f.help,
-                               [member](ConsoleOptions& o, const std::string&) { o.project.*member = true; },
-                               slot, false, f.key});
+            options.push_back(
+                {f.option, nullptr, f.help,
+                 [member](ConsoleOptions& o, const std::string&) { o.project.*member = true; },
+                 slot, false, f.key});
             if (f.offOption)
                 options.push_back(
                     {f.offOption, nullptr, f.offHelp,
@@ -59,7 +60,8 @@ std::vector<Option> fieldOptions(HelpSection section) {
             set = [member](ConsoleOptions& o, const std::string& v) { o.project.*member = v; };
         }
         options.push_back({f.option, f.meta, f.help, set, slot, path, f.key, repeatable});
-        if (f.alias) options.push_back({f.alias, f.meta, nullptr, set, slot, path, f.key, repeatable});
+        if (f.alias)
+            options.push_back({f.alias, f.meta, nullptr, set, slot, path, f.key, repeatable});
     }
     return options;
 }
@@ -72,8 +74,7 @@ const std::vector<Section>& sections() {
          {
              {kProjectOption, "FILE", "read it instead of <name>.vantrel beside the DLL",
               [](ConsoleOptions& o, const std::string& v) { o.projectFile = v; }, nullptr, true},
-             {"--save-project", nullptr,
-              "write the values used to it after a successful run",
+             {"--save-project", nullptr, "write the values used to it after a successful run",
               [](ConsoleOptions& o, const std::string&) { o.saveProject = true; }},
          }},
         {"What to do (none of these: --write-reg and --compile)",
@@ -91,7 +92,8 @@ const std::vector<Section>& sections() {
          }},
         {"The window's questions (never asked; the answer is no unless given)",
          {
-             {"--register", nullptr, "register the DLL when neither the registry nor the DLL knows its class",
+             {"--register", nullptr,
+              "register the DLL when neither the registry nor the DLL knows its class",
               [](ConsoleOptions& o, const std::string&) { o.registerDll = true; }},
              {"--merge", nullptr,
               "merge the registration file into the registry with regedit, and wait for it",
@@ -101,9 +103,7 @@ const std::vector<Section>& sections() {
          {
              {kTimeoutOption, "SECONDS",
               "end regsvr32, regedit or makensis when it runs longer (600; 0: no limit)",
-              [](ConsoleOptions& o, const std::string& v) {
-                  o.timeoutSeconds = std::stoul(v);
-              }},
+              [](ConsoleOptions& o, const std::string& v) { o.timeoutSeconds = std::stoul(v); }},
          }},
     };
     return table;
@@ -167,10 +167,9 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args,
         }
 
         // At most a day, in digits only.
-        if (name == kTimeoutOption &&
-            (value.empty() || value.size() > 5 ||
-             value.find_first_not_of("0123456789") != std::string::npos ||
-             std::stoul(value) > 86400))
+        if (name == kTimeoutOption && (value.empty() || value.size() > 5 ||
+                                       value.find_first_not_of("0123456789") != std::string::npos ||
+                                       std::stoul(value) > 86400))
             return failure(name + kMsgNeedsSeconds);
 
         if (name == kBuildOption) {
@@ -194,7 +193,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args,
             if (value.empty()) return failure(std::string(kDllOption) + kMsgNeedsValue);
             option->set(options, fullPath(value));
         }
-    if (seen.find(kDllOption) == seen.end()) return failure(std::string(kDllOption) + kMsgIsRequired);
+    if (seen.find(kDllOption) == seen.end())
+        return failure(std::string(kDllOption) + kMsgIsRequired);
     deriveNames(options.project);
     for (const auto& [option, value] : given)
         if (std::string(option->name) == kBuildOption) {

@@ -63,8 +63,9 @@ struct ParsedCommandLine {
 // its meaning there.
 ParsedCommandLine parseCommandLine(
     const std::vector<std::string>& args,
-    const std::function<std::string(const std::string&)>& fullPath =
-        [](const std::string& path) { return path; });
+    const std::function<std::string(const std::string&)>& fullPath = [](const std::string& path) {
+        return path;
+    });
 
 std::string usageLine(const std::string& program);
 

@@ -143,17 +143,23 @@ public:
     // signSource: where the sign command came from, said before it runs.
     ConsoleSteps(const ConsoleOptions& options, ConsoleServices& s, const RunSources& sources,
                  std::string signSource)
-        : options_(options), s_(s), sources_(sources), signSource_(std::move(signSource)),
-          files_(s.files), project_(options.project), prompt_(s.err),
-          narrator_(s.out, s.err, s.program), me_(s.program + ": ") {}
+        : options_(options),
+          s_(s),
+          sources_(sources),
+          signSource_(std::move(signSource)),
+          files_(s.files),
+          project_(options.project),
+          prompt_(s.err),
+          narrator_(s.out, s.err, s.program),
+          me_(s.program + ": ") {}
 
     // upgradeCode: the one the Windows Installer package carries, when one was built.
     int run(std::string& upgradeCode) {
         using Step = int (ConsoleSteps::*)();
-        static const Step before[] = {&ConsoleSteps::readInputs, &ConsoleSteps::checkValues,
-                                      &ConsoleSteps::checkOutputs, &ConsoleSteps::findClass,
-                                      &ConsoleSteps::checkWithClass,
-                                      &ConsoleSteps::makeRegistryFree};
+        static const Step before[] = {
+            &ConsoleSteps::readInputs,     &ConsoleSteps::checkValues,
+            &ConsoleSteps::checkOutputs,   &ConsoleSteps::findClass,
+            &ConsoleSteps::checkWithClass, &ConsoleSteps::makeRegistryFree};
         for (const Step step : before)
             if (const int code = (this->*step)(); code != kExitOk) return code;
         if (options_.writeReg)
@@ -163,7 +169,8 @@ public:
         if (!options_.writeScript && !options_.compile) return kExitOk;
         NsiScriptWriter scriptWriter(files_, s_.exeFolder, s_.defaultNsiTemplate,
                                      s_.defaultNetNsiTemplate);
-        InstallerBuildContext context{scriptWriter, files_, s_.registry, s_.launcher, shell_, prompt_};
+        InstallerBuildContext context{scriptWriter, files_, s_.registry,
+                                      s_.launcher,  shell_, prompt_};
         context.tellScript = [this](const ScriptWrite& written) { narrator_.tellScript(written); };
         if (const int code = writeScript(context); code != kExitOk) return code;
         return options_.compile ? compile() : kExitOk;
@@ -222,9 +229,9 @@ private:
         const BuildFiles buildSet = buildFiles(
             project_, sources_.projectPath, options_.saveProject, templatePaths(s_.exeFolder),
             [&](std::string AddinProject::*member) { return sources_.sourceOf(member); });
-        const auto problem = buildFilesProblem(buildSet, project_.dllFolder, [&](std::string_view path) {
-            return foldCase(path, s_.caseRules);
-        });
+        const auto problem =
+            buildFilesProblem(buildSet, project_.dllFolder,
+                              [&](std::string_view path) { return foldCase(path, s_.caseRules); });
         return problem ? fileFailure({problem->what, problem->reason}) : kExitOk;
     }
 
@@ -246,7 +253,8 @@ private:
             if (run.failed()) return toolFailure(run);
         if (match.end == ClassMatch::End::Declined) return toolFailure(match.declined);
         for (const ProgramRun& run : match.registrations)
-            s_.out << fill(kOutRegistered, {{"dll", project_.dllPath}, {"program", run.program}}) << "\n";
+            s_.out << fill(kOutRegistered, {{"dll", project_.dllPath}, {"program", run.program}})
+                   << "\n";
         if (!match.found()) {
             // RegAsm cannot register a .NET (Core) assembly: no hint for it.
             const bool registrable = !(project_.dllIsDotNet && project_.declaration.netCore);
@@ -279,7 +287,8 @@ private:
         const std::string threading = s_.registry.queryText(
             RegRoot::ClassesRoot, "CLSID\\" + project_.clsid + "\\InprocServer32", "ThreadingModel",
             tools.view);
-        const RegistryFreeOutcome made = s_.makeRegistryFree(registryFreeRequest(project_, threading));
+        const RegistryFreeOutcome made =
+            s_.makeRegistryFree(registryFreeRequest(project_, threading));
         const std::string message = registryFreeMessage(project_.dllPath, project_.clsid, made);
         if (!made.changed() && made.end != RegistryFreeEnd::AlreadyDeclared) {
             s_.err << me_ << message << "\n";
@@ -313,8 +322,8 @@ private:
                                kStyleMinimizedFocus, Elevation::AsManifested);
             if (!merge->started) prompt_.tell(notStartedMessage(kMsgRegeditFailed, merge->outcome));
         };
-        std::optional<FileWritten> failure = narrator_.tellRegFiles(
-            writer.writeRegFiles(project_, project_.regFilePath, project_.unregFilePath, offerMerge));
+        std::optional<FileWritten> failure = narrator_.tellRegFiles(writer.writeRegFiles(
+            project_, project_.regFilePath, project_.unregFilePath, offerMerge));
         // As Build Script does: an add-in that Inventor loads unregistered
         // also gets the manifest it is loaded from; any other gets none.
         const std::optional<FileWritten> manifestFailure =
@@ -327,7 +336,8 @@ private:
         if (failure) return narrator_.cannotWrite(*failure);
         if (merge && merge->failed()) return toolFailure(*merge);
         if (merge)
-            s_.out << fill(kOutMerged, {{"file", project_.regFilePath}, {"program", merge->program}})
+            s_.out << fill(kOutMerged,
+                           {{"file", project_.regFilePath}, {"program", merge->program}})
                    << "\n";
         return kExitOk;
     }
@@ -364,7 +374,8 @@ private:
         narrator_.tellNoEditor();
         // The checkout is trusted as the command line is, but what runs is said.
         if (!makensisSignOptions(project_.signCommand).arguments.empty()) saySigning();
-        const CompileOutcome compiled = compileInstaller(project_, files_, s_.registry, s_.launcher);
+        const CompileOutcome compiled =
+            compileInstaller(project_, files_, s_.registry, s_.launcher);
         return narrator_.tellCompiled(project_, compiled, s_.timeoutSeconds);
     }
 
@@ -407,15 +418,17 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
             s.out << "  " << otherKeyNotice(other) << "\n";
         break;
     case ProjectFileState::Damaged:
-        s.err << me << fill(kMsgFileFailure, {{"what", fill(kMsgCannotRead, {{"path", projectPath}})},
-                                              {"reason", read.problem}})
+        s.err << me
+              << fill(kMsgFileFailure, {{"what", fill(kMsgCannotRead, {{"path", projectPath}})},
+                                        {"reason", read.problem}})
               << "\n";
         return kExitFile;
     case ProjectFileState::Missing:
         // --save-project makes the file --project names.
         if (given && !options.saveProject) {
-            s.err << me << fill(kMsgFileFailure, {{"what", fill(kMsgCannotRead, {{"path", projectPath}})},
-                                                  {"reason", kMsgNotThere}})
+            s.err << me
+                  << fill(kMsgFileFailure, {{"what", fill(kMsgCannotRead, {{"path", projectPath}})},
+                                            {"reason", kMsgNotThere}})
                   << "\n";
             return kExitFile;
         }
@@ -428,8 +441,9 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
     }
 
     const RunSources sources(projectPath, read.file,
-                             remembered.from == RememberedFrom::ProjectFile ? remembered.set
-                                                                           : std::vector<const AddinField*>(),
+                             remembered.from == RememberedFrom::ProjectFile
+                                 ? remembered.set
+                                 : std::vector<const AddinField*>(),
                              options.givenKeys);
     const bool signGiven = options.givenKeys.count(keyOf(&AddinProject::signCommand)) > 0;
     std::string upgradeCode;
@@ -441,15 +455,17 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
     const ProjectFileText text =
         formatProjectFile(project, read.encoding, s.ansi, read.file.otherKeys);
     if (!text.ok) {
-        s.err << me << fill(kMsgFileFailure, {{"what", fill(kMsgCannotWrite, {{"path", projectPath}})},
-                                              {"reason", text.problem}})
+        s.err << me
+              << fill(kMsgFileFailure, {{"what", fill(kMsgCannotWrite, {{"path", projectPath}})},
+                                        {"reason", text.problem}})
               << "\n";
         return kExitFile;
     }
     const WriteOutcome written = s.files.writeWhole(projectPath, text.text);
     if (!written.ok()) {
-        s.err << me << fill(kMsgFileFailure, {{"what", fill(kMsgCannotWrite, {{"path", projectPath}})},
-                                              {"reason", written.reason}})
+        s.err << me
+              << fill(kMsgFileFailure, {{"what", fill(kMsgCannotWrite, {{"path", projectPath}})},
+                                        {"reason", written.reason}})
               << "\n";
         return kExitFile;
     }

@@ -42,8 +42,8 @@ struct ConsoleServices {
     FileSystem& files;
     Registry& registry;
     Launcher& launcher;
-    std::ostream& out;  // progress
-    std::ostream& err;  // the window's messages and the reasons of a failure
+    std::ostream& out;      // progress
+    std::ostream& err;      // the window's messages and the reasons of a failure
     std::string program;    // the name the error lines start with
     std::string exeFolder;  // where template files may lie
     CodePage codePage;

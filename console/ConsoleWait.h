@@ -25,8 +25,9 @@ class ConsoleWait : public WaitUi {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
     // timeoutSeconds 0 waits without end.
-    ConsoleWait(std::ostream& out, unsigned long timeoutSeconds,
-                Clock clock = [] { return std::chrono::steady_clock::now(); });
+    ConsoleWait(
+        std::ostream& out, unsigned long timeoutSeconds,
+        Clock clock = [] { return std::chrono::steady_clock::now(); });
 
     void begin(const std::string& program) override;
     State pump() override;

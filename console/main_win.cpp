@@ -97,15 +97,14 @@ int main(int argc, char** argv) {
     case vantrel::ConsoleRequest::Version: {
         const std::string version = vantrel::programVersion();
         if (version.empty()) {
-            std::cerr << program << vantrel::kMsgCannotReadVersion << exe << ": "
-                      << systemError() << "\n";
+            std::cerr << program << vantrel::kMsgCannotReadVersion << exe << ": " << systemError()
+                      << "\n";
             return vantrel::kExitFile;
         }
         std::cout << program << " " << version << "\n";
         return vantrel::kExitOk;
     }
-    case vantrel::ConsoleRequest::Run:
-        break;
+    case vantrel::ConsoleRequest::Run: break;
     }
     // Refused as the window's build check refuses it, before anything is done.
     const int lost = argumentOutsideCodePage();

@@ -13,8 +13,8 @@ bool RegistryCommandApprovals::accepted(const std::string& file, const std::stri
         size == 0)
         return false;
     std::string stored(size, '\0');
-    if (RegGetValueA(HKEY_CURRENT_USER, key_.c_str(), file.c_str(), RRF_RT_REG_SZ, nullptr, &stored[0],
-                     &size) != ERROR_SUCCESS)
+    if (RegGetValueA(HKEY_CURRENT_USER, key_.c_str(), file.c_str(), RRF_RT_REG_SZ, nullptr,
+                     &stored[0], &size) != ERROR_SUCCESS)
         return false;
     stored.resize(size ? size - 1 : 0);  // the size counts the closing NUL
     return stored == command;

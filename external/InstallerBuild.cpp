@@ -10,7 +10,6 @@ namespace vantrel {
 
 namespace {
 
-
 const char* signProblemText(SignCommandProblem problem) {
     switch (problem) {
     case SignCommandProblem::NoFileMark: return kMsgSignNoFileMark;
@@ -64,7 +63,8 @@ InstallerBuildOutcome buildInstaller(const AddinProject& project, InstallerBuild
         return outcome;
     }
     outcome.compiled = compileInstaller(project, c.files, c.registry, c.launcher);
-    const AfterCompile next = c.tellCompiled ? c.tellCompiled(*outcome.compiled) : AfterCompile::Nothing;
+    const AfterCompile next =
+        c.tellCompiled ? c.tellCompiled(*outcome.compiled) : AfterCompile::Nothing;
     if (next == AfterCompile::EditScript) c.shell.open(installerScriptPath(project));
     if (next == AfterCompile::RunInstaller) {
         ProgramStart start;

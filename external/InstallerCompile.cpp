@@ -15,7 +15,6 @@ constexpr const char* kNsisKey = "SOFTWARE\\NSIS";
 // SW_HIDE: makensis writes to its log, so its console would only flash up.
 constexpr int kStyleHidden = 0;
 
-
 // makensis runs in the DLL's folder: the script names the DLL and the
 // installer relative to its own folder. A DLL given without a folder already
 // lies in the current one.
@@ -40,7 +39,8 @@ void dropEndedBuild(const AddinProject& project, const ProgramRun& run, FileSyst
     std::string log;
     files.readAll(compilerLogPath(project), log);
     if (!log.empty() && log.back() != '\n') log += "\r\n";
-    files.writeWhole(compilerLogPath(project), log + "Vantrel: " + run.program + kLogEndedBefore + "\r\n");
+    files.writeWhole(compilerLogPath(project),
+                     log + "Vantrel: " + run.program + kLogEndedBefore + "\r\n");
 }
 
 // A DLL's folder that makensis cannot start in ends the build before it begins.
@@ -86,8 +86,8 @@ bool compilerSigns(const std::string& makensis, const AddinProject& project, Fil
 
 }  // namespace
 
-CompileOutcome compileInstaller(const AddinProject& project, FileSystem& files,
-                                Registry& registry, Launcher& launcher) {
+CompileOutcome compileInstaller(const AddinProject& project, FileSystem& files, Registry& registry,
+                                Launcher& launcher) {
     using End = CompileOutcome::End;
     CompileOutcome outcome;
     const std::string installer = installerPath(project);
@@ -104,9 +104,9 @@ CompileOutcome compileInstaller(const AddinProject& project, FileSystem& files,
     }
     // The value is read as text whatever its type: a number stored there
     // reads as a few raw bytes, which the shell would call an invalid name.
-    const bool controlCharacter =
-        std::any_of(nsisFolder.begin(), nsisFolder.end(),
-                    [](char ch) { return static_cast<unsigned char>(ch) < 0x20; });
+    const bool controlCharacter = std::any_of(nsisFolder.begin(), nsisFolder.end(), [](char ch) {
+        return static_cast<unsigned char>(ch) < 0x20;
+    });
     if (controlCharacter || nsisFolder.find_first_of("\\/") == std::string::npos) {
         outcome.end = End::CompilerEntryBad;
         return outcome;

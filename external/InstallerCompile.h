@@ -51,7 +51,7 @@ inline constexpr const char* kLogEndedBefore =
 // A build that was stopped, timed out or cut short by a closed window keeps
 // no installer, and its log says so; a signed build is a whole signed
 // program or is not kept either.
-CompileOutcome compileInstaller(const AddinProject& project, FileSystem& files,
-                                Registry& registry, Launcher& launcher);
+CompileOutcome compileInstaller(const AddinProject& project, FileSystem& files, Registry& registry,
+                                Launcher& launcher);
 
 }  // namespace vantrel

@@ -220,7 +220,7 @@ void pumpWithoutInput() {
     }
 }
 
-std::string folderFrom(UINT (WINAPI *query)(LPSTR, UINT)) {
+std::string folderFrom(UINT(WINAPI* query)(LPSTR, UINT)) {
     char buffer[MAX_PATH + 1] = {};
     UINT n = query(buffer, sizeof buffer);
     if (n == 0 || n >= sizeof buffer) return std::string();
@@ -300,8 +300,7 @@ bool WinLauncher::wait(const ProgramStart& start, ProgramRun& run) {
 
 std::string WinLauncher::folder(ToolFolder which) {
     switch (which) {
-    case ToolFolder::System:
-        break;
+    case ToolFolder::System: break;
     case ToolFolder::SysWow64: {
         // 32-bit Windows has no WOW64 folder: its system folder is the 32-bit one.
         const std::string wow64 = folderFrom(GetSystemWow64DirectoryA);
@@ -311,8 +310,7 @@ std::string WinLauncher::folder(ToolFolder which) {
     case ToolFolder::Sysnative:
         // Seen only by 32-bit programs on 64-bit Windows: the real system folder.
         return folderFrom(GetWindowsDirectoryA) + "\\Sysnative";
-    case ToolFolder::Windows:
-        return folderFrom(GetWindowsDirectoryA);
+    case ToolFolder::Windows: return folderFrom(GetWindowsDirectoryA);
     case ToolFolder::DotNet32:
     case ToolFolder::DotNet64: {
         // Empty when that framework is not installed.

@@ -32,8 +32,10 @@ const char* stepWords(MsiStep step) {
 
 std::string stepSentence(const MsiWriteResult& result) {
     std::string words = stepWords(result.step);
-    if (result.step == MsiStep::Tables) words += result.detail + " failed";
-    else if (!result.detail.empty()) words += " (" + result.detail + ")";
+    if (result.step == MsiStep::Tables)
+        words += result.detail + " failed";
+    else if (!result.detail.empty())
+        words += " (" + result.detail + ")";
     if (!result.reason.empty()) words += ": " + result.reason;
     return words;
 }
@@ -60,7 +62,8 @@ std::vector<MsiFile> msiFiles(const AddinProject& p) {
         for (const AddinBuild& build : table.builds) {
             const AddinProject record = buildRecord(p, build);
             files.push_back({build.dllPath, build.folder, splitPath(build.dllPath).file, 0});
-            files.push_back({addinManifestPath(record), build.folder, addinManifestName(record), 0});
+            files.push_back(
+                {addinManifestPath(record), build.folder, addinManifestName(record), 0});
         }
     for (const std::string* path : {&p.dllPath, &p.readmePath, &p.licensePath}) {
         if (path->empty() || (severalBuilds && path == &p.dllPath)) continue;
@@ -82,7 +85,8 @@ std::optional<std::string> msiRefusal(const AddinProject& p, const std::string& 
     const std::vector<MsiFile> files = msiFiles(p);
     for (std::size_t i = 0; i < files.size(); ++i)
         for (std::size_t j = 0; j < i; ++j)
-            if (upperAscii(files[i].subfolder + "\\" + files[i].name) == upperAscii(files[j].subfolder + "\\" + files[j].name))
+            if (upperAscii(files[i].subfolder + "\\" + files[i].name) ==
+                upperAscii(files[j].subfolder + "\\" + files[j].name))
                 return kMsgMsiSameName + files[j].source + " and " + files[i].source + ".";
     return std::nullopt;
 }
@@ -121,8 +125,8 @@ MsiBuildOutcome buildMsi(const AddinProject& project, FileSystem& files, MsiWrit
     // Beside the target, so that the move is one step; ".msi" last, as
     // signing tools tell a package by its name.
     const std::string code = package->summary.packageCode;
-    const std::string temporary = project.dllFolder + project.dllBaseName + "." +
-                                  code.substr(1, 8) + ".vantrel-tmp.msi";
+    const std::string temporary =
+        project.dllFolder + project.dllBaseName + "." + code.substr(1, 8) + ".vantrel-tmp.msi";
     const auto fail = [&](const MsiWriteResult& result) {
         writer.remove(temporary);
         return refuse(MsiBuildEnd::Failed, stepSentence(result));
@@ -140,10 +144,11 @@ MsiBuildOutcome buildMsi(const AddinProject& project, FileSystem& files, MsiWrit
             writer.remove(temporary);
             const ProgramRun& run = outcome.signRun;
             const std::string why =
-                run.started ? "the sign command failed with exit code " + std::to_string(run.exitCode) + "."
-                            : "the sign command could not be started" +
-                                  (run.outcome.systemText.empty() ? std::string(".")
-                                                                  : ": " + run.outcome.systemText);
+                run.started
+                    ? "the sign command failed with exit code " + std::to_string(run.exitCode) + "."
+                    : "the sign command could not be started" +
+                          (run.outcome.systemText.empty() ? std::string(".")
+                                                          : ": " + run.outcome.systemText);
             return refuse(MsiBuildEnd::SignFailed, why);
         }
         const std::string problem = writer.signatureProblem(temporary);

@@ -58,17 +58,17 @@ public:
 
 enum class MsiBuildEnd {
     Built,
-    Refused,  // the add-in or its values cannot make a package (message)
+    Refused,      // the add-in or its values cannot make a package (message)
     FileMissing,  // a file to install cannot be read (message)
-    Failed,   // a step failed (message names it)
-    SignFailed,  // the sign command failed (signRun)
+    Failed,       // a step failed (message names it)
+    SignFailed,   // the sign command failed (signRun)
 };
 
 struct MsiBuildOutcome {
     MsiBuildEnd end = MsiBuildEnd::Built;
-    std::string message;   // for everything but Built: the whole sentence
-    std::string path;      // the package
-    ProgramRun signRun;    // when a sign command ran
+    std::string message;      // for everything but Built: the whole sentence
+    std::string path;         // the package
+    ProgramRun signRun;       // when a sign command ran
     std::string upgradeCode;  // the one the package carries
 };
 

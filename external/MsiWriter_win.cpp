@@ -107,8 +107,8 @@ FNFCICLOSE(cabClose) {
 
 FNFCISEEK(cabSeek) {
     (void)pv;
-    const DWORD at = SetFilePointer(reinterpret_cast<HANDLE>(hf), dist, nullptr,
-                                    static_cast<DWORD>(seektype));
+    const DWORD at =
+        SetFilePointer(reinterpret_cast<HANDLE>(hf), dist, nullptr, static_cast<DWORD>(seektype));
     if (at == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) {
         *err = static_cast<int>(GetLastError());
         return -1;
@@ -177,10 +177,9 @@ FNFCIGETOPENINFO(cabOpenInfo) {
         CloseHandle(file);
         return -1;
     }
-    *pattribs = static_cast<USHORT>(info.dwFileAttributes & (FILE_ATTRIBUTE_READONLY |
-                                                             FILE_ATTRIBUTE_HIDDEN |
-                                                             FILE_ATTRIBUTE_SYSTEM |
-                                                             FILE_ATTRIBUTE_ARCHIVE));
+    *pattribs = static_cast<USHORT>(info.dwFileAttributes &
+                                    (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                     FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE));
     return reinterpret_cast<INT_PTR>(file);
 }
 
@@ -206,7 +205,8 @@ MsiWriteResult writeCabinet(const MsiPackage& package, const std::string& path) 
     cab.iCab = 1;
     cab.setID = 1;
     const std::string::size_type cut = path.find_last_of('\\');
-    const std::string folder = cut == std::string::npos ? std::string(".\\") : path.substr(0, cut + 1);
+    const std::string folder =
+        cut == std::string::npos ? std::string(".\\") : path.substr(0, cut + 1);
     const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
     if (folder.size() >= sizeof cab.szCabPath || name.size() >= sizeof cab.szCab)
         return failed(MsiStep::Cabinet, systemErrorText(ERROR_FILENAME_EXCED_RANGE));
@@ -401,8 +401,10 @@ bool hasSignatureStream(const std::string& path) {
                               &storage)))
         return false;
     IStream* stream = nullptr;
-    const bool found = SUCCEEDED(storage->OpenStream(L"\x05" L"DigitalSignature", nullptr,
-                                                     STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream));
+    const bool found =
+        SUCCEEDED(storage->OpenStream(L"\x05"
+                                      L"DigitalSignature",
+                                      nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream));
     if (stream) stream->Release();
     storage->Release();
     return found;

@@ -29,8 +29,8 @@ std::string programVersion() {
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
     if (!GetFileVersionInfoA(path.c_str(), 0, n, &block[0]) ||
-        !VerQueryValueA(block.data(), "\\", reinterpret_cast<LPVOID*>(&fixed), &length) ||
-        !fixed || length < sizeof *fixed)
+        !VerQueryValueA(block.data(), "\\", reinterpret_cast<LPVOID*>(&fixed), &length) || !fixed ||
+        length < sizeof *fixed)
         return std::string();
     return std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
            std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +

@@ -126,12 +126,12 @@ std::string registryFreeMessage(const std::string& dll, const std::string& clsid
     case RegistryFreeEnd::CannotWrite:
         return unchanged + "the copy beside it cannot be written: " + outcome.reason;
     case RegistryFreeEnd::ReadBackFailed:
-        return unchanged + "the copy with the manifest did not read back with the class " +
-               clsid + ".";
+        return unchanged + "the copy with the manifest did not read back with the class " + clsid +
+               ".";
     case RegistryFreeEnd::SignFailed:
         if (!outcome.signRun.started)
-            return unchanged + "the sign command could not be started: " +
-                   outcome.signRun.outcome.systemText;
+            return unchanged +
+                   "the sign command could not be started: " + outcome.signRun.outcome.systemText;
         return unchanged + "the sign command failed with exit code " +
                std::to_string(outcome.signRun.exitCode) + ".";
     case RegistryFreeEnd::SignatureNotValid:

@@ -58,17 +58,18 @@ bool readWhole(HANDLE file, std::string& bytes) {
 }
 
 bool readFile(const std::string& path, std::string& bytes) {
-    OwnedKernelHandle file = fileHandle(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    OwnedKernelHandle file =
+        fileHandle(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
     return file && readWhole(file.get(), bytes);
 }
 
 bool writeNew(const std::string& path, const std::string& bytes) {
-    OwnedKernelHandle file = fileHandle(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    OwnedKernelHandle file = fileHandle(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr,
+                                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD done = 0;
-    return file && WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &done,
-                             nullptr) &&
+    return file &&
+           WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) &&
            done == bytes.size();
 }
 
@@ -112,9 +113,9 @@ RegistryFreeOutcome makeRegistryFree(const RegistryFreeRequest& given, Launcher&
     // folder without rights fails here, before anything is written.
     std::string image;
     {
-        OwnedKernelHandle dll = fileHandle(CreateFileA(request.dllPath.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                  FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                  nullptr));
+        OwnedKernelHandle dll = fileHandle(
+            CreateFileA(request.dllPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!dll) return fail(RegistryFreeEnd::CannotRead, lastError());
         // Refused in words of its own: not every system refuses to write it.
         const DWORD attributes = GetFileAttributesA(request.dllPath.c_str());
@@ -149,8 +150,7 @@ RegistryFreeOutcome makeRegistryFree(const RegistryFreeRequest& given, Launcher&
 
     const auto declaresClass = [&](std::string& bytes) {
         if (!readFile(copy, bytes)) return false;
-        const AddinDeclaration declared =
-            readDeclaration(bytes, splitPath(request.dllPath).file);
+        const AddinDeclaration declared = readDeclaration(bytes, splitPath(request.dllPath).file);
         return declared.source == DeclarationSource::EmbeddedManifest &&
                sameClsid(declared.clsid, request.facts.clsid);
     };
@@ -158,14 +158,17 @@ RegistryFreeOutcome makeRegistryFree(const RegistryFreeRequest& given, Launcher&
     if (!declaresClass(written)) return fail(RegistryFreeEnd::ReadBackFailed);
 
     if (plan.signedImage) {
-        outcome.signRun = runAndWait(launcher, signCommandLine(launcher.folder(ToolFolder::System), request.signCommand, copy),
-                                     0 /* SW_HIDE */, Elevation::AsManifested);
+        outcome.signRun = runAndWait(
+            launcher,
+            signCommandLine(launcher.folder(ToolFolder::System), request.signCommand, copy),
+            0 /* SW_HIDE */, Elevation::AsManifested);
         if (outcome.signRun.failed()) return fail(RegistryFreeEnd::SignFailed);
         std::string reason;
         if (!declaresClass(written)) return fail(RegistryFreeEnd::ReadBackFailed);
         if (!hasSecurityDirectory(written))
             return fail(RegistryFreeEnd::SignatureNotValid, "the file carries no signature.");
-        if (!signatureMatches(copy, reason)) return fail(RegistryFreeEnd::SignatureNotValid, reason);
+        if (!signatureMatches(copy, reason))
+            return fail(RegistryFreeEnd::SignatureNotValid, reason);
     }
 
     // One step, as every file this program writes: the DLL is either the old

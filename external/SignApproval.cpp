@@ -17,7 +17,8 @@ SignApproval approveSignCommand(const AddinProject& project, const std::string& 
     if (options.problem != SignCommandProblem::None || options.arguments.empty())
         return SignApproval::NotNeeded;
     if (approvals.accepted(projectFile, project.signCommand)) return SignApproval::Accepted;
-    if (prompt.yes(acceptSignCommandQuestion(projectFile, project.signCommand), kTitleSignCommand)) {
+    if (prompt.yes(acceptSignCommandQuestion(projectFile, project.signCommand),
+                   kTitleSignCommand)) {
         approvals.accept(projectFile, project.signCommand);
         return SignApproval::Accepted;
     }

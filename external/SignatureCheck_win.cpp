@@ -43,11 +43,8 @@ bool signatureMatches(const std::string& path, std::string& reason) {
     case CERT_E_CHAINING:
     case CERT_E_EXPIRED:
     case CERT_E_UNTRUSTEDCA:
-    case TRUST_E_EXPLICIT_DISTRUST:
-        return true;
-    default:
-        reason = systemErrorText(static_cast<unsigned long>(result));
-        return false;
+    case TRUST_E_EXPLICIT_DISTRUST: return true;
+    default: reason = systemErrorText(static_cast<unsigned long>(result)); return false;
     }
 }
 

@@ -9,7 +9,8 @@
 
 namespace vantrel::fuzz {
 
-inline std::vector<std::string> fields(const std::uint8_t* data, std::size_t size, std::size_t count) {
+inline std::vector<std::string> fields(const std::uint8_t* data, std::size_t size,
+                                       std::size_t count) {
     std::vector<std::string> out;
     std::size_t from = 0;
     for (std::size_t i = 0; i < size && out.size() + 1 < count; ++i)
@@ -23,8 +24,8 @@ inline std::vector<std::string> fields(const std::uint8_t* data, std::size_t siz
 }
 
 // Stops the run where a rule of the format is broken.
-#define FUZZ_CHECK(condition) \
-    do {                      \
+#define FUZZ_CHECK(condition)               \
+    do {                                    \
         if (!(condition)) __builtin_trap(); \
     } while (0)
 

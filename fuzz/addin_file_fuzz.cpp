@@ -22,12 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             less.kind = vantrel::TagKind::LessThan;
             vantrel::VersionTag greater = *tag;
             greater.kind = vantrel::TagKind::GreaterThan;
-            FUZZ_CHECK(!(vantrel::tagAllows(less, release) && vantrel::tagAllows(greater, release)));
+            FUZZ_CHECK(
+                !(vantrel::tagAllows(less, release) && vantrel::tagAllows(greater, release)));
         }
     }
     const vantrel::AddinRead read = vantrel::readAddinFile(parts[1]);
     // A file that is read either loads or says why not, in words.
     FUZZ_CHECK(read.file.has_value() || !read.problems.empty());
-    for (const vantrel::Finding& problem : read.problems) FUZZ_CHECK(!problem.code.empty() && !problem.words.empty());
+    for (const vantrel::Finding& problem : read.problems)
+        FUZZ_CHECK(!problem.code.empty() && !problem.words.empty());
     return 0;
 }

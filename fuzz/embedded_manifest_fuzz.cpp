@@ -10,8 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view image(reinterpret_cast<const char*>(data), size);
-    for (const auto& manifest : vantrel::embeddedManifests(image))
-        (void)manifest.size();
+    for (const auto& manifest : vantrel::embeddedManifests(image)) (void)manifest.size();
     vantrel::readDeclaration(image, "Addin.dll");
     return 0;
 }

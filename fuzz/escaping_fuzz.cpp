@@ -60,7 +60,8 @@ bool readOnce(const std::string& in, std::string& out) {
         }
         const std::size_t close = in.find('}', i);
         if (in.compare(i, 4, "${U+") != 0 || close == std::string::npos) return false;
-        out += static_cast<char>(std::strtoul(in.substr(i + 4, close - i - 4).c_str(), nullptr, 16));
+        out +=
+            static_cast<char>(std::strtoul(in.substr(i + 4, close - i - 4).c_str(), nullptr, 16));
         i = close;
     }
     return true;
@@ -104,8 +105,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     FUZZ_CHECK(readOnce(read, once));
                     read = once;
                 }
-                if (dollar == NsisDollar::Escaped) FUZZ_CHECK(atRunTime(read) == value);
-                else if (value.find('"') == std::string::npos) FUZZ_CHECK(read == path);
+                if (dollar == NsisDollar::Escaped)
+                    FUZZ_CHECK(atRunTime(read) == value);
+                else if (value.find('"') == std::string::npos)
+                    FUZZ_CHECK(read == path);
             }
         }
     }
@@ -115,12 +118,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::string quoted = nsisQuoted(value, dollar, place);
             // A double quote only ever as $\".
             for (std::size_t i = 0; i < quoted.size(); ++i)
-                if (quoted[i] == '"') FUZZ_CHECK(i >= 2 && quoted[i - 1] == '\\' && quoted[i - 2] == '$');
+                if (quoted[i] == '"')
+                    FUZZ_CHECK(i >= 2 && quoted[i - 1] == '\\' && quoted[i - 2] == '$');
             // No ${ or $% that makensis could expand, in plain text.
             if (dollar == NsisDollar::Escaped && place == NsisPlace::Direct)
                 for (std::size_t i = 0; i + 1 < quoted.size(); ++i)
                     if (quoted[i] == '$' && (quoted[i + 1] == '{' || quoted[i + 1] == '%'))
-                        FUZZ_CHECK(quoted.compare(i, 6, "${U+7B") == 0 || quoted.compare(i, 6, "${U+25") == 0 ||
+                        FUZZ_CHECK(quoted.compare(i, 6, "${U+7B") == 0 ||
+                                   quoted.compare(i, 6, "${U+25") == 0 ||
                                    quoted.compare(i, 6, "${U+5C") == 0);
         }
 

@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The user's template beside the program when one is given, else the built-in one.
     const std::string exeFolder = "C:\\Program";
     const bool ownTemplate = !f[0].empty();
-    for (const char* name : {"AddInTemplate.Reg", "InventorAddinTemplate.nsi", "InventorAddinTemplate.addin"})
+    for (const char* name :
+         {"AddInTemplate.Reg", "InventorAddinTemplate.nsi", "InventorAddinTemplate.addin"})
         if (ownTemplate) files.files[exeFolder + kFolderSeparator + name] = f[0];
 
     RegFileWriter reg(files, exeFolder);
@@ -63,9 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(count(files.files["C:\\Addins\\UnReg.reg"], '\n') == lines);
     }
 
-    NsiScriptWriter script(files, exeFolder, [] { return std::string("Name \"#NAME\"\r\n!define D \"#DESCRIPTION\"\r\n"); });
+    NsiScriptWriter script(files, exeFolder, [] {
+        return std::string("Name \"#NAME\"\r\n!define D \"#DESCRIPTION\"\r\n");
+    });
     script.writeNsiScript(p, "Widget.nsi");
-    if (!ownTemplate && approved) FUZZ_CHECK(count(files.files[p.dllFolder + "Widget.nsi"], '\n') == 2);
+    if (!ownTemplate && approved)
+        FUZZ_CHECK(count(files.files[p.dllFolder + "Widget.nsi"], '\n') == 2);
 
     AddinManifestWriter manifest(files, exeFolder, windows1252ToUtf8);
     manifest.writeAddinManifest(p);

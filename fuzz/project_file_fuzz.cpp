@@ -14,12 +14,14 @@ namespace {
 
 // Paths as the file system compares them: a build's DLL inside the DLL's
 // folder comes back with the folder as the DLL's path spells it.
-bool sameBuilds(const std::vector<vantrel::FurtherBuild>& a, const std::vector<vantrel::FurtherBuild>& b) {
+bool sameBuilds(const std::vector<vantrel::FurtherBuild>& a,
+                const std::vector<vantrel::FurtherBuild>& b) {
     using namespace vantrel;
     const auto fold = [](std::string_view path) { return foldCase(path, asciiCaseRules()); };
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].releases != b[i].releases || fold(a[i].dllPath) != fold(b[i].dllPath)) return false;
+        if (a[i].releases != b[i].releases || fold(a[i].dllPath) != fold(b[i].dllPath))
+            return false;
     return true;
 }
 
@@ -41,24 +43,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     applyProjectFile(read.file, project);
 
     const auto fold = [](std::string_view path) { return foldCase(path, asciiCaseRules()); };
-    const BuildFiles files = buildFiles(project, dllDir + "Widget.vantrel", true, {},
-                                        [](std::string AddinProject::*) {
-                                            return BuildFileSource{"key", true};
-                                        });
+    const BuildFiles files =
+        buildFiles(project, dllDir + "Widget.vantrel", true, {}, [](std::string AddinProject::*) {
+            return BuildFileSource{"key", true};
+        });
     const std::string inside = comparablePath(dllDir, fold) + "\\";
     if (!buildFilesProblem(files, project.dllFolder, fold))
         for (const BuildFile& out : files.outputs)
             // A further build's .addin goes beside that build's DLL, by its fixed name.
             if (comparablePath(out.path, fold).rfind(inside, 0) != 0 &&
-                !(out.role == BuildFileRole::AddinManifest && out.path != addinManifestPath(project)))
+                !(out.role == BuildFileRole::AddinManifest &&
+                  out.path != addinManifestPath(project)))
                 __builtin_trap();
     // Written back in the encoding it was read in, and read again alike.
-    const ProjectFileText text = formatProjectFile(project, read.encoding, ansi, read.file.otherKeys);
+    const ProjectFileText text =
+        formatProjectFile(project, read.encoding, ansi, read.file.otherKeys);
     if (!text.ok) return 0;
     const ProjectFileRead again = parseProjectFile(text.text, dllDir, ansi);
     if (again.state != ProjectFileState::Read) __builtin_trap();
     // UTF-8 without a mark that holds only ASCII is ANSI as well.
-    if (again.encoding != text.encoding && text.encoding != ProjectFileEncoding::Utf8) __builtin_trap();
+    if (again.encoding != text.encoding && text.encoding != ProjectFileEncoding::Utf8)
+        __builtin_trap();
     // A later version's keys come back as they were.
     if (again.file.otherKeys.size() != read.file.otherKeys.size()) __builtin_trap();
     for (std::size_t k = 0; k < read.file.otherKeys.size(); ++k)
@@ -72,10 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A path inside the DLL's folder in another letter case comes back with
     // the folder as the DLL's path spells it: the same file.
     for (const AddinField& key : projectKeys())
-        if (key.kind == FieldKind::Path
-                ? fold(project.*key.text) != fold(replayed.*key.text)
-                : key.kind == FieldKind::Builds ? !sameBuilds(project.*key.builds, replayed.*key.builds)
-                                                      : !sameValue(key, project, replayed))
+        if (key.kind == FieldKind::Path     ? fold(project.*key.text) != fold(replayed.*key.text)
+            : key.kind == FieldKind::Builds ? !sameBuilds(project.*key.builds, replayed.*key.builds)
+                                            : !sameValue(key, project, replayed))
             __builtin_trap();
     return 0;
 }

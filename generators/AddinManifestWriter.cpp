@@ -25,7 +25,8 @@ std::string xmlEscaped(const std::string& value) {
 }
 
 void dropLinesWith(std::string& text, const std::string& placeholder) {
-    for (std::size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at)) {
+    for (std::size_t at = text.find(placeholder); at != std::string::npos;
+         at = text.find(placeholder, at)) {
         const std::size_t begin = text.rfind('\n', at);
         const std::size_t start = begin == std::string::npos ? 0 : begin + 1;
         const std::size_t end = text.find('\n', at);

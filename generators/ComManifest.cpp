@@ -19,8 +19,11 @@ constexpr const char* kAsmNamespace = "urn:schemas-microsoft-com:asm.v1";
 std::uint32_t nextCodePoint(const std::string& text, std::size_t& i) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char lead = byte(i);
-    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3
-                                        : (lead >> 3) == 30 ? 4 : 0;
+    std::size_t length = lead < 0x80         ? 1
+                         : (lead >> 5) == 6  ? 2
+                         : (lead >> 4) == 14 ? 3
+                         : (lead >> 3) == 30 ? 4
+                                             : 0;
     if (length == 0 || i + length > text.size()) {
         ++i;
         return 0xFFFD;
@@ -51,18 +54,25 @@ std::string attributeText(const std::string& ansi, const AnsiToUtf8& toUtf8) {
     std::string out;
     for (std::size_t i = 0; i < utf8.size();) {
         const std::uint32_t c = nextCodePoint(utf8, i);
-        if (!xmlCharacter(c)) out += '?';
-        else if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else if (c == '"') out += "&quot;";
-        else if (c == '\'') out += "&apos;";
+        if (!xmlCharacter(c))
+            out += '?';
+        else if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c == '"')
+            out += "&quot;";
+        else if (c == '\'')
+            out += "&apos;";
         else if (c < 0x20 || c >= 0x7F) {
             static const char hex[] = "0123456789ABCDEF";
             std::string digits;
             for (std::uint32_t v = c; v; v >>= 4) digits.insert(digits.begin(), hex[v & 0xF]);
             out += "&#x" + digits + ";";
-        } else out += static_cast<char>(c);
+        } else
+            out += static_cast<char>(c);
     }
     return out;
 }
@@ -207,8 +217,8 @@ ManifestMerge mergeComClass(std::string_view existing, const ComClassFacts& fact
     const std::size_t unit = markup->unitBytes;
     const std::string identity = hasIdentity ? "" : identityElement(prefix, facts, toUtf8);
     const std::string comClass = comClassElement(prefix, facts, toUtf8);
-    const std::string newFile = fileIndex ? "" : fileStartTag(prefix, facts, toUtf8) + comClass +
-                                                 "</" + prefix + "file>";
+    const std::string newFile =
+        fileIndex ? "" : fileStartTag(prefix, facts, toUtf8) + comClass + "</" + prefix + "file>";
     if (rootTag.empty) {
         // <assembly .../> opens up around what it now holds.
         edits.push_back({rootTag.end - 2 * unit, 2 * unit,

@@ -17,7 +17,8 @@ using T = MsiColumnType;
 const std::map<std::string, std::vector<MsiColumn>>& schema() {
     static const std::map<std::string, std::vector<MsiColumn>> tables = {
         {"Property",
-         {{"Property", T::Text, 72, false, true, false}, {"Value", T::Text, 0, false, false, true}}},
+         {{"Property", T::Text, 72, false, true, false},
+          {"Value", T::Text, 0, false, false, true}}},
         {"Directory",
          {{"Directory", T::Text, 72, false, true, false},
           {"Directory_Parent", T::Text, 72, true, false, false},
@@ -228,8 +229,8 @@ std::optional<MsiPackage> msiPackage(const MsiPackageInput& in) {
     const auto productCode = msiProductCode(in.upgradeCode, in.productVersion);
     if (!productCode) return std::nullopt;
     // Upper case, as Windows Installer compares them.
-    const std::string upgrade = upperAscii(in.upgradeCode.front() == '{' ? in.upgradeCode
-                                                                    : "{" + in.upgradeCode + "}");
+    const std::string upgrade =
+        upperAscii(in.upgradeCode.front() == '{' ? in.upgradeCode : "{" + in.upgradeCode + "}");
 
     MsiPackage p;
     p.productCode = *productCode;
@@ -258,8 +259,8 @@ std::optional<MsiPackage> msiPackage(const MsiPackageInput& in) {
     MsiTable directories = emptyTable("Directory");
     std::map<std::string, std::vector<std::string>> takenIn;  // short names per directory
     directories.rows.push_back({"TARGETDIR", "", "SourceDir"});
-    directories.rows.push_back({kMsiAddinFolder, "TARGETDIR",
-                                withShortName(in.addinFolder, takenIn["TARGETDIR"])});
+    directories.rows.push_back(
+        {kMsiAddinFolder, "TARGETDIR", withShortName(in.addinFolder, takenIn["TARGETDIR"])});
     std::map<std::string, std::string> directoryOf{{"", kMsiAddinFolder}};
     const auto directory = [&](const std::string& subfolder) {
         std::string path, parent = kMsiAddinFolder;
@@ -291,8 +292,8 @@ std::optional<MsiPackage> msiPackage(const MsiPackageInput& in) {
         const std::string fileKey = "F" + number, componentKey = "C" + number;
         const std::string dir = directory(file.subfolder);
         // A component keeps its code for as long as its file keeps its place.
-        const std::string place = upperAscii(file.subfolder.empty() ? file.name
-                                                               : file.subfolder + "\\" + file.name);
+        const std::string place =
+            upperAscii(file.subfolder.empty() ? file.name : file.subfolder + "\\" + file.name);
         components.rows.push_back(
             {componentKey, *nameGuid(upgrade, "Component " + place), dir, "0", "", fileKey});
         files.rows.push_back({fileKey, componentKey, withShortName(file.name, takenIn[dir]),
@@ -306,11 +307,12 @@ std::optional<MsiPackage> msiPackage(const MsiPackageInput& in) {
     if (!components.rows.empty())
         for (std::size_t i = directories.rows.size(); i-- > 1;)
             removeFiles.rows.push_back({"R" + directories.rows[i][0], components.rows[0][0], "",
-                                        directories.rows[i][0], std::to_string(kRemoveOnUninstall)});
+                                        directories.rows[i][0],
+                                        std::to_string(kRemoveOnUninstall)});
 
     MsiTable features = emptyTable("Feature");
-    features.rows.push_back({kFeature, "", in.productName.substr(0, 64), "", "1", "1",
-                             kMsiAddinFolder, "0"});
+    features.rows.push_back(
+        {kFeature, "", in.productName.substr(0, 64), "", "1", "1", kMsiAddinFolder, "0"});
 
     MsiTable media = emptyTable("Media");
     media.rows.push_back({"1", std::to_string(sequence), "", "#" + p.cabinetName, "", ""});
@@ -326,13 +328,13 @@ std::optional<MsiPackage> msiPackage(const MsiPackageInput& in) {
     const std::string user = std::string(kMsiUserAddins) + in.addinFolder + "\\";
     MsiTable customActions = emptyTable("CustomAction");
     // Found only once FindRelatedProducts has run, so not a launch condition.
-    customActions.rows.push_back({"StopBeforeNewerVersion", std::to_string(kStopWithError), "",
-                                  "A newer version of " + in.productName +
-                                      " is already installed."});
-    customActions.rows.push_back({"SetAddinFolderForMachine", std::to_string(kSetProperty),
-                                  kMsiAddinFolder, machine});
-    customActions.rows.push_back({"SetAddinFolderForUser", std::to_string(kSetProperty),
-                                  kMsiAddinFolder, user});
+    customActions.rows.push_back(
+        {"StopBeforeNewerVersion", std::to_string(kStopWithError), "",
+         "A newer version of " + in.productName + " is already installed."});
+    customActions.rows.push_back(
+        {"SetAddinFolderForMachine", std::to_string(kSetProperty), kMsiAddinFolder, machine});
+    customActions.rows.push_back(
+        {"SetAddinFolderForUser", std::to_string(kSetProperty), kMsiAddinFolder, user});
     customActions.rows.push_back({"SetInstallLocation", std::to_string(kSetProperty),
                                   "ARPINSTALLLOCATION", std::string("[") + kMsiAddinFolder + "]"});
 
@@ -374,13 +376,14 @@ std::optional<MsiPackage> msiPackage(const MsiPackageInput& in) {
     MsiTable execute = emptyTable("InstallExecuteSequence");
     MsiTable ui = emptyTable("InstallUISequence");
     for (const Step& step : steps) {
-        const std::vector<std::string> row{step.action, step.condition, std::to_string(step.sequence)};
+        const std::vector<std::string> row{step.action, step.condition,
+                                           std::to_string(step.sequence)};
         if (std::string(step.action) != "ExecuteAction") execute.rows.push_back(row);
         if (step.ui) ui.rows.push_back(row);
     }
 
-    p.tables = {properties, directories, components, files,  features,
-                featureComponents, media, removeFiles, upgrades, customActions, execute, ui};
+    p.tables = {properties, directories, components, files,         features, featureComponents,
+                media,      removeFiles, upgrades,   customActions, execute,  ui};
 
     MsiSummary& s = p.summary;
     s.codePage = in.codePage;

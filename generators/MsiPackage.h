@@ -22,9 +22,10 @@ namespace vantrel {
 // One file the package installs. Several builds of one add-in each go into
 // a subfolder of their own, with their own .addin beside them.
 struct MsiFile {
-    std::string source;     // read when the package is built
-    std::string subfolder;  // below the add-in's folder, components joined by '\'; empty: the folder
-    std::string name;       // the file's name there
+    std::string source;  // read when the package is built
+    std::string
+        subfolder;     // below the add-in's folder, components joined by '\'; empty: the folder
+    std::string name;  // the file's name there
     std::uint64_t size = 0;
 };
 
@@ -32,12 +33,12 @@ struct MsiPackageInput {
     std::string productName;
     std::string productVersion;  // msiVersionProblem finds nothing wrong with it
     std::string manufacturer;
-    std::string description;     // Programs and Features' comment; may be empty
-    std::string upgradeCode;     // the add-in's, kept in its project file
-    std::string packageCode;     // new for every package built
-    std::string addinFolder;     // the add-in's own folder's name
+    std::string description;  // Programs and Features' comment; may be empty
+    std::string upgradeCode;  // the add-in's, kept in its project file
+    std::string packageCode;  // new for every package built
+    std::string addinFolder;  // the add-in's own folder's name
     std::vector<MsiFile> files;
-    int codePage = 1252;         // the code page of the database's text
+    int codePage = 1252;  // the code page of the database's text
 };
 
 enum class MsiColumnType { Text, Short, Long };
@@ -68,13 +69,13 @@ struct MsiSummary {
     std::string platforms;  // "Intel;1033": the Template property
     std::string packageCode;
     std::string creatingApplication;
-    int schema = 200;      // the Windows Installer version it needs, times 100
-    int sourceFlags = 2;   // compressed files, long file names
-    int security = 2;      // opened read-only unless told otherwise
+    int schema = 200;     // the Windows Installer version it needs, times 100
+    int sourceFlags = 2;  // compressed files, long file names
+    int security = 2;     // opened read-only unless told otherwise
 };
 
 struct MsiCabinetFile {
-    std::string key;     // its name in the cabinet: the File table's key
+    std::string key;  // its name in the cabinet: the File table's key
     std::string source;
 };
 

@@ -62,7 +62,8 @@ Sha1Digest sha1(std::string_view bytes) {
         h[4] += e;
     }
     Sha1Digest digest{};
-    for (int i = 0; i < 20; ++i) digest[i] = static_cast<std::uint8_t>(h[i / 4] >> (24 - 8 * (i % 4)));
+    for (int i = 0; i < 20; ++i)
+        digest[i] = static_cast<std::uint8_t>(h[i / 4] >> (24 - 8 * (i % 4)));
     return digest;
 }
 
@@ -90,8 +91,7 @@ std::optional<std::array<std::uint8_t, 16>> guidBytes(std::string_view guid) {
 std::optional<std::string> nameGuid(std::string_view namespaceGuid, std::string_view name) {
     const auto space = guidBytes(namespaceGuid);
     if (!space) return std::nullopt;
-    const Sha1Digest digest =
-        sha1(std::string(space->begin(), space->end()) + std::string(name));
+    const Sha1Digest digest = sha1(std::string(space->begin(), space->end()) + std::string(name));
     std::uint8_t b[16];
     for (int i = 0; i < 16; ++i) b[i] = digest[i];
     b[6] = static_cast<std::uint8_t>((b[6] & 0x0F) | 0x50);

@@ -24,8 +24,8 @@ std::string nsisBuildsBlock(const AddinProject& project) {
     }
     if (open) all.last = 0;
     std::string text = ";The Inventor releases it is made for, and which build serves each\r\n";
-    text += "!define ADDIN_RELEASES " + quoted(table.builds.empty() ? std::string() : releaseRangeWords(all)) +
-            "\r\n";
+    text += "!define ADDIN_RELEASES " +
+            quoted(table.builds.empty() ? std::string() : releaseRangeWords(all)) + "\r\n";
     if (table.builds.size() > 1) {
         text += "!define ADDIN_BUILDS\r\n";
         text += ";Each build in a folder of its own with its .addin, gated to its releases\r\n";
@@ -38,21 +38,28 @@ std::string nsisBuildsBlock(const AddinProject& project) {
             const std::string manifest = addinManifestName(record);
             text += "  SetOutPath \"" + folder + "\"\r\n";
             text += "  File \"" + nsisQuoted(build.dllPath, NsisDollar::Path) + "\"\r\n";
-            text += "  File \"" + nsisQuoted(addinManifestPath(record), NsisDollar::Path) + "\"\r\n";
-            deletes += "  Delete \"" + folder + "\\" + nsisQuoted(dll, NsisDollar::Escaped) + "\"\r\n";
-            deletes += "  Delete \"" + folder + "\\" + nsisQuoted(manifest, NsisDollar::Escaped) + "\"\r\n";
+            text +=
+                "  File \"" + nsisQuoted(addinManifestPath(record), NsisDollar::Path) + "\"\r\n";
+            deletes +=
+                "  Delete \"" + folder + "\\" + nsisQuoted(dll, NsisDollar::Escaped) + "\"\r\n";
+            deletes += "  Delete \"" + folder + "\\" + nsisQuoted(manifest, NsisDollar::Escaped) +
+                       "\"\r\n";
             deletes += "  RMDir \"" + folder + "\"\r\n";
         }
         text += "!macroend\r\n" + deletes + "!macroend\r\n";
     }
     // Inventor's internal versions: the year - 1996.
-    text += ";$R1: a release's internal version; $R2 gets the releases of the build that serves it, or \"\"\r\n";
+    text +=
+        ";$R1: a release's internal version; $R2 gets the releases of the build that serves it, or "
+        "\"\"\r\n";
     text += "!macro ADDIN_BUILD_OF_RELEASE\r\n  StrCpy $R2 \"\"\r\n";
     for (const AddinBuild& build : table.builds) {
         text += "  ${If} $R1 >= " + std::to_string(internalVersion(build.releases.first)) + "\r\n";
         if (!build.releases.open())
-            text += "  ${AndIf} $R1 <= " + std::to_string(internalVersion(build.releases.last)) + "\r\n";
-        text += "    StrCpy $R2 " + quoted(releaseRangeWords(build.releases)) + "\r\n  ${EndIf}\r\n";
+            text += "  ${AndIf} $R1 <= " + std::to_string(internalVersion(build.releases.last)) +
+                    "\r\n";
+        text +=
+            "    StrCpy $R2 " + quoted(releaseRangeWords(build.releases)) + "\r\n  ${EndIf}\r\n";
     }
     text += "!macroend";
     return text;
@@ -71,10 +78,9 @@ ScriptOutcome NsiScriptWriter::writeNsiScript(const AddinProject& project,
     ScriptOutcome outcome;
     const bool registryFree = which == NsiTemplate::RegistryFree;
     const auto& builtIn = registryFree ? defaultRegistryFreeTemplate_ : defaultTemplate_;
-    std::string text =
-        loadTemplate(files_, exeFolder_, registryFree ? kNetNsiTemplateFile : kNsiTemplateFile,
-                     builtIn ? builtIn() : std::string(), noticed_[registryFree ? 1 : 0],
-                     outcome.notices);
+    std::string text = loadTemplate(
+        files_, exeFolder_, registryFree ? kNetNsiTemplateFile : kNsiTemplateFile,
+        builtIn ? builtIn() : std::string(), noticed_[registryFree ? 1 : 0], outcome.notices);
     const SplitPath dll = splitPath(project.dllPath);
 
     // Where two placeholders start at one place, the earlier one wins.
@@ -86,7 +92,8 @@ ScriptOutcome NsiScriptWriter::writeNsiScript(const AddinProject& project,
     // would expand is escaped.
     const std::string docFile = splitPath(project.readmePath).file;
     const std::string manifest = addinManifestName(project);
-    const std::string categoryId = project.r6Category ? kInventorR6Category : kInventorPreR6Category;
+    const std::string categoryId =
+        project.r6Category ? kInventorR6Category : kInventorPreR6Category;
     const std::string greaterThan = greaterThanVersion(project);
     const NsisDollar escaped = NsisDollar::Escaped;
     const NsisDollar kept = NsisDollar::Kept;

@@ -10,9 +10,7 @@
 namespace vantrel {
 
 RegFileWriter::RegFileWriter(FileSystem& files, std::string exeFolder, CodePage codePage)
-    : files_(files),
-      exeFolder_(std::move(exeFolder)),
-      codePage_(codePage) {}
+    : files_(files), exeFolder_(std::move(exeFolder)), codePage_(codePage) {}
 
 std::string RegFileWriter::defaultRegTemplate() {
     return std::string(builtin::kRegTemplate, sizeof builtin::kRegTemplate);
@@ -48,14 +46,14 @@ RegFilesOutcome RegFileWriter::writeRegFiles(
     const bool r6 = project.r6Category;
     std::string text = templateText_;
     substituteAll(text, {
-        {"#Clsid", project.clsid},
-        {"#MenuName", regedit4Quoted(project.menuName, codePage_)},
-        {"#Description", regedit4Quoted(project.description, codePage_)},
-        {"#INVCLSID", r6 ? kInventorR6Category : kInventorPreR6Category},
-        // Without the R6 category the line break before the placeholder
-        // goes with it, so the file ends with the Type line.
-        {r6 ? "#SUPTDVER" : "\r\n#SUPTDVER", r6 ? versionLine : std::string()},
-    });
+                            {"#Clsid", project.clsid},
+                            {"#MenuName", regedit4Quoted(project.menuName, codePage_)},
+                            {"#Description", regedit4Quoted(project.description, codePage_)},
+                            {"#INVCLSID", r6 ? kInventorR6Category : kInventorPreR6Category},
+                            // Without the R6 category the line break before the placeholder
+                            // goes with it, so the file ends with the Type line.
+                            {r6 ? "#SUPTDVER" : "\r\n#SUPTDVER", r6 ? versionLine : std::string()},
+                        });
 
     // Whole or not at all: a failed write leaves an earlier file as it was.
     outcome.reg = writeGeneratedFile(files_, regPath, text);

@@ -14,14 +14,14 @@ namespace vantrel {
 
 // How writing the registration files ended.
 enum class RegFilesWritten {
-    Both,          // the registration and the unregistration file
-    RegFailed,     // the registration file could not be written: nothing was
-    UnregFailed,   // the registration file was, the unregistration file not
+    Both,         // the registration and the unregistration file
+    RegFailed,    // the registration file could not be written: nothing was
+    UnregFailed,  // the registration file was, the unregistration file not
 };
 
 // What writing the registration files did, in the order it did it.
 struct RegFilesOutcome {
-    TemplateNotices loaded;            // the template's, before anything was written
+    TemplateNotices loaded;  // the template's, before anything was written
     FileWritten reg;
     std::optional<FileWritten> unreg;  // not tried when the registration file failed
     TemplateNotices reloaded;          // loading the template again once both were written
@@ -39,9 +39,9 @@ public:
     // Writes both files. afterRegFile runs once the registration file is
     // written, before the unregistration file, with what was done so far:
     // the window offers the merge there.
-    RegFilesOutcome writeRegFiles(const AddinProject& project, const std::string& regPath,
-                                  const std::string& unregPath,
-                                  const std::function<void(const RegFilesOutcome&)>& afterRegFile = {});
+    RegFilesOutcome writeRegFiles(
+        const AddinProject& project, const std::string& regPath, const std::string& unregPath,
+        const std::function<void(const RegFilesOutcome&)>& afterRegFile = {});
 
     // The template as last loaded, never filled in.
     const std::string& templateText() const { return templateText_; }

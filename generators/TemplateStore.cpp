@@ -7,8 +7,8 @@
 namespace vantrel {
 
 std::string loadTemplate(FileSystem& files, const std::string& exeFolder,
-                         const std::string& fileName, const std::string& defaultText,
-                         bool& noticed, TemplateNotices& notices) {
+                         const std::string& fileName, const std::string& defaultText, bool& noticed,
+                         TemplateNotices& notices) {
     const std::string path = exeFolder + kFolderSeparator + fileName;
 
     std::uint64_t length = 0;
@@ -35,7 +35,8 @@ std::vector<std::string> templatePaths(const std::string& exeFolder) {
     return paths;
 }
 
-FileWritten writeGeneratedFile(FileSystem& files, const std::string& path, const std::string& text) {
+FileWritten writeGeneratedFile(FileSystem& files, const std::string& path,
+                               const std::string& text) {
     const WriteOutcome written = files.writeWhole(path, text);
     return FileWritten{path, written.result, written.reason};
 }

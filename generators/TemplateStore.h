@@ -29,7 +29,9 @@ enum class TemplateProblem {
 struct TemplateNotice {
     TemplateProblem problem;
     std::string path;
-    bool operator==(const TemplateNotice& o) const { return problem == o.problem && path == o.path; }
+    bool operator==(const TemplateNotice& o) const {
+        return problem == o.problem && path == o.path;
+    }
 };
 using TemplateNotices = std::vector<TemplateNotice>;
 
@@ -38,8 +40,8 @@ using TemplateNotices = std::vector<TemplateNotice>;
 // given already (noticed): a missing or empty file is noticed once, an
 // unreadable one at every load until then, since it may be unlocked later.
 std::string loadTemplate(FileSystem& files, const std::string& exeFolder,
-                         const std::string& fileName, const std::string& defaultText,
-                         bool& noticed, TemplateNotices& notices);
+                         const std::string& fileName, const std::string& defaultText, bool& noticed,
+                         TemplateNotices& notices);
 
 // How the whole-file write of one generated file ended.
 struct FileWritten {

@@ -33,8 +33,10 @@ AddinRead readAddinFile(std::string_view bytes) {
         const char* name;
         std::string* value;
     };
-    const Text texts[] = {{"ClassId", &file.classId},       {"ClientId", &file.clientId},
-                          {"DisplayName", &file.displayName}, {"Description", &file.description},
+    const Text texts[] = {{"ClassId", &file.classId},
+                          {"ClientId", &file.clientId},
+                          {"DisplayName", &file.displayName},
+                          {"Description", &file.description},
                           {"Assembly", &file.assembly}};
     struct Flag {
         const char* name;
@@ -56,24 +58,24 @@ AddinRead readAddinFile(std::string_view bytes) {
             if (auto tag = parseVersionTag(*kind, element.text, why)) {
                 file.tags.push_back(std::move(*tag));
             } else {
-                read.problems.push_back({"tag-unreadable",
-                                         "has a " + element.localName + " that cannot be read: " +
-                                             why,
-                                         ""});
+                read.problems.push_back(
+                    {"tag-unreadable",
+                     "has a " + element.localName + " that cannot be read: " + why, ""});
             }
         }
     }
 
     if (file.type.empty()) {
-        read.problems.push_back({"type", "has no Type on its <Addin> root (Standard or Translator)", ""});
+        read.problems.push_back(
+            {"type", "has no Type on its <Addin> root (Standard or Translator)", ""});
     } else if (file.type == "Plugin") {
         read.problems.push_back(
             {"type", "has Type=\"Plugin\", which only Inventor's server product loads", ""});
     } else if (file.type != "Standard" && file.type != "Translator") {
-        read.problems.push_back({"type",
-                                 "has Type=\"" + file.type +
-                                     "\"; Inventor loads Type=\"Standard\" and \"Translator\"",
-                                 ""});
+        read.problems.push_back(
+            {"type",
+             "has Type=\"" + file.type + "\"; Inventor loads Type=\"Standard\" and \"Translator\"",
+             ""});
     }
     for (const Text& text : texts) {
         const std::string name = text.name;

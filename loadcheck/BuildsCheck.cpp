@@ -17,7 +17,8 @@ namespace {
 constexpr std::uint64_t kMaxBuildBytes = 512ull << 20;
 
 std::string capitalised(std::string words) {
-    if (!words.empty() && words[0] >= 'a' && words[0] <= 'z') words[0] = static_cast<char>(words[0] - 'a' + 'A');
+    if (!words.empty() && words[0] >= 'a' && words[0] <= 'z')
+        words[0] = static_cast<char>(words[0] - 'a' + 'A');
     return words;
 }
 
@@ -32,7 +33,8 @@ std::optional<std::string> runtimeProblem(const AddinBuild& build, const std::st
         InventorRelease release;
         release.year = year;
         if (releaseLoadsTarget(release, targeted)) continue;
-        const std::string target = net->targetFramework.empty() ? "" : " (" + net->targetFramework + ")";
+        const std::string target =
+            net->targetFramework.empty() ? "" : " (" + net->targetFramework + ")";
         return fill(kMsgBuildRuntime, {{"build", capitalised(buildWords(build))},
                                        {"targeted", std::to_string(targeted)},
                                        {"framework", target},
@@ -47,7 +49,8 @@ std::optional<std::string> runtimeProblem(const AddinBuild& build, const std::st
 std::optional<std::string> buildsCheck(const AddinProject& p, FileSystem& files) {
     const BuildTable table = addinBuilds(p);
     if (!table.ok()) return table.problem;
-    if (table.builds.size() > 1 && !loadsUnregistered(p)) return std::string(kMsgBuildsNeedAddinFile);
+    if (table.builds.size() > 1 && !loadsUnregistered(p))
+        return std::string(kMsgBuildsNeedAddinFile);
     for (const AddinBuild& build : table.builds) {
         std::string image;
         std::uint64_t length = 0;

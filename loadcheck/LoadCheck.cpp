@@ -76,7 +76,10 @@ std::string tagWords(const VersionTag& tag) {
 
 LoadChecker::LoadChecker(FileSystem& files, Registry& registry, MachineFolders machine,
                          std::vector<InventorRelease> releases)
-    : files_(files), registry_(registry), machine_(std::move(machine)), releases_(std::move(releases)) {}
+    : files_(files),
+      registry_(registry),
+      machine_(std::move(machine)),
+      releases_(std::move(releases)) {}
 
 LoadChecker::~LoadChecker() = default;
 
@@ -151,7 +154,8 @@ std::optional<int> LoadChecker::zoneOf(const std::string& path) {
     // network share of a system without them) holds no mark of the web.
     const std::string root = volumeRoot(key);
     auto streams = streamsByRoot_.find(root);
-    if (streams == streamsByRoot_.end()) streams = streamsByRoot_.emplace(root, files_.namedStreams(path)).first;
+    if (streams == streamsByRoot_.end())
+        streams = streamsByRoot_.emplace(root, files_.namedStreams(path)).first;
     if (!streams->second) return zone;
     std::string stream;
     if (!files_.readAll(path + ":Zone.Identifier", stream)) return zone;
@@ -235,13 +239,14 @@ const std::vector<LoadChecker::Candidate>& LoadChecker::candidates(const Invento
     if (cached) return *cached;
     cached = std::make_unique<std::vector<Candidate>>();
     std::vector<Candidate>& all = *cached;
-    std::set<std::string> seen;                     // lower-case paths: shared folders may coincide
+    std::set<std::string> seen;                    // lower-case paths: shared folders may coincide
     std::map<std::string, std::string> userFiles;  // lower-case file name -> this user's .addin
     for (const AddinFolder& folder : releaseFolders(machine_, release))
         for (const std::string& path : addinFilesBelow(folder.path)) {
             if (!seen.insert(lowerAscii(path)).second) continue;
             all.push_back({path, folder, ""});
-            if (folder.scope == FolderScope::OneUser) userFiles[lowerAscii(fileNameOf(path))] = path;
+            if (folder.scope == FolderScope::OneUser)
+                userFiles[lowerAscii(fileNameOf(path))] = path;
         }
     for (Candidate& allUsers : all) {
         if (allUsers.folder.scope != FolderScope::AllUsers) continue;
@@ -302,22 +307,24 @@ ReleaseVerdict LoadChecker::checkOne(const std::string& path, const AddinRead& r
     if (automatic && !flagSet(automatic)) {
         note("not-automatic", std::string("is not loaded automatically: ") +
                                   (file.loadAutomatically ? "LoadAutomatically" : "LoadOnStartUp") +
-                                  " is " + quoted(*automatic) + "; the user loads it in the Add-In Manager");
+                                  " is " + quoted(*automatic) +
+                                  "; the user loads it in the Add-In Manager");
     } else if (!automatic && file.loadBehavior && *file.loadBehavior != "0") {
-        note("not-automatic", "is not loaded at start-up: LoadBehavior is " +
-                                  quoted(*file.loadBehavior));
+        note("not-automatic",
+             "is not loaded at start-up: LoadBehavior is " + quoted(*file.loadBehavior));
     }
 
     if (ownFolder) {
         if (!file.tags.empty())
-            note("tags-ignored", "lies in " + name +
-                                     "'s own folder, where its SupportedSoftwareVersion tags are not consulted");
+            note("tags-ignored",
+                 "lies in " + name +
+                     "'s own folder, where its SupportedSoftwareVersion tags are not consulted");
     } else {
         for (const VersionTag& tag : file.tags)
             if (!tagAllows(tag, releaseVersion(release)))
                 reason("tags-exclude", "excludes " + name + " (version " +
-                                           std::to_string(majorOfYear(release.year)) +
-                                           "): its " + tagWords(tag));
+                                           std::to_string(majorOfYear(release.year)) + "): its " +
+                                           tagWords(tag));
     }
 
     if (file.assembly.empty()) {
@@ -350,15 +357,16 @@ ReleaseVerdict LoadChecker::checkOne(const std::string& path, const AddinRead& r
     }
     const DllFacts& facts = dll(dllPath);
     if (facts.zone && (*facts.zone == 3 || *facts.zone == 4))
-        reason("blocked", "the DLL is marked as downloaded from the " +
-                              std::string(*facts.zone == 3 ? "Internet" : "a restricted site") +
-                              " (zone " + std::to_string(*facts.zone) +
-                              "), so Windows blocks it: unblock it in its Properties",
+        reason("blocked",
+               "the DLL is marked as downloaded from the " +
+                   std::string(*facts.zone == 3 ? "Internet" : "a restricted site") + " (zone " +
+                   std::to_string(*facts.zone) +
+                   "), so Windows blocks it: unblock it in its Properties",
                dllPath);
     if (!facts.readable || (facts.pe.machine == Bits::Unknown && !facts.pe.dotNet)) {
-        reason("not-a-dll", facts.readable
-                                ? "the Assembly is no DLL for Windows on x86 or x64"
-                                : "the Assembly cannot be read",
+        reason("not-a-dll",
+               facts.readable ? "the Assembly is no DLL for Windows on x86 or x64"
+                              : "the Assembly cannot be read",
                dllPath);
         verdict.verdict = Verdict::WillNotLoad;
         return verdict;
@@ -366,16 +374,19 @@ ReleaseVerdict LoadChecker::checkOne(const std::string& path, const AddinRead& r
 
     // The machine: a .NET assembly for any CPU runs as the program that loads it.
     const bool anyCpu = facts.pe.dotNet && facts.pe.ilOnly && !facts.pe.requires32Bit;
-    const Bits addinMachine = facts.pe.dotNet && facts.pe.requires32Bit ? Bits::X86 : facts.pe.machine;
+    const Bits addinMachine =
+        facts.pe.dotNet && facts.pe.requires32Bit ? Bits::X86 : facts.pe.machine;
     if (!anyCpu) {
         const auto inventor = inventorMachine(release);
         if (!inventor) {
-            note("machine-unknown", name + " is not installed here, so whether it runs " +
-                                        bitsWords(addinMachine) + " code is not known",
+            note("machine-unknown",
+                 name + " is not installed here, so whether it runs " + bitsWords(addinMachine) +
+                     " code is not known",
                  dllPath);
         } else if (*inventor != addinMachine) {
-            reason("machine", "the DLL is " + std::string(bitsWords(addinMachine)) + " code, and " +
-                                  name + " is a " + bitsWords(*inventor) + " program",
+            reason("machine",
+                   "the DLL is " + std::string(bitsWords(addinMachine)) + " code, and " + name +
+                       " is a " + bitsWords(*inventor) + " program",
                    dllPath);
         }
     }
@@ -389,32 +400,37 @@ ReleaseVerdict LoadChecker::checkOne(const std::string& path, const AddinRead& r
                        "Inventor.ApplicationAddInServer carries a [Guid]",
                        dllPath);
             } else if (!sameClsid(facts.net->addinClass->clsid, file.classId)) {
-                reason("class-mismatch", "its ClassId " + file.classId + " is not the [Guid] of the DLL's add-in class " +
-                                             facts.net->addinClass->className + ", " +
-                                             facts.net->addinClass->clsid,
+                reason("class-mismatch",
+                       "its ClassId " + file.classId +
+                           " is not the [Guid] of the DLL's add-in class " +
+                           facts.net->addinClass->className + ", " + facts.net->addinClass->clsid,
                        dllPath);
             }
         } else if (facts.declaration.source == DeclarationSource::EmbeddedManifest) {
             if (!sameClsid(facts.declaration.clsid, file.classId))
-                reason("class-mismatch", "its ClassId " + file.classId +
-                                             " is not the class that the DLL's embedded manifest declares, " +
-                                             facts.declaration.clsid,
+                reason("class-mismatch",
+                       "its ClassId " + file.classId +
+                           " is not the class that the DLL's embedded manifest declares, " +
+                           facts.declaration.clsid,
                        dllPath);
         } else {
             const RegView view = addinMachine == Bits::X86 ? RegView::Bits32 : RegView::Bits64;
-            const std::string key = (view == RegView::Bits32 ? "32:" : "64:") + lowerAscii(file.classId);
+            const std::string key =
+                (view == RegView::Bits32 ? "32:" : "64:") + lowerAscii(file.classId);
             auto known = registered_.find(key);
             if (known == registered_.end())
-                known = registered_
-                            .emplace(key, !registry_
-                                               .queryText(RegRoot::ClassesRoot,
-                                                          "CLSID\\" + file.classId + "\\InprocServer32",
-                                                          "", view)
-                                               .empty())
-                            .first;
+                known =
+                    registered_
+                        .emplace(key, !registry_
+                                           .queryText(RegRoot::ClassesRoot,
+                                                      "CLSID\\" + file.classId + "\\InprocServer32",
+                                                      "", view)
+                                           .empty())
+                        .first;
             if (!known->second)
-                reason("no-class", "its ClassId " + file.classId +
-                                       " is neither declared in the DLL's embedded manifest nor registered",
+                reason("no-class",
+                       "its ClassId " + file.classId +
+                           " is neither declared in the DLL's embedded manifest nor registered",
                        dllPath);
         }
     }
@@ -423,16 +439,18 @@ ReleaseVerdict LoadChecker::checkOne(const std::string& path, const AddinRead& r
     if (facts.pe.dotNet && facts.net) {
         const unsigned wanted = targetedNetVersion(*facts.net);
         const Runtime runtime = releaseRuntime(release);
-        const std::string target =
-            facts.net->targetFramework.empty() ? std::string() : " (" + facts.net->targetFramework + ")";
+        const std::string target = facts.net->targetFramework.empty()
+                                       ? std::string()
+                                       : " (" + facts.net->targetFramework + ")";
         if (wanted > runtimeNetVersion(runtime)) {
-            reason("runtime", "the DLL targets .NET " + std::to_string(wanted) + target + ", and " +
-                                  name + " runs " + runtimeName(runtime),
+            reason("runtime",
+                   "the DLL targets .NET " + std::to_string(wanted) + target + ", and " + name +
+                       " runs " + runtimeName(runtime),
                    dllPath);
         } else if (wanted == 0 && runtime != Runtime::NetFramework) {
-            note("runtime-framework", "the DLL targets the .NET Framework, and " + name + " runs " +
-                                          runtimeName(runtime) +
-                                          ", which loads most such add-ins: try it there",
+            note("runtime-framework",
+                 "the DLL targets the .NET Framework, and " + name + " runs " +
+                     runtimeName(runtime) + ", which loads most such add-ins: try it there",
                  dllPath);
         }
     }
@@ -464,12 +482,15 @@ CheckedAddin LoadChecker::checkAddin(const std::string& path, const std::string*
             verdict.reasons.push_back(
                 {"folder",
                  "lies in " + folder->path + ", which " + name + " does not read" +
-                     (folder->year ? " (it is " +
-                                         (folder->year >= 2024 && folder->path.find("Bin") == std::string::npos
-                                              ? std::string("the folder that releases up to 2023 read")
-                                              : "Inventor " + std::to_string(folder->year) + "'s own folder") +
-                                         ")"
-                                   : std::string()),
+                     (folder->year
+                          ? " (it is " +
+                                (folder->year >= 2024 &&
+                                         folder->path.find("Bin") == std::string::npos
+                                     ? std::string("the folder that releases up to 2023 read")
+                                     : "Inventor " + std::to_string(folder->year) +
+                                           "'s own folder") +
+                                ")"
+                          : std::string()),
                  ""});
         }
         // The rest of the machine: the same file name for this user, the same class elsewhere.
@@ -477,9 +498,10 @@ CheckedAddin LoadChecker::checkAddin(const std::string& path, const std::string*
             if (lowerAscii(other.path) == lowerAscii(path)) {
                 if (!other.overriddenBy.empty()) {
                     verdict.verdict = Verdict::Overridden;
-                    verdict.notes.push_back({"overridden",
-                                             "is overridden for this user by an .addin of the same file name",
-                                             other.overriddenBy});
+                    verdict.notes.push_back(
+                        {"overridden",
+                         "is overridden for this user by an .addin of the same file name",
+                         other.overriddenBy});
                 }
                 continue;
             }
@@ -488,14 +510,17 @@ CheckedAddin LoadChecker::checkAddin(const std::string& path, const std::string*
             if (otherRead.file && sameClsid(otherRead.file->classId, checked.classId) &&
                 taggedFor(read, release, ownFolder) &&
                 taggedFor(otherRead, release, other.folder.year == release.year))
-                verdict.reasons.push_back({"duplicate",
-                                           name + " also reads another .addin with the same ClassId: only one of them loads",
-                                           other.path});
+                verdict.reasons.push_back(
+                    {"duplicate",
+                     name +
+                         " also reads another .addin with the same ClassId: only one of them loads",
+                     other.path});
         }
         if (verdict.verdict == Verdict::Overridden)
-            verdict.reasons.erase(std::remove_if(verdict.reasons.begin(), verdict.reasons.end(),
-                                                 [](const Finding& f) { return f.code == "duplicate"; }),
-                                  verdict.reasons.end());
+            verdict.reasons.erase(
+                std::remove_if(verdict.reasons.begin(), verdict.reasons.end(),
+                               [](const Finding& f) { return f.code == "duplicate"; }),
+                verdict.reasons.end());
         else
             verdict.verdict = verdict.reasons.empty() ? Verdict::Loads : Verdict::WillNotLoad;
         checked.releases.push_back(std::move(verdict));
@@ -533,13 +558,14 @@ std::vector<CheckedAddin> LoadChecker::checkMachine() {
             if (!candidate.overriddenBy.empty()) {
                 verdict.release = release;
                 verdict.verdict = Verdict::Overridden;
-                verdict.notes.push_back({"overridden",
-                                         "is overridden for this user by an .addin of the same file name",
-                                         candidate.overriddenBy});
+                verdict.notes.push_back(
+                    {"overridden", "is overridden for this user by an .addin of the same file name",
+                     candidate.overriddenBy});
                 addin.releases.push_back(std::move(verdict));
                 continue;
             }
-            verdict = checkOne(candidate.path, read, release, candidate.folder.year == release.year);
+            verdict =
+                checkOne(candidate.path, read, release, candidate.folder.year == release.year);
             if (read.file && isBracedGuid(read.file->classId) &&
                 taggedFor(read, release, candidate.folder.year == release.year)) {
                 const std::string cls = lowerAscii(read.file->classId);
@@ -547,17 +573,17 @@ std::vector<CheckedAddin> LoadChecker::checkMachine() {
                 if (first == firstOfClass.end()) {
                     firstOfClass[cls] = candidate.path;
                 } else {
-                    verdict.reasons.push_back({"duplicate",
-                                               name + " reads the same ClassId from another .addin first",
-                                               first->second});
+                    verdict.reasons.push_back(
+                        {"duplicate", name + " reads the same ClassId from another .addin first",
+                         first->second});
                     verdict.verdict = Verdict::WillNotLoad;
                     ReleaseVerdict* firstVerdict = nullptr;
                     for (ReleaseVerdict& v : checked[byPath[lowerAscii(first->second)]].releases)
                         if (v.release.year == release.year) firstVerdict = &v;
                     if (firstVerdict)
-                        firstVerdict->notes.push_back({"found-twice",
-                                                       "is found twice: another .addin has the same ClassId",
-                                                       candidate.path});
+                        firstVerdict->notes.push_back(
+                            {"found-twice", "is found twice: another .addin has the same ClassId",
+                             candidate.path});
                 }
             }
             addin.releases.push_back(std::move(verdict));
@@ -583,7 +609,8 @@ std::vector<CheckedAddin> LoadChecker::registryAddins() {
         checked.name = registry_.queryText(RegRoot::ClassesRoot, key, "");
         checked.classId = clsid;
         checked.registryBased = true;
-        const std::string server = registry_.queryText(RegRoot::ClassesRoot, key + "\\InprocServer32", "");
+        const std::string server =
+            registry_.queryText(RegRoot::ClassesRoot, key + "\\InprocServer32", "");
         const bool viaRuntime = lowerAscii(fileNameOf(server)) == "mscoree.dll";
         for (const InventorRelease& release : releases_) {
             ReleaseVerdict verdict;
@@ -597,24 +624,26 @@ std::vector<CheckedAddin> LoadChecker::registryAddins() {
                     verdict.reasons.push_back(
                         {"registry-hidden",
                          "is registered, not found through an .addin file, and " + name +
-                             " lists such add-ins only when the user's LoadRegisterBasedAddins preference is 1",
+                             " lists such add-ins only when the user's LoadRegisterBasedAddins "
+                             "preference is 1",
                          ""});
             }
             if (server.empty()) {
                 verdict.reasons.push_back({"assembly-missing", "has no InprocServer32 server", ""});
             } else if (!viaRuntime && !files_.fileExists(server)) {
                 verdict.reasons.push_back(
-                    {"assembly-missing", "names the server " + quoted(server) + ", which is not found", server});
+                    {"assembly-missing",
+                     "names the server " + quoted(server) + ", which is not found", server});
             } else if (!viaRuntime) {
                 const DllFacts& facts = dll(server);
                 const auto inventor = inventorMachine(release);
                 if (facts.readable && inventor && facts.pe.machine != Bits::Unknown &&
                     !facts.pe.dotNet && facts.pe.machine != *inventor)
-                    verdict.reasons.push_back({"machine",
-                                               "the DLL is " + std::string(bitsWords(facts.pe.machine)) +
-                                                   " code, and " + name + " is a " + bitsWords(*inventor) +
-                                                   " program",
-                                               server});
+                    verdict.reasons.push_back(
+                        {"machine",
+                         "the DLL is " + std::string(bitsWords(facts.pe.machine)) + " code, and " +
+                             name + " is a " + bitsWords(*inventor) + " program",
+                         server});
             }
             verdict.verdict = verdict.reasons.empty() ? Verdict::Loads : Verdict::WillNotLoad;
             checked.releases.push_back(std::move(verdict));

@@ -103,7 +103,8 @@ private:
     std::set<std::string> listedFolders_;
     std::map<std::string, std::optional<std::uint64_t>> lengths_;  // asked of the disk
     std::map<std::string, bool> streamsByRoot_;  // by volumeRoot: whether files there have streams
-    std::map<std::string, int> asked_;  // by folder: how often the disk was asked about a file in it
+    std::map<std::string, int>
+        asked_;  // by folder: how often the disk was asked about a file in it
     std::map<std::string, bool> registered_;  // by view and lower-case ClassId
     bool exists(const std::string& path);
     // A folder's listing kept: its files with their lengths, and the folder as listed.
@@ -123,6 +124,7 @@ std::string loadProblems(FileSystem& files, Registry& registry, const MachineFol
                          const std::string& addinPath);
 
 inline constexpr const char* kMsgWillNotLoad = "Inventor will not load this add-in as it is:\r\n";
-inline constexpr const char* kMsgCheckSaysMore = "vantrelc --check with the .addin's path says more.";
+inline constexpr const char* kMsgCheckSaysMore =
+    "vantrelc --check with the .addin's path says more.";
 
 }  // namespace vantrel

@@ -6,12 +6,9 @@ namespace {
 
 const char* verdictWords(Verdict verdict) {
     switch (verdict) {
-    case Verdict::Loads:
-        return "loads";
-    case Verdict::WillNotLoad:
-        return "will not load";
-    case Verdict::Overridden:
-        return "overridden";
+    case Verdict::Loads: return "loads";
+    case Verdict::WillNotLoad: return "will not load";
+    case Verdict::Overridden: return "overridden";
     }
     return "";
 }
@@ -71,7 +68,8 @@ std::string reportText(const std::vector<CheckedAddin>& addins,
         if (addin.releases.empty()) out += "  no release to check it for\n";
         bool fails = false;
         for (const ReleaseVerdict& verdict : addin.releases) {
-            out += "  " + releaseName(verdict.release) + ": " + verdictWords(verdict.verdict) + "\n";
+            out +=
+                "  " + releaseName(verdict.release) + ": " + verdictWords(verdict.verdict) + "\n";
             for (const Finding& reason : verdict.reasons) out += findingLine("- ", reason);
             for (const Finding& note : verdict.notes) out += findingLine("note: ", note);
             fails = fails || verdict.verdict == Verdict::WillNotLoad;
@@ -82,8 +80,8 @@ std::string reportText(const std::vector<CheckedAddin>& addins,
     std::string names;
     for (const InventorRelease& release : releases)
         names += (names.empty() ? "" : ", ") + releaseName(release);
-    out += std::to_string(addins.size()) + (addins.size() == 1 ? " add-in" : " add-ins") + " checked" +
-           (names.empty() ? std::string() : " for " + names) + ": " +
+    out += std::to_string(addins.size()) + (addins.size() == 1 ? " add-in" : " add-ins") +
+           " checked" + (names.empty() ? std::string() : " for " + names) + ": " +
            (failing ? std::to_string(failing) + " will not load everywhere." : "all load.") + "\n";
     return out;
 }
@@ -93,17 +91,22 @@ std::string reportJson(const std::vector<CheckedAddin>& addins,
     std::string out = "{\n  \"releases\": [";
     for (std::size_t i = 0; i < releases.size(); ++i)
         out += (i ? ", " : "") + std::to_string(releases[i].year);
-    out += "],\n  \"allLoad\": " + std::string(allLoad(addins) ? "true" : "false") + ",\n  \"addins\": [";
+    out += "],\n  \"allLoad\": " + std::string(allLoad(addins) ? "true" : "false") +
+           ",\n  \"addins\": [";
     for (std::size_t a = 0; a < addins.size(); ++a) {
         const CheckedAddin& addin = addins[a];
         out += std::string(a ? "," : "") + "\n    {\"file\": " + jsonString(addin.file) +
-               ", \"name\": " + jsonString(addin.name) + ", \"classId\": " + jsonString(addin.classId) +
-               ", \"registryBased\": " + (addin.registryBased ? "true" : "false") + ", \"releases\": [";
+               ", \"name\": " + jsonString(addin.name) +
+               ", \"classId\": " + jsonString(addin.classId) +
+               ", \"registryBased\": " + (addin.registryBased ? "true" : "false") +
+               ", \"releases\": [";
         for (std::size_t r = 0; r < addin.releases.size(); ++r) {
             const ReleaseVerdict& v = addin.releases[r];
-            out += std::string(r ? "," : "") + "\n      {\"release\": " + std::to_string(v.release.year) +
-                   ", \"update\": " + std::to_string(v.release.update) + ", \"verdict\": " +
-                   jsonString(verdictWords(v.verdict)) + ", \"reasons\": " + jsonFindings(v.reasons) +
+            out += std::string(r ? "," : "") +
+                   "\n      {\"release\": " + std::to_string(v.release.year) +
+                   ", \"update\": " + std::to_string(v.release.update) +
+                   ", \"verdict\": " + jsonString(verdictWords(v.verdict)) +
+                   ", \"reasons\": " + jsonFindings(v.reasons) +
                    ", \"notes\": " + jsonFindings(v.notes) + "}";
         }
         out += "]}";

@@ -29,12 +29,9 @@ Runtime releaseRuntime(const InventorRelease& release) {
 
 const char* runtimeName(Runtime runtime) {
     switch (runtime) {
-    case Runtime::NetFramework:
-        return ".NET Framework 4.8";
-    case Runtime::Net8:
-        return ".NET 8";
-    case Runtime::Net10:
-        return ".NET 10";
+    case Runtime::NetFramework: return ".NET Framework 4.8";
+    case Runtime::Net8: return ".NET 8";
+    case Runtime::Net10: return ".NET 10";
     }
     return "";
 }
@@ -60,25 +57,30 @@ unsigned targetedNetVersion(const NetAssemblyFacts& net) {
 std::optional<int> yearOfRegistryKey(const std::string& keyName) {
     const std::string prefix = "registryversion";
     const std::string name = lowerAscii(keyName);
-    if (name.compare(0, prefix.size(), prefix) != 0 || name.size() < prefix.size() + 4) return std::nullopt;
+    if (name.compare(0, prefix.size(), prefix) != 0 || name.size() < prefix.size() + 4)
+        return std::nullopt;
     const std::string rest = name.substr(prefix.size());
-    if (rest.size() != 4 || rest.compare(2, 2, ".0") != 0 || !std::isdigit(static_cast<unsigned char>(rest[0])) ||
+    if (rest.size() != 4 || rest.compare(2, 2, ".0") != 0 ||
+        !std::isdigit(static_cast<unsigned char>(rest[0])) ||
         !std::isdigit(static_cast<unsigned char>(rest[1])))
         return std::nullopt;
     return yearOfMajor(static_cast<unsigned>((rest[0] - '0') * 10 + (rest[1] - '0')));
 }
 
 std::string registryKeyOfYear(int year) {
-    return "Software\\Autodesk\\Inventor\\RegistryVersion" + std::to_string(majorOfYear(year)) + ".0";
+    return "Software\\Autodesk\\Inventor\\RegistryVersion" + std::to_string(majorOfYear(year)) +
+           ".0";
 }
 
 std::optional<InventorRelease> parseReleaseArgument(const std::string& text) {
-    if (text.size() < 4 || text.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
+    if (text.size() < 4 || text.find_first_not_of("0123456789.") != std::string::npos)
+        return std::nullopt;
     const std::string year = text.substr(0, 4);
     if (year.find('.') != std::string::npos) return std::nullopt;
     InventorRelease release;
     release.year = std::stoi(year);
-    if (release.year < kFirstKnownRelease || release.year > kLatestKnownRelease) return std::nullopt;
+    if (release.year < kFirstKnownRelease || release.year > kLatestKnownRelease)
+        return std::nullopt;
     if (text.size() > 4) {
         const std::string update = text.substr(5);
         if (text[4] != '.' || update.empty() || update.size() > 2 ||
@@ -139,28 +141,33 @@ std::vector<AddinFolder> everyFolder(const MachineFolders& machine,
 bool inside(const std::string& path, const std::string& folder) {
     if (folder.empty()) return false;
     std::string p = lowerAscii(path), f = lowerAscii(folder);
-    for (char& c : p) if (c == '/') c = '\\';
-    for (char& c : f) if (c == '/') c = '\\';
+    for (char& c : p)
+        if (c == '/') c = '\\';
+    for (char& c : f)
+        if (c == '/') c = '\\';
     while (!f.empty() && f.back() == '\\') f.pop_back();
     return p.size() > f.size() + 1 && p.compare(0, f.size(), f) == 0 && p[f.size()] == '\\';
 }
 
 }  // namespace
 
-std::vector<AddinFolder> releaseFolders(const MachineFolders& machine, const InventorRelease& release) {
+std::vector<AddinFolder> releaseFolders(const MachineFolders& machine,
+                                        const InventorRelease& release) {
     const std::string year = std::to_string(release.year);
     std::vector<AddinFolder> folders;
     if (!machine.appData.empty())
         folders.push_back({joinFolder(machine.appData, "Autodesk\\Inventor " + year + "\\Addins"),
                            FolderScope::OneUser, release.year});
     if (release.year <= 2023 && !machine.allUsersProfile.empty())
-        folders.push_back({joinFolder(machine.allUsersProfile, "Autodesk\\Inventor " + year + "\\Addins"),
-                           FolderScope::AllUsers, release.year});
+        folders.push_back(
+            {joinFolder(machine.allUsersProfile, "Autodesk\\Inventor " + year + "\\Addins"),
+             FolderScope::AllUsers, release.year});
     if (release.year >= 2024 && (release.installed() || !machine.programFiles.empty()))
-        folders.push_back({releaseBinAddins(machine, release), FolderScope::AllUsers, release.year});
+        folders.push_back(
+            {releaseBinAddins(machine, release), FolderScope::AllUsers, release.year});
     if (!machine.appData.empty())
-        folders.push_back({joinFolder(machine.appData, "Autodesk\\ApplicationPlugins"),
-                           FolderScope::OneUser, 0});
+        folders.push_back(
+            {joinFolder(machine.appData, "Autodesk\\ApplicationPlugins"), FolderScope::OneUser, 0});
     if (!machine.allUsersProfile.empty())
         folders.push_back({joinFolder(machine.allUsersProfile, "Autodesk\\Inventor Addins"),
                            FolderScope::AllUsers, 0});

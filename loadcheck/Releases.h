@@ -77,7 +77,8 @@ struct AddinFolder {
 
 // The folders one release reads .addin files from (each with its
 // sub-folders), in the order they are walked: the user's before all users'.
-std::vector<AddinFolder> releaseFolders(const MachineFolders& machine, const InventorRelease& release);
+std::vector<AddinFolder> releaseFolders(const MachineFolders& machine,
+                                        const InventorRelease& release);
 
 // The folder of a known release (where `releases` says it is installed) or
 // the shared one that path lies in, letter case ignored; nullopt for none.

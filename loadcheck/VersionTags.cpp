@@ -40,15 +40,16 @@ std::optional<SoftwareVersion> parseSoftwareVersion(std::string_view text, std::
     std::size_t start = 0;
     for (;;) {
         const std::size_t dot = text.find('.', start);
-        const std::string_view piece =
-            text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        const std::string_view piece = text.substr(
+            start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
         if (part == 4) {
             error = "has more than four parts";
             return std::nullopt;
         }
         if (!piece.empty()) {
             // Nine digits at most: a build number fits, and nothing overflows.
-            if (piece.size() > 9 || piece.find_first_not_of("0123456789") != std::string_view::npos) {
+            if (piece.size() > 9 ||
+                piece.find_first_not_of("0123456789") != std::string_view::npos) {
                 error = "has a part that is not a whole number: \"" + std::string(piece) + "\"";
                 return std::nullopt;
             }
@@ -77,8 +78,8 @@ std::optional<VersionTag> parseVersionTag(TagKind kind, std::string_view text, s
         const std::string_view item = std::string_view(tag.text).substr(
             start, semicolon == std::string::npos ? std::string::npos : semicolon - start);
         // A list may end in ';'.
-        const bool lastAndEmpty = semicolon == std::string::npos && trimmed(item).empty() &&
-                                  !tag.versions.empty();
+        const bool lastAndEmpty =
+            semicolon == std::string::npos && trimmed(item).empty() && !tag.versions.empty();
         if (!lastAndEmpty) {
             std::string why;
             const auto version = parseSoftwareVersion(item, why);
@@ -116,10 +117,8 @@ bool tagAllows(const VersionTag& tag, const ReleaseVersion& release) {
         return !tag.versions.empty() && compareToVersion(release, tag.versions[0]) > 0;
     case TagKind::LessThan:
         return !tag.versions.empty() && compareToVersion(release, tag.versions[0]) < 0;
-    case TagKind::EqualTo:
-        return equalsOne;
-    case TagKind::NotEqualTo:
-        return !equalsOne;
+    case TagKind::EqualTo: return equalsOne;
+    case TagKind::NotEqualTo: return !equalsOne;
     }
     return false;
 }

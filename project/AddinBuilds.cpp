@@ -103,7 +103,8 @@ void takeInventorVersion(AddinProject& p, const std::string& number) {
 void adoptInventorVersion(AddinProject& p) {
     const std::string& number = p.minInventorVersion;
     if (number.empty()) return;
-    const bool whole = number.size() <= 2 && number.find_first_not_of("0123456789") == std::string::npos;
+    const bool whole =
+        number.size() <= 2 && number.find_first_not_of("0123456789") == std::string::npos;
     // "Greater than N" is every release from version N + 1 on.
     const int year = whole ? std::stoi(number) + 1997 : 0;
     if (whole && year >= kFirstReleaseYear && year <= kLastReleaseYear) {
@@ -122,7 +123,9 @@ std::optional<FurtherBuild> parseFurtherBuild(const std::string& text) {
                         std::string(trimmed(text.substr(equals + 1), kBlanks))};
 }
 
-std::string furtherBuildText(const FurtherBuild& build) { return build.releases + "=" + build.dllPath; }
+std::string furtherBuildText(const FurtherBuild& build) {
+    return build.releases + "=" + build.dllPath;
+}
 
 std::string buildWords(const AddinBuild& build) {
     return "the build for " + releaseRangeWords(build.releases) + " (" + build.dllPath + ")";
@@ -136,7 +139,8 @@ BuildTable addinBuilds(const AddinProject& p) {
     if (const auto range = projectReleases(p)) {
         stepOne.releases = *range;
     } else if (p.minInventorVersion.empty()) {
-        const std::string shown = p.firstRelease + (p.lastRelease.empty() ? "" : "-" + p.lastRelease);
+        const std::string shown =
+            p.firstRelease + (p.lastRelease.empty() ? "" : "-" + p.lastRelease);
         const auto first = yearOf(p.firstRelease);
         const auto last = yearOf(p.lastRelease);
         table.problem = first && last && *last < *first ? kMsgLastBeforeFirst + shown
@@ -166,8 +170,8 @@ BuildTable addinBuilds(const AddinProject& p) {
         build.folder = buildFolderName(*range);
         for (const AddinBuild& earlier : table.builds)
             if (lowerAscii(earlier.dllPath) == lowerAscii(build.dllPath)) {
-                table.problem = fill(kMsgBuildsSameDll,
-                                     {{"earlier", buildWords(earlier)}, {"later", buildWords(build)}});
+                table.problem = fill(kMsgBuildsSameDll, {{"earlier", buildWords(earlier)},
+                                                         {"later", buildWords(build)}});
                 return table;
             }
         table.builds.push_back(build);
@@ -185,9 +189,10 @@ BuildTable addinBuilds(const AddinProject& p) {
         const AddinBuild& after = *sorted[i];
         if (before.releases.serves(after.releases.first)) {
             // "the build for ..." after the sentence's own "The".
-            table.problem = fill(kMsgBuildsOverlap, {{"before", buildWords(before).substr(4)},
-                                                     {"after", buildWords(after)},
-                                                     {"year", std::to_string(after.releases.first)}});
+            table.problem =
+                fill(kMsgBuildsOverlap, {{"before", buildWords(before).substr(4)},
+                                         {"after", buildWords(after)},
+                                         {"year", std::to_string(after.releases.first)}});
             return table;
         }
         if (after.releases.first > before.releases.last + 1) {
@@ -221,11 +226,13 @@ AddinProject buildRecord(const AddinProject& p, const AddinBuild& build) {
     record.dllPath = build.dllPath;
     const SplitPath parts = splitPath(build.dllPath);
     record.dllFolder = parts.folder;
-    record.dllBaseName = parts.file.size() > 4 ? parts.file.substr(0, parts.file.size() - 4) : parts.file;
+    record.dllBaseName =
+        parts.file.size() > 4 ? parts.file.substr(0, parts.file.size() - 4) : parts.file;
     record.serverPath = build.dllPath;
     record.minInventorVersion.clear();
     record.firstRelease = std::to_string(build.releases.first);
-    record.lastRelease = build.releases.open() ? std::string() : std::to_string(build.releases.last);
+    record.lastRelease =
+        build.releases.open() ? std::string() : std::to_string(build.releases.last);
     record.furtherBuilds.clear();
     return record;
 }

@@ -72,8 +72,8 @@ std::string furtherBuildText(const FurtherBuild& build);
 struct AddinBuild {
     ReleaseRange releases;
     std::string dllPath;
-    std::string folder;      // buildFolderName(releases)
-    bool stepOne = false;    // the DLL of step 1
+    std::string folder;    // buildFolderName(releases)
+    bool stepOne = false;  // the DLL of step 1
 };
 
 // The add-in's builds, the DLL of step 1 first and then the further builds

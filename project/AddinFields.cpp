@@ -69,12 +69,21 @@ const std::vector<AddinField>& addinFields() {
             .atMost(kInstallerStringLimit)
             .refusing(noDollarInFileName),
         // The class is found in the registry or the DLL, never typed.
-        text(&P::className).window("Class Name").spokenOf("the class of --dll")
-            .required(N::FromClass).atMost(kInstallerStringLimit),
-        text(&P::clsid).window("CLSID").spokenOf("the CLSID of --dll")
-            .required(N::FromClass).atMost(kInstallerStringLimit),
-        text(&P::serverPath).window("InProcServer").spokenOf("the server of --dll")
-            .required(N::FromClass).atMost(kInstallerStringLimit),
+        text(&P::className)
+            .window("Class Name")
+            .spokenOf("the class of --dll")
+            .required(N::FromClass)
+            .atMost(kInstallerStringLimit),
+        text(&P::clsid)
+            .window("CLSID")
+            .spokenOf("the CLSID of --dll")
+            .required(N::FromClass)
+            .atMost(kInstallerStringLimit),
+        text(&P::serverPath)
+            .window("InProcServer")
+            .spokenOf("the server of --dll")
+            .required(N::FromClass)
+            .atMost(kInstallerStringLimit),
         text(&P::menuName)
             .window("Add-in Manager Menu")
             .console("--menu", "TEXT", "the add-in's name in Inventor's Add-In Manager", H::Addin)
@@ -91,9 +100,10 @@ const std::vector<AddinField>& addinFields() {
         // Required unless an older project's number stands for it.
         text(&P::firstRelease)
             .window("First Inventor Release")
-            .console("--releases", "YEARS",
-                     "the Inventor releases it serves: 2022-2024, 2025- (and later) or 2025 (2002-)",
-                     H::Addin)
+            .console(
+                "--releases", "YEARS",
+                "the Inventor releases it serves: 2022-2024, 2025- (and later) or 2025 (2002-)",
+                H::Addin)
             .setBy(setReleases)
             .remembered("FirstRelease")
             .required()
@@ -169,8 +179,8 @@ const std::vector<AddinField>& addinFields() {
             .fromDll(),
         text(&P::installerName, K::FileName)
             .window("Install exe")
-            .console("--installer", "NAME", "installer's file name, beside the DLL (Inst<name>.exe)",
-                     H::Installer)
+            .console("--installer", "NAME",
+                     "installer's file name, beside the DLL (Inst<name>.exe)", H::Installer)
             .remembered("Installer")
             .required()
             .atMost(kInstallerStringLimit)

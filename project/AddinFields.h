@@ -47,7 +47,7 @@ struct AddinField {
     const char* meta = nullptr;  // the option's placeholder; nullptr: a switch
     const char* help = nullptr;  // nullptr: no option of its own
     HelpSection section = HelpSection::None;
-    const char* alias = nullptr;     // the option's other spelling
+    const char* alias = nullptr;      // the option's other spelling
     const char* offOption = nullptr;  // a flag's option that clears it
     const char* offHelp = nullptr;
     // Options that contradict each other share a slot; empty: the option's own.
@@ -68,25 +68,55 @@ struct AddinField {
     bool derived = false;
 
     // Row builders, so that the table reads as one line of facts per value.
-    AddinField& window(const char* c) { caption = c; return *this; }
+    AddinField& window(const char* c) {
+        caption = c;
+        return *this;
+    }
     AddinField& console(const char* name, const char* placeholder, const char* text,
                         HelpSection in) {
         option = name, meta = placeholder, help = text, section = in;
         return *this;
     }
-    AddinField& spokenOf(const char* name) { option = name; return *this; }
-    AddinField& also(const char* name) { alias = name; return *this; }
-    AddinField& off(const char* name, const char* text) { offOption = name, offHelp = text; return *this; }
-    AddinField& sharing(const char* name) { slot = name; return *this; }
-    AddinField& setBy(void (*f)(AddinProject&, const std::string&)) { fromOption = f; return *this; }
+    AddinField& spokenOf(const char* name) {
+        option = name;
+        return *this;
+    }
+    AddinField& also(const char* name) {
+        alias = name;
+        return *this;
+    }
+    AddinField& off(const char* name, const char* text) {
+        offOption = name, offHelp = text;
+        return *this;
+    }
+    AddinField& sharing(const char* name) {
+        slot = name;
+        return *this;
+    }
+    AddinField& setBy(void (*f)(AddinProject&, const std::string&)) {
+        fromOption = f;
+        return *this;
+    }
     AddinField& remembered(const char* k, bool onlyWhenSet = false) {
         key = k, omitEmpty = onlyWhenSet;
         return *this;
     }
-    AddinField& required(FieldNeed n = FieldNeed::Required) { need = n; return *this; }
-    AddinField& atMost(std::size_t n) { limit = n; return *this; }
-    AddinField& refusing(std::optional<std::string> (*r)(const std::string&)) { rule = r; return *this; }
-    AddinField& fromDll() { derived = true; return *this; }
+    AddinField& required(FieldNeed n = FieldNeed::Required) {
+        need = n;
+        return *this;
+    }
+    AddinField& atMost(std::size_t n) {
+        limit = n;
+        return *this;
+    }
+    AddinField& refusing(std::optional<std::string> (*r)(const std::string&)) {
+        rule = r;
+        return *this;
+    }
+    AddinField& fromDll() {
+        derived = true;
+        return *this;
+    }
 };
 
 // Every value in the order the build check visits them and the project file

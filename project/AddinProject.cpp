@@ -82,7 +82,8 @@ std::string msiPackagePath(const AddinProject& p) { return p.dllFolder + p.dllBa
 std::string compilerLogName(const std::string& installerName) {
     const std::size_t slash = installerName.find_last_of("\\/");
     const std::size_t dot = installerName.rfind('.');
-    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const bool hasExtension =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash);
     return (hasExtension ? installerName.substr(0, dot) : installerName) + ".log";
 }
 
@@ -168,8 +169,7 @@ std::optional<std::string> textProblem(const std::string& value, std::size_t lim
         const auto u = static_cast<unsigned char>(c);
         if (c == '\r' || c == '\n') return std::string(kMsgLineBreak);
         // A tab is plain text to regedit, NSIS and XML alike.
-        if ((u < 0x20 && c != '\t') || u == 0x7F)
-            return kMsgControlCharacter + hexByte(u) + ").";
+        if ((u < 0x20 && c != '\t') || u == 0x7F) return kMsgControlCharacter + hexByte(u) + ").";
     }
     if (value.size() > limit) return kMsgLongerThan + std::to_string(limit) + limitWords;
     return std::nullopt;

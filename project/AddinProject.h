@@ -16,7 +16,8 @@ namespace vantrel {
 // user has changed it.
 inline constexpr const char* kDefaultInstallDir = "C:\\Program Files\\Autodesk\\Macros\\MyAddin";
 
-inline constexpr const char* kMsgInstallDirDefault = "The install directory needs to be something other than:";
+inline constexpr const char* kMsgInstallDirDefault =
+    "The install directory needs to be something other than:";
 inline constexpr const char* kMsgMissingInputs = "Missing inputs, please fill in all values";
 // Inventor's versions are its release year minus 1996 (2025 is 29).
 inline constexpr const char* kMsgVersionIsYear =
@@ -79,7 +80,7 @@ struct AddinProject {
     std::vector<FurtherBuild> furtherBuilds;
 
     // Derived from dllPath by deriveNames only.
-    std::string dllFolder;   // ends in a backslash, or empty
+    std::string dllFolder;    // ends in a backslash, or empty
     std::string dllBaseName;  // file name without its extension
     // The DLL's machine, read from the file when the DLL is chosen: it
     // decides the registry view, the tools and the installer it gets.
@@ -175,8 +176,7 @@ inline constexpr const char* kMsgControlCharacter =
 inline constexpr const char* kMsgLongerThan = "longer than ";
 inline constexpr const char* kMsgKeyLimit =
     " characters: it names a registry key, which takes no more.";
-inline constexpr const char* kMsgStringLimit =
-    " characters: an installer's text holds no more.";
+inline constexpr const char* kMsgStringLimit = " characters: an installer's text holds no more.";
 inline constexpr const char* kMsgBackslashInName =
     "a backslash cannot stand in the add-in's name: it names the add-in's key in Programs and "
     "Features.";
@@ -185,7 +185,8 @@ inline constexpr const char* kMsgDollarInDll =
 inline constexpr const char* kMsgNotAFileName =
     "a file name alone is wanted, without a folder, a drive, a double quote or any of * ? < > |.";
 // A DLL the build refuses whatever its values.
-inline constexpr const char* kMsgDamagedDll = "{dll} is not an add-in: the file is damaged ({damage}).";
+inline constexpr const char* kMsgDamagedDll =
+    "{dll} is not an add-in: the file is damaged ({damage}).";
 std::string damagedDllMessage(const AddinProject& project);
 // Told by the front ends, which see the text before the code page does.
 inline constexpr const char* kMsgOutsideCodePage =

@@ -21,9 +21,12 @@ PeInfo readPe(std::string_view image) {
     const PeImage pe(image);
     if (!pe.valid()) return info;
     info.damage = pe.damage();
-    if (pe.machine() == kMachineI386) info.machine = Bits::X86;
-    else if (pe.machine() == kMachineAmd64) info.machine = Bits::X64;
-    else return info;
+    if (pe.machine() == kMachineI386)
+        info.machine = Bits::X86;
+    else if (pe.machine() == kMachineAmd64)
+        info.machine = Bits::X64;
+    else
+        return info;
 
     const DataDirectory clr = pe.directory(kClrDirectory);
     if (!clr.rva || !clr.size) return info;
@@ -45,8 +48,8 @@ PeInfo dllInfo(FileSystem& files, const std::string& path) {
 }
 
 Bits addinBits(const PeInfo& info, Bits windows) {
-    const bool anyCpu = info.dotNet && info.machine == Bits::X86 && info.ilOnly &&
-                        !info.requires32Bit;
+    const bool anyCpu =
+        info.dotNet && info.machine == Bits::X86 && info.ilOnly && !info.requires32Bit;
     if (anyCpu) return windows == Bits::X64 ? Bits::X64 : Bits::X86;
     return info.machine;
 }

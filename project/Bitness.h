@@ -13,9 +13,9 @@ namespace vantrel {
 // What the PE header says about an image.
 struct PeInfo {
     Bits machine = Bits::Unknown;
-    bool dotNet = false;            // has a CLR runtime header
-    bool ilOnly = false;            // .NET: no native code, runs as either bitness
-    bool requires32Bit = false;     // .NET: marked to run as 32-bit only
+    bool dotNet = false;         // has a CLR runtime header
+    bool ilOnly = false;         // .NET: no native code, runs as either bitness
+    bool requires32Bit = false;  // .NET: marked to run as 32-bit only
     // A PE image the file does not hold whole, in words; empty when sound.
     std::string damage;
 };

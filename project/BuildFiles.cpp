@@ -67,7 +67,8 @@ BuildFiles buildFiles(const AddinProject& p, const std::string& projectFile,
     output(R::UnregFile, p.unregFilePath, &P::unregFilePath);
     output(R::AddinManifest, addinManifestPath(p), nullptr);
     for (const AddinBuild& build : builds.builds)
-        if (!build.stepOne) output(R::AddinManifest, addinManifestPath(buildRecord(p, build)), nullptr);
+        if (!build.stepOne)
+            output(R::AddinManifest, addinManifestPath(buildRecord(p, build)), nullptr);
     output(R::Script, installerScriptPath(p), nullptr);
     output(R::Installer, installerPath(p), &P::installerName);
     // The log's name follows the installer's.
@@ -136,7 +137,8 @@ std::optional<BuildFileProblem> buildFilesProblem(const BuildFiles& files,
                 return problem(kMsgCannotWritePath, out, kMsgItIs + named(files.inputs[i]));
         for (std::size_t i = 0; i < outputs.size(); ++i)
             if (outputs[i] == path)
-                return problem(kMsgCannotWritePath, out, named(files.outputs[i]) + kMsgWrittenThereToo);
+                return problem(kMsgCannotWritePath, out,
+                               named(files.outputs[i]) + kMsgWrittenThereToo);
         outputs.push_back(path);
     }
     return std::nullopt;

@@ -33,7 +33,8 @@ enum class BuildFileRole {
 
 // Where a path came from, as the messages name it.
 struct BuildFileSource {
-    std::string words;  // "--reg-file", "RegFile on line 9 of C:\a\Gizmo.vantrel"; empty when derived
+    std::string
+        words;  // "--reg-file", "RegFile on line 9 of C:\a\Gizmo.vantrel"; empty when derived
     bool fromProjectFile = false;
 };
 

@@ -27,8 +27,9 @@ std::string threePartVersion(const std::string& text) {
     return parts[0] + "." + parts[1] + "." + parts[2];
 }
 
-std::vector<const AddinField*> applyVersionFacts(const DllVersionFacts& facts, AddinProject& project,
-                                                 const std::function<bool(const AddinField&)>& keep) {
+std::vector<const AddinField*> applyVersionFacts(
+    const DllVersionFacts& facts, AddinProject& project,
+    const std::function<bool(const AddinField&)>& keep) {
     const AddinProject starting;
     std::string version = threePartVersion(facts.productVersion);
     // An assembly without a version attribute says 0.0.0.0: no version at all.

@@ -12,7 +12,8 @@ namespace {
 // Without a translation table, the code pages resource compilers write most.
 constexpr const char* kFallbackTranslations[] = {"040904B0", "040904E4", "000004B0"};
 
-std::string queryString(const std::string& block, const std::string& translation, const char* name) {
+std::string queryString(const std::string& block, const std::string& translation,
+                        const char* name) {
     void* value = nullptr;
     UINT length = 0;
     const std::string key = "\\StringFileInfo\\" + translation + "\\" + name;

@@ -110,8 +110,8 @@ std::string temporaryName(const std::string& path) {
 
 std::string systemErrorText(unsigned long error) {
     std::string message = platform::errorWords(error);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                                message.back() == ' '))
+    while (!message.empty() &&
+           (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
         message.pop_back();
     return message.empty() ? kMsgErrorNumber + std::to_string(error) : message;
 }

@@ -57,12 +57,12 @@ bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
 
 bool pathFits(const std::string& path) {
     const std::string::size_type slash = path.rfind('/');
-    const std::string::size_type name = slash == std::string::npos ? path.size() : path.size() - slash - 1;
+    const std::string::size_type name =
+        slash == std::string::npos ? path.size() : path.size() - slash - 1;
     return path.size() < PATH_MAX && name <= NAME_MAX;
 }
 
 unsigned long processId() { return static_cast<unsigned long>(::getpid()); }
-
 
 unsigned long lastError() { return static_cast<unsigned long>(errno); }
 

@@ -90,7 +90,8 @@ bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
 
 bool pathFits(const std::string& path) {
     const std::string::size_type slash = path.find_last_of("\\/");
-    const std::string::size_type name = slash == std::string::npos ? path.size() : path.size() - slash - 1;
+    const std::string::size_type name =
+        slash == std::string::npos ? path.size() : path.size() - slash - 1;
     // The ANSI calls take MAX_PATH characters with the terminating zero.
     return path.size() < MAX_PATH && name <= 255;
 }

@@ -17,21 +17,70 @@ namespace {
 
 // The metadata tables, numbered as in their stream.
 enum Table : std::uint8_t {
-    Module = 0x00, TypeRef, TypeDef, FieldPtr, Field, MethodPtr, MethodDef, ParamPtr, Param,
-    InterfaceImpl, MemberRef, Constant, CustomAttribute, FieldMarshal, DeclSecurity, ClassLayout,
-    FieldLayout = 0x10, StandAloneSig, EventMap, EventPtr, Event, PropertyMap, PropertyPtr,
-    Property, MethodSemantics, MethodImpl, ModuleRef, TypeSpec, ImplMap, FieldRva, EncLog, EncMap,
-    Assembly = 0x20, AssemblyProcessor, AssemblyOs, AssemblyRef, AssemblyRefProcessor,
-    AssemblyRefOs, File, ExportedType, ManifestResource, NestedClass, GenericParam, MethodSpec,
+    Module = 0x00,
+    TypeRef,
+    TypeDef,
+    FieldPtr,
+    Field,
+    MethodPtr,
+    MethodDef,
+    ParamPtr,
+    Param,
+    InterfaceImpl,
+    MemberRef,
+    Constant,
+    CustomAttribute,
+    FieldMarshal,
+    DeclSecurity,
+    ClassLayout,
+    FieldLayout = 0x10,
+    StandAloneSig,
+    EventMap,
+    EventPtr,
+    Event,
+    PropertyMap,
+    PropertyPtr,
+    Property,
+    MethodSemantics,
+    MethodImpl,
+    ModuleRef,
+    TypeSpec,
+    ImplMap,
+    FieldRva,
+    EncLog,
+    EncMap,
+    Assembly = 0x20,
+    AssemblyProcessor,
+    AssemblyOs,
+    AssemblyRef,
+    AssemblyRefProcessor,
+    AssemblyRefOs,
+    File,
+    ExportedType,
+    ManifestResource,
+    NestedClass,
+    GenericParam,
+    MethodSpec,
     GenericParamConstraint,
     kKnownTables  // tables past these are never read, and nothing known points into them
 };
 
 // Coded indexes: a tag in the low bits says which table the rest indexes.
 enum Coded : std::uint8_t {
-    TypeDefOrRef, HasConstant, HasCustomAttribute, HasFieldMarshal, HasDeclSecurity,
-    MemberRefParent, HasSemantics, MethodDefOrRef, MemberForwarded, Implementation,
-    CustomAttributeType, ResolutionScope, TypeOrMethodDef, kCodedKinds
+    TypeDefOrRef,
+    HasConstant,
+    HasCustomAttribute,
+    HasFieldMarshal,
+    HasDeclSecurity,
+    MemberRefParent,
+    HasSemantics,
+    MethodDefOrRef,
+    MemberForwarded,
+    Implementation,
+    CustomAttributeType,
+    ResolutionScope,
+    TypeOrMethodDef,
+    kCodedKinds
 };
 
 constexpr std::uint8_t kUnused = 0xFF;  // a tag that names no table
@@ -45,10 +94,14 @@ struct CodedKind {
 const CodedKind kCodedKinds_[kCodedKinds] = {
     {2, 3, {TypeDef, TypeRef, TypeSpec}},
     {2, 3, {Field, Param, Property}},
-    {5, 22, {MethodDef, Field, TypeRef, TypeDef, Param, InterfaceImpl, MemberRef, Module,
-             DeclSecurity, Property, Event, StandAloneSig, ModuleRef, TypeSpec, Assembly,
-             AssemblyRef, File, ExportedType, ManifestResource, GenericParam,
-             GenericParamConstraint, MethodSpec}},
+    {5, 22, {MethodDef,        Field,        TypeRef,
+             TypeDef,          Param,        InterfaceImpl,
+             MemberRef,        Module,       DeclSecurity,
+             Property,         Event,        StandAloneSig,
+             ModuleRef,        TypeSpec,     Assembly,
+             AssemblyRef,      File,         ExportedType,
+             ManifestResource, GenericParam, GenericParamConstraint,
+             MethodSpec}},
     {1, 2, {Field, Param}},
     {2, 3, {TypeDef, MethodDef, Assembly}},
     {3, 5, {TypeDef, TypeRef, ModuleRef, MethodDef, TypeSpec}},
@@ -225,7 +278,8 @@ bool Metadata::load(std::string_view root) {
         const std::size_t nameLength = nameArea.find('\0');
         if (nameLength == std::string_view::npos) return false;
         const std::string_view name = nameArea.substr(0, nameLength);
-        at += 8 + ((nameLength + 4) & ~std::size_t(3));  // the name with its terminator, padded to 4
+        at +=
+            8 + ((nameLength + 4) & ~std::size_t(3));  // the name with its terminator, padded to 4
 
         const std::string_view bytes = boundedSlice(root, offset, size);
         if (bytes.size() != size) return false;  // a stream outside the metadata
@@ -299,8 +353,7 @@ bool Metadata::cell(Table table, std::uint32_t row, unsigned column, std::uint32
     if (row == 0 || row > layout.count || column >= kMaxColumns || !layout.widths[column])
         return false;
     std::uint64_t wide = 0;
-    if (!readLittle(layout.rows,
-                    std::size_t(row - 1) * layout.rowSize + layout.offsets[column],
+    if (!readLittle(layout.rows, std::size_t(row - 1) * layout.rowSize + layout.offsets[column],
                     layout.widths[column], wide))
         return false;
     value = static_cast<std::uint32_t>(wide);
@@ -596,8 +649,10 @@ std::optional<NetAssemblyFacts> readNetMetadata(std::string_view image) {
         const auto progId = progIds.find(type);
         std::optional<std::string> name;
         // An empty [ProgId] registers none; the class is still known by its name.
-        if (progId != progIds.end() && !progId->second.empty()) name = progId->second;
-        else name = fullName(md, type);
+        if (progId != progIds.end() && !progId->second.empty())
+            name = progId->second;
+        else
+            name = fullName(md, type);
         if (name) facts.addinClass = NetAddinClass{*clsid, *name};
     }
 

@@ -68,9 +68,12 @@ PeImage::PeImage(std::string_view image) : image_(image) {
     sectionTable_ = optional + optionalSize;
     if (!readU16(image, optional, magic)) return;
     std::size_t countAt;
-    if (magic == kMagicPe32) countAt = optional + 92;
-    else if (magic == kMagicPe32Plus) countAt = optional + 108;
-    else return;
+    if (magic == kMagicPe32)
+        countAt = optional + 92;
+    else if (magic == kMagicPe32Plus)
+        countAt = optional + 108;
+    else
+        return;
     std::uint32_t count = 0;
     if (!readU32(image, countAt, count)) return;
     readU32(image, optional + 60, headersSize_);
@@ -101,8 +104,7 @@ std::string PeImage::damage() const {
         }
     }
     const DataDirectory certificates = directory(kCertificateDirectory);
-    if (certificates.size &&
-        std::uint64_t(certificates.rva) + certificates.size > image_.size())
+    if (certificates.size && std::uint64_t(certificates.rva) + certificates.size > image_.size())
         return std::string("its certificate table") + kPastTheEnd;
     const DataDirectory clr = directory(kClrDirectory);
     if (clr.rva && clr.size) {
@@ -140,7 +142,8 @@ std::string_view PeImage::fromRva(std::uint32_t rva) const {
         if (into >= rawSize) return {};
         const std::uint64_t start = std::uint64_t(rawPointer) + into;
         if (start >= image_.size()) return {};
-        const std::uint64_t available = std::min<std::uint64_t>(rawSize - into, image_.size() - start);
+        const std::uint64_t available =
+            std::min<std::uint64_t>(rawSize - into, image_.size() - start);
         return image_.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(available));
     }
     return {};

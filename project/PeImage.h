@@ -59,9 +59,9 @@ private:
     std::uint16_t machine_ = 0;
     std::size_t sectionTable_ = 0;
     std::uint16_t sectionCount_ = 0;
-    std::size_t directories_ = 0;        // file offset of the data directories
-    std::uint32_t directoryCount_ = 0;   // how many the optional header holds
-    std::uint32_t headersSize_ = 0;      // SizeOfHeaders
+    std::size_t directories_ = 0;       // file offset of the data directories
+    std::uint32_t directoryCount_ = 0;  // how many the optional header holds
+    std::uint32_t headersSize_ = 0;     // SizeOfHeaders
 };
 
 }  // namespace vantrel

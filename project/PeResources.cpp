@@ -36,7 +36,8 @@ public:
             std::vector<std::uint32_t> all;
             all.swap(nameDirectories);
             for (std::uint32_t names : all) {
-                if (!subdirectory(names) || !entries(names & ~kSubdirectory, nameDirectories, onlyId))
+                if (!subdirectory(names) ||
+                    !entries(names & ~kSubdirectory, nameDirectories, onlyId))
                     return false;
             }
             // Each of those is a language directory of the id wanted.

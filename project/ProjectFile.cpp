@@ -42,8 +42,8 @@ std::string fullPath(const std::string& stored, const std::string& dllDir) {
 
 // Verbatim where reading gives the same text back, else quoted.
 std::string quotedIfNeeded(const std::string& value) {
-    const bool needsQuotes = !value.empty() && (isBlank(value.front()) || isBlank(value.back()) ||
-                                                value.front() == '"');
+    const bool needsQuotes =
+        !value.empty() && (isBlank(value.front()) || isBlank(value.back()) || value.front() == '"');
     if (!needsQuotes) return value;
     std::string out = "\"";
     for (char c : value) {
@@ -112,9 +112,8 @@ ProjectFileEncoding encodingOf(std::string_view bytes) {
     if (bytes.substr(0, 2) == kUtf16LeMark) return ProjectFileEncoding::Utf16Le;
     if (bytes.substr(0, 2) == kUtf16BeMark) return ProjectFileEncoding::Utf16Be;
     // ANSI text beyond ASCII is valid UTF-8 only by rare chance.
-    const bool beyondAscii = std::any_of(bytes.begin(), bytes.end(), [](char c) {
-        return static_cast<unsigned char>(c) >= 0x80;
-    });
+    const bool beyondAscii = std::any_of(
+        bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     return beyondAscii && isUtf8(bytes) ? ProjectFileEncoding::Utf8 : ProjectFileEncoding::Ansi;
 }
 
@@ -194,7 +193,8 @@ ProjectFileRead parseText(std::string_view bytes, ProjectFileEncoding encoding,
         if (end == std::string_view::npos) {
             bytes = {};
         } else {
-            const bool crlf = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
+            const bool crlf =
+                bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
             bytes.remove_prefix(end + (crlf ? 2 : 1));
         }
         ++lineNumber;
@@ -205,7 +205,8 @@ ProjectFileRead parseText(std::string_view bytes, ProjectFileEncoding encoding,
         if (line.empty() || line.front() == ';' || line.front() == '#') continue;
         if (line.front() == '[') {
             if (line.back() != ']') return damagedLine(lineNumber, kProblemNotALine);
-            inSection = equalsNoCase(trimmed(line.substr(1, line.size() - 2), kBlanks), kProjectSection);
+            inSection =
+                equalsNoCase(trimmed(line.substr(1, line.size() - 2), kBlanks), kProjectSection);
             anySection = true;
             sawSection = sawSection || inSection;
             continue;
@@ -311,15 +312,16 @@ ProjectFileRead readProjectFile(FileSystem& files, const std::string& path,
 ProjectFileEncoding projectFileEncoding(FileSystem& files, const std::string& path) {
     std::uint64_t length = 0;
     std::string bytes;
-    if (!files.fileExists(path) || (files.fileLength(path, length) && length > kProjectFileMaxBytes) ||
+    if (!files.fileExists(path) ||
+        (files.fileLength(path, length) && length > kProjectFileMaxBytes) ||
         !files.readAll(path, bytes))
         return ProjectFileEncoding::Ansi;
     return encodingOf(bytes);
 }
 
-std::vector<const AddinField*> applyProjectFile(const ProjectFileValues& file,
-                                                AddinProject& project,
-                                                const std::function<bool(const AddinField&)>& keep) {
+std::vector<const AddinField*> applyProjectFile(
+    const ProjectFileValues& file, AddinProject& project,
+    const std::function<bool(const AddinField&)>& keep) {
     std::vector<const AddinField*> set;
     const std::vector<AddinField>& keys = projectKeys();
     for (std::size_t k = 0; k < keys.size() && k < file.present.size(); ++k) {
@@ -412,8 +414,12 @@ ProjectFileText formatProjectFile(const AddinProject& project, ProjectFileEncodi
     case ProjectFileEncoding::Ansi: break;
     case ProjectFileEncoding::Utf8: text = ansi.toUtf8(text); break;
     case ProjectFileEncoding::Utf8Mark: text = kUtf8Mark + ansi.toUtf8(text); break;
-    case ProjectFileEncoding::Utf16Le: text = kUtf16LeMark + utf8ToUtf16(ansi.toUtf8(text), false); break;
-    case ProjectFileEncoding::Utf16Be: text = kUtf16BeMark + utf8ToUtf16(ansi.toUtf8(text), true); break;
+    case ProjectFileEncoding::Utf16Le:
+        text = kUtf16LeMark + utf8ToUtf16(ansi.toUtf8(text), false);
+        break;
+    case ProjectFileEncoding::Utf16Be:
+        text = kUtf16BeMark + utf8ToUtf16(ansi.toUtf8(text), true);
+        break;
     }
     out.encoding = encoding;
     out.ok = true;

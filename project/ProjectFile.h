@@ -66,7 +66,8 @@ inline constexpr const char* kProblemBadBuild =
 inline constexpr const char* kProblemNoSection = "it has no [Vantrel] section";
 inline constexpr const char* kProblemNoFormat = "it has no Format key";
 inline constexpr const char* kProblemUnknownFormat = "its format version is not known: ";
-inline constexpr const char* kProblemNotUtf8 = "this is not UTF-8, though the file is marked as UTF-8";
+inline constexpr const char* kProblemNotUtf8 =
+    "this is not UTF-8, though the file is marked as UTF-8";
 inline constexpr const char* kProblemNotUtf16 = "it is marked as UTF-16 but is not UTF-16";
 inline constexpr const char* kProblemOutsideCodePage =
     " holds characters that the Windows code page cannot hold";
@@ -156,9 +157,8 @@ struct ProjectFileText {
 // The file for the record: every key, CR LF line ends, paths inside the
 // DLL's folder relative to it, in the encoding asked for. ANSI text that
 // would read back as UTF-8 is written as UTF-8 with its mark instead.
-ProjectFileText formatProjectFile(const AddinProject& project,
-                                  ProjectFileEncoding encoding, const AnsiText& ansi,
-                                  const std::vector<OtherKey>& kept = {});
+ProjectFileText formatProjectFile(const AddinProject& project, ProjectFileEncoding encoding,
+                                  const AnsiText& ansi, const std::vector<OtherKey>& kept = {});
 
 // The notice for a key this version does not know: its line, its name, and
 // that it is kept.

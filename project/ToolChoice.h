@@ -14,9 +14,9 @@ namespace vantrel {
 enum class InstallerTarget { Default, Amd64 };
 
 struct ToolChoice {
-    RegView view;           // where the add-in's class is looked up
-    ToolFolder regsvr32;    // the folder of the regsvr32.exe that registers it
-    ToolFolder regedit;     // the folder of the regedit.exe that merges its .reg file
+    RegView view;         // where the add-in's class is looked up
+    ToolFolder regsvr32;  // the folder of the regsvr32.exe that registers it
+    ToolFolder regedit;   // the folder of the regedit.exe that merges its .reg file
     InstallerTarget installer;
     bool operator==(const ToolChoice& o) const {
         return view == o.view && regsvr32 == o.regsvr32 && regedit == o.regedit &&

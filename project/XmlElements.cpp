@@ -16,12 +16,12 @@ class CodeUnits {
 public:
     explicit CodeUnits(std::string_view bytes) : bytes_(bytes) {
         const auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
-        if (bytes.size() >= 2 && ((byte(0) == 0xFF && byte(1) == 0xFE) ||
-                                  (byte(0) != 0 && byte(1) == 0))) {
+        if (bytes.size() >= 2 &&
+            ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) != 0 && byte(1) == 0))) {
             width_ = 2;
             littleEndian_ = true;
-        } else if (bytes.size() >= 2 && ((byte(0) == 0xFE && byte(1) == 0xFF) ||
-                                         (byte(0) == 0 && byte(1) != 0))) {
+        } else if (bytes.size() >= 2 &&
+                   ((byte(0) == 0xFE && byte(1) == 0xFF) || (byte(0) == 0 && byte(1) != 0))) {
             width_ = 2;
         }
     }

@@ -55,7 +55,7 @@ struct XmlTag {
 // where the parser has said what it holds: the start tags come in the order
 // of readXmlElements' elements.
 struct XmlMarkup {
-    std::vector<XmlTag> tags;  // comments, CDATA and processing instructions left out
+    std::vector<XmlTag> tags;   // comments, CDATA and processing instructions left out
     std::size_t unitBytes = 1;  // 2 for UTF-16
     bool bigEndian = false;     // UTF-16 with the high byte first
 };

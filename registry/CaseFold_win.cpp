@@ -17,7 +17,8 @@ std::string upperInCodePage(std::string_view text, unsigned codePage) {
     std::wstring utf16(static_cast<std::size_t>(wide), L'\0');
     MultiByteToWideChar(codePage, 0, text.data(), size, &utf16[0], wide);
     CharUpperBuffW(&utf16[0], static_cast<DWORD>(wide));
-    const int bytes = WideCharToMultiByte(codePage, 0, utf16.c_str(), wide, nullptr, 0, nullptr, nullptr);
+    const int bytes =
+        WideCharToMultiByte(codePage, 0, utf16.c_str(), wide, nullptr, 0, nullptr, nullptr);
     if (bytes <= 0) return std::string(text);
     std::string upper(static_cast<std::size_t>(bytes), '\0');
     WideCharToMultiByte(codePage, 0, utf16.c_str(), wide, &upper[0], bytes, nullptr, nullptr);
@@ -39,7 +40,9 @@ CaseRules codePageCaseRules(unsigned codePage) {
         if (one.size() == 1) rules.upper[b] = static_cast<unsigned char>(one[0]);
     }
     if (doubleByte)
-        rules.foldWhole = [codePage](std::string_view text) { return upperInCodePage(text, codePage); };
+        rules.foldWhole = [codePage](std::string_view text) {
+            return upperInCodePage(text, codePage);
+        };
     return rules;
 }
 

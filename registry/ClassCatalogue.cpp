@@ -117,9 +117,7 @@ void ClassCatalogue::matchOrRegister(Pick& pick) {
     AddinProject& project = pick.project;
     ClassMatch& result = pick.result;
     switch (lookUp(pick)) {
-    case Lookup::Closed:
-        result.end = End::WindowClosed;
-        return;
+    case Lookup::Closed: result.end = End::WindowClosed; return;
     case Lookup::Found: {
         const std::string registered = project.clsid;
         if (preferDeclared(project)) {
@@ -180,8 +178,10 @@ void ClassCatalogue::matchOrRegister(Pick& pick) {
     }
     // The table's watch sees the tool's changes too, but this rescan must
     // not depend on when it does.
-    if (prefetch_) prefetch_->invalidate();
-    else readClassList();
+    if (prefetch_)
+        prefetch_->invalidate();
+    else
+        readClassList();
     matchOrRegister(pick);
 }
 

@@ -46,14 +46,14 @@ enum class RegistrationTool { Regsvr32, RegAsm };
 // How a match ended, innermost registration attempt first.
 struct ClassMatch {
     enum class End {
-        Registered,        // a registered class serves the DLL
-        Declared,          // no registered class: the DLL's own declaration is used
-        StaleRegistration, // a registered class of another CLSID gave way to the declared one
-        NotRegistered,     // neither knows a class, and no registration was wanted
-        NetCoreNoClass,    // a .NET 8 DLL that declares no class: nothing can register it
-        NoDotNetFramework, // a registration was wanted, but RegAsm is not there
-        Declined,          // the registration tool's elevation prompt was declined
-        WindowClosed,      // the window was closed, or a newer pick came: say nothing
+        Registered,         // a registered class serves the DLL
+        Declared,           // no registered class: the DLL's own declaration is used
+        StaleRegistration,  // a registered class of another CLSID gave way to the declared one
+        NotRegistered,      // neither knows a class, and no registration was wanted
+        NetCoreNoClass,     // a .NET 8 DLL that declares no class: nothing can register it
+        NoDotNetFramework,  // a registration was wanted, but RegAsm is not there
+        Declined,           // the registration tool's elevation prompt was declined
+        WindowClosed,       // the window was closed, or a newer pick came: say nothing
     };
     End end = End::NotRegistered;
     std::string registeredClsid;  // StaleRegistration: the registry's CLSID

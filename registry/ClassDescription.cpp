@@ -51,8 +51,10 @@ std::string codeBasePath(const std::string& url) {
         if ((url[i] | 0x20) != kScheme[i]) return url;
     std::string rest = url.substr(n);
     // file:///C:/x is a local path; file://server/share/x a network one.
-    if (rest.rfind("///", 0) == 0) rest.erase(0, 3);
-    else if (rest.rfind("//", 0) == 0) rest.replace(0, 2, "\\\\");
+    if (rest.rfind("///", 0) == 0)
+        rest.erase(0, 3);
+    else if (rest.rfind("//", 0) == 0)
+        rest.replace(0, 2, "\\\\");
     std::string path;
     path.reserve(rest.size());
     for (std::size_t i = 0; i < rest.size(); ++i) {

@@ -8,7 +8,10 @@ namespace vantrel {
 
 ClassPrefetch::ClassPrefetch(Registry& registry, RegistryWatch& watch, std::vector<RegView> views,
                              std::function<void()> onChange)
-    : registry_(registry), watch_(watch), views_(std::move(views)), onChange_(std::move(onChange)) {}
+    : registry_(registry),
+      watch_(watch),
+      views_(std::move(views)),
+      onChange_(std::move(onChange)) {}
 
 ClassPrefetch::~ClassPrefetch() { stop(); }
 

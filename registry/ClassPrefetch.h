@@ -73,9 +73,9 @@ private:
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    Table table_;                 // guarded by mutex_
-    std::uint64_t wanted_ = 1;    // the generation a fresh table has; guarded
-    std::uint64_t built_ = 0;     // the generation table_ was read for; guarded
+    Table table_;               // guarded by mutex_
+    std::uint64_t wanted_ = 1;  // the generation a fresh table has; guarded
+    std::uint64_t built_ = 0;   // the generation table_ was read for; guarded
     std::atomic<bool> stop_{false};
     std::atomic<bool> rebuild_{false};
     std::thread worker_;

@@ -100,8 +100,7 @@ RegValue regQueryValue(RegRoot root, const std::string& subKey, const std::strin
             return fallback;
         return RegValue::ofInt(number);
     }
-    default:
-        throw RegistryError(kErrUnsupportedType, kMsgUnsupportedType);
+    default: throw RegistryError(kErrUnsupportedType, kMsgUnsupportedType);
     }
 }
 

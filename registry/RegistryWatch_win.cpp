@@ -136,8 +136,8 @@ public:
         HANDLE events[3];
         DWORD n = 0;
         events[n++] = wake_.get();
-        for (const KeyGroup* group : {static_cast<const KeyGroup*>(&machine_),
-                                      static_cast<const KeyGroup*>(&user_)})
+        for (const KeyGroup* group :
+             {static_cast<const KeyGroup*>(&machine_), static_cast<const KeyGroup*>(&user_)})
             if (group->usable()) events[n++] = group->event();
         WaitForMultipleObjects(n, events, FALSE, INFINITE);
     }

@@ -25,8 +25,8 @@ std::string systemAnsiToUtf8(const std::string& text) {
     const auto utf16 = toWide(CP_ACP, 0, text);
     if (!utf16 || utf16->empty()) return std::string();
     const int wide = static_cast<int>(utf16->size());
-    const int narrow = WideCharToMultiByte(CP_UTF8, 0, utf16->data(), wide, nullptr, 0, nullptr,
-                                           nullptr);
+    const int narrow =
+        WideCharToMultiByte(CP_UTF8, 0, utf16->data(), wide, nullptr, 0, nullptr, nullptr);
     if (narrow <= 0) return std::string();
     std::string out(static_cast<size_t>(narrow), '\0');
     WideCharToMultiByte(CP_UTF8, 0, utf16->data(), wide, &out[0], narrow, nullptr, nullptr);

@@ -28,11 +28,23 @@ struct RegValue {
     std::vector<unsigned char> bytes;
     std::int32_t number = 0;
 
-    static RegValue ofText(std::string t) { RegValue v; v.text = std::move(t); return v; }
-    static RegValue ofBytes(std::vector<unsigned char> b) {
-        RegValue v; v.kind = Kind::Bytes; v.bytes = std::move(b); return v;
+    static RegValue ofText(std::string t) {
+        RegValue v;
+        v.text = std::move(t);
+        return v;
     }
-    static RegValue ofInt(std::int32_t n) { RegValue v; v.kind = Kind::Int; v.number = n; return v; }
+    static RegValue ofBytes(std::vector<unsigned char> b) {
+        RegValue v;
+        v.kind = Kind::Bytes;
+        v.bytes = std::move(b);
+        return v;
+    }
+    static RegValue ofInt(std::int32_t n) {
+        RegValue v;
+        v.kind = Kind::Int;
+        v.number = n;
+        return v;
+    }
     bool operator==(const RegValue& o) const {
         return kind == o.kind && text == o.text && bytes == o.bytes && number == o.number;
     }
@@ -43,6 +55,7 @@ class RegistryError : public std::runtime_error {
 public:
     RegistryError(int number, const char* text) : std::runtime_error(text), number_(number) {}
     int number() const { return number_; }
+
 private:
     int number_;
 };

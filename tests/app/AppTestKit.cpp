@@ -75,7 +75,6 @@ std::string clipboardText(HWND owner) {
     return text;
 }
 
-
 std::optional<std::string> RecordingFileDialog::openFile(HWND owner,
                                                          const FileDialogSettings& settings) {
     shown.push_back(settings);
@@ -91,9 +90,9 @@ std::optional<std::string> RecordingFileDialog::openFile(HWND owner,
 }
 
 WindowServices AppServices::services(Registry& registry, Launcher& launcher, FileDialog& fileDialog,
-                                  const std::string& exeFolder) {
-    WindowServices services{prompt,    files,    registry,  launcher,      shell,
-                            fileDialog, lifetime, exeFolder, *classesWatch, localeCaseRules(),
+                                     const std::string& exeFolder) {
+    WindowServices services{prompt,       files,    registry,  launcher,      shell,
+                            fileDialog,   lifetime, exeFolder, *classesWatch, localeCaseRules(),
                             signApprovals};
     services.makeRegistryFree = [&launcher](const RegistryFreeRequest& request) {
         return makeRegistryFree(request, launcher, systemAnsiToUtf8);

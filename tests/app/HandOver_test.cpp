@@ -39,8 +39,11 @@ const AddinKind kNative{"native", "tests/tools/testaddin.dll", "VantrelTest.Addi
                         "CLSID\\{6B1E2C3D-4F50-4A61-9B72-8C93D4E5F607}", false};
 const AddinKind kDotNet{".NET", "tests/dotnet/DotNetAddin-anycpu.dll", "VantrelTest.DotNetAddin",
                         "CLSID\\{7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9}", true};
-const AddinKind kBuilds{"two builds", "tests/netaddins/AddinNet48.dll", "VantrelTest.Net48Addin",
-                        "CLSID\\{6B7C8D9E-0F1A-4B2C-9D3E-4F5A6B7C8D9E}", true,
+const AddinKind kBuilds{"two builds",
+                        "tests/netaddins/AddinNet48.dll",
+                        "VantrelTest.Net48Addin",
+                        "CLSID\\{6B7C8D9E-0F1A-4B2C-9D3E-4F5A6B7C8D9E}",
+                        true,
                         "tests/netaddins/AddinNet8Twin.dll"};
 
 void removeKeys() {
@@ -121,9 +124,9 @@ protected:
     }
     // Waits until the pick that a hand-over or drop started has found its class.
     bool picked(const std::string& dll) {
-        return test::pumpUntil([&] {
-            return window->project().dllPath == dll && !window->project().clsid.empty();
-        }, 20000);
+        return test::pumpUntil(
+            [&] { return window->project().dllPath == dll && !window->project().clsid.empty(); },
+            20000);
     }
     // The pick runs whole inside the message that started it.
     bool settled(const std::string& dll) {
@@ -158,9 +161,11 @@ TEST_F(HandOver, ValuesComeBackWithTheDllOnTheCommandLineAndTheConsoleReplaysThe
         removeKeys();
         DeleteFileA(at("Gizmo.vantrel").c_str());  // the last kind's
         const std::string dll = copyFixture(kind->fixture, "Gizmo.dll");
-        ASSERT_TRUE(CreateDirectoryA(at("reg").c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+        ASSERT_TRUE(CreateDirectoryA(at("reg").c_str(), nullptr) ||
+                    GetLastError() == ERROR_ALREADY_EXISTS);
         test::writeFile(at("Read Me.txt"), "read me\r\n");
-        const std::string licence = test::joinPath(test::scratchFolder("hand-over-licence"), "Licence.txt");
+        const std::string licence =
+            test::joinPath(test::scratchFolder("hand-over-licence"), "Licence.txt");
         test::writeFile(licence, "licence\r\n");
         if (kind->dotNet && !kind->laterBuild) {
             const std::string regasm = "\"" + test::binaryPath("tests/tools/regasm_standin.exe") +
@@ -178,18 +183,21 @@ TEST_F(HandOver, ValuesComeBackWithTheDllOnTheCommandLineAndTheConsoleReplaysThe
         // A further build for the later releases.
         const std::string later = at("later\\Gizmo.dll");
         if (kind->laterBuild) {
-            ASSERT_TRUE(CreateDirectoryA(at("later").c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+            ASSERT_TRUE(CreateDirectoryA(at("later").c_str(), nullptr) ||
+                        GetLastError() == ERROR_ALREADY_EXISTS);
             copyFixture(kind->laterBuild, "later\\Gizmo.dll");
             // As typed: a multi-line field tells no change of WM_SETTEXT.
             const HWND builds = window->button(Action::BuildsChanged);
             SendMessageA(builds, EM_SETSEL, 0, -1);
-            SendMessageA(builds, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(("2025-=" + later).c_str()));
+            SendMessageA(builds, EM_REPLACESEL, TRUE,
+                         reinterpret_cast<LPARAM>(("2025-=" + later).c_str()));
         }
         app->dialog.replies.push_back({at("Read Me.txt"), nullptr});
         test::click(window->browseButton(&AddinProject::readmePath));
         app->dialog.replies.push_back({licence, nullptr});
         test::click(window->browseButton(&AddinProject::licensePath));
-        if (!kind->laterBuild) app->prompt.answer({Answer::No});  // no merge: it is declared, not registered
+        if (!kind->laterBuild)
+            app->prompt.answer({Answer::No});  // no merge: it is declared, not registered
         test::click(window->button(Action::BuildScript));
         app->prompt.answer({Answer::Yes});  // to the editor, not the compiler
         test::click(window->button(Action::CreateInstaller));
@@ -200,14 +208,18 @@ TEST_F(HandOver, ValuesComeBackWithTheDllOnTheCommandLineAndTheConsoleReplaysThe
         const std::string projectFile = at("Gizmo.vantrel");
         const std::string saved = test::readFile(projectFile);
         EXPECT_NE(saved.find("\r\nReadme=Read Me.txt\r\n"), std::string::npos) << saved;
-        EXPECT_NE(saved.find("\r\nRegFile=reg\\Register Gizmo.reg\r\n"), std::string::npos) << saved;
+        EXPECT_NE(saved.find("\r\nRegFile=reg\\Register Gizmo.reg\r\n"), std::string::npos)
+            << saved;
         EXPECT_NE(saved.find("\r\nLicence=" + licence + "\r\n"), std::string::npos) << saved;
-        EXPECT_NE(saved.find("\r\nDescription=\"  Gizmo tools \xE9 \\ $5  \"\r\n"), std::string::npos)
+        EXPECT_NE(saved.find("\r\nDescription=\"  Gizmo tools \xE9 \\ $5  \"\r\n"),
+                  std::string::npos)
             << saved;
         EXPECT_EQ(saved.find(kind->progId), std::string::npos);
-        EXPECT_NE(saved.find("\r\nFirstRelease=2022\r\nLastRelease=2024\r\n"), std::string::npos) << saved;
+        EXPECT_NE(saved.find("\r\nFirstRelease=2022\r\nLastRelease=2024\r\n"), std::string::npos)
+            << saved;
         if (kind->laterBuild) {
-            EXPECT_NE(saved.find("\r\nBuild=2025-=later\\Gizmo.dll\r\n"), std::string::npos) << saved;
+            EXPECT_NE(saved.find("\r\nBuild=2025-=later\\Gizmo.dll\r\n"), std::string::npos)
+                << saved;
         }
         const std::string manifestName = "Autodesk.Gizmo.Inventor.addin";
         const std::vector<std::string> outputs = {
@@ -227,7 +239,8 @@ TEST_F(HandOver, ValuesComeBackWithTheDllOnTheCommandLineAndTheConsoleReplaysThe
         ASSERT_TRUE(start({"Gizmo.dll"}));
         ASSERT_TRUE(picked(dll));
         const AddinProject& again = window->project();
-        for (const AddinField& key : projectKeys()) EXPECT_TRUE(sameValue(key, again, built)) << key.key;
+        for (const AddinField& key : projectKeys())
+            EXPECT_TRUE(sameValue(key, again, built)) << key.key;
         EXPECT_EQ(again.clsid, built.clsid);
         EXPECT_EQ(test::windowText(window->field(&AddinProject::description)), built.description);
         EXPECT_EQ(SendMessageA(window->checkBox(&AddinProject::r6Category), BM_GETCHECK, 0, 0),
@@ -260,8 +273,9 @@ TEST_F(HandOver, ValuesComeBackWithTheDllOnTheCommandLineAndTheConsoleReplaysThe
 TEST_F(HandOver, ADropPicksTheDllAndAnotherStartsFromItsVersionResource) {
     const std::string gizmo = copyFixture("tests/tools/testaddin.dll", "Gizmo.dll");
     const std::string sprocket = copyFixture("tests/tools/versionaddin.dll", "Sprocket.dll");
-    test::writeFile(at("Gizmo.vantrel"),
-                    "[Vantrel]\r\nFormat=1\r\nProductName=Gizmo Product\r\nProductVersion=3.0.0\r\n");
+    test::writeFile(
+        at("Gizmo.vantrel"),
+        "[Vantrel]\r\nFormat=1\r\nProductName=Gizmo Product\r\nProductVersion=3.0.0\r\n");
     test::writeFile(at("Notes.txt"), "notes");
     ASSERT_TRUE(start());
 
@@ -311,23 +325,31 @@ TEST_F(HandOver, ADropPicksTheDllAndAnotherStartsFromItsVersionResource) {
 TEST_F(HandOver, AUnicodeProjectFileStaysUnicodeAndADllCutShortIsRefused) {
     // A .NET add-in: its class comes from the DLL itself, with nothing registered.
     const std::string dll = copyFixture("tests/netaddins/AddinProgId.dll", "Gizmo.dll");
-    const std::string latin1 = "[Vantrel]\r\nFormat=1\r\nMenuName=Gr\xF6\xDF" "e\r\nDescription=Tools\r\n"
-                               "InstallDir=C:\\Gizmo\r\nProductName=Gizmo\r\n";
+    const std::string latin1 =
+        "[Vantrel]\r\nFormat=1\r\nMenuName=Gr\xF6\xDF"
+        "e\r\nDescription=Tools\r\n"
+        "InstallDir=C:\\Gizmo\r\nProductName=Gizmo\r\n";
     std::string utf16 = "\xFF\xFE";
     for (char c : latin1) utf16 += std::string{c, '\0'};
     test::writeFile(at("Gizmo.vantrel"), utf16);
     ASSERT_TRUE(start({dll}));
     ASSERT_TRUE(picked(dll));
-    EXPECT_EQ(test::windowText(window->field(&AddinProject::menuName)), "Gr\xF6\xDF" "e");
+    EXPECT_EQ(test::windowText(window->field(&AddinProject::menuName)),
+              "Gr\xF6\xDF"
+              "e");
     test::click(window->button(Action::BuildScript));
     EXPECT_EQ(app->prompt.unusedAnswers(), 0u);
     const std::string saved = test::readFile(at("Gizmo.vantrel"));
     EXPECT_EQ(saved.rfind("\xFF\xFE;", 0), 0u);
-    const std::string menu = "MenuName=Gr\xF6\xDF" "e\r\n";
+    const std::string menu =
+        "MenuName=Gr\xF6\xDF"
+        "e\r\n";
     std::string menu16;
     for (char c : menu) menu16 += std::string{c, '\0'};
     EXPECT_NE(saved.find(menu16), std::string::npos);
-    EXPECT_NE(test::readFile(at("Autodesk.Gizmo.Inventor.addin")).find(">Gr\xC3\xB6\xC3\x9F" "e<"),
+    EXPECT_NE(test::readFile(at("Autodesk.Gizmo.Inventor.addin"))
+                  .find(">Gr\xC3\xB6\xC3\x9F"
+                        "e<"),
               std::string::npos);
 
     const std::string whole = test::readFile(dll);
@@ -348,8 +370,9 @@ TEST_F(HandOver, AUnicodeProjectFileStaysUnicodeAndADllCutShortIsRefused) {
 // stays in the file the build writes back.
 TEST_F(HandOver, ALaterVersionsKeysAreToldAtThePickAndKeptByTheBuild) {
     const std::string dll = copyFixture("tests/netaddins/AddinProgId.dll", "Gizmo.dll");
-    test::writeFile(at("Gizmo.vantrel"), "[Vantrel]\r\nFormat=2\r\nMenuName=Gizmo\r\nDescription=Tools\r\n"
-                                         "InstallDir=C:\\Gizmo\r\nProductName=Gizmo\r\nAuthor=Ann\r\n");
+    test::writeFile(at("Gizmo.vantrel"),
+                    "[Vantrel]\r\nFormat=2\r\nMenuName=Gizmo\r\nDescription=Tools\r\n"
+                    "InstallDir=C:\\Gizmo\r\nProductName=Gizmo\r\nAuthor=Ann\r\n");
     ASSERT_TRUE(start({dll}));
     ASSERT_TRUE(settled(dll));
     ASSERT_FALSE(app->prompt.asked.empty());
@@ -372,9 +395,10 @@ TEST_F(HandOver, BuildScriptRefusesOutputsOnInputsAndWritesNothing) {
     const std::string dll = copyFixture("tests/tools/ManifestAddin.dll", "ManifestAddin.dll");
     const std::string precious = at("..\\precious.txt");
     test::writeFile(precious, "precious");
-    test::writeFile(at("ManifestAddin.vantrel"),
-                    "[Vantrel]\r\nFormat=1\r\nMenuName=Gizmo\r\nDescription=Tools\r\n"
-                    "InstallDir=$PROGRAMFILES\\Gizmo\r\nProductName=Gizmo\r\nRegFile=..\\precious.txt\r\n");
+    test::writeFile(
+        at("ManifestAddin.vantrel"),
+        "[Vantrel]\r\nFormat=1\r\nMenuName=Gizmo\r\nDescription=Tools\r\n"
+        "InstallDir=$PROGRAMFILES\\Gizmo\r\nProductName=Gizmo\r\nRegFile=..\\precious.txt\r\n");
     ASSERT_TRUE(start({dll}));
     ASSERT_TRUE(picked(dll));
     const auto refusal = [&](const std::string& sentence) {
@@ -382,18 +406,23 @@ TEST_F(HandOver, BuildScriptRefusesOutputsOnInputsAndWritesNothing) {
         test::click(window->button(Action::BuildScript));
         EXPECT_EQ(app->prompt.asked, std::vector<test::Asked>{okBox(sentence)});
     };
-    refusal("Cannot write " + precious + " as the registration file (RegFileName): a path from a "
-            "project file stays inside the DLL's folder " + folder + "\\.");
+    refusal("Cannot write " + precious +
+            " as the registration file (RegFileName): a path from a "
+            "project file stays inside the DLL's folder " +
+            folder + "\\.");
     test::type(window->field(&AddinProject::regFilePath), dll);
-    refusal("Cannot write " + dll + " as the registration file (RegFileName): it is the add-in DLL.");
+    refusal("Cannot write " + dll +
+            " as the registration file (RegFileName): it is the add-in DLL.");
     test::type(window->field(&AddinProject::regFilePath), at("Gizmo.reg"));
     test::type(window->field(&AddinProject::unregFilePath), at("GIZMO.REG"));
     refusal("Cannot write " + at("GIZMO.REG") +
             " as the unregistration file (UnRegFileName): the registration file (RegFileName) is "
             "written there too.");
     EXPECT_EQ(test::readFile(precious), "precious");
-    EXPECT_EQ(test::readFile(dll), test::readFile(test::binaryPath("tests/tools/ManifestAddin.dll")));
-    for (const char* name : {"Gizmo.reg", "UnReg-ManifestAddin.reg", "Autodesk.ManifestAddin.Inventor.addin"})
+    EXPECT_EQ(test::readFile(dll),
+              test::readFile(test::binaryPath("tests/tools/ManifestAddin.dll")));
+    for (const char* name :
+         {"Gizmo.reg", "UnReg-ManifestAddin.reg", "Autodesk.ManifestAddin.Inventor.addin"})
         EXPECT_EQ(GetFileAttributesA(at(name).c_str()), INVALID_FILE_ATTRIBUTES) << name;
     EXPECT_FALSE(IsWindowEnabled(window->button(Action::CreateInstaller)));
 }
@@ -405,10 +434,11 @@ TEST_F(HandOver, AProjectFileThatIsAFolderIsToldAtThePick) {
     ASSERT_TRUE(start({dll}));
     ASSERT_TRUE(picked(dll));
     ASSERT_FALSE(app->prompt.asked.empty());
-    EXPECT_EQ(app->prompt.asked.front(),
-              okBox("The add-in's project file could not be read:\r\n" + at("ManifestAddin.vantrel") +
-                    "\r\nit is a folder\r\n\r\n"
-                    "The usual values are used; the file is left as it is until the next build."));
+    EXPECT_EQ(
+        app->prompt.asked.front(),
+        okBox("The add-in's project file could not be read:\r\n" + at("ManifestAddin.vantrel") +
+              "\r\nit is a folder\r\n\r\n"
+              "The usual values are used; the file is left as it is until the next build."));
 
     // The build then says why the file could not be written, in the system's words.
     test::type(window->field(&AddinProject::menuName), "Gizmo");
@@ -419,14 +449,16 @@ TEST_F(HandOver, AProjectFileThatIsAFolderIsToldAtThePick) {
     test::click(window->button(Action::BuildScript));
     ASSERT_FALSE(app->prompt.asked.empty());
     const std::string told = app->prompt.asked.back().text;
-    const std::string head = "The add-in's project file could not be written:\r\n" + at("ManifestAddin.vantrel") + "\r\n";
+    const std::string head = "The add-in's project file could not be written:\r\n" +
+                             at("ManifestAddin.vantrel") + "\r\n";
     EXPECT_EQ(told.substr(0, head.size()), head) << told;
     EXPECT_GT(told.size(), head.size()) << told;
 }
 
 TEST_F(HandOver, ADamagedProjectFileIsNamedAndLeftAlone) {
     const std::string dll = copyFixture("tests/tools/versionaddin.dll", "Sprocket.dll");
-    const std::string damaged = "[Vantrel]\r\nFormat=1\r\nProductName=Mine\r\nR6Category=perhaps\r\n";
+    const std::string damaged =
+        "[Vantrel]\r\nFormat=1\r\nProductName=Mine\r\nR6Category=perhaps\r\n";
     test::writeFile(at("Sprocket.vantrel"), damaged);
     // A path the window cannot find is refused before anything changes.
     ASSERT_TRUE(start({at("Missing.dll")}));

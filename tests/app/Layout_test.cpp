@@ -35,9 +35,11 @@ using test::placeInParent;
 using test::windowText;
 
 TEST(TwipsToPixels, RoundsToTheNearestPixelAtTheGivenResolution) {
-    struct Case { int twips, dpi, pixels; };
+    struct Case {
+        int twips, dpi, pixels;
+    };
     const Case cases[] = {
-        {1320, 96, 88}, {1440, 96, 96}, {15, 96, 1}, {7, 96, 0}, {8, 96, 1},
+        {1320, 96, 88},   {1440, 96, 96},   {15, 96, 1},     {7, 96, 0},      {8, 96, 1},
         {1440, 120, 120}, {1320, 144, 132}, {6930, 96, 462}, {9120, 96, 608},
     };
     for (const Case& c : cases)
@@ -63,6 +65,7 @@ struct ExpectedGroup {
     Twips numeralPlace;   // relative to the group
 };
 
+// clang-format off
 const ExpectedGroup kGroups[] = {
     {"fraDll", "Addin Dll Properties", nullptr, {120, 60, 6735, 2235}, "1", {6330, 240, 300, 600}},
     {"fraSelectDll", "Select Add-In Dll", "fraDll", {60, 1380, 6375, 735}, nullptr, {}},
@@ -75,6 +78,7 @@ const ExpectedGroup kGroups[] = {
     {"fraRegFiles", "Reg Files for Debugging / Compiling", nullptr, {120, 8940, 6735, 1155},
      nullptr, {}},
 };
+// clang-format on
 
 // How the window finds a control: by the record member it shows, the flag
 // it holds, the member its browse dialog fills, or what pressing it does.
@@ -111,6 +115,7 @@ struct ExpectedControl {
 constexpr const char* kBrowseTip = "Browse to Source Template";
 
 using P = AddinProject;
+// clang-format off
 const ExpectedControl kControls[] = {
     {"lblClassName", shows(&P::className), Kind::DisplayLabel, "fraDll", "Class Name", Label::Left,
      "", true, "Class Name as Found in the Registry", {1320, 300, 4950, 300}},
@@ -197,6 +202,7 @@ const ExpectedControl kControls[] = {
      "nothing registered",
      {5700, 10230, 1215, 315}},
 };
+// clang-format on
 
 constexpr int kExpectedClientWidth = 6930;
 constexpr int kExpectedClientHeight = 10620;
@@ -227,7 +233,8 @@ Twips inClient(const Twips& place, const char* group) {
 // The program's row for a control, found as the window finds it.
 const ControlRow* rowOf(const Where& where) {
     for (const ControlRow& row : controlRows()) {
-        if ((where.shows && row.member == where.shows) || (where.holds && row.flag == where.holds) ||
+        if ((where.shows && row.member == where.shows) ||
+            (where.holds && row.flag == where.holds) ||
             (where.browsesFor && row.dialog && row.dialog->target == where.browsesFor) ||
             (where.does != Action::None && row.action == where.does))
             return &row;
@@ -248,9 +255,9 @@ TEST(MainLayout, GroupsAndControlsAddUpToTheirClientPlaces) {
     ASSERT_EQ(groupRows().size(), std::size(kGroups));
     for (const ExpectedGroup& expected : kGroups) {
         SCOPED_TRACE(expected.name);
-        const auto row = std::find_if(groupRows().begin(), groupRows().end(), [&](const GroupRow& g) {
-            return std::string(g.caption) == expected.caption;
-        });
+        const auto row = std::find_if(
+            groupRows().begin(), groupRows().end(),
+            [&](const GroupRow& g) { return std::string(g.caption) == expected.caption; });
         if (row == groupRows().end()) {
             ADD_FAILURE() << "no group \"" << expected.caption << "\"";
             continue;
@@ -390,9 +397,7 @@ TEST_F(WindowTest, EveryControlStandsWhereItBelongsWithItsCaptionTooltipAndState
         const LONG style = GetWindowLongA(c, GWL_STYLE);
         const LONG exStyle = GetWindowLongA(c, GWL_EXSTYLE);
         switch (expected.kind) {
-        case Kind::DisplayLabel:
-            EXPECT_EQ(lstrcmpiA(cls, "Static"), 0) << cls;
-            break;
+        case Kind::DisplayLabel: EXPECT_EQ(lstrcmpiA(cls, "Static"), 0) << cls; break;
         case Kind::Text:
         case Kind::ReadOnly:
         case Kind::ReadOnlyBare:
@@ -424,7 +429,8 @@ TEST_F(WindowTest, EveryControlStandsWhereItBelongsWithItsCaptionTooltipAndState
         // A field starts with the record's value, and the value is the expected one.
         if (expected.initial) {
             EXPECT_EQ(windowText(c), expected.initial);
-            if (expected.where.shows) EXPECT_EQ(window->project().*expected.where.shows, expected.initial);
+            if (expected.where.shows)
+                EXPECT_EQ(window->project().*expected.where.shows, expected.initial);
         }
 
         HWND caption = window->captionLabel(c);
@@ -493,7 +499,8 @@ TEST_F(WindowTest, NothingCoversAnythingElseAndControlsStayInTheirGroups) {
         const RECT place = placeInParent(c);
         places.push_back({expected.name, place});
         if (HWND caption = window->captionLabel(c))
-            places.push_back({std::string("the caption of ") + expected.name, placeInParent(caption)});
+            places.push_back(
+                {std::string("the caption of ") + expected.name, placeInParent(caption)});
         if (!expected.group) continue;
         const RECT frame = placeInParent(window->group(expectedGroup(expected.group).caption));
         RECT inside;
@@ -537,7 +544,8 @@ TEST_F(WindowTest, GroupsAndStepNumeralsStandWhereTheyBelong) {
     const auto captionOf = [&](std::string AddinProject::*member) {
         return placeInParent(window->captionLabel(window->field(member)));
     };
-    EXPECT_GE(numeralOf("fraDll").left, placeInParent(window->field(&AddinProject::className)).right);
+    EXPECT_GE(numeralOf("fraDll").left,
+              placeInParent(window->field(&AddinProject::className)).right);
     EXPECT_LE(numeralOf("fraAddinInfo").right, captionOf(&AddinProject::menuName).left);
     EXPECT_LE(numeralOf("fraInstall").right, captionOf(&AddinProject::installDir).left);
 }
@@ -634,9 +642,9 @@ TEST_F(WindowTest, FieldsAndRecordStayEqual) {
         EXPECT_EQ(windowText(window->field(member)), text) << text;
         EXPECT_EQ(p.*member, text) << text;
     }
-    for (HWND button : {window->button(Action::BuildScript),
-                        window->browseButton(&AddinProject::readmePath),
-                        window->browseButton(&AddinProject::licensePath)})
+    for (HWND button :
+         {window->button(Action::BuildScript), window->browseButton(&AddinProject::readmePath),
+          window->browseButton(&AddinProject::licensePath)})
         EXPECT_TRUE(IsWindowEnabled(button)) << windowText(button);
     EXPECT_FALSE(IsWindowEnabled(window->button(Action::CreateInstaller)));
 
@@ -674,7 +682,9 @@ TEST_F(WindowTest, FileDialogsAreShownWithTheirSettings) {
     dll.flags = 4;
     FileDialogSettings readMe;
     readMe.title = "Select Read Me File";
-    readMe.filter = "All Doc (*.Txt,*.Doc,*.PDF)|*.txt;*.doc;*.pdf|Text (*.txt) |*.txt|Doc (*.doc)|*.doc| PDF (*.pdf)|*.pdf|All Files(*.*)|*.*";
+    readMe.filter =
+        "All Doc (*.Txt,*.Doc,*.PDF)|*.txt;*.doc;*.pdf|Text (*.txt) |*.txt|Doc (*.doc)|*.doc| PDF "
+        "(*.pdf)|*.pdf|All Files(*.*)|*.*";
     readMe.flags = 4 | 4096;
     readMe.fileName = "Readme.txt";
     readMe.initialFolder = "C:\\Addins\\";
@@ -754,7 +764,8 @@ TEST_F(AboutTest, AboutBoxMatchesItsTable) {
         {"txtMorvane", "https://vantrel.example.org/"},
         {"cmdOK", "OK"},
     };
-    for (const auto& [name, text] : texts) EXPECT_EQ(windowText(AboutBox::control(name)), text) << name;
+    for (const auto& [name, text] : texts)
+        EXPECT_EQ(windowText(AboutBox::control(name)), text) << name;
 
     // The box's places in twips, written out here apart from the box's own
     // table, so that a change of the box's look changes both.
@@ -762,6 +773,7 @@ TEST_F(AboutTest, AboutBoxMatchesItsTable) {
         const char* name;
         AboutKind kind;
         Twips place;
+        // clang-format off
     } expected[] = {
         {"picIcon", AboutKind::Icon, {180, 120, 540, 540}},
         {"lblTitle", AboutKind::Label, {1020, 120, 3885, 360}},
@@ -777,6 +789,7 @@ TEST_F(AboutTest, AboutBoxMatchesItsTable) {
         {"txtMorvane", AboutKind::Link, {1620, 2580, 3795, 315}},
         {"cmdOK", AboutKind::OkButton, {4260, 2940, 1260, 345}},
     };
+    // clang-format on
     EXPECT_EQ(aboutRows().size(), std::size(expected));
     for (const auto& row : expected) {
         SCOPED_TRACE(row.name);
@@ -814,8 +827,9 @@ TEST_F(AboutTest, LinksLookLikeLinksAndOpenTheirAddresses) {
         SCOPED_TRACE(name);
         HWND link = AboutBox::control(name);
         HDC dc = GetDC(link);
-        const auto brush = reinterpret_cast<HBRUSH>(SendMessageA(
-            about, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(link)));
+        const auto brush = reinterpret_cast<HBRUSH>(SendMessageA(about, WM_CTLCOLORSTATIC,
+                                                                 reinterpret_cast<WPARAM>(dc),
+                                                                 reinterpret_cast<LPARAM>(link)));
         EXPECT_EQ(brush, GetSysColorBrush(COLOR_BTNFACE));
         EXPECT_EQ(GetTextColor(dc), GetSysColor(COLOR_HIGHLIGHT));
         ReleaseDC(link, dc);

@@ -63,7 +63,8 @@ TEST_F(LogWindowTest, ShowsTheLogReadOnlyWithTheErrorLineSelectedAndInView) {
     const LRESULT first = SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0);
     RECT client;
     GetClientRect(edit, &client);
-    const LRESULT lastChar = SendMessageA(edit, EM_CHARFROMPOS, 0, MAKELPARAM(2, client.bottom - 2));
+    const LRESULT lastChar =
+        SendMessageA(edit, EM_CHARFROMPOS, 0, MAKELPARAM(2, client.bottom - 2));
     const LRESULT last = HIWORD(lastChar);
     EXPECT_GT(first, 0);
     EXPECT_LE(first, static_cast<LRESULT>(kErrorLine));
@@ -112,7 +113,9 @@ TEST_F(LogWindowTest, ResizingMovesTheButtonsAndGrowsTheLog) {
 TEST_F(LogWindowTest, ANewLogReplacesTheOpenOneAndCloseEndsIt) {
     viewer_.show("first", verboseLog(), kErrorLine);
     HWND hwnd = LogWindow::current();
-    viewer_.show("second", "Processing config: x\nCan't open output file\nError - aborting creation process\n", 1);
+    viewer_.show(
+        "second",
+        "Processing config: x\nCan't open output file\nError - aborting creation process\n", 1);
     EXPECT_EQ(LogWindow::current(), hwnd);
     EXPECT_EQ(test::windowText(hwnd), "second");
     EXPECT_EQ(selected(), "Can't open output file");

@@ -64,9 +64,9 @@ protected:
     }
     HWND choice() const { return window->checkBox(&AddinProject::makeRegistryFree); }
     Asked missingTemplate(const char* name) const {
-        return okBox("Not Found or Empty file: " + exeFolder + "\\" + name +
-                         "\r\nusing built in default",
-                     "Vantrel", Icon::Critical);
+        return okBox(
+            "Not Found or Empty file: " + exeFolder + "\\" + name + "\r\nusing built in default",
+            "Vantrel", Icon::Critical);
     }
 
     test::AppServices app;
@@ -135,7 +135,8 @@ TEST_F(MakeRegistryFree, CheckedBuildScriptEmbedsTheClassAndItLoadsUnregistered)
     const std::string installer = test::joinPath(folder, "InstSprocket.exe");
     ASSERT_TRUE(test::fileExists(installer));
     test::installEachScopeAndUninstall(installer, "Sprocket", [&](const std::string& installed) {
-        EXPECT_TRUE(test::readFile(test::joinPath(installed, "Sprocket.dll")) == test::readFile(dll));
+        EXPECT_TRUE(test::readFile(test::joinPath(installed, "Sprocket.dll")) ==
+                    test::readFile(dll));
         EXPECT_EQ(host(test::joinPath(installed, "Autodesk.Sprocket.Inventor.addin")), 0u);
         EXPECT_FALSE(test::keyExists(HKEY_CLASSES_ROOT, kClassKey));
     });

@@ -53,10 +53,10 @@ protected:
 TEST_F(Reentry, CloseWhileTheSelectionRepaintsStopsItAndTheAboutBoxStays) {
     HWND cancel = window->button(Action::Cancel);
     app.dialog.replies.push_back({std::string("C:\\Addins\\Widget.dll"), [&] {
-        // The user chooses Help and then Cancel before the window has repainted.
-        PostMessageA(main, WM_COMMAND, kMenuHelpId, 0);
-        PostMessageA(cancel, BM_CLICK, 0, 0);
-    }});
+                                      // The user chooses Help and then Cancel before the window has repainted.
+                                      PostMessageA(main, WM_COMMAND, kMenuHelpId, 0);
+                                      PostMessageA(cancel, BM_CLICK, 0, 0);
+                                  }});
     const int queries = registry.queries;
     test::click(window->button(Action::BrowseDll));
 
@@ -173,9 +173,9 @@ TEST_P(ClassTableWait, APickBeforeTheTableIsReadSaysItIsLookingAndKeepsTheWindow
     seen.registry = &registry;
     WhileWaiting::current = &seen;
     app.dialog.replies.push_back({std::string("C:\\Addins\\Widget.dll"), [&] {
-        // Fires only while the pick lets the window's events run.
-        SetTimer(nullptr, 0, 300, &WhileWaiting::tick);
-    }});
+                                      // Fires only while the pick lets the window's events run.
+                                      SetTimer(nullptr, 0, 300, &WhileWaiting::tick);
+                                  }});
     test::click(window->button(Action::BrowseDll));
 
     EXPECT_EQ(seen.classField, kLookingForClass);
@@ -284,11 +284,12 @@ protected:
 TEST_F(OnePick, APickDuringAnotherTakesTheRecordAndTheOlderOneSaysNothing) {
     create();
     // Gadget's pick, were it to go on, would ask to register it.
-    app.dialog.replies.push_back({gadget, [&] {
-        Meanwhile::start(window,
-                         {[&] { PostMessageA(window->button(Action::BrowseDll), BM_CLICK, 0, 0); },
+    app.dialog.replies.push_back(
+        {gadget, [&] {
+             Meanwhile::start(
+                 window, {[&] { PostMessageA(window->button(Action::BrowseDll), BM_CLICK, 0, 0); },
                           [&] { registry.open(); }});
-    }});
+         }});
     app.dialog.replies.push_back({widget, nullptr});
     test::click(window->button(Action::BrowseDll));
 
@@ -313,14 +314,15 @@ TEST_F(OnePick, BuildScriptWaitsForThePicksClass) {
 
     holdTheTable();
     bool enabledMeanwhile = true;
-    app.dialog.replies.push_back({gizmo, [&] {
-        Meanwhile::start(window, {[&] {
-                                      HWND build = window->button(Action::BuildScript);
-                                      enabledMeanwhile = IsWindowEnabled(build) != FALSE;
-                                      PostMessageA(build, BM_CLICK, 0, 0);
-                                  },
-                                  [&] { registry.open(); }});
-    }});
+    app.dialog.replies.push_back(
+        {gizmo, [&] {
+             Meanwhile::start(window, {[&] {
+                                           HWND build = window->button(Action::BuildScript);
+                                           enabledMeanwhile = IsWindowEnabled(build) != FALSE;
+                                           PostMessageA(build, BM_CLICK, 0, 0);
+                                       },
+                                       [&] { registry.open(); }});
+         }});
     test::click(window->button(Action::BrowseDll));
     EXPECT_FALSE(enabledMeanwhile);
     expectClassOf(gizmo, "Fake.Gizmo", kGizmoClsid);
@@ -422,9 +424,10 @@ TEST(ProgramEnd, TheLoopEndsWhenTheMainWindowAndTheAboutBoxAreBothClosed) {
     AppLifetime lifetime;  // the real one: PostQuitMessage(0)
     test::FakeRegistry registry;
     PostingLauncher launcher;
-    WindowServices services{app.prompt, app.files, registry, launcher, app.shell,
-                            app.dialog, lifetime, test::scratchFolder("app-end"),
-                            *app.classesWatch, localeCaseRules(), app.signApprovals};
+    WindowServices services{
+        app.prompt,        app.files,         registry,         launcher,
+        app.shell,         app.dialog,        lifetime,         test::scratchFolder("app-end"),
+        *app.classesWatch, localeCaseRules(), app.signApprovals};
     MainWindow* window = MainWindow::create(services);
     ASSERT_NE(window, nullptr);
     HWND main = window->hwnd();

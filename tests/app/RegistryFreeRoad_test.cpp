@@ -58,9 +58,9 @@ struct Declared {
 
 const Declared kNetAddin = {"a .NET add-in", "tests/netaddins/AddinProgId.dll", "NetGizmo.dll",
                             "VantrelTest.ProgIdAddin", "{3F2A9C4E-1B7D-4E60-A5C8-0D9E7F6B5A41}"};
-const Declared kNativeAddin = {"a native add-in with its own manifest", "tests/tools/ManifestAddin.dll",
-                               "ManifestAddin.dll", "VantrelTest.ManifestAddin",
-                               "{5A0E1D2C-3B4A-4958-8776-9C8B7A6D5E4F}"};
+const Declared kNativeAddin = {
+    "a native add-in with its own manifest", "tests/tools/ManifestAddin.dll", "ManifestAddin.dll",
+    "VantrelTest.ManifestAddin", "{5A0E1D2C-3B4A-4958-8776-9C8B7A6D5E4F}"};
 
 class RegistryFreeRoad : public ::testing::TestWithParam<Declared> {
 protected:
@@ -109,9 +109,9 @@ protected:
         test::click(window->button(Action::BrowseDll));
     }
     Asked missingTemplate(const char* name) const {
-        return okBox("Not Found or Empty file: " + exeFolder + "\\" + name +
-                         "\r\nusing built in default",
-                     "Vantrel", Icon::Critical);
+        return okBox(
+            "Not Found or Empty file: " + exeFolder + "\\" + name + "\r\nusing built in default",
+            "Vantrel", Icon::Critical);
     }
 
     static constexpr const char* kStaleClsid = "{0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0FF}";
@@ -187,14 +187,13 @@ TEST_P(RegistryFreeRoad, PicksTheDeclaredClassAndInstallsItUnregistered) {
     const std::string script = test::readFile(test::joinPath(folder, base() + ".nsi"));
     EXPECT_NE(script.find("!define ADDIN_MANIFEST"), std::string::npos);
     EXPECT_EQ(script.find("RegDLL"), std::string::npos);
-    EXPECT_EQ(app.prompt.asked,
-              (std::vector<Asked>{missingTemplate("AddInTemplate.Reg"),
-                                  missingTemplate("InventorAddinTemplate.addin"),
-                                  missingTemplate("InventorAddinNetTemplate.nsi"),
-                                  okBox("Script Created Successfully"),
-                                  yesNoBox("Do you want to launch the NSI Script Editor?",
-                                           "Launch NSI Script"),
-                                  yesNoBox("Script Created Successfully, do you want to run it?")}));
+    EXPECT_EQ(
+        app.prompt.asked,
+        (std::vector<Asked>{
+            missingTemplate("AddInTemplate.Reg"), missingTemplate("InventorAddinTemplate.addin"),
+            missingTemplate("InventorAddinNetTemplate.nsi"), okBox("Script Created Successfully"),
+            yesNoBox("Do you want to launch the NSI Script Editor?", "Launch NSI Script"),
+            yesNoBox("Script Created Successfully, do you want to run it?")}));
 
     // It installs into the folder Inventor scans, registers nothing, and its
     // entry in Programs and Features takes it away again.
@@ -217,8 +216,8 @@ TEST_P(RegistryFreeRoad, PicksTheDeclaredClassAndInstallsItUnregistered) {
 TEST_P(RegistryFreeRoad, AStaleRegistrationGivesWayToTheDllsOwnClass) {
     const Declared& declared = GetParam();
     ASSERT_TRUE(setText(HKEY_CLASSES_ROOT, "VantrelTest.Stale\\CLSID", kStaleClsid));
-    ASSERT_TRUE(setText(HKEY_CLASSES_ROOT, std::string("CLSID\\") + kStaleClsid + "\\InprocServer32",
-                        dll()));
+    ASSERT_TRUE(setText(HKEY_CLASSES_ROOT,
+                        std::string("CLSID\\") + kStaleClsid + "\\InprocServer32", dll()));
     pick();
     EXPECT_EQ(app.prompt.asked,
               std::vector<Asked>{okBox(staleRegistrationMessage(kStaleClsid, declared.clsid))});
@@ -246,11 +245,12 @@ protected:
         DeleteFileA(recorded.c_str());
         cert = test::joinPath(folder, "cert.pem");
         key = test::joinPath(folder, "key.pem");
-        ASSERT_EQ(test::runShell("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=VantrelTest"
-                                 " -keyout " + test::shellQuote(test::unixPath(key)) +
-                                 " -out " + test::shellQuote(test::unixPath(cert)) +
-                                 " >/dev/null 2>&1"),
-                  0);
+        ASSERT_EQ(
+            test::runShell("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=VantrelTest"
+                           " -keyout " +
+                           test::shellQuote(test::unixPath(key)) + " -out " +
+                           test::shellQuote(test::unixPath(cert)) + " >/dev/null 2>&1"),
+            0);
     }
     void TearDown() override {
         RegistryFreeRoad::TearDown();
@@ -271,7 +271,8 @@ protected:
         p.installDir = "C:\\Unused";
         p.productName = "Gizmo Product";
         p.signCommand = signCommand;
-        const ProjectFileText text = formatProjectFile(p, ProjectFileEncoding::Ansi, systemAnsiText());
+        const ProjectFileText text =
+            formatProjectFile(p, ProjectFileEncoding::Ansi, systemAnsiText());
         ASSERT_TRUE(text.ok) << text.problem;
         test::writeFile(projectFile(), text.text);
     }
@@ -290,9 +291,9 @@ protected:
         EXPECT_TRUE(test::fileExists(test::joinPath(folder, "Inst" + base() + ".exe")));
         const std::vector<Asked> asked(app.prompt.asked.begin() + static_cast<long>(before),
                                        app.prompt.asked.end());
-        const Asked question = yesNoBox(
-            acceptSignCommandQuestion(projectFile(), window->project().signCommand),
-            kTitleSignCommand);
+        const Asked question =
+            yesNoBox(acceptSignCommandQuestion(projectFile(), window->project().signCommand),
+                     kTitleSignCommand);
         return {std::find(asked.begin(), asked.end(), question) != asked.end(),
                 test::fileExists(recorded)};
     }

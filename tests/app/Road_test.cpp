@@ -25,7 +25,8 @@ using test::yesNoBox;
 constexpr const char* kProgId = "VantrelTest.Addin";
 constexpr const char* kClsid = "{6B1E2C3D-4F50-4A61-9B72-8C93D4E5F607}";
 constexpr const char* kClsidKey = "CLSID\\{6B1E2C3D-4F50-4A61-9B72-8C93D4E5F607}";
-constexpr const char* kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Gizmo";
+constexpr const char* kUninstallKey =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Gizmo";
 constexpr const char* kProductKey = "Software\\Gizmo Product";
 
 std::string lower(std::string s) {
@@ -42,8 +43,8 @@ std::string readText(HKEY root, const std::string& key, const char* name = nullp
         return "<missing>";
     char buffer[2048] = {};
     DWORD size = sizeof buffer - 1, type = 0;
-    const LONG r = RegQueryValueExA(opened, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer),
-                                    &size);
+    const LONG r =
+        RegQueryValueExA(opened, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
     RegCloseKey(opened);
     return r == ERROR_SUCCESS && type == REG_SZ ? buffer : "<missing>";
 }
@@ -143,8 +144,8 @@ protected:
 };
 
 TEST_F(Road, FromTheDllToAnInstalledAddin) {
-    window = MainWindow::create(
-        app.services(app.winRegistry, app.winLauncher, realDialog, exeFolder));
+    window =
+        MainWindow::create(app.services(app.winRegistry, app.winLauncher, realDialog, exeFolder));
     ASSERT_NE(window, nullptr);
     main = window->hwnd();
     ShowWindow(main, SW_SHOWNORMAL);
@@ -205,9 +206,13 @@ TEST_F(Road, FromTheDllToAnInstalledAddin) {
     app.prompt.answer({Answer::Yes});
     test::click(window->button(Action::BuildScript));
     const std::string settings = std::string(kClsidKey) + "\\Settings";
-    EXPECT_TRUE(test::pumpUntil([&] {
-        return readText(HKEY_CLASSES_ROOT, settings, "SupportedSoftwareVersionGreaterThan") == "5";
-    }, 20000)) << "regedit did not merge the registration file";
+    EXPECT_TRUE(test::pumpUntil(
+        [&] {
+            return readText(HKEY_CLASSES_ROOT, settings, "SupportedSoftwareVersionGreaterThan") ==
+                   "5";
+        },
+        20000))
+        << "regedit did not merge the registration file";
     EXPECT_EQ(readText(HKEY_CLASSES_ROOT, std::string(kClsidKey) + "\\Description"), "Gizmo tools");
     // regedit of the add-in's machine: its keys sit in the add-in's view.
     EXPECT_EQ(readText(HKEY_LOCAL_MACHINE, kMachineClsidKey + "\\Description", nullptr, kAddinView),
@@ -229,7 +234,8 @@ TEST_F(Road, FromTheDllToAnInstalledAddin) {
         okBox(std::string("Add-in Manager Menu: ") + kMsgOutsideCodePage),
         okBox(std::string("Install exe: ") + kMsgOutsideCodePage),
         okBox(std::string("Add-in Manager Menu: ") + kMsgBackslashInName),
-        okBox("Not Found or Empty file: " + exeFolder + "\\AddInTemplate.Reg\r\nusing built in default",
+        okBox("Not Found or Empty file: " + exeFolder +
+                  "\\AddInTemplate.Reg\r\nusing built in default",
               "Vantrel", Icon::Critical),
         yesNoBox("Add to Registry?", "Add to Registry"),
         okBox("Not Found or Empty file: " + exeFolder +
@@ -245,7 +251,8 @@ TEST_F(Road, FromTheDllToAnInstalledAddin) {
     removeAddinKeys();  // what follows must come from the installer
     unsigned long exitCode = 1;
     {
-        const ProgramRun run = runAndWait(app.winLauncher, "\"" + installer + "\" /S", 1, Elevation::AsManifested);
+        const ProgramRun run =
+            runAndWait(app.winLauncher, "\"" + installer + "\" /S", 1, Elevation::AsManifested);
         ASSERT_TRUE(run.started);
         exitCode = run.exitCode;
     }
@@ -269,7 +276,8 @@ TEST_F(Road, FromTheDllToAnInstalledAddin) {
     // 5. The uninstaller takes the files and the class away again.
     const std::string uninstaller = test::joinPath(target, "UninstGizmo.exe");
     {
-        const ProgramRun run = runAndWait(app.winLauncher, "\"" + uninstaller + "\" /S _?=" + target, 1, Elevation::AsManifested);
+        const ProgramRun run = runAndWait(
+            app.winLauncher, "\"" + uninstaller + "\" /S _?=" + target, 1, Elevation::AsManifested);
         ASSERT_TRUE(run.started);
         exitCode = run.exitCode;
     }

@@ -56,10 +56,12 @@ TEST_F(WaitWindowTest, ShowsTheProgramHoldsTheOwnerAndStopsOnTheButton) {
     // A short wait never shows the window; a longer one does.
     EXPECT_EQ(wait_.pump(), WaitUi::State::Waiting);
     EXPECT_FALSE(IsWindowVisible(wait_.hwnd()));
-    EXPECT_TRUE(test::pumpUntil([&] {
-        wait_.pump();
-        return IsWindowVisible(wait_.hwnd()) != FALSE;
-    }, 3000));
+    EXPECT_TRUE(test::pumpUntil(
+        [&] {
+            wait_.pump();
+            return IsWindowVisible(wait_.hwnd()) != FALSE;
+        },
+        3000));
 
     test::click(wait_.stopButton());
     EXPECT_EQ(pumpUntilAnswer(wait_), WaitUi::State::Stopped);
@@ -70,10 +72,9 @@ TEST_F(WaitWindowTest, ShowsTheProgramHoldsTheOwnerAndStopsOnTheButton) {
 }
 
 TEST_F(WaitWindowTest, ItsCloseBoxAndEscapeStopTheWaitToo) {
-    for (const auto press : {+[](HWND w) { PostMessageA(w, WM_CLOSE, 0, 0); },
-                             +[](HWND w) {
-                                 PostMessageA(GetDlgItem(w, IDCANCEL), WM_KEYDOWN, VK_ESCAPE, 0);
-                             }}) {
+    for (const auto press :
+         {+[](HWND w) { PostMessageA(w, WM_CLOSE, 0, 0); },
+          +[](HWND w) { PostMessageA(GetDlgItem(w, IDCANCEL), WM_KEYDOWN, VK_ESCAPE, 0); }}) {
         wait_.begin("makensis.exe");
         press(wait_.hwnd());
         EXPECT_EQ(pumpUntilAnswer(wait_), WaitUi::State::Stopped);
@@ -110,9 +111,10 @@ TEST_F(WaitWindowTest, StoppingAHungProgramEndsIt) {
         }
     });
     const DWORD before = GetTickCount();
-    const ProgramRun run = runAndWait(launcher, "\"" + test::binaryPath("tests/tools/argrecorder.exe") +
-                                                    "\" \"" + out + "\" /sleep:60000",
-                                      kStyleMinimizedFocus, Elevation::AsManifested);
+    const ProgramRun run = runAndWait(
+        launcher,
+        "\"" + test::binaryPath("tests/tools/argrecorder.exe") + "\" \"" + out + "\" /sleep:60000",
+        kStyleMinimizedFocus, Elevation::AsManifested);
     ASSERT_TRUE(run.started);
     user.join();
     EXPECT_LT(GetTickCount() - before, 30000u);

@@ -29,10 +29,11 @@ FileWritten failed(const std::string& path, WriteResult result) {
     return {path, result, "Access is denied."};
 }
 
-const Asked kMissingBox = okBox(
-    "Not Found or Empty file: " + kTemplate + "\r\nusing built in default", kAppTitle, Icon::Critical);
-const Asked kLockedBox = okBox(
-    "Failed to open: " + kTemplate + "\r\nusing built in defaults", kAppTitle, Icon::Critical);
+const Asked kMissingBox =
+    okBox("Not Found or Empty file: " + kTemplate + "\r\nusing built in default", kAppTitle,
+          Icon::Critical);
+const Asked kLockedBox = okBox("Failed to open: " + kTemplate + "\r\nusing built in defaults",
+                               kAppTitle, Icon::Critical);
 
 using Outcome = std::variant<RegFilesOutcome, ManifestOutcome, ScriptWrite>;
 
@@ -44,7 +45,8 @@ struct Case {
 };
 
 bool tell(WindowNarrator& narrator, const Outcome& outcome) {
-    if (const auto* reg = std::get_if<RegFilesOutcome>(&outcome)) return narrator.tellRegFiles(*reg);
+    if (const auto* reg = std::get_if<RegFilesOutcome>(&outcome))
+        return narrator.tellRegFiles(*reg);
     if (const auto* manifest = std::get_if<ManifestOutcome>(&outcome))
         return narrator.tellManifest(*manifest);
     const auto& script = std::get<ScriptWrite>(outcome);
@@ -121,13 +123,14 @@ TEST(WindowNarrator, TheMergeQuestionStandsBetweenTheTwoFiles) {
     narrator.tellRegFileWritten(soFar);
     prompt.yes("Add to Registry?", kTitleAddToRegistry);
     EXPECT_FALSE(narrator.tellRegFiles(outcome));
-    EXPECT_EQ(prompt.asked, (std::vector<Asked>{kLockedBox,
-                                                test::yesNoBox("Add to Registry?", kTitleAddToRegistry),
-                                                okBox("Failed to open: " + kUnreg)}));
+    EXPECT_EQ(prompt.asked, (std::vector<Asked>{
+                                kLockedBox, test::yesNoBox("Add to Registry?", kTitleAddToRegistry),
+                                okBox("Failed to open: " + kUnreg)}));
 
     // The next write tells its own notices again.
     prompt.asked.clear();
-    narrator.tellRegFiles(RegFilesOutcome{{kLocked}, failed(kReg, WriteResult::OpenFailed), std::nullopt, {}});
+    narrator.tellRegFiles(
+        RegFilesOutcome{{kLocked}, failed(kReg, WriteResult::OpenFailed), std::nullopt, {}});
     EXPECT_EQ(prompt.asked, (std::vector<Asked>{kLockedBox, okBox("Failed to open: " + kReg)}));
 }
 
@@ -168,33 +171,59 @@ TEST(WindowNarrator, EachCompileEndBecomesItsBoxesAndWhatFollows) {
         AfterCompile next;
         bool logShown;
     } cases[] = {
-        {"built, and run", ended(End::Built), Answer::Yes,
+        {"built, and run",
+         ended(End::Built),
+         Answer::Yes,
          {test::yesNoBox("Script Created Successfully, do you want to run it?")},
-         AfterCompile::RunInstaller, false},
-        {"built, not run", ended(End::Built), Answer::No,
-         {test::yesNoBox("Script Created Successfully, do you want to run it?")}, AfterCompile::Nothing,
+         AfterCompile::RunInstaller,
          false},
-        {"failed: the log, then the question", failed, Answer::Yes,
+        {"built, not run",
+         ended(End::Built),
+         Answer::No,
+         {test::yesNoBox("Script Created Successfully, do you want to run it?")},
+         AfterCompile::Nothing,
+         false},
+        {"failed: the log, then the question",
+         failed,
+         Answer::Yes,
          {test::yesNoBox(compilerFailureText("The installer failed to be created, do you want to "
                                              "edit the Script?",
                                              failed.error, "C:\\Add ins\\InstWidget.log", true),
                          launch)},
-         AfterCompile::EditScript, true},
-        {"no NSIS", ended(End::NoCompiler), Answer::No,
-         {okBox("NSIS does not appear to be installed")}, AfterCompile::Nothing, false},
-        {"the folder refused", ended(End::FolderFailed), Answer::No,
+         AfterCompile::EditScript,
+         true},
+        {"no NSIS",
+         ended(End::NoCompiler),
+         Answer::No,
+         {okBox("NSIS does not appear to be installed")},
+         AfterCompile::Nothing,
+         false},
+        {"the folder refused",
+         ended(End::FolderFailed),
+         Answer::No,
          {okBox("The add-in's folder could not be made the current folder:\r\nC:\\Add ins\\")},
-         AfterCompile::Nothing, false},
-        {"makensis too old to sign", tooOld, Answer::No,
+         AfterCompile::Nothing,
+         false},
+        {"makensis too old to sign",
+         tooOld,
+         Answer::No,
          {okBox("Signing needs NSIS 3.08 or later, which signs the uninstaller as well as the "
                 "installer. Nothing was built. This makensis.exe says it is v3.04.")},
-         AfterCompile::Nothing, false},
-        {"left unsigned", notSigned, Answer::No,
+         AfterCompile::Nothing,
+         false},
+        {"left unsigned",
+         notSigned,
+         Answer::No,
          {okBox("The sign command did not leave a signed installer: C:\\Add ins\\InstWidget.exe "
                 "has no signature. The file was removed; nothing was built.")},
-         AfterCompile::Nothing, false},
-        {"permission declined", declined, Answer::No, {okBox(declinedMessage(declined.lastRun.outcome))},
-         AfterCompile::Nothing, false},
+         AfterCompile::Nothing,
+         false},
+        {"permission declined",
+         declined,
+         Answer::No,
+         {okBox(declinedMessage(declined.lastRun.outcome))},
+         AfterCompile::Nothing,
+         false},
         {"the window closed: nothing more", closed, Answer::No, {}, AfterCompile::Nothing, false},
     };
     for (const auto& c : cases) {

@@ -16,7 +16,9 @@ struct LogCloser {
     using Handle = int;
     std::vector<std::string>* log = nullptr;
     const char* name = "";
-    void operator()(int handle) const { log->push_back(std::string(name) + ":" + std::to_string(handle)); }
+    void operator()(int handle) const {
+        log->push_back(std::string(name) + ":" + std::to_string(handle));
+    }
 };
 using Owned = UniqueHandle<LogCloser>;
 

@@ -37,7 +37,8 @@ constexpr const char* kClsidKey = "CLSID\\{6B1E2C3D-4F50-4A61-9B72-8C93D4E5F607}
 constexpr const char* kBadProgId = "VantrelTest.BadAddin";
 constexpr const char* kBadClsidKey = "CLSID\\{6B1E2C3D-4F50-4A61-9B72-8C93D4E5F608}";
 
-const std::string kProgram = std::string(VANTRELC_EXE).substr(0, std::string(VANTRELC_EXE).size() - 4);
+const std::string kProgram =
+    std::string(VANTRELC_EXE).substr(0, std::string(VANTRELC_EXE).size() - 4);
 
 std::string consoleExe() { return test::binaryPath(VANTRELC_EXE); }
 
@@ -60,7 +61,8 @@ std::string systemText(DWORD error) {
         nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
     std::string message = n && text ? std::string(text, n) : std::string();
     if (text) LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
+    while (!message.empty() &&
+           (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
         message.pop_back();
     return message;
 }
@@ -115,7 +117,8 @@ std::string readText(HKEY root, const std::string& key, const char* name, REGSAM
         return "<missing>";
     char buffer[1024] = {};
     DWORD size = sizeof buffer - 1, type = 0;
-    const LONG r = RegQueryValueExA(opened, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+    const LONG r =
+        RegQueryValueExA(opened, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
     RegCloseKey(opened);
     return r == ERROR_SUCCESS && type == REG_SZ ? buffer : "<missing>";
 }
@@ -139,7 +142,8 @@ protected:
         folder = path;
         ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
         dll = folder + "\\Gizmo.dll";
-        ASSERT_TRUE(CopyFileA(test::binaryPath("tests/tools/testaddin.dll").c_str(), dll.c_str(), FALSE));
+        ASSERT_TRUE(
+            CopyFileA(test::binaryPath("tests/tools/testaddin.dll").c_str(), dll.c_str(), FALSE));
     }
 
     // Runs the console program, in `cwd` if given; `during` is called once it has started.
@@ -151,8 +155,9 @@ protected:
 
     // The values the build check wants.
     Args values() const {
-        return {"--menu", "Gizmo", "--description", "Gizmo tools", "--install-dir",
-                "$PROGRAMFILES\\Vantrel Console Gizmo", "--product", "Gizmo Product"};
+        return {"--menu",      "Gizmo",         "--description",
+                "Gizmo tools", "--install-dir", "$PROGRAMFILES\\Vantrel Console Gizmo",
+                "--product",   "Gizmo Product"};
     }
     std::string at(const std::string& name) const { return folder + "\\" + name; }
 
@@ -167,33 +172,51 @@ TEST_F(ConsoleExe, FromTheDllToACompiledInstaller) {
     // The window's messages in its words, each question with its answer.
     EXPECT_EQ(ran.err,
               "DLL not found\nDo you want to register the Dll?\n-> Yes\n"
-              "Not Found or Empty file: " + exeFolder + "\\AddInTemplate.Reg\nusing built in default\n"
-              "Add to Registry?\n-> Yes\n"
-              "Not Found or Empty file: " + exeFolder +
+              "Not Found or Empty file: " +
+                  exeFolder +
+                  "\\AddInTemplate.Reg\nusing built in default\n"
+                  "Add to Registry?\n-> Yes\n"
+                  "Not Found or Empty file: " +
+                  exeFolder +
                   "\\InventorAddinTemplate.nsi\nusing built in default\n"
-              "Script Created Successfully\n"
-              "Do you want to launch the NSI Script Editor?\n-> No\n"
-              "Script Created Successfully, do you want to run it?\n-> No\n");
+                  "Script Created Successfully\n"
+                  "Do you want to launch the NSI Script Editor?\n-> No\n"
+                  "Script Created Successfully, do you want to run it?\n-> No\n");
     // Each wait is said before it starts, each file as soon as it is written.
     EXPECT_EQ(lower(ran.out),
               lower("Waiting for regsvr32.exe to finish (at most 600 seconds)...\n"
-                    "Registered " + dll + " with regsvr32.exe\n"
-                    "Class " + kProgId + " " + kClsid + " served by " + dll + "\n" +
-                    kMsgRegistryRoadReleases + "\n"
-                    "Wrote " + at("Reg-Gizmo.reg") + "\n"
+                    "Registered " +
+                    dll +
+                    " with regsvr32.exe\n"
+                    "Class " +
+                    kProgId + " " + kClsid + " served by " + dll + "\n" + kMsgRegistryRoadReleases +
+                    "\n"
+                    "Wrote " +
+                    at("Reg-Gizmo.reg") +
+                    "\n"
                     "Waiting for regedit.exe to finish (at most 600 seconds)...\n"
-                    "Wrote " + at("UnReg-Gizmo.reg") + "\n"
-                    "Merged " + at("Reg-Gizmo.reg") + " with regedit.exe\n"
-                    "Wrote " + at("Gizmo.nsi") + "\n"
+                    "Wrote " +
+                    at("UnReg-Gizmo.reg") +
+                    "\n"
+                    "Merged " +
+                    at("Reg-Gizmo.reg") +
+                    " with regedit.exe\n"
+                    "Wrote " +
+                    at("Gizmo.nsi") +
+                    "\n"
                     "Waiting for makensis.exe to finish (at most 600 seconds)...\n"
-                    "Built " + at("InstGizmo.exe") + " (makensis's log: " + at("InstGizmo.log") + ")\n"));
+                    "Built " +
+                    at("InstGizmo.exe") + " (makensis's log: " + at("InstGizmo.log") + ")\n"));
 
     // regedit was waited for: its keys are there when the program ends, in
     // the view of the DLL's machine, and the installer is built for it too.
     EXPECT_EQ(readText(HKEY_CLASSES_ROOT, std::string(kClsidKey) + "\\Settings",
-                       "SupportedSoftwareVersionGreaterThan"), "5");
-    EXPECT_EQ(readText(HKEY_LOCAL_MACHINE, std::string("Software\\Classes\\") + kClsidKey + "\\Description",
-                       nullptr, kAddinView), "Gizmo tools");
+                       "SupportedSoftwareVersionGreaterThan"),
+              "5");
+    EXPECT_EQ(readText(HKEY_LOCAL_MACHINE,
+                       std::string("Software\\Classes\\") + kClsidKey + "\\Description", nullptr,
+                       kAddinView),
+              "Gizmo tools");
     ASSERT_TRUE(exists(at("InstGizmo.exe")));
     EXPECT_EQ(peMachine(test::readFile(at("InstGizmo.exe"))), kAddinBits);
 }
@@ -206,12 +229,12 @@ TEST_F(ConsoleExe, WritesTheFilesTheWindowWrites) {
         std::string menu, description, inventorVersion;
         bool r6;
         std::string installDir, product, version;
-        bool documents;        // a readme and a licence
+        bool documents;         // a readme and a licence
         std::string installer;  // empty: derived
         bool relative;          // DLL and readme given relative to the current folder
     } rows[] = {
-        {"plain", "Gizmo", "Gizmo tools", "5", true, "$PROGRAMFILES\\Gizmo", "Gizmo Product", "1.0.0",
-         false, "", false},
+        {"plain", "Gizmo", "Gizmo tools", "5", true, "$PROGRAMFILES\\Gizmo", "Gizmo Product",
+         "1.0.0", false, "", false},
         {"quotes, backslashes, dollars, ANSI, relative paths", "Giz \"mo\" \xE9",
          "Costs $5 \\ more \\", "11", false, "$PROGRAMFILES\\G\xE9 \"x\"", "P$ \"x\"", "2.1", true,
          "Setup Gizmo.exe", true},
@@ -224,11 +247,24 @@ TEST_F(ConsoleExe, WritesTheFilesTheWindowWrites) {
 
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        Args args = {"--dll", row.relative ? "Gizmo.dll" : dll,
-                     "--menu", row.menu, "--description", row.description,
-                     "--inventor-version", row.inventorVersion, row.r6 ? "--r6" : "--no-r6",
-                     "--install-dir", row.installDir, "--product", row.product,
-                     "--product-version", row.version, "--register", "--write-reg", "--write-script"};
+        Args args = {"--dll",
+                     row.relative ? "Gizmo.dll" : dll,
+                     "--menu",
+                     row.menu,
+                     "--description",
+                     row.description,
+                     "--inventor-version",
+                     row.inventorVersion,
+                     row.r6 ? "--r6" : "--no-r6",
+                     "--install-dir",
+                     row.installDir,
+                     "--product",
+                     row.product,
+                     "--product-version",
+                     row.version,
+                     "--register",
+                     "--write-reg",
+                     "--write-script"};
         if (row.documents)
             args = args + Args{"--readme", row.relative ? "Read Me.txt" : at("Read Me.txt"),
                                "--licence", at("Licence.txt")};
@@ -281,7 +317,8 @@ TEST_F(ConsoleExe, EachFailureHasItsExitCodeAndMessage) {
                     "Name \"#NAME\"\r\nOutFile \"#INSTALLEXE\"\r\nThisIsNoNsisCommand\r\n"
                     "Section\r\nSectionEnd\r\n");
     const std::string badDll = at("Bad.dll");
-    ASSERT_TRUE(CopyFileA(test::binaryPath("tests/tools/badaddin.dll").c_str(), badDll.c_str(), FALSE));
+    ASSERT_TRUE(
+        CopyFileA(test::binaryPath("tests/tools/badaddin.dll").c_str(), badDll.c_str(), FALSE));
     const std::string noFolderReg = at("No Folder\\Reg.reg");
     const std::string noFolderUnreg = at("No Folder\\UnReg.reg");
     const std::string me = kProgram + ": ";
@@ -292,60 +329,122 @@ TEST_F(ConsoleExe, EachFailureHasItsExitCodeAndMessage) {
         const char* name;
         Args args;
         DWORD code;
-        std::vector<std::string> said;       // each found in standard error
-        std::vector<std::string> written;    // files that must be there, whole
+        std::vector<std::string> said;     // each found in standard error
+        std::vector<std::string> written;  // files that must be there, whole
         std::function<void()> before;
         std::string exe;
     } cases[] = {
-        {"unknown option", Args{"--dll", dll, "--bogus"}, 2,
-         {me + "unknown option --bogus\nusage: " + kProgram + " --dll PATH "}, {}, nullptr, ""},
-        {"default install folder", Args{"--dll", dll, "--menu", "Gizmo", "--register"}, 1,
+        {"unknown option",
+         Args{"--dll", dll, "--bogus"},
+         2,
+         {me + "unknown option --bogus\nusage: " + kProgram + " --dll PATH "},
+         {},
+         nullptr,
+         ""},
+        {"default install folder",
+         Args{"--dll", dll, "--menu", "Gizmo", "--register"},
+         1,
          {"The install directory needs to be something other than:\n"
-          "\"C:\\Program Files\\Autodesk\\Macros\\MyAddin\"\n"}, {}, nullptr, ""},
-        {"missing menu name", Args{"--dll", dll, "--install-dir", "C:\\G", "--register"}, 1,
+          "\"C:\\Program Files\\Autodesk\\Macros\\MyAddin\"\n"},
+         {},
+         nullptr,
+         ""},
+        {"missing menu name",
+         Args{"--dll", dll, "--install-dir", "C:\\G", "--register"},
+         1,
          {"Missing inputs, please fill in all values\nMissing: --menu, --description, --product\n"},
-         {}, nullptr, ""},
-        {"a line break in a value", Args{"--dll", dll, "--menu", "Gizmo", "--description",
-                                         "two\nlines", "--install-dir", "C:\\G", "--product", "P"}, 1,
-         {"--description: a line break cannot be written"}, {}, nullptr, ""},
-        {"a backslash in the add-in's name", Args{"--dll", dll, "--menu", "Tools\\Gizmo",
-                                                  "--description", "d", "--install-dir", "C:\\G",
-                                                  "--product", "P"}, 1,
-         {"--menu: a backslash cannot stand in the add-in's name"}, {}, nullptr, ""},
-        {"an installer in a folder", base + Args{"--installer", "out\\Inst.exe"}, 1,
-         {"--installer: a file name alone is wanted"}, {}, nullptr, ""},
-        {"a path too long", base + Args{"--register", "--reg-file", at(std::string(230, 'r') + ".reg")},
-         4, {me + "cannot write " + at(std::string(230, 'r') + ".reg") +
-             ": the path, with the temporary name written beside it, is too long\n"},
-         {}, nullptr, ""},
-        {"class not registered", base, 3,
+         {},
+         nullptr,
+         ""},
+        {"a line break in a value",
+         Args{"--dll", dll, "--menu", "Gizmo", "--description", "two\nlines", "--install-dir",
+              "C:\\G", "--product", "P"},
+         1,
+         {"--description: a line break cannot be written"},
+         {},
+         nullptr,
+         ""},
+        {"a backslash in the add-in's name",
+         Args{"--dll", dll, "--menu", "Tools\\Gizmo", "--description", "d", "--install-dir",
+              "C:\\G", "--product", "P"},
+         1,
+         {"--menu: a backslash cannot stand in the add-in's name"},
+         {},
+         nullptr,
+         ""},
+        {"an installer in a folder",
+         base + Args{"--installer", "out\\Inst.exe"},
+         1,
+         {"--installer: a file name alone is wanted"},
+         {},
+         nullptr,
+         ""},
+        {"a path too long",
+         base + Args{"--register", "--reg-file", at(std::string(230, 'r') + ".reg")},
+         4,
+         {me + "cannot write " + at(std::string(230, 'r') + ".reg") +
+          ": the path, with the temporary name written beside it, is too long\n"},
+         {},
+         nullptr,
+         ""},
+        {"class not registered",
+         base,
+         3,
          {"DLL not found\nDo you want to register the Dll?\n-> No\n",
-          me + "neither the registry nor the DLL's own declaration knows a class of " + dll + " (--register registers it)\n"},
-         {}, nullptr, ""},
-        {"no DLL", Args{"--dll", at("None.dll")} + values(), 4,
+          me + "neither the registry nor the DLL's own declaration knows a class of " + dll +
+              " (--register registers it)\n"},
+         {},
+         nullptr,
+         ""},
+        {"no DLL",
+         Args{"--dll", at("None.dll")} + values(),
+         4,
          {me + "cannot read " + at("None.dll") + ": " + systemText(ERROR_FILE_NOT_FOUND) + "\n"},
-         {}, nullptr, ""},
-        {"no readme", base + Args{"--readme", at("None.txt")}, 4,
+         {},
+         nullptr,
+         ""},
+        {"no readme",
+         base + Args{"--readme", at("None.txt")},
+         4,
          {me + "cannot read " + at("None.txt") + ": " + systemText(ERROR_FILE_NOT_FOUND) + "\n"},
-         {}, nullptr, ""},
-        {"registration file in no folder", base + Args{"--register", "--reg-file", noFolderReg}, 4,
+         {},
+         nullptr,
+         ""},
+        {"registration file in no folder",
+         base + Args{"--register", "--reg-file", noFolderReg},
+         4,
          {"Failed to open: " + noFolderReg + "\n",
           me + "cannot write " + noFolderReg + ": " + systemText(ERROR_PATH_NOT_FOUND) + "\n"},
-         {}, nullptr, ""},
-        {"unregistration file in no folder", base + Args{"--register", "--unreg-file", noFolderUnreg},
+         {},
+         nullptr,
+         ""},
+        {"unregistration file in no folder",
+         base + Args{"--register", "--unreg-file", noFolderUnreg},
          4,
          {"Failed to open: " + noFolderUnreg + "\n",
           me + "cannot write " + noFolderUnreg + ": " + systemText(ERROR_PATH_NOT_FOUND) + "\n"},
-         {at("Reg-Gizmo.reg")}, nullptr, ""},
-        {"regsvr32 fails", Args{"--dll", badDll} + values() + Args{"--register"}, 5,
-         {"regsvr32 failed to execute\n", me + "regsvr32.exe failed with exit code "}, {}, nullptr,
+         {at("Reg-Gizmo.reg")},
+         nullptr,
          ""},
-        {"no NSIS", base + Args{"--register", "--compile"}, 5,
+        {"regsvr32 fails",
+         Args{"--dll", badDll} + values() + Args{"--register"},
+         5,
+         {"regsvr32 failed to execute\n", me + "regsvr32.exe failed with exit code "},
+         {},
+         nullptr,
+         ""},
+        {"no NSIS",
+         base + Args{"--register", "--compile"},
+         5,
          {"NSIS does not appear to be installed\n",
           me + "makensis.exe was not found: NSIS is not recorded under "
                "HKEY_LOCAL_MACHINE\\SOFTWARE\\NSIS\n"},
-         {at("Gizmo.nsi")}, [] { test::NsisEntry::remove(); }, ""},
-        {"NSIS's entry stored as a number", base + Args{"--register", "--compile"}, 5,
+         {at("Gizmo.nsi")},
+         [] { test::NsisEntry::remove(); },
+         ""},
+        {"NSIS's entry stored as a number",
+         base + Args{"--register", "--compile"},
+         5,
          {me + "NSIS's entry under HKEY_LOCAL_MACHINE\\SOFTWARE\\NSIS holds no folder"},
          {at("Gizmo.nsi")},
          [] {
@@ -354,16 +453,20 @@ TEST_F(ConsoleExe, EachFailureHasItsExitCodeAndMessage) {
                                        KEY_WRITE | KEY_WOW64_32KEY, nullptr, &key, nullptr),
                        ERROR_SUCCESS);
              const DWORD number = 308;
-             RegSetValueExA(key, "", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+             RegSetValueExA(key, "", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
+                            sizeof number);
              RegCloseKey(key);
          },
          ""},
-        {"makensis fails", base + Args{"--register", "--compile"}, 5,
+        {"makensis fails",
+         base + Args{"--register", "--compile"},
+         5,
          {"InstGizmo.log - makensis log:\n", "Invalid command: \"ThisIsNoNsisCommand\"",
           "The installer failed to be created, do you want to edit the Script?\n\nmakensis says:\n",
-          me + "makensis.exe failed with exit code ",
-          "; its log is " + at("InstGizmo.log") + "\n"},
-         {at("Gizmo.nsi"), at("InstGizmo.log")}, nullptr, brokenExe},
+          me + "makensis.exe failed with exit code ", "; its log is " + at("InstGizmo.log") + "\n"},
+         {at("Gizmo.nsi"), at("InstGizmo.log")},
+         nullptr,
+         brokenExe},
         // The tests' signer with a certificate that is not there.
         {"sign command fails",
          base + Args{"--register", "--compile", "--sign",
@@ -373,50 +476,98 @@ TEST_F(ConsoleExe, EachFailureHasItsExitCodeAndMessage) {
          {"The installer failed to be created, do you want to edit the Script?\n\nmakensis says:\n"
           "UninstFinalize command returned ",
           me + "makensis.exe failed with exit code "},
-         {at("Gizmo.nsi"), at("InstGizmo.log")}, nullptr, ""},
-        {"sign command without %1", base + Args{"--register", "--sign", "signtool sign /a x.exe"}, 1,
-         {"The sign command has no %1, which stands for the file to sign"}, {}, nullptr, ""},
+         {at("Gizmo.nsi"), at("InstGizmo.log")},
+         nullptr,
+         ""},
+        {"sign command without %1",
+         base + Args{"--register", "--sign", "signtool sign /a x.exe"},
+         1,
+         {"The sign command has no %1, which stands for the file to sign"},
+         {},
+         nullptr,
+         ""},
         // No output lands on an input or on another output; a path a
         // project file gives stays in the DLL's folder.
-        {"the DLL as a project file's registration file", base, 4,
-         {me + "cannot write " + dll + " as the registration file (RegFile on line 3 of " + project +
-          "): it is the add-in DLL (--dll)\n"},
-         {project}, [&] { test::writeFile(project, "[Vantrel]\r\nFormat=1\r\nRegFile=Gizmo.dll\r\n"); },
+        {"the DLL as a project file's registration file",
+         base,
+         4,
+         {me + "cannot write " + dll + " as the registration file (RegFile on line 3 of " +
+          project + "): it is the add-in DLL (--dll)\n"},
+         {project},
+         [&] { test::writeFile(project, "[Vantrel]\r\nFormat=1\r\nRegFile=Gizmo.dll\r\n"); },
          ""},
-        {"the DLL as the installer", base + Args{"--installer", "gizmo.DLL"}, 4,
-         {me + "cannot write " + at("gizmo.DLL") + " as the installer (--installer): it is the add-in DLL (--dll)\n"},
-         {}, nullptr, ""},
-        {"a project file's paths outside the DLL's folder", base, 4,
-         {me + "cannot write " + at("..\\precious.txt") + " as the registration file (RegFile on line 3 of " +
-          project + "): a path from a project file stays inside the DLL's folder " + folder + "\\\n"},
+        {"the DLL as the installer",
+         base + Args{"--installer", "gizmo.DLL"},
+         4,
+         {me + "cannot write " + at("gizmo.DLL") +
+          " as the installer (--installer): it is the add-in DLL (--dll)\n"},
+         {},
+         nullptr,
+         ""},
+        {"a project file's paths outside the DLL's folder",
+         base,
+         4,
+         {me + "cannot write " + at("..\\precious.txt") +
+          " as the registration file (RegFile on line 3 of " + project +
+          "): a path from a project file stays inside the DLL's folder " + folder + "\\\n"},
          {project},
          [&] {
-             test::writeFile(project, "[Vantrel]\r\nFormat=1\r\nRegFile=..\\precious.txt\r\n"
-                                      "UnRegFile=..\\..\\..\\windows\\win.ini\r\n");
+             test::writeFile(project,
+                             "[Vantrel]\r\nFormat=1\r\nRegFile=..\\precious.txt\r\n"
+                             "UnRegFile=..\\..\\..\\windows\\win.ini\r\n");
          },
          ""},
         {"both registration files on one file",
-         base + Args{"--reg-file", at("Same.reg"), "--unreg-file", at("SAME.reg")}, 4,
-         {me + "cannot write " + at("SAME.reg") + " as the unregistration file (--unreg-file): the "
-               "registration file (--reg-file) is written there too\n"},
-         {}, nullptr, ""},
-        {"an output on the project file", base + Args{"--reg-file", project, "--save-project"}, 4,
-         {me + "cannot write " + project + " as the registration file (--reg-file): it is the project file\n"},
-         {}, nullptr, ""},
+         base + Args{"--reg-file", at("Same.reg"), "--unreg-file", at("SAME.reg")},
+         4,
+         {me + "cannot write " + at("SAME.reg") +
+          " as the unregistration file (--unreg-file): the "
+          "registration file (--reg-file) is written there too\n"},
+         {},
+         nullptr,
+         ""},
+        {"an output on the project file",
+         base + Args{"--reg-file", project, "--save-project"},
+         4,
+         {me + "cannot write " + project +
+          " as the registration file (--reg-file): it is the project file\n"},
+         {},
+         nullptr,
+         ""},
         // Devices are refused unopened: a port would wait, a console read.
-        {"a DLL named as a port", Args{"--dll", at("COM1.dll")} + values(), 4,
-         {me + "cannot read ", ": it is a device, not a file\n"}, {}, nullptr, ""},
-        {"a readme named as the console", base + Args{"--readme", at("CON")}, 4,
-         {me + "cannot read ", ": it is a device, not a file\n"}, {}, nullptr, ""},
-        {"a project file that is a folder", base + Args{"--project", folder}, 4,
-         {me + "cannot read " + folder + ": it is a folder\n"}, {}, nullptr, ""},
-        {"the DLL's project file a folder", base, 4,
-         {me + "cannot read " + project + ": it is a folder\n"}, {},
-         [&] { ASSERT_TRUE(CreateDirectoryA(project.c_str(), nullptr)); }, ""},
+        {"a DLL named as a port",
+         Args{"--dll", at("COM1.dll")} + values(),
+         4,
+         {me + "cannot read ", ": it is a device, not a file\n"},
+         {},
+         nullptr,
+         ""},
+        {"a readme named as the console",
+         base + Args{"--readme", at("CON")},
+         4,
+         {me + "cannot read ", ": it is a device, not a file\n"},
+         {},
+         nullptr,
+         ""},
+        {"a project file that is a folder",
+         base + Args{"--project", folder},
+         4,
+         {me + "cannot read " + folder + ": it is a folder\n"},
+         {},
+         nullptr,
+         ""},
+        {"the DLL's project file a folder",
+         base,
+         4,
+         {me + "cannot read " + project + ": it is a folder\n"},
+         {},
+         [&] { ASSERT_TRUE(CreateDirectoryA(project.c_str(), nullptr)); },
+         ""},
     };
-    const std::string everyFile[] = {at("Reg-Gizmo.reg"), at("UnReg-Gizmo.reg"), noFolderReg, noFolderUnreg,
-                                     at("Gizmo.nsi"), at("InstGizmo.exe"), at("InstGizmo.log"), project,
-                                     at("..\\precious.txt")};
+    const std::string everyFile[] = {
+        at("Reg-Gizmo.reg"),   at("UnReg-Gizmo.reg"), noFolderReg,         noFolderUnreg,
+        at("Gizmo.nsi"),       at("InstGizmo.exe"),   at("InstGizmo.log"), project,
+        at("..\\precious.txt")};
     const std::string dllBytes = test::readFile(dll);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -428,7 +579,8 @@ TEST_F(ConsoleExe, EachFailureHasItsExitCodeAndMessage) {
         const Ran ran = run(c.args, c.exe.empty() ? consoleExe() : c.exe);
         EXPECT_EQ(ran.code, c.code) << ran.err;
         for (const std::string& words : c.said)
-            EXPECT_NE(ran.err.find(words), std::string::npos) << "missing: " << words << "\nin:\n" << ran.err;
+            EXPECT_NE(ran.err.find(words), std::string::npos) << "missing: " << words << "\nin:\n"
+                                                              << ran.err;
         for (const std::string& f : everyFile) {
             const bool wanted = std::find(c.written.begin(), c.written.end(), f) != c.written.end();
             EXPECT_EQ(exists(f), wanted) << f;
@@ -467,14 +619,16 @@ TEST_F(ConsoleExe, ADotNetAddinGetsItsManifestAndARegistryFreeInstaller) {
     const std::string netDll = at("Gizmo Net.dll");
     ASSERT_TRUE(CopyFileA(test::binaryPath("tests/dotnet/DotNetAddin-anycpu.dll").c_str(),
                           netDll.c_str(), FALSE));
-    const Ran regasm = run(Args{"/codebase", netDll}, test::binaryPath("tests/tools/regasm_standin.exe"));
+    const Ran regasm =
+        run(Args{"/codebase", netDll}, test::binaryPath("tests/tools/regasm_standin.exe"));
     ASSERT_EQ(regasm.code, 0u);
 
     const Ran ran = run(Args{"--dll", netDll} + values());
     EXPECT_EQ(ran.code, 0u) << ran.err;
     const std::string manifest = test::readFile(at("Autodesk.Gizmo Net.Inventor.addin"));
     EXPECT_NE(manifest.find("<ClassId>{7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9}</ClassId>"),
-              std::string::npos) << manifest;
+              std::string::npos)
+        << manifest;
     EXPECT_NE(manifest.find("<Assembly>Gizmo Net.dll</Assembly>"), std::string::npos) << manifest;
     EXPECT_NE(test::readFile(at("Gizmo Net.nsi")).find("MultiUser"), std::string::npos);
     EXPECT_TRUE(exists(at("InstGizmo Net.exe"))) << ran.err;
@@ -502,9 +656,9 @@ TEST_F(ConsoleExe, ARegistryFreeAddinNeedsNoRegistration) {
         const std::string base = std::string(c.file).substr(0, std::string(c.file).size() - 4);
         ASSERT_TRUE(CopyFileA(test::binaryPath(c.fixture).c_str(), path.c_str(), FALSE));
         // --merge too: it merges nothing for such a class, and says why.
-        const Ran ran = run(Args{"--dll", path} + values() +
-                            Args{"--inventor-version", "28", "--write-reg", "--write-script",
-                                 "--merge"});
+        const Ran ran =
+            run(Args{"--dll", path} + values() +
+                Args{"--inventor-version", "28", "--write-reg", "--write-script", "--merge"});
         EXPECT_EQ(ran.code, 0u) << ran.err;
         EXPECT_NE(ran.err.find(std::string(": ") + kMsgMergeRegistryFree + "\n"), std::string::npos)
             << ran.err;
@@ -527,11 +681,13 @@ TEST_F(ConsoleExe, ARegistryFreeAddinNeedsNoRegistration) {
     // starts with (2002 and later) are refused, naming the first.
     const Ran old = run(Args{"--dll", at("Net8 Gizmo.dll")} + values());
     EXPECT_EQ(old.code, 1u);
-    EXPECT_NE(old.err.find("Net8 Gizmo.dll) targets .NET 8 (.NETCoreApp,Version=v8.0), which Inventor "
-                           "2002 cannot load: it runs .NET Framework 4.8."),
-              std::string::npos)
+    EXPECT_NE(
+        old.err.find("Net8 Gizmo.dll) targets .NET 8 (.NETCoreApp,Version=v8.0), which Inventor "
+                     "2002 cannot load: it runs .NET Framework 4.8."),
+        std::string::npos)
         << old.err;
-    const Ran early = run(Args{"--dll", at("Net8 Gizmo.dll")} + values() + Args{"--releases", "2024-"});
+    const Ran early =
+        run(Args{"--dll", at("Net8 Gizmo.dll")} + values() + Args{"--releases", "2024-"});
     EXPECT_EQ(early.code, 1u);
     EXPECT_NE(early.err.find("which Inventor 2024 cannot load"), std::string::npos) << early.err;
 }
@@ -542,17 +698,24 @@ TEST_F(ConsoleExe, AToolThatHangsIsEndedAtTheTimeout) {
     const std::string pidFile = io + "\\makensis.pid";
     ASSERT_TRUE(SetEnvironmentVariableA("VANTREL_TEST_MAKENSIS_HANG", pidFile.c_str()));
     const DWORD start = GetTickCount();
-    const Ran ran = run(Args{"--dll", dll} + values() + Args{"--register", "--compile", "--timeout", "3"});
+    const Ran ran =
+        run(Args{"--dll", dll} + values() + Args{"--register", "--compile", "--timeout", "3"});
     const DWORD took = GetTickCount() - start;
     SetEnvironmentVariableA("VANTREL_TEST_MAKENSIS_HANG", nullptr);
 
     EXPECT_EQ(ran.code, 5u) << ran.err;
-    EXPECT_NE(lower(ran.out).find(lower("Wrote " + at("Gizmo.nsi") + "\n"
-                                        "Waiting for makensis.exe to finish (at most 3 seconds)...\n")),
-              std::string::npos) << ran.out;
-    EXPECT_NE(ran.err.find(kProgram + ": makensis.exe ran longer than 3 seconds and was ended "
-                                      "(--timeout sets the limit); its log is " + at("InstGizmo.log")),
-              std::string::npos) << ran.err;
+    EXPECT_NE(
+        lower(ran.out).find(lower("Wrote " + at("Gizmo.nsi") +
+                                  "\n"
+                                  "Waiting for makensis.exe to finish (at most 3 seconds)...\n")),
+        std::string::npos)
+        << ran.out;
+    EXPECT_NE(ran.err.find(kProgram +
+                           ": makensis.exe ran longer than 3 seconds and was ended "
+                           "(--timeout sets the limit); its log is " +
+                           at("InstGizmo.log")),
+              std::string::npos)
+        << ran.err;
     EXPECT_LT(took, 60000u);
     const DWORD pid = std::strtoul(test::readFile(pidFile).c_str(), nullptr, 10);
     ASSERT_NE(pid, 0u);
@@ -578,12 +741,14 @@ TEST_F(ConsoleExe, ASignCommandStillRunningAtTheTimeoutEndsWithTheRun) {
 
     EXPECT_EQ(ran.code, 5u) << ran.err;
     EXPECT_NE(ran.err.find(kProgram + ": makensis.exe ran longer than 3 seconds and was ended"),
-              std::string::npos) << ran.err;
+              std::string::npos)
+        << ran.err;
     Sleep(8000);  // longer than the sign command would have taken
     EXPECT_FALSE(exists(late)) << "the sign command outlived the run";
     EXPECT_FALSE(exists(at("InstGizmo.exe")));
-    EXPECT_NE(test::readFile(at("InstGizmo.log")).find("makensis.exe" + std::string(kLogEndedBefore)),
-              std::string::npos);
+    EXPECT_NE(
+        test::readFile(at("InstGizmo.log")).find("makensis.exe" + std::string(kLogEndedBefore)),
+        std::string::npos);
 }
 
 // A sign command that exits 0 is not taken at its word.
@@ -591,14 +756,17 @@ TEST_F(ConsoleExe, ASignCommandThatLeavesNoSignedProgramFailsTheBuild) {
     const std::string signer = test::binaryPath("tests/tools/signer.exe");
     ASSERT_TRUE(SetEnvironmentVariableA("VANTREL_TEST_MAKENSIS_WRITE_AND_SIGN",
                                         at("InstGizmo.exe").c_str()));
-    const Ran ran = run(Args{"--dll", dll} + values() +
-                        Args{"--register", "--compile", "--sign", quoteArg(signer) + " /LEAVE 3 \"%1\""});
+    const Ran ran =
+        run(Args{"--dll", dll} + values() +
+            Args{"--register", "--compile", "--sign", quoteArg(signer) + " /LEAVE 3 \"%1\""});
     SetEnvironmentVariableA("VANTREL_TEST_MAKENSIS_WRITE_AND_SIGN", nullptr);
 
     EXPECT_EQ(ran.code, 5u) << ran.err;
-    EXPECT_NE(ran.err.find("The sign command did not leave a signed installer: " + at("InstGizmo.exe") +
-                           " is no program file. The file was removed; nothing was built.\n"),
-              std::string::npos) << ran.err;
+    EXPECT_NE(
+        ran.err.find("The sign command did not leave a signed installer: " + at("InstGizmo.exe") +
+                     " is no program file. The file was removed; nothing was built.\n"),
+        std::string::npos)
+        << ran.err;
     EXPECT_EQ(ran.out.find("Built "), std::string::npos) << ran.out;
     EXPECT_FALSE(exists(at("InstGizmo.exe")));
 }
@@ -612,8 +780,8 @@ TEST_F(ConsoleExe, AnInterruptEndsTheToolAndTheRunFails) {
     const bool ownConsole = !GetConsoleWindow() && AllocConsole();
     bool sent = false;
     const Ran ran = run(
-        Args{"--dll", dll} + values() + Args{"--register", "--compile", "--timeout", "120"}, consoleExe(),
-        "",
+        Args{"--dll", dll} + values() + Args{"--register", "--compile", "--timeout", "120"},
+        consoleExe(), "",
         [&](const PROCESS_INFORMATION& pi) {
             // Once the compiler runs.
             for (int i = 0; i < 600 && !exists(pidFile); ++i) Sleep(100);
@@ -633,8 +801,10 @@ TEST_F(ConsoleExe, AnInterruptEndsTheToolAndTheRunFails) {
         GTEST_SKIP() << "this test process has no console to send Ctrl-Break through";
     }
     EXPECT_EQ(ran.code, 5u) << ran.out << ran.err;
-    EXPECT_NE(ran.err.find(kProgram + ": makensis.exe was ended: the console program was interrupted"),
-              std::string::npos) << ran.err;
+    EXPECT_NE(
+        ran.err.find(kProgram + ": makensis.exe was ended: the console program was interrupted"),
+        std::string::npos)
+        << ran.err;
     const DWORD pid = std::strtoul(test::readFile(pidFile).c_str(), nullptr, 10);
     HANDLE tool = OpenProcess(SYNCHRONIZE, FALSE, pid);
     if (tool) {
@@ -650,7 +820,8 @@ TEST_F(ConsoleExe, HelpAndVersionComeFromTheProgram) {
     // One version for both front ends, the project's, and a name of its own.
     EXPECT_EQ(versionString(consoleExe(), "\\"), VANTREL_VERSION);
     EXPECT_EQ(versionString(consoleExe(), "ProductVersion"), VANTREL_VERSION);
-    EXPECT_EQ(versionString(consoleExe(), "\\"), versionString(test::binaryPath(VANTREL_EXE), "\\"));
+    EXPECT_EQ(versionString(consoleExe(), "\\"),
+              versionString(test::binaryPath(VANTREL_EXE), "\\"));
     EXPECT_EQ(versionString(consoleExe(), "OriginalFilename"), VANTRELC_EXE);
 
     const Ran help = run({"--help"});

@@ -22,7 +22,8 @@ const std::string kTemplate = "C:\\Program\\AddInTemplate.Reg";
 
 const TemplateNotice kMissing{TemplateProblem::NotFoundOrEmpty, kTemplate};
 const TemplateNotice kLocked{TemplateProblem::Unreadable, kTemplate};
-const std::string kMissingLines = "Not Found or Empty file: " + kTemplate + "\nusing built in default\n";
+const std::string kMissingLines =
+    "Not Found or Empty file: " + kTemplate + "\nusing built in default\n";
 const std::string kLockedLines = "Failed to open: " + kTemplate + "\nusing built in defaults\n";
 
 FileWritten written(const std::string& path) { return {path, WriteResult::Ok, ""}; }
@@ -40,7 +41,8 @@ struct Case {
 };
 
 std::optional<FileWritten> tell(ConsoleNarrator& narrator, const Outcome& outcome) {
-    if (const auto* reg = std::get_if<RegFilesOutcome>(&outcome)) return narrator.tellRegFiles(*reg);
+    if (const auto* reg = std::get_if<RegFilesOutcome>(&outcome))
+        return narrator.tellRegFiles(*reg);
     if (const auto* manifest = std::get_if<ManifestOutcome>(&outcome))
         return narrator.tellManifest(*manifest);
     const auto& script = std::get<ScriptWrite>(outcome);
@@ -55,14 +57,14 @@ TEST(ConsoleNarrator, EachOutcomeBecomesTodaysLinesOnEachStream) {
          RegFilesOutcome{{kMissing}, written(kReg), written(kUnreg), {}},
          "Wrote " + kReg + "\nWrote " + kUnreg + "\n", kMissingLines, ""},
         {"the registration file cannot be opened: nothing more",
-         RegFilesOutcome{{kMissing}, failed(kReg, WriteResult::OpenFailed), std::nullopt, {}},
-         "", kMissingLines + "Failed to open: " + kReg + "\n", kReg},
+         RegFilesOutcome{{kMissing}, failed(kReg, WriteResult::OpenFailed), std::nullopt, {}}, "",
+         kMissingLines + "Failed to open: " + kReg + "\n", kReg},
         {"the unregistration file fails midway",
          RegFilesOutcome{{}, written(kReg), failed(kUnreg, WriteResult::WriteFailed), {}},
          "Wrote " + kReg + "\n", "Failed to write: " + kUnreg + "\n", kUnreg},
         {"a path too long for the platform",
-         RegFilesOutcome{{}, failed(kReg, WriteResult::PathTooLong), std::nullopt, {}},
-         "", "The path is too long to write: " + kReg + "\n", kReg},
+         RegFilesOutcome{{}, failed(kReg, WriteResult::PathTooLong), std::nullopt, {}}, "",
+         "The path is too long to write: " + kReg + "\n", kReg},
         {"a locked template, noticed at both loads",
          RegFilesOutcome{{kLocked}, written(kReg), written(kUnreg), {kLocked}},
          "Wrote " + kReg + "\nWrote " + kUnreg + "\n", kLockedLines + kLockedLines, ""},
@@ -72,17 +74,16 @@ TEST(ConsoleNarrator, EachOutcomeBecomesTodaysLinesOnEachStream) {
          ManifestOutcome{ManifestWritten::Written, {kMissing}, written(kManifest)},
          "Wrote " + kManifest + "\n", kMissingLines, ""},
         {"a manifest that could not be opened",
-         ManifestOutcome{ManifestWritten::Failed, {}, failed(kManifest, WriteResult::OpenFailed)}, "",
-         "Failed to open: " + kManifest + "\n", kManifest},
-        {"a script written",
-         ScriptWrite{ScriptWritten::Yes, {{kMissing}, written(kScript)}}, "Wrote " + kScript + "\n",
-         kMissingLines + "Script Created Successfully\n", ""},
+         ManifestOutcome{ManifestWritten::Failed, {}, failed(kManifest, WriteResult::OpenFailed)},
+         "", "Failed to open: " + kManifest + "\n", kManifest},
+        {"a script written", ScriptWrite{ScriptWritten::Yes, {{kMissing}, written(kScript)}},
+         "Wrote " + kScript + "\n", kMissingLines + "Script Created Successfully\n", ""},
         {"a script that failed is named without its folder",
-         ScriptWrite{ScriptWritten::WriteFailed, {{}, failed(kScript, WriteResult::WriteFailed)}}, "",
-         "Failed to write: Widget.nsi\nScript Creation Failed\n", kScript},
+         ScriptWrite{ScriptWritten::WriteFailed, {{}, failed(kScript, WriteResult::WriteFailed)}},
+         "", "Failed to write: Widget.nsi\nScript Creation Failed\n", kScript},
         {"a script written that is not there",
-         ScriptWrite{ScriptWritten::NotThere, {{}, written(kScript)}}, "", "Script Creation Failed\n",
-         kScript},
+         ScriptWrite{ScriptWritten::NotThere, {{}, written(kScript)}}, "",
+         "Script Creation Failed\n", kScript},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -178,16 +179,22 @@ TEST(ConsoleNarrator, EachCompileEndBecomesItsLinesAndExitCode) {
          "Script Created Successfully, do you want to run it?\n-> No\n", kExitOk},
         {"failed, with its log", failed, "",
          "InstWidget.log - makensis log:\nInvalid command: Fle\nError in script\n" +
-             plainLines(failedQuestion) + "\n-> No\nvantrelc: makensis.exe failed with exit code 1; "
-             "its log is " + log + "\n",
+             plainLines(failedQuestion) +
+             "\n-> No\nvantrelc: makensis.exe failed with exit code 1; "
+             "its log is " +
+             log + "\n",
          kExitTool},
         {"ended at its limit", timedOut, "",
-         plainLines(plainQuestion) + "\n-> No\nvantrelc: makensis.exe ran longer than 60 seconds "
-         "and was ended (--timeout sets the limit); its log is " + log + "\n",
+         plainLines(plainQuestion) +
+             "\n-> No\nvantrelc: makensis.exe ran longer than 60 seconds "
+             "and was ended (--timeout sets the limit); its log is " +
+             log + "\n",
          kExitTool},
         {"no installer left", noInstaller, "",
-         plainLines(plainQuestion) + "\n-> No\nvantrelc: makensis.exe wrote no "
-         "C:\\Add ins\\InstWidget.exe; its log is " + log + "\n",
+         plainLines(plainQuestion) +
+             "\n-> No\nvantrelc: makensis.exe wrote no "
+             "C:\\Add ins\\InstWidget.exe; its log is " +
+             log + "\n",
          kExitTool},
         {"not started", notRun, "",
          plainLines(withSystemReason("makensis.exe failed to run, do you want to edit the Script?",

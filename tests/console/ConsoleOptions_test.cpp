@@ -44,13 +44,36 @@ TEST(ConsoleOptions, OnlyTheDllGivesTheWindowsDefaultsAndTheWholeRoad) {
 }
 
 TEST(ConsoleOptions, EveryValueReachesItsField) {
-    const ParsedCommandLine parsed = parse({
-        "--dll", "D:\\b\\Gizmo.dll", "--reg-file", "D:\\r\\In.reg", "--unreg-file=D:\\r\\Out.reg",
-        "--menu", "Gizmo \"Pro\"", "--description=--fast tools", "--inventor-version", "11",
-        "--no-r6", "--install-dir", "$PROGRAMFILES\\Gizmo", "--product", "Gizmo \xE9",
-        "--product-version", "2.3.4", "--readme", "docs\\Readme.txt", "--license", "D:\\L.txt",
-        "--installer", "Setup Gizmo.exe", "--uninstaller", "Remove.exe", "--register", "--merge",
-        "--write-script", "--sign", "signtool sign /f C:\\k.pfx \"%1\""});
+    const ParsedCommandLine parsed = parse({"--dll",
+                                            "D:\\b\\Gizmo.dll",
+                                            "--reg-file",
+                                            "D:\\r\\In.reg",
+                                            "--unreg-file=D:\\r\\Out.reg",
+                                            "--menu",
+                                            "Gizmo \"Pro\"",
+                                            "--description=--fast tools",
+                                            "--inventor-version",
+                                            "11",
+                                            "--no-r6",
+                                            "--install-dir",
+                                            "$PROGRAMFILES\\Gizmo",
+                                            "--product",
+                                            "Gizmo \xE9",
+                                            "--product-version",
+                                            "2.3.4",
+                                            "--readme",
+                                            "docs\\Readme.txt",
+                                            "--license",
+                                            "D:\\L.txt",
+                                            "--installer",
+                                            "Setup Gizmo.exe",
+                                            "--uninstaller",
+                                            "Remove.exe",
+                                            "--register",
+                                            "--merge",
+                                            "--write-script",
+                                            "--sign",
+                                            "signtool sign /f C:\\k.pfx \"%1\""});
     ASSERT_TRUE(parsed.ok) << parsed.error;
     const ConsoleOptions& o = parsed.options;
     const AddinProject& p = o.project;
@@ -119,12 +142,9 @@ TEST(ConsoleOptions, HelpAndVersionWinOverEverythingElse) {
         Args args;
         ConsoleRequest request;
     } cases[] = {
-        {{"--help"}, ConsoleRequest::Help},
-        {{"--bogus", "-h"}, ConsoleRequest::Help},
-        {{"/?"}, ConsoleRequest::Help},
-        {{"--version", "--help"}, ConsoleRequest::Help},
-        {{"--version"}, ConsoleRequest::Version},
-        {{"--dll", "--version"}, ConsoleRequest::Version},
+        {{"--help"}, ConsoleRequest::Help},       {{"--bogus", "-h"}, ConsoleRequest::Help},
+        {{"/?"}, ConsoleRequest::Help},           {{"--version", "--help"}, ConsoleRequest::Help},
+        {{"--version"}, ConsoleRequest::Version}, {{"--dll", "--version"}, ConsoleRequest::Version},
     };
     for (const auto& c : cases) {
         const ParsedCommandLine parsed = parse(c.args);
@@ -179,9 +199,10 @@ TEST(ConsoleOptions, TheTimeoutHasADefaultAndZeroMeansNone) {
 
 TEST(ConsoleOptions, AnArgumentIsNamedByItsOption) {
     const Args args = {"--dll", "a.dll", "--menu=M", "--description", "D", "--merge", "stray"};
-    const char* const names[] = {"--dll", "--dll", "--menu", "--description", "--description",
-                                 "--merge", "stray"};
-    for (std::size_t i = 0; i < args.size(); ++i) EXPECT_EQ(optionOfArgument(args, i), names[i]) << i;
+    const char* const names[] = {"--dll",         "--dll",   "--menu", "--description",
+                                 "--description", "--merge", "stray"};
+    for (std::size_t i = 0; i < args.size(); ++i)
+        EXPECT_EQ(optionOfArgument(args, i), names[i]) << i;
     // After a flag, an argument is its own.
     EXPECT_EQ(optionOfArgument({"--merge", "x"}, 1), "x");
     EXPECT_EQ(optionOfArgument(args, 99), "");
@@ -212,9 +233,11 @@ TEST(ConsoleOptions, EveryOptionInTheHelpIsAccepted) {
         if (name == "--help" || name == "--version" || name == "--dll") continue;
         // A value's placeholder is in capitals; a flag's help starts in lower case.
         const bool takesValue =
-            !meta.empty() && meta.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ=") == std::string::npos;
+            !meta.empty() &&
+            meta.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ=") == std::string::npos;
         Args args = {"--dll", "C:\\a\\Gizmo.dll", name};
-        if (takesValue) args.push_back(meta == "SECONDS" ? "5" : meta == "YEARS=PATH" ? "2025-=x.dll" : "x");
+        if (takesValue)
+            args.push_back(meta == "SECONDS" ? "5" : meta == "YEARS=PATH" ? "2025-=x.dll" : "x");
         const ParsedCommandLine parsed = parse(args);
         EXPECT_TRUE(parsed.ok) << line << ": " << parsed.error;
         ++options;
@@ -227,10 +250,10 @@ TEST(ConsoleOptions, EveryOptionInTheHelpIsAccepted) {
 // --build is given once per further build; one that names --dll itself
 // gives step 1's releases, and one without its releases is a usage error.
 TEST(ConsoleOptions, FurtherBuildsAndTheReleasesOfTheDll) {
-    const ParsedCommandLine parsed =
-        parseCommandLine({"--dll", "C:\\b\\net48\\A.dll", "--build", "2022-2024=C:\\b\\net48\\A.dll",
-                          "--build=2025-=net8\\A.dll"},
-                         [](const std::string& path) { return path.find(':') == 1 ? path : "C:\\work\\" + path; });
+    const ParsedCommandLine parsed = parseCommandLine(
+        {"--dll", "C:\\b\\net48\\A.dll", "--build", "2022-2024=C:\\b\\net48\\A.dll",
+         "--build=2025-=net8\\A.dll"},
+        [](const std::string& path) { return path.find(':') == 1 ? path : "C:\\work\\" + path; });
     ASSERT_TRUE(parsed.ok) << parsed.error;
     const AddinProject& p = parsed.options.project;
     EXPECT_EQ(p.firstRelease, "2022");
@@ -239,12 +262,13 @@ TEST(ConsoleOptions, FurtherBuildsAndTheReleasesOfTheDll) {
     EXPECT_TRUE(parsed.options.givenKeys.count("Build"));
 
     for (const char* wrong : {"net8\\A.dll", "=net8\\A.dll", "2025-="}) {
-        const ParsedCommandLine refused = parseCommandLine({"--dll", "C:\\b\\A.dll", "--build", wrong});
+        const ParsedCommandLine refused =
+            parseCommandLine({"--dll", "C:\\b\\A.dll", "--build", wrong});
         EXPECT_FALSE(refused.ok) << wrong;
         EXPECT_EQ(refused.error, std::string("--build") + kMsgNeedsBuild) << wrong;
     }
-    const ParsedCommandLine both =
-        parseCommandLine({"--dll", "C:\\b\\A.dll", "--releases", "2025-", "--inventor-version", "27"});
+    const ParsedCommandLine both = parseCommandLine(
+        {"--dll", "C:\\b\\A.dll", "--releases", "2025-", "--inventor-version", "27"});
     EXPECT_EQ(both.error, "--inventor-version contradicts --releases");
 }
 

@@ -23,9 +23,9 @@ using test::MemoryFiles;
 class ConsoleRun : public ::testing::Test {
 protected:
     int run(const std::vector<std::string>& extra) {
-        std::vector<std::string> args = {"--dll", kDll, "--menu", "Gizmo", "--description", "Tools",
-                                         "--install-dir", "C:\\G", "--product", "Gizmo",
-                                         "--write-reg"};
+        std::vector<std::string> args = {"--dll",         kDll,    "--menu",        "Gizmo",
+                                         "--description", "Tools", "--install-dir", "C:\\G",
+                                         "--product",     "Gizmo", "--write-reg"};
         args.insert(args.end(), extra.begin(), extra.end());
         return runWith(args);
     }
@@ -34,10 +34,18 @@ protected:
         err.str("");
         const ParsedCommandLine parsed = parseCommandLine(args);
         EXPECT_TRUE(parsed.ok) << parsed.error;
-        ConsoleServices services{files, registry, tools, out, err, "vantrelc", "C:\\exe",
-                                 CodePage(), [] { return std::string(); },
+        ConsoleServices services{files,
+                                 registry,
+                                 tools,
+                                 out,
+                                 err,
+                                 "vantrelc",
+                                 "C:\\exe",
+                                 CodePage(),
+                                 [] { return std::string(); },
                                  [] { return std::string("no reason"); },
-                                 [] { return std::string(); }, windows1252Text(),
+                                 [] { return std::string(); },
+                                 windows1252Text(),
                                  asciiCaseRules()};
         services.makeRegistryFree = [this](const RegistryFreeRequest& request) {
             requests.push_back(request);
@@ -81,7 +89,9 @@ TEST_F(ConsoleRun, AMergeThatRegeditFailsIsAToolFailure) {
 TEST_F(ConsoleRun, ABuildEndedAtItsLimitKeepsNoInstaller) {
     registry.addClass("Gizmo.Addin", "{1}", kDll);
     registry.setValue("SOFTWARE\\NSIS", "C:\\NSIS");
-    tools.ends.push_back({true, 1223, [this] {
+    tools.ends.push_back({true,
+                          1223,
+                          [this] {
                               files.files["C:\\a\\InstGizmo.exe"] = "half an installer";
                               files.files["C:\\a\\InstGizmo.log"] = "Processing script file";
                           },
@@ -89,11 +99,12 @@ TEST_F(ConsoleRun, ABuildEndedAtItsLimitKeepsNoInstaller) {
     EXPECT_EQ(runWith({"--dll", kDll, "--menu", "Gizmo", "--description", "Tools", "--install-dir",
                        "C:\\G", "--product", "Gizmo", "--compile"}),
               kExitTool);
-    EXPECT_NE(err.str().find("vantrelc: makensis.exe ran longer than "),
-              std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("vantrelc: makensis.exe ran longer than "), std::string::npos)
+        << err.str();
     EXPECT_FALSE(files.fileExists("C:\\a\\InstGizmo.exe"));
-    EXPECT_EQ(files.files["C:\\a\\InstGizmo.log"],
-              std::string("Processing script file\r\nVantrel: makensis.exe") + kLogEndedBefore + "\r\n");
+    EXPECT_EQ(
+        files.files["C:\\a\\InstGizmo.log"],
+        std::string("Processing script file\r\nVantrel: makensis.exe") + kLogEndedBefore + "\r\n");
 }
 
 TEST_F(ConsoleRun, ARegistrationThatFindsNoClassIsTriedOnce) {
@@ -101,8 +112,9 @@ TEST_F(ConsoleRun, ARegistrationThatFindsNoClassIsTriedOnce) {
     EXPECT_EQ(tools.runs.size(), 1u);  // the question comes again, answered No
     EXPECT_NE(err.str().find("Do you want to register the Dll?\n-> Yes\n"), std::string::npos);
     EXPECT_NE(err.str().find("Do you want to register the Dll?\n-> No\n"), std::string::npos);
-    EXPECT_NE(err.str().find("vantrelc: neither the registry nor the DLL's own declaration knows a class of "
-                            "C:\\a\\Gizmo.dll\n"),
+    EXPECT_NE(err.str().find(
+                  "vantrelc: neither the registry nor the DLL's own declaration knows a class of "
+                  "C:\\a\\Gizmo.dll\n"),
               std::string::npos)
         << err.str();
     EXPECT_FALSE(files.fileExists("C:\\a\\Reg-Gizmo.reg"));
@@ -147,28 +159,40 @@ TEST_F(ConsoleRun, SavedValuesReplayToTheSameFiles) {
 TEST_F(ConsoleRun, AUnicodeProjectFileReachesTheFilesAsTheSameCharacters) {
     // A .NET add-in, so that the .addin (UTF-8) is written beside the .reg files (ANSI).
     files.files[kDll] = test::readFile(test::binaryPath("tests/netaddins/AddinProgId.dll"));
-    const std::string project = "\xEF\xBB\xBF[Vantrel]\r\nFormat=1\r\nMenuName=Gr\xC3\xB6\xC3\x9F" "e\r\n";
+    const std::string project =
+        "\xEF\xBB\xBF[Vantrel]\r\nFormat=1\r\nMenuName=Gr\xC3\xB6\xC3\x9F"
+        "e\r\n";
     files.files["C:\\a\\Gizmo.vantrel"] = project;
-    EXPECT_EQ(runWith({"--dll", kDll, "--description", "Tools", "--install-dir", "C:\\G", "--product",
-                       "Gizmo", "--write-reg", "--save-project"}),
+    EXPECT_EQ(runWith({"--dll", kDll, "--description", "Tools", "--install-dir", "C:\\G",
+                       "--product", "Gizmo", "--write-reg", "--save-project"}),
               kExitOk)
         << err.str();
     const std::string addin = files.files["C:\\a\\Autodesk.Gizmo.Inventor.addin"];
-    EXPECT_NE(addin.find(">Gr\xC3\xB6\xC3\x9F" "e<"), std::string::npos) << addin;
+    EXPECT_NE(addin.find(">Gr\xC3\xB6\xC3\x9F"
+                         "e<"),
+              std::string::npos)
+        << addin;
     const std::string reg = files.files["C:\\a\\Reg-Gizmo.reg"];
-    EXPECT_NE(reg.find("\"Gr\xF6\xDF" "e\""), std::string::npos) << reg;
+    EXPECT_NE(reg.find("\"Gr\xF6\xDF"
+                       "e\""),
+              std::string::npos)
+        << reg;
     // Saved again as UTF-8 with its mark.
     const std::string saved = files.files["C:\\a\\Gizmo.vantrel"];
     EXPECT_EQ(saved.rfind("\xEF\xBB\xBF", 0), 0u);
-    EXPECT_NE(saved.find("\r\nMenuName=Gr\xC3\xB6\xC3\x9F" "e\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\r\nMenuName=Gr\xC3\xB6\xC3\x9F"
+                         "e\r\n"),
+              std::string::npos)
+        << saved;
 
     // What the code page cannot hold stops the run before anything is written.
     files.files.erase("C:\\a\\Reg-Gizmo.reg");
     files.files["C:\\a\\Gizmo.vantrel"] =
         project.substr(0, project.find("MenuName")) + "MenuName=\xE6\x97\xA5\xE6\x9C\xAC\r\n";
     EXPECT_EQ(runWith({"--dll", kDll, "--write-reg"}), kExitFile);
-    EXPECT_EQ(err.str(), "vantrelc: cannot read C:\\a\\Gizmo.vantrel: line 3: MenuName holds "
-                         "characters that the Windows code page cannot hold\n");
+    EXPECT_EQ(err.str(),
+              "vantrelc: cannot read C:\\a\\Gizmo.vantrel: line 3: MenuName holds "
+              "characters that the Windows code page cannot hold\n");
     EXPECT_FALSE(files.fileExists("C:\\a\\Reg-Gizmo.reg"));
 }
 
@@ -176,8 +200,9 @@ TEST_F(ConsoleRun, ADllCutShortIsRefusedBeforeAnythingRuns) {
     const std::string whole = test::readFile(test::binaryPath("tests/netaddins/AddinProgId.dll"));
     files.files[kDll] = whole.substr(0, whole.size() / 2);
     EXPECT_EQ(run({"--register", "--merge"}), kExitBuildCheck);
-    EXPECT_EQ(err.str(), "C:\\a\\Gizmo.dll is not an add-in: the file is damaged (its section .text runs "
-                         "past the end of the file).\n");
+    EXPECT_EQ(err.str(),
+              "C:\\a\\Gizmo.dll is not an add-in: the file is damaged (its section .text runs "
+              "past the end of the file).\n");
     EXPECT_TRUE(tools.runs.empty());
     EXPECT_FALSE(files.fileExists("C:\\a\\Reg-Gizmo.reg"));
 }
@@ -210,11 +235,13 @@ TEST_F(ConsoleRun, AProjectFilesValueIsRefusedWithItsKeyAndLine) {
     registry.addClass("Gizmo.Addin", "{1}", kDll);
     files.files["C:\\a\\Gizmo.vantrel"] =
         "[Vantrel]\r\nFormat=1\r\n\r\nMenuName=Giz\x1B[31mmo\r\nProductName=A\x1B]0;x\x07\r\n";
-    EXPECT_EQ(runWith({"--dll", kDll, "--description", "d", "--install-dir", "C:\\G", "--write-reg"}),
-              kExitBuildCheck);
-    EXPECT_EQ(err.str(),
-              "MenuName on line 4 of C:\\a\\Gizmo.vantrel: a control character cannot be written "
-              "into the registration file, the manifest or the installer script (character 0x1B).\n");
+    EXPECT_EQ(
+        runWith({"--dll", kDll, "--description", "d", "--install-dir", "C:\\G", "--write-reg"}),
+        kExitBuildCheck);
+    EXPECT_EQ(
+        err.str(),
+        "MenuName on line 4 of C:\\a\\Gizmo.vantrel: a control character cannot be written "
+        "into the registration file, the manifest or the installer script (character 0x1B).\n");
     // The same value typed is the option's.
     EXPECT_EQ(runWith({"--dll", kDll, "--menu=Giz\x1Bmo", "--description", "d", "--install-dir",
                        "C:\\G", "--write-reg"}),
@@ -236,20 +263,35 @@ TEST_F(ConsoleRun, OutputsNeverLandOnInputs) {
         std::vector<std::string> args;
         std::string said;
     } cases[] = {
-        {"the DLL from the file", head + "RegFile=Gizmo.dll\r\n", {},
+        {"the DLL from the file",
+         head + "RegFile=Gizmo.dll\r\n",
+         {},
          "cannot write C:\\a\\Gizmo.dll as the registration file (RegFile on line 3 of " + project +
              "): it is the add-in DLL (--dll)"},
-        {"the DLL typed", "", {"--installer", "gizmo.DLL"},
-         "cannot write C:\\a\\gizmo.DLL as the installer (--installer): it is the add-in DLL (--dll)"},
-        {"above the DLL's folder", head + "RegFile=..\\precious.txt\r\n", {},
+        {"the DLL typed",
+         "",
+         {"--installer", "gizmo.DLL"},
+         "cannot write C:\\a\\gizmo.DLL as the installer (--installer): it is the add-in DLL "
+         "(--dll)"},
+        {"above the DLL's folder",
+         head + "RegFile=..\\precious.txt\r\n",
+         {},
          "cannot write C:\\a\\..\\precious.txt as the registration file (RegFile on line 3 of " +
              project + "): a path from a project file stays inside the DLL's folder C:\\a\\"},
-        {"both on one file", head + "RegFile=Same.reg\r\nUnRegFile=same.reg\r\n", {},
-         "cannot write C:\\a\\same.reg as the unregistration file (UnRegFile on line 4 of " + project +
-             "): the registration file (RegFile on line 3 of " + project + ") is written there too"},
-        {"on the project file", "", {"--reg-file", project, "--save-project"},
-         "cannot write " + project + " as the registration file (--reg-file): it is the project file"},
-        {"a new project file on an output", "", {"--project", "C:\\a\\Reg-Gizmo.reg", "--save-project"},
+        {"both on one file",
+         head + "RegFile=Same.reg\r\nUnRegFile=same.reg\r\n",
+         {},
+         "cannot write C:\\a\\same.reg as the unregistration file (UnRegFile on line 4 of " +
+             project + "): the registration file (RegFile on line 3 of " + project +
+             ") is written there too"},
+        {"on the project file",
+         "",
+         {"--reg-file", project, "--save-project"},
+         "cannot write " + project +
+             " as the registration file (--reg-file): it is the project file"},
+        {"a new project file on an output",
+         "",
+         {"--project", "C:\\a\\Reg-Gizmo.reg", "--save-project"},
          "cannot write C:\\a\\Reg-Gizmo.reg as the registration file: it is the project file"},
     };
     for (const auto& c : cases) {
@@ -301,7 +343,8 @@ TEST_F(ConsoleRun, SignCommandsThatCannotBeKeptBuildNothing) {
         // A sign command that exits 0 is not believed: what it left is read.
         {"three bytes left", "sign \"%1\"", "v3.08", 0, kExitTool, 2,
          "The sign command did not leave a signed installer: C:\\a\\InstGizmo.exe is no program "
-         "file. The file was removed; nothing was built.\n", "MZ!"},
+         "file. The file was removed; nothing was built.\n",
+         "MZ!"},
         {"signature cut off", "sign \"%1\"", "v3.08", 0, kExitTool, 2,
          "C:\\a\\InstGizmo.exe has a signature that runs past the end of the file.",
          test::signedImage(0x200, 0x40).substr(0, 0x230)},
@@ -313,10 +356,20 @@ TEST_F(ConsoleRun, SignCommandsThatCannotBeKeptBuildNothing) {
          "Signing needs NSIS 3.08 or later, which signs the uninstaller as well as the installer. "
          "Nothing was built. This makensis.exe says it is v3.04.\n"},
         // Unicode makensis writing its version to a file, BOM or none.
-        {"UTF-16 version", "sign \"%1\"", std::string("\xFF\xFEv\0" "3\0.\0" "0\0" "4\0", 12),
+        {"UTF-16 version", "sign \"%1\"",
+         std::string("\xFF\xFEv\0"
+                     "3\0.\0"
+                     "0\0"
+                     "4\0",
+                     12),
          0, kExitTool, 1, "This makensis.exe says it is v3.04.\n"},
-        {"UTF-16 without BOM", "sign \"%1\"", std::string("v\0" "3\0.\0" "1\0" "0\0", 10), 0,
-         kExitOk, 2, ""},
+        {"UTF-16 without BOM", "sign \"%1\"",
+         std::string("v\0"
+                     "3\0.\0"
+                     "1\0"
+                     "0\0",
+                     10),
+         0, kExitOk, 2, ""},
         {"no version", "sign \"%1\"", "Usage: makensis", 0, kExitTool, 1,
          "makensis.exe did not say which version it is. Nothing was built.\n"},
         {"no %1", "sign it", "v3.08", 0, kExitBuildCheck, 0,
@@ -329,14 +382,22 @@ TEST_F(ConsoleRun, SignCommandsThatCannotBeKeptBuildNothing) {
         err.str("");
         test::FakeLauncher signing;
         signLikeMakensis(signing, files, c.version, c.makensisExit, c.leaves);
-        ConsoleServices services{files, registry, signing, out, err, "vantrelc", "C:\\exe",
-                                 CodePage(), [] { return std::string("Name \"x\""); },
+        ConsoleServices services{files,
+                                 registry,
+                                 signing,
+                                 out,
+                                 err,
+                                 "vantrelc",
+                                 "C:\\exe",
+                                 CodePage(),
+                                 [] { return std::string("Name \"x\""); },
                                  [] { return std::string("no reason"); },
-                                 [] { return std::string(); }, windows1252Text(),
+                                 [] { return std::string(); },
+                                 windows1252Text(),
                                  asciiCaseRules()};
-        std::vector<std::string> args = {"--dll", kDll, "--menu", "Gizmo", "--description",
-                                          "Tools", "--install-dir", "C:\\G", "--product", "Gizmo",
-                                          "--compile", "--sign", c.command};
+        std::vector<std::string> args = {
+            "--dll", kDll,        "--menu", "Gizmo",     "--description", "Tools",  "--install-dir",
+            "C:\\G", "--product", "Gizmo",  "--compile", "--sign",        c.command};
         if (c.installer) args.insert(args.end(), {"--installer", c.installer});
         ParsedCommandLine parsed = parseCommandLine(args);
         ASSERT_TRUE(parsed.ok) << parsed.error;
@@ -365,17 +426,24 @@ TEST_F(ConsoleRun, SignCommandsThatCannotBeKeptBuildNothing) {
 TEST_F(ConsoleRun, TheProjectFilesSignCommandIsSaidWithTheFileBeforeItRuns) {
     registry.addClass("Gizmo.Addin", "{1}", kDll);
     registry.setValue("SOFTWARE\\NSIS", "C:\\NSIS");
-    files.files["C:\\a\\Gizmo.vantrel"] =
-        "[Vantrel]\r\nFormat=1\r\nSignCommand=sign \"%1\"\r\n";
+    files.files["C:\\a\\Gizmo.vantrel"] = "[Vantrel]\r\nFormat=1\r\nSignCommand=sign \"%1\"\r\n";
     signLikeMakensis(tools, files, "v3.08", 0, test::signedImage(0x200, 0x40));
-    ConsoleServices services{files, registry, tools, out, err, "vantrelc", "C:\\exe",
-                             CodePage(), [] { return std::string("Name \"x\""); },
+    ConsoleServices services{files,
+                             registry,
+                             tools,
+                             out,
+                             err,
+                             "vantrelc",
+                             "C:\\exe",
+                             CodePage(),
+                             [] { return std::string("Name \"x\""); },
                              [] { return std::string("no reason"); },
-                             [] { return std::string(); }, windows1252Text(),
+                             [] { return std::string(); },
+                             windows1252Text(),
                              asciiCaseRules()};
-    const ParsedCommandLine parsed = parseCommandLine(
-        {"--dll", kDll, "--menu", "Gizmo", "--description", "Tools", "--install-dir", "C:\\G",
-         "--product", "Gizmo", "--compile"});
+    const ParsedCommandLine parsed =
+        parseCommandLine({"--dll", kDll, "--menu", "Gizmo", "--description", "Tools",
+                          "--install-dir", "C:\\G", "--product", "Gizmo", "--compile"});
     ASSERT_TRUE(parsed.ok) << parsed.error;
     EXPECT_EQ(runConsole(parsed.options, services), kExitOk) << err.str();
     const std::string said = "Signing with the command from C:\\a\\Gizmo.vantrel: sign \"%1\"\n";

@@ -10,7 +10,8 @@ namespace vantrel {
 namespace {
 
 std::string fixture(const std::string& name) {
-    return test::readFile(test::joinPath(test::sourcePath("tests/external/fixtures/makensis"), name));
+    return test::readFile(
+        test::joinPath(test::sourcePath("tests/external/fixtures/makensis"), name));
 }
 
 const char* const kQuestion = "The installer failed to be created, do you want to edit the Script?";

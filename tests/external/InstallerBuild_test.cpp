@@ -115,10 +115,11 @@ TEST_F(InstallerBuildTest, CompilesARealInstallerAndOffersToRunIt) {
     prompt_.answer({Answer::No, Answer::Yes});
     build();
 
-    EXPECT_EQ(askedAfterWarning(),
-              (std::vector<Asked>{okBox("Script Created Successfully"),
-                                  yesNoBox("Do you want to launch the NSI Script Editor?", kLaunch),
-                                  yesNoBox("Script Created Successfully, do you want to run it?")}));
+    EXPECT_EQ(
+        askedAfterWarning(),
+        (std::vector<Asked>{okBox("Script Created Successfully"),
+                            yesNoBox("Do you want to launch the NSI Script Editor?", kLaunch),
+                            yesNoBox("Script Created Successfully, do you want to run it?")}));
     EXPECT_TRUE(test::fileExists(installerPath()));
     // makensis ran in the DLL's folder; this process's own folder stayed.
     EXPECT_EQ(currentFolder(), oldCwd_);
@@ -131,9 +132,9 @@ TEST_F(InstallerBuildTest, CompilesARealInstallerAndOffersToRunIt) {
 #else
     const std::string target;
 #endif
-    EXPECT_EQ(launcher_.waited[0],
-              "\"" + binaryPath("tests/tools/nsis") + "\\makensis.exe\" \"/OInstWidget.log\" " + target +
-                  "\"Widget.nsi\"");
+    EXPECT_EQ(launcher_.waited[0], "\"" + binaryPath("tests/tools/nsis") +
+                                       "\\makensis.exe\" \"/OInstWidget.log\" " + target +
+                                       "\"Widget.nsi\"");
     // makensis's log lies beside the script, and a good build shows none.
     EXPECT_NE(test::readFile(logPath()).find("Output: "), std::string::npos);
     EXPECT_TRUE(viewer_.shown.empty());
@@ -153,10 +154,11 @@ TEST_F(InstallerBuildTest, ADotNetAddinGetsTheRegistryFreeInstaller) {
     prompt_.answer({Answer::No, Answer::No});
     build();
 
-    EXPECT_EQ(askedAfterWarning(),
-              (std::vector<Asked>{okBox("Script Created Successfully"),
-                                  yesNoBox("Do you want to launch the NSI Script Editor?", kLaunch),
-                                  yesNoBox("Script Created Successfully, do you want to run it?")}));
+    EXPECT_EQ(
+        askedAfterWarning(),
+        (std::vector<Asked>{okBox("Script Created Successfully"),
+                            yesNoBox("Do you want to launch the NSI Script Editor?", kLaunch),
+                            yesNoBox("Script Created Successfully, do you want to run it?")}));
     EXPECT_TRUE(test::fileExists(installerPath()));
     const std::string script = test::readFile(scriptPath());
     EXPECT_NE(script.find("\r\n!define ADDIN_MANIFEST \"Autodesk.Widget.Inventor.addin\""),
@@ -166,8 +168,9 @@ TEST_F(InstallerBuildTest, ADotNetAddinGetsTheRegistryFreeInstaller) {
 }
 
 TEST_F(InstallerBuildTest, DeclinedElevationIsToldAndAClosedWindowHearsNothing) {
-    const std::string declined = " was not started: administrator permission was declined.\r\n"
-                                 "Nothing was changed.";
+    const std::string declined =
+        " was not started: administrator permission was declined.\r\n"
+        "Nothing was changed.";
     const LaunchOutcome compilerDeclined{LaunchProblem::Declined, "makensis.exe", "Canceled."};
     const LaunchOutcome windowClosed{LaunchProblem::WindowClosed, "makensis.exe", ""};
     const LaunchOutcome installerDeclined{LaunchProblem::Declined, "InstWidget.exe", "Canceled."};
@@ -180,10 +183,14 @@ TEST_F(InstallerBuildTest, DeclinedElevationIsToldAndAClosedWindowHearsNothing) 
     } cases[] = {
         {"compiler declined", compilerDeclined, std::nullopt, {okBox("makensis.exe" + declined)}},
         {"window closed while compiling", windowClosed, std::nullopt, {}},
-        {"installer declined", std::nullopt, installerDeclined,
+        {"installer declined",
+         std::nullopt,
+         installerDeclined,
          {yesNoBox("Script Created Successfully, do you want to run it?"),
           okBox("InstWidget.exe" + declined)}},
-        {"installer refused", std::nullopt, installerMissing,
+        {"installer refused",
+         std::nullopt,
+         installerMissing,
          {yesNoBox("Script Created Successfully, do you want to run it?"),
           okBox("The installer could not be started.\r\n\r\n"
                 "InstWidget.exe could not be started: File not found.")}},
@@ -194,12 +201,15 @@ TEST_F(InstallerBuildTest, DeclinedElevationIsToldAndAClosedWindowHearsNothing) 
         launcher_.waitedEnd = c.compiler;
         launcher_.refuseUnwaited = c.installer;
         prompt_.asked.clear();
-        if (c.installer) prompt_.answer({Answer::No, Answer::Yes}); else prompt_.answer({Answer::No});
+        if (c.installer)
+            prompt_.answer({Answer::No, Answer::Yes});
+        else
+            prompt_.answer({Answer::No});
         build();
         EXPECT_EQ(prompt_.unusedAnswers(), 0u);
-        std::vector<Asked> expected = {okBox("Script Created Successfully"),
-                                       yesNoBox("Do you want to launch the NSI Script Editor?",
-                                                kLaunch)};
+        std::vector<Asked> expected = {
+            okBox("Script Created Successfully"),
+            yesNoBox("Do you want to launch the NSI Script Editor?", kLaunch)};
         expected.insert(expected.end(), c.after.begin(), c.after.end());
         EXPECT_EQ(askedAfterWarning(), expected);
         EXPECT_TRUE(shell_.opened.empty());
@@ -211,9 +221,10 @@ TEST_F(InstallerBuildTest, YesToTheEditorOpensTheScriptAndCompilesNothing) {
     prompt_.answer({Answer::Yes});
     build();
 
-    EXPECT_EQ(askedAfterWarning(),
-              (std::vector<Asked>{okBox("Script Created Successfully"),
-                                  yesNoBox("Do you want to launch the NSI Script Editor?", kLaunch)}));
+    EXPECT_EQ(
+        askedAfterWarning(),
+        (std::vector<Asked>{okBox("Script Created Successfully"),
+                            yesNoBox("Do you want to launch the NSI Script Editor?", kLaunch)}));
     EXPECT_EQ(shell_.opened, std::vector<std::string>{scriptPath()});
     EXPECT_TRUE(launcher_.waited.empty());
     EXPECT_FALSE(test::fileExists(installerPath()));
@@ -239,7 +250,8 @@ TEST_F(InstallerBuildTest, ACompilerThatCannotStartOffersTheEditor) {
     EXPECT_EQ(asked.title, kLaunch);
     EXPECT_EQ(asked.buttons, Buttons::YesNo);
     EXPECT_EQ(asked.text.rfind("makensis.exe failed to run, do you want to edit the Script?\r\n\r\n"
-                               "makensis.exe could not be started: ", 0),
+                               "makensis.exe could not be started: ",
+                               0),
               0u)
         << asked.text;
     EXPECT_EQ(shell_.opened, std::vector<std::string>{scriptPath()});
@@ -267,8 +279,11 @@ TEST_F(InstallerBuildTest, ABrokenScriptEndsInMakensissLogEvenWithAnOldInstaller
     ASSERT_EQ(prompt_.asked.size(), 3u);
     EXPECT_EQ(prompt_.asked[2],
               yesNoBox("The installer failed to be created, do you want to edit the Script?\r\n\r\n"
-                       "makensis says:\r\n" + what + "\r\n" + where + "\r\n\r\n"
-                       "The whole log is in " + logPath(),
+                       "makensis says:\r\n" +
+                           what + "\r\n" + where +
+                           "\r\n\r\n"
+                           "The whole log is in " +
+                           logPath(),
                        kLaunch));
     ASSERT_EQ(viewer_.shown.size(), 1u);
     const auto& shown = viewer_.shown[0];
@@ -293,7 +308,8 @@ TEST_F(InstallerBuildTest, AnEarlierBuildsLogIsNotTakenForThisOnes) {
 
     EXPECT_EQ(askedAfterWarning().back(),
               yesNoBox("The installer failed to be created, do you want to edit the Script?\r\n\r\n"
-                       "makensis left no log in " + logPath(),
+                       "makensis left no log in " +
+                           logPath(),
                        kLaunch));
     EXPECT_TRUE(viewer_.shown.empty());
     EXPECT_EQ(shell_.opened, std::vector<std::string>{scriptPath()});
@@ -337,7 +353,8 @@ TEST_F(InstallerBuildTest, AFolderThatCannotBeEnteredStopsBeforeCompiling) {
     build();
 
     EXPECT_EQ(askedAfterWarning().back(),
-              okBox("The add-in's folder could not be made the current folder:\r\n" + project_.dllFolder));
+              okBox("The add-in's folder could not be made the current folder:\r\n" +
+                    project_.dllFolder));
     EXPECT_TRUE(launcher_.waited.empty());
     EXPECT_EQ(currentFolder(), oldCwd_);
 }
@@ -354,11 +371,12 @@ protected:
         const std::string folder = test::scratchFolder("signing cert's");
         cert_ = joinPath(folder, "cert.pem");
         key_ = joinPath(folder, "key.pem");
-        ASSERT_EQ(test::runShell("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=VantrelTest"
-                                 " -keyout " + test::shellQuote(test::unixPath(key_)) +
-                                 " -out " + test::shellQuote(test::unixPath(cert_)) +
-                                 " >/dev/null 2>&1"),
-                  0);
+        ASSERT_EQ(
+            test::runShell("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=VantrelTest"
+                           " -keyout " +
+                           test::shellQuote(test::unixPath(key_)) + " -out " +
+                           test::shellQuote(test::unixPath(cert_)) + " >/dev/null 2>&1"),
+            0);
         ASSERT_TRUE(NsisEntry::set(binaryPath("tests/tools/nsis")));
         // The registry-free installer installs for the current user.
         test::writeFile(project_.dllPath,
@@ -375,8 +393,9 @@ protected:
                "\" \"%1\"";
     }
     int verify(const std::string& file) const {
-        return test::runShell("osslsigncode verify -CAfile " + test::shellQuote(test::unixPath(cert_)) +
-                              " " + test::shellQuote(test::unixPath(file)) + " >/dev/null 2>&1");
+        return test::runShell("osslsigncode verify -CAfile " +
+                              test::shellQuote(test::unixPath(cert_)) + " " +
+                              test::shellQuote(test::unixPath(file)) + " >/dev/null 2>&1");
     }
     std::string cert_, key_;
 };
@@ -386,10 +405,11 @@ TEST_F(SigningTest, SignsTheInstallerAndTheUninstallerItWrites) {
     prompt_.answer({Answer::No, Answer::No});
     build();
 
-    EXPECT_EQ(askedAfterWarning(),
-              (std::vector<Asked>{okBox("Script Created Successfully"),
-                                  yesNoBox("Do you want to launch the NSI Script Editor?", kLaunch),
-                                  yesNoBox("Script Created Successfully, do you want to run it?")}));
+    EXPECT_EQ(
+        askedAfterWarning(),
+        (std::vector<Asked>{okBox("Script Created Successfully"),
+                            yesNoBox("Do you want to launch the NSI Script Editor?", kLaunch),
+                            yesNoBox("Script Created Successfully, do you want to run it?")}));
     // makensis is asked its version first, then builds with the command.
     ASSERT_EQ(launcher_.waited.size(), 2u);
     // Asked directly, never through the command processor.
@@ -402,7 +422,8 @@ TEST_F(SigningTest, SignsTheInstallerAndTheUninstallerItWrites) {
     EXPECT_EQ(verify(installerPath()), 0);
 
     // The uninstaller is written when the installer runs.
-    const std::string folder = test::environment("APPDATA") + "\\Autodesk\\ApplicationPlugins\\Widget";
+    const std::string folder =
+        test::environment("APPDATA") + "\\Autodesk\\ApplicationPlugins\\Widget";
     const std::string uninstaller = folder + "\\UninstWidget.exe";
     ASSERT_EQ(test::runToTheEnd("\"" + installerPath() + "\" /S /CurrentUser"), 0u);
     ASSERT_TRUE(test::fileExists(uninstaller));
@@ -439,10 +460,12 @@ TEST_F(SigningTest, PathsAndTheSignCommandReachMakensisAsTyped) {
     // The command processor, not makensis, put the variable in.
     EXPECT_TRUE(test::fileExists(joinPath(notes, "sign$noted.txt")));
 
-    const std::string folder = test::environment("APPDATA") + "\\Autodesk\\ApplicationPlugins\\Widget";
+    const std::string folder =
+        test::environment("APPDATA") + "\\Autodesk\\ApplicationPlugins\\Widget";
     ASSERT_EQ(test::runToTheEnd("\"" + installerPath() + "\" /S /CurrentUser"), 0u);
     EXPECT_EQ(test::readFile(joinPath(folder, "readme.txt")), "Read me.\r\n");
-    ASSERT_EQ(test::runToTheEnd("\"" + joinPath(folder, "UninstWidget.exe") + "\" /S /CurrentUser"), 0u);
+    ASSERT_EQ(test::runToTheEnd("\"" + joinPath(folder, "UninstWidget.exe") + "\" /S /CurrentUser"),
+              0u);
 }
 
 // An installer's name with a percent sign: no command processor reads it.
@@ -489,11 +512,12 @@ TEST_F(SigningTest, AMakensisOlderThan308BuildsNothing) {
     build();
 
     EXPECT_EQ(askedAfterWarning(),
-              (std::vector<Asked>{okBox("Script Created Successfully"),
-                                  yesNoBox("Do you want to launch the NSI Script Editor?", kLaunch),
-                                  okBox("Signing needs NSIS 3.08 or later, which signs the uninstaller as "
-                                        "well as the installer. Nothing was built. This "
-                                        "makensis.exe says it is v3.04.")}));
+              (std::vector<Asked>{
+                  okBox("Script Created Successfully"),
+                  yesNoBox("Do you want to launch the NSI Script Editor?", kLaunch),
+                  okBox("Signing needs NSIS 3.08 or later, which signs the uninstaller as "
+                        "well as the installer. Nothing was built. This "
+                        "makensis.exe says it is v3.04.")}));
     EXPECT_EQ(launcher_.waited.size(), 1u);  // the version only
     EXPECT_FALSE(test::fileExists(installerPath()));
 }

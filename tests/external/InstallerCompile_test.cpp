@@ -20,8 +20,7 @@ using End = CompileOutcome::End;
 const std::string kFolder = "C:\\Addins\\";
 const std::string kInstaller = kFolder + "InstGizmo.exe";
 const std::string kLog = kFolder + "InstGizmo.log";
-const std::string kCompile =
-    "\"C:\\NSIS\\makensis.exe\" \"/OInstGizmo.log\" \"Gizmo.nsi\"";
+const std::string kCompile = "\"C:\\NSIS\\makensis.exe\" \"/OInstGizmo.log\" \"Gizmo.nsi\"";
 
 struct Compile {
     AddinProject project;
@@ -36,8 +35,8 @@ struct Compile {
         launcher.onlyScripted = true;
     }
     // makensis as scripted: its exit code, what it writes, how its run ended.
-    void makensis(unsigned long exitCode, std::function<void()> effect,
-                  LaunchOutcome outcome = {}, bool started = true) {
+    void makensis(unsigned long exitCode, std::function<void()> effect, LaunchOutcome outcome = {},
+                  bool started = true) {
         launcher.ends.push_back({started, exitCode, std::move(effect), outcome});
     }
     void writes(const std::string& path, const std::string& bytes) { files.files[path] = bytes; }
@@ -55,8 +54,8 @@ TEST(InstallerCompile, EachEndFromTheRegistryEntryToTheInstaller) {
     } cases[] = {
         {"no NSIS entry", [](Compile& c) { c.registry.clear(); }, End::NoCompiler, 0, false},
         {"an entry with a number in it",
-         [](Compile& c) { c.registry.setValue("SOFTWARE\\NSIS", "\x05"); }, End::CompilerEntryBad, 0,
-         false},
+         [](Compile& c) { c.registry.setValue("SOFTWARE\\NSIS", "\x05"); }, End::CompilerEntryBad,
+         0, false},
         {"built",
          [](Compile& c) {
              c.makensis(0, [&c] {
@@ -73,7 +72,9 @@ TEST(InstallerCompile, EachEndFromTheRegistryEntryToTheInstaller) {
         {"exit 0 and no installer", [](Compile& c) { c.makensis(0, nullptr); }, End::CompileFailed,
          1, false},
         {"not started",
-         [](Compile& c) { c.makensis(0, nullptr, {LaunchProblem::NotStarted, "", "gone"}, false); },
+         [](Compile& c) {
+             c.makensis(0, nullptr, {LaunchProblem::NotStarted, "", "gone"}, false);
+         },
          End::CompilerNotRun, 1, false},
         {"the DLL's folder refused",
          [](Compile& c) {
@@ -103,14 +104,17 @@ TEST(InstallerCompile, AFailedBuildBringsItsOwnLogAndFirstError) {
     Compile compile;
     compile.writes(kLog, "an earlier build's log");
     compile.makensis(1, [&] {
-        compile.writes(kLog, "Processing script file: \"Gizmo.nsi\"\r\n"
-                             "Invalid command: Fle\r\nError in script \"Gizmo.nsi\" on line 12 -- aborting creation process\r\n");
+        compile.writes(kLog,
+                       "Processing script file: \"Gizmo.nsi\"\r\n"
+                       "Invalid command: Fle\r\nError in script \"Gizmo.nsi\" on line 12 -- "
+                       "aborting creation process\r\n");
     });
     const CompileOutcome outcome = compile.run();
     ASSERT_EQ(outcome.end, End::CompileFailed);
     EXPECT_TRUE(outcome.logRead);
     EXPECT_EQ(outcome.log.find("an earlier"), std::string::npos);
-    EXPECT_NE(outcome.error.what.find("Invalid command: Fle"), std::string::npos) << outcome.error.what;
+    EXPECT_NE(outcome.error.what.find("Invalid command: Fle"), std::string::npos)
+        << outcome.error.what;
 
     Compile silent;
     silent.writes(kLog, "an earlier build's log");
@@ -121,14 +125,17 @@ TEST(InstallerCompile, AFailedBuildBringsItsOwnLogAndFirstError) {
 // A build Vantrel ended keeps no installer, and its log says so at its end.
 TEST(InstallerCompile, AnEndedBuildKeepsNothingAndItsLogSaysWhy) {
     Compile compile;
-    compile.makensis(0, [&] {
-        compile.writes(kInstaller, "MZ half");
-        compile.writes(kLog, "Processing script file");
-    }, {LaunchProblem::TimedOut, "", ""});
+    compile.makensis(0,
+                     [&] {
+                         compile.writes(kInstaller, "MZ half");
+                         compile.writes(kLog, "Processing script file");
+                     },
+                     {LaunchProblem::TimedOut, "", ""});
     EXPECT_EQ(compile.run().end, End::CompileFailed);
     EXPECT_FALSE(compile.files.fileExists(kInstaller));
-    EXPECT_EQ(compile.files.files[kLog],
-              std::string("Processing script file\r\nVantrel: makensis.exe") + kLogEndedBefore + "\r\n");
+    EXPECT_EQ(
+        compile.files.files[kLog],
+        std::string("Processing script file\r\nVantrel: makensis.exe") + kLogEndedBefore + "\r\n");
 }
 
 // Signing asks makensis its version first; one before 3.08 would leave the

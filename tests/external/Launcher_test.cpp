@@ -63,9 +63,11 @@ TEST_F(LauncherTest, RunProgramStartsInTheCurrentFolderWithEachWindowStyle) {
         const std::string cmd = "\"" + kRecorder + "\" \"" + out + "\" /s \"C:\\A Folder\\x.dll\"";
         EXPECT_TRUE(launcher_.run(described(cmd, style, false)).started) << style;
         const std::string record = waitForRecord(out);
-        EXPECT_NE(record.find("show=" + std::to_string(style) + "\r\n"), std::string::npos) << record;
+        EXPECT_NE(record.find("show=" + std::to_string(style) + "\r\n"), std::string::npos)
+            << record;
         EXPECT_NE(record.find("cwd=" + folder_ + "\r\n"), std::string::npos) << record;
-        EXPECT_NE(record.find("arg2=/s\r\narg3=C:\\A Folder\\x.dll\r\n"), std::string::npos) << record;
+        EXPECT_NE(record.find("arg2=/s\r\narg3=C:\\A Folder\\x.dll\r\n"), std::string::npos)
+            << record;
     }
 }
 
@@ -88,7 +90,8 @@ TEST_F(LauncherTest, AProgramStartsInItsWorkingFolderAndOursStays) {
     }
 
     // A working folder that is not there refuses the start in the system's words.
-    ProgramStart start = described("\"" + kRecorder + "\" \"" + joinPath(folder_, "never.txt") + "\"", 4, true);
+    ProgramStart start =
+        described("\"" + kRecorder + "\" \"" + joinPath(folder_, "never.txt") + "\"", 4, true);
     start.workingFolder = joinPath(folder_, "missing");
     const ProgramRun refused = launcher_.run(start);
     EXPECT_FALSE(refused.started);
@@ -99,9 +102,12 @@ TEST_F(LauncherTest, AProgramStartsInItsWorkingFolderAndOursStays) {
 }
 
 TEST_F(LauncherTest, AMissingProgramGivesZeroAndNoWait) {
-    EXPECT_FALSE(launcher_.run(described("\"" + joinPath(folder_, "missing.exe") + "\" /s", 1, false)).started);
+    EXPECT_FALSE(
+        launcher_.run(described("\"" + joinPath(folder_, "missing.exe") + "\" /s", 1, false))
+            .started);
     EXPECT_FALSE(launcher_.run(described("", 1, false)).started);
-    const ProgramRun missing = launcher_.run(described("\"" + joinPath(folder_, "missing.exe") + "\"", 1, true));
+    const ProgramRun missing =
+        launcher_.run(described("\"" + joinPath(folder_, "missing.exe") + "\"", 1, true));
     EXPECT_FALSE(missing.started);
     EXPECT_EQ(missing.exitCode, 0u);
 
@@ -115,7 +121,8 @@ TEST_F(LauncherTest, AMissingProgramGivesZeroAndNoWait) {
                   outcome.systemText);
 
     // A success says so, whatever an earlier run said.
-    const ProgramRun ok = launcher_.run(described("\"" + kRecorder + "\" \"" + joinPath(folder_, "ok.txt") + "\"", 1, true));
+    const ProgramRun ok = launcher_.run(
+        described("\"" + kRecorder + "\" \"" + joinPath(folder_, "ok.txt") + "\"", 1, true));
     ASSERT_TRUE(ok.started);
     EXPECT_EQ(ok.outcome.problem, LaunchProblem::None);
     EXPECT_EQ(ok.outcome.program, "argrecorder.exe");
@@ -173,8 +180,8 @@ TEST_F(LauncherTest, WhatAProgramStartsEndsWithTheWait) {
         bool stop;
     } cases[] = {
         {"stopped while its child runs", cmd + signer + "\"" + late + "\" x", true},
-        {"ended by itself, its child left behind", cmd + "start \"\" /b " + signer + "\"" + late + "\" x",
-         false},
+        {"ended by itself, its child left behind",
+         cmd + "start \"\" /b " + signer + "\"" + late + "\" x", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -193,8 +200,8 @@ TEST_F(LauncherTest, WhatAProgramStartsEndsWithTheWait) {
 TEST_F(LauncherTest, RunAndWaitToWritesTheProgramsOutputToTheFile) {
     const std::string output = joinPath(folder_, "output 100%.txt");
     test::writeFile(output, "an older output, longer than the new one");
-    ProgramStart start =
-        described("\"" + launcher_.folder(ToolFolder::System) + "\\cmd.exe\" /c echo said", 0, true);
+    ProgramStart start = described(
+        "\"" + launcher_.folder(ToolFolder::System) + "\\cmd.exe\" /c echo said", 0, true);
     start.outputFile = output;
     const ProgramRun run = launcher_.run(start);
     ASSERT_TRUE(run.started);
@@ -205,8 +212,8 @@ TEST_F(LauncherTest, RunAndWaitToWritesTheProgramsOutputToTheFile) {
 TEST_F(LauncherTest, RunAndWaitReturnsAfterTheProgramWithItsExitCode) {
     const std::string out = joinPath(folder_, "wait.txt");
     for (unsigned long expected : {0ul, 5ul}) {
-        const ProgramRun run = launcher_.run(
-            described("\"" + kRecorder + "\" \"" + out + "\" /exit:" + std::to_string(expected), 4, true));
+        const ProgramRun run = launcher_.run(described(
+            "\"" + kRecorder + "\" \"" + out + "\" /exit:" + std::to_string(expected), 4, true));
         ASSERT_TRUE(run.started);
         EXPECT_EQ(run.exitCode, expected);
         // Waited: the record is complete already.
@@ -227,20 +234,20 @@ TEST_F(LauncherTest, SystemToolsAreFoundAtTheirSystemPaths) {
     // A planted tool beside the add-in is never the one that runs.
     test::writeFile(joinPath(folder_, "regsvr32.exe"), readFile(kRecorder));
     const ProgramRun run = launcher_.run(described(
-        regsvr32CommandLine(launcher_.folder(ToolFolder::System), joinPath(folder_, "missing.dll")), 4,
-        true, Elevation::Administrator));
+        regsvr32CommandLine(launcher_.folder(ToolFolder::System), joinPath(folder_, "missing.dll")),
+        4, true, Elevation::Administrator));
     ASSERT_TRUE(run.started);
     EXPECT_EQ(run.exitCode, 3u);  // regsvr32: the DLL could not be loaded
 }
 
 TEST_F(LauncherTest, ShellOpenStartsTheAssociatedProgramShown) {
     const std::string out = joinPath(folder_, "shell.txt");
-    EXPECT_TRUE(shellOpen(kRecorder.c_str(), "Open", ("\"" + out + "\"").c_str(),
-                                    nullptr, SW_SHOWNORMAL));
+    EXPECT_TRUE(
+        shellOpen(kRecorder.c_str(), "Open", ("\"" + out + "\"").c_str(), nullptr, SW_SHOWNORMAL));
     EXPECT_NE(waitForRecord(out).find("show=1"), std::string::npos);
 
-    EXPECT_FALSE(shellOpen(joinPath(folder_, "missing.txt").c_str(), "Open", nullptr,
-                                     nullptr, SW_SHOWNORMAL));
+    EXPECT_FALSE(shellOpen(joinPath(folder_, "missing.txt").c_str(), "Open", nullptr, nullptr,
+                           SW_SHOWNORMAL));
 }
 
 }  // namespace

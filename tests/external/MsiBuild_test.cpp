@@ -74,10 +74,12 @@ TEST_F(MsiBuildTest, PacksWhatTheRegistryFreeInstallerInstallsAndMovesItIntoPlac
     const MsiBuildOutcome outcome = build();
     ASSERT_EQ(outcome.end, MsiBuildEnd::Built) << outcome.message;
     EXPECT_EQ(outcome.path, "C:\\Addins\\Widget.msi");
-    EXPECT_EQ(outcome.message, "The Windows Installer package was built:\r\nC:\\Addins\\Widget.msi");
+    EXPECT_EQ(outcome.message,
+              "The Windows Installer package was built:\r\nC:\\Addins\\Widget.msi");
     EXPECT_EQ(writer_.writtenPath, temporary_);
-    EXPECT_EQ(writer_.moves, (std::vector<std::pair<std::string, std::string>>{
-                                 {temporary_, "C:\\Addins\\Widget.msi"}}));
+    EXPECT_EQ(
+        writer_.moves,
+        (std::vector<std::pair<std::string, std::string>>{{temporary_, "C:\\Addins\\Widget.msi"}}));
     EXPECT_TRUE(launcher_.runs.empty());
     ASSERT_TRUE(writer_.written);
     const MsiTable* fileTable = writer_.written->table("File");
@@ -110,13 +112,15 @@ TEST_F(MsiBuildTest, EachBuildGoesIntoTheFolderOfItsReleases) {
     std::vector<std::string> placed;
     for (const MsiFile& file : msiFiles(project_))
         placed.push_back(file.subfolder + "|" + file.name + "|" + file.source);
-    EXPECT_EQ(placed, (std::vector<std::string>{
-                          "2022-2024|Widget.dll|C:\\Addins\\Widget.dll",
-                          "2022-2024|Autodesk.Widget.Inventor.addin|C:\\Addins\\Autodesk.Widget.Inventor.addin",
-                          "2025|Widget.dll|C:\\Addins\\net8\\Widget.dll",
-                          "2025|Autodesk.Widget.Inventor.addin|C:\\Addins\\net8\\Autodesk.Widget.Inventor.addin",
-                          "|Readme.txt|C:\\Docs\\Readme.txt",
-                      }));
+    EXPECT_EQ(
+        placed,
+        (std::vector<std::string>{
+            "2022-2024|Widget.dll|C:\\Addins\\Widget.dll",
+            "2022-2024|Autodesk.Widget.Inventor.addin|C:\\Addins\\Autodesk.Widget.Inventor.addin",
+            "2025|Widget.dll|C:\\Addins\\net8\\Widget.dll",
+            "2025|Autodesk.Widget.Inventor.addin|C:\\Addins\\net8\\Autodesk.Widget.Inventor.addin",
+            "|Readme.txt|C:\\Docs\\Readme.txt",
+        }));
     const MsiBuildOutcome outcome = build();
     EXPECT_EQ(outcome.end, MsiBuildEnd::Built) << outcome.message;
 }
@@ -140,8 +144,10 @@ TEST_F(MsiBuildTest, RefusesBeforeAnythingIsWritten) {
          "UpgradeCode \"Widget\" is no GUID"},
         {"a readme named like the DLL",
          [](AddinProject& p) { p.readmePath = "C:\\Docs\\widget.DLL"; },
-         "two files to install have the same name, C:\\Addins\\Widget.dll and C:\\Docs\\widget.DLL."},
-        {"a licence that is not there", [](AddinProject& p) { p.licensePath = "C:\\Docs\\Gone.txt"; },
+         "two files to install have the same name, C:\\Addins\\Widget.dll and "
+         "C:\\Docs\\widget.DLL."},
+        {"a licence that is not there",
+         [](AddinProject& p) { p.licensePath = "C:\\Docs\\Gone.txt"; },
          "a file to install cannot be read, C:\\Docs\\Gone.txt"},
     };
     for (const auto& c : cases) {
@@ -152,7 +158,10 @@ TEST_F(MsiBuildTest, RefusesBeforeAnythingIsWritten) {
         project_ = saved;
         EXPECT_NE(outcome.end, MsiBuildEnd::Built);
         EXPECT_EQ(outcome.message.rfind("The Windows Installer package was not built: "
-                                        "C:\\Addins\\Widget.msi\r\n", 0), 0u) << outcome.message;
+                                        "C:\\Addins\\Widget.msi\r\n",
+                                        0),
+                  0u)
+            << outcome.message;
         EXPECT_NE(outcome.message.find(c.words), std::string::npos) << outcome.message;
         EXPECT_FALSE(writer_.written);
         EXPECT_TRUE(writer_.moves.empty());
@@ -163,9 +172,11 @@ TEST_F(MsiBuildTest, SignsThePackageBeforeItIsMovedIntoPlace) {
     project_.signCommand = "signtool sign /f \"C:\\Keys\\cert.pfx\" \"%1\"";
     const MsiBuildOutcome outcome = build();
     ASSERT_EQ(outcome.end, MsiBuildEnd::Built) << outcome.message;
-    EXPECT_EQ(launcher_.commandLines(),
-              std::vector<std::string>{"\"C:\\windows\\system32\\cmd.exe\" /s /c \"signtool sign /f "
-                                       "\"C:\\Keys\\cert.pfx\" \"" + temporary_ + "\"\""});
+    EXPECT_EQ(
+        launcher_.commandLines(),
+        std::vector<std::string>{"\"C:\\windows\\system32\\cmd.exe\" /s /c \"signtool sign /f "
+                                 "\"C:\\Keys\\cert.pfx\" \"" +
+                                 temporary_ + "\"\""});
     EXPECT_EQ(writer_.checked, std::vector<std::string>{temporary_});
     EXPECT_EQ(writer_.moves.size(), 1u);
 }
@@ -182,25 +193,28 @@ TEST_F(MsiBuildTest, AFailureNamesItsStepAndLeavesNoPackage) {
     } cases[] = {
         {"the cabinet",
          [](RecordingWriter& w, test::FakeLauncher&) {
-             w.writeResult = {false, MsiStep::Cabinet, "", "There is not enough space on the disk."};
+             w.writeResult = {false, MsiStep::Cabinet, "",
+                              "There is not enough space on the disk."};
          },
          MsiBuildEnd::Failed,
-         "packing the files into a cabinet (cabinet.dll) failed: There is not enough space on the disk."},
+         "packing the files into a cabinet (cabinet.dll) failed: There is not enough space on the "
+         "disk."},
         {"a table",
          [](RecordingWriter& w, test::FakeLauncher&) {
              w.writeResult = {false, MsiStep::Tables, "File", "Function failed during execution."};
          },
          MsiBuildEnd::Failed, "writing the table File failed: Function failed during execution."},
         {"the sign command",
-         [](RecordingWriter&, test::FakeLauncher& l) { 
+         [](RecordingWriter&, test::FakeLauncher& l) {
              test::FakeLauncher::End end;
              end.exitCode = 3;
              l.ends.push_back(end);
-          },
+         },
          MsiBuildEnd::SignFailed, "the sign command failed with exit code 3."},
         {"no signature",
          [](RecordingWriter& w, test::FakeLauncher&) { w.signature = "it carries no signature."; },
-         MsiBuildEnd::Failed, "the sign command did not leave a signed package: it carries no signature."},
+         MsiBuildEnd::Failed,
+         "the sign command did not leave a signed package: it carries no signature."},
         {"the move",
          [](RecordingWriter& w, test::FakeLauncher&) { w.replaceReason = "Access is denied."; },
          MsiBuildEnd::Failed, "moving the package into place failed: Access is denied."},

@@ -83,8 +83,10 @@ protected:
     // A Linux command's standard output.
     std::string shell(const std::string& command) {
         const std::string out = joinPath(folder_, "shell.txt");
-        EXPECT_EQ(test::runShell(command + " > " + test::shellQuote(test::unixPath(out)) + " 2>&1"), 0)
-            << command << "\n" << test::readFile(out);
+        EXPECT_EQ(test::runShell(command + " > " + test::shellQuote(test::unixPath(out)) + " 2>&1"),
+                  0)
+            << command << "\n"
+            << test::readFile(out);
         return test::readFile(out);
     }
     INSTALLSTATE state(const std::string& productCode) {
@@ -102,7 +104,8 @@ protected:
     WinLauncher launcher_;
     const std::vector<Scope> scopes_ = {
         {"per machine", "", test::environment("ALLUSERSPROFILE") + "\\Autodesk\\Inventor Addins"},
-        {"per user", "ALLUSERS=\"\"", test::environment("APPDATA") + "\\Autodesk\\ApplicationPlugins"},
+        {"per user", "ALLUSERS=\"\"",
+         test::environment("APPDATA") + "\\Autodesk\\ApplicationPlugins"},
     };
     const std::set<std::string> installed_ = {"MsiWidget.dll", "Autodesk.MsiWidget.Inventor.addin",
                                               "Read me.txt", "Licence.txt"};
@@ -117,9 +120,9 @@ TEST_F(MsiInstallTest, MsitoolsReadTheTablesTheFilesAndTheSummary) {
     const std::string msi = test::shellQuote(test::unixPath(msi_));
     const std::string properties = shell("msiinfo export " + msi + " Property");
     for (const std::string& row : std::vector<std::string>{
-             "ProductName\tVantrelMsi Widget", "ProductVersion\t1.0.0", "Manufacturer\tWidget Works",
-          "ALLUSERS\t1", "UpgradeCode\t" + built.upgradeCode,
-          "ProductCode\t" + *msiProductCode(built.upgradeCode, "1.0.0")})
+             "ProductName\tVantrelMsi Widget", "ProductVersion\t1.0.0",
+             "Manufacturer\tWidget Works", "ALLUSERS\t1", "UpgradeCode\t" + built.upgradeCode,
+             "ProductCode\t" + *msiProductCode(built.upgradeCode, "1.0.0")})
         EXPECT_NE(properties.find(row + "\r\n"), std::string::npos) << row << "\n" << properties;
     const std::string tables = shell("msiinfo tables " + msi);
     for (const char* table : {"File", "Component", "Directory", "Upgrade", "Media", "CustomAction"})
@@ -131,8 +134,8 @@ TEST_F(MsiInstallTest, MsitoolsReadTheTablesTheFilesAndTheSummary) {
 
     const std::string out = test::scratchFolder("msi-extracted");
     shell("msiextract -C " + test::shellQuote(test::unixPath(out)) + " " + msi);
-    const std::string extracted = shell("cd " + test::shellQuote(test::unixPath(out)) +
-                                        " && find . -type f | sort");
+    const std::string extracted =
+        shell("cd " + test::shellQuote(test::unixPath(out)) + " && find . -type f | sort");
     for (const std::string& name : installed_)
         EXPECT_NE(extracted.find("/MsiWidget/" + name + "\n"), std::string::npos) << extracted;
     EXPECT_EQ(shell("cmp " + test::shellQuote(test::unixPath(dll_)) + " \"$(find " +
@@ -157,9 +160,11 @@ TEST_F(MsiInstallTest, InstallsForEachScopeLoadsAndRemovesItselfWhole) {
         EXPECT_EQ(std::filesystem::path(location), std::filesystem::path(folder + "\\"));
         // The load check finds the installed add-in loadable.
         const std::string report = joinPath(folder_, "check.txt");
-        EXPECT_EQ(test::runToTheEnd("cmd /c \"\"" + test::binaryPath(VANTRELC_EXE) + "\" --check \"" +
-                                    folder + "\" --release 2024 > \"" + report + "\"\""),
-                  0u) << test::readFile(report);
+        EXPECT_EQ(
+            test::runToTheEnd("cmd /c \"\"" + test::binaryPath(VANTRELC_EXE) + "\" --check \"" +
+                              folder + "\" --release 2024 > \"" + report + "\"\""),
+            0u)
+            << test::readFile(report);
         EXPECT_NE(test::readFile(report).find("Inventor 2024: loads"), std::string::npos)
             << test::readFile(report);
 
@@ -188,7 +193,8 @@ TEST_F(MsiInstallTest, ANewerVersionReplacesTheOlderInPlace) {
     EXPECT_EQ(state(oldCode), INSTALLSTATE_UNKNOWN);
     EXPECT_EQ(state(newCode), INSTALLSTATE_DEFAULT);
     EXPECT_EQ(test::filesIn(addinFolder(machine)), installed_);
-    EXPECT_EQ(test::readFile(joinPath(addinFolder(machine), "Read me.txt")), "Read me, version 1.1.\r\n");
+    EXPECT_EQ(test::readFile(joinPath(addinFolder(machine), "Read me.txt")),
+              "Read me, version 1.1.\r\n");
     // The older one, offered again, is refused: the newer stays.
     EXPECT_EQ(msiexec("/i \"" + older + "\" /qn"), 1603u);
     EXPECT_EQ(state(oldCode), INSTALLSTATE_UNKNOWN);
@@ -200,18 +206,22 @@ TEST_F(MsiInstallTest, ANewerVersionReplacesTheOlderInPlace) {
 
 TEST_F(MsiInstallTest, ASignedPackageVerifiesAndAFailedSignLeavesNone) {
     const std::string certFolder = test::scratchFolder("msi-cert");
-    const std::string cert = joinPath(certFolder, "cert.pem"), key = joinPath(certFolder, "key.pem");
-    ASSERT_EQ(test::runShell("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=VantrelTest"
-                             " -keyout " + test::shellQuote(test::unixPath(key)) +
-                             " -out " + test::shellQuote(test::unixPath(cert)) + " >/dev/null 2>&1"),
-              0);
+    const std::string cert = joinPath(certFolder, "cert.pem"),
+                      key = joinPath(certFolder, "key.pem");
+    ASSERT_EQ(
+        test::runShell("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=VantrelTest"
+                       " -keyout " +
+                       test::shellQuote(test::unixPath(key)) + " -out " +
+                       test::shellQuote(test::unixPath(cert)) + " >/dev/null 2>&1"),
+        0);
     project_.signCommand = "\"" + test::binaryPath("tests/tools/signer.exe") + "\" \"" + cert +
                            "\" \"" + key + "\" \"%1\"";
     const MsiBuildOutcome built = build();
     ASSERT_EQ(built.end, MsiBuildEnd::Built) << built.message;
-    EXPECT_EQ(test::runShell("osslsigncode verify -CAfile " + test::shellQuote(test::unixPath(cert)) +
-                             " " + test::shellQuote(test::unixPath(msi_)) + " >/dev/null 2>&1"),
-              0);
+    EXPECT_EQ(
+        test::runShell("osslsigncode verify -CAfile " + test::shellQuote(test::unixPath(cert)) +
+                       " " + test::shellQuote(test::unixPath(msi_)) + " >/dev/null 2>&1"),
+        0);
     // Signed, it still installs.
     ASSERT_EQ(msiexec("/i \"" + msi_ + "\" /qn"), 0u);
     ASSERT_EQ(msiexec("/x \"" + msi_ + "\" /qn"), 0u);
@@ -219,13 +229,16 @@ TEST_F(MsiInstallTest, ASignedPackageVerifiesAndAFailedSignLeavesNone) {
     // A sign command that fails, or signs nothing, leaves no package at all.
     const std::set<std::string> before = test::filesIn(folder_);
     DeleteFileA(msi_.c_str());
-    project_.signCommand = "\"" + test::binaryPath("tests/tools/signer.exe") + "\" none.pem none.pem \"%1\"";
+    project_.signCommand =
+        "\"" + test::binaryPath("tests/tools/signer.exe") + "\" none.pem none.pem \"%1\"";
     EXPECT_EQ(build().end, MsiBuildEnd::SignFailed);
     project_.signCommand = "cmd /c rem \"%1\"";
     const MsiBuildOutcome unsigned_ = build();
     EXPECT_EQ(unsigned_.end, MsiBuildEnd::Failed);
     EXPECT_NE(unsigned_.message.find("the sign command did not leave a signed package: it carries "
-                                     "no signature."), std::string::npos) << unsigned_.message;
+                                     "no signature."),
+              std::string::npos)
+        << unsigned_.message;
     std::set<std::string> after = before;
     after.erase("MsiWidget.msi");
     EXPECT_EQ(test::filesIn(folder_), after);

@@ -56,7 +56,8 @@ protected:
             }));
     }
     void merge(const std::string& file) {
-        ASSERT_TRUE(runAndWait(launcher_, regeditCommandLine(launcher_.folder(ToolFolder::Windows), file),
+        ASSERT_TRUE(runAndWait(launcher_,
+                               regeditCommandLine(launcher_.folder(ToolFolder::Windows), file),
                                kStyleMinimizedFocus, Elevation::AsManifested)
                         .started);
     }
@@ -107,12 +108,11 @@ TEST_F(RegeditMergeTest, YesMergesThroughRegeditInTheWindowsFolder) {
     prompt_.answer({Answer::Yes});
     write();
     EXPECT_EQ(launcher_.started,
-              std::vector<std::string>{"\"" + launcher_.folder(ToolFolder::Windows) + "\\regedit.exe\" /s \"" +
-                                       regPath_ + "\""});
+              std::vector<std::string>{"\"" + launcher_.folder(ToolFolder::Windows) +
+                                       "\\regedit.exe\" /s \"" + regPath_ + "\""});
     EXPECT_EQ(test::listTree(HKEY_CLASSES_ROOT, kClsidKey + "\\Settings"),
-              (std::vector<std::string>{"|LoadOnStartUp=1",
-                                        "|SupportedSoftwareVersionGreaterThan=5",
-                                        "|Type=Standard"}));
+              (std::vector<std::string>{
+                  "|LoadOnStartUp=1", "|SupportedSoftwareVersionGreaterThan=5", "|Type=Standard"}));
 }
 
 // Holds a file open with no sharing, as another program might.
@@ -145,8 +145,8 @@ TEST_F(RegeditMergeTest, LockedTemplateWarnsAtEveryLoadAndTheDefaultIsUsed) {
     const Asked warning = okBox("Failed to open: " + templatePath + "\r\nusing built in defaults",
                                 kAppTitle, Icon::Critical);
     const Asked question = yesNoBox("Add to Registry?", "Add to Registry");
-    EXPECT_EQ(prompt_.asked, (std::vector<Asked>{warning, question, warning, warning, question,
-                                                 warning}));
+    EXPECT_EQ(prompt_.asked,
+              (std::vector<Asked>{warning, question, warning, warning, question, warning}));
     EXPECT_EQ(test::readFile(regPath_).rfind("REGEDIT4\r\n[HKEY_CLASSES_ROOT\\CLSID\\", 0), 0u);
 }
 

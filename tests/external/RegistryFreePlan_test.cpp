@@ -57,7 +57,8 @@ TEST(RegistryFreePlan, TheRequestCarriesTheRegistrysClass) {
 TEST(RegistryFreePlan, ADllWithoutAManifestGetsOneAndOneWithItKeepsIt) {
     // A manifest at id 2 in two languages, for another DLL: the class is
     // added to the first, which replaces both.
-    const RegistryFreePlan merged = planRegistryFree(peManifestDll(), request("Gadget.dll"), nullptr);
+    const RegistryFreePlan merged =
+        planRegistryFree(peManifestDll(), request("Gadget.dll"), nullptr);
     ASSERT_EQ(merged.end, RegistryFreeEnd::Made);
     EXPECT_FALSE(merged.signedImage);
     EXPECT_NE(merged.manifest.find("VantrelTest.PeManifest"), std::string::npos);
@@ -65,17 +66,19 @@ TEST(RegistryFreePlan, ADllWithoutAManifestGetsOneAndOneWithItKeepsIt) {
     ASSERT_TRUE(declared);
     EXPECT_EQ(declared->clsid, kClsid);
 
-    const RegistryFreePlan fresh = planRegistryFree(
-        test::readFile(test::binaryPath("tests/netaddins/AddinProgId.dll")), request("Gadget.dll"),
-        nullptr);
+    const RegistryFreePlan fresh =
+        planRegistryFree(test::readFile(test::binaryPath("tests/netaddins/AddinProgId.dll")),
+                         request("Gadget.dll"), nullptr);
     ASSERT_EQ(fresh.end, RegistryFreeEnd::Made);
     EXPECT_EQ(fresh.manifest, comClassManifest(request("Gadget.dll").facts, nullptr));
 
     // The DLL's own manifest names another class for it.
-    const RegistryFreePlan other = planRegistryFree(peManifestDll(), request("PeManifest.dll"), nullptr);
+    const RegistryFreePlan other =
+        planRegistryFree(peManifestDll(), request("PeManifest.dll"), nullptr);
     EXPECT_EQ(other.end, RegistryFreeEnd::OtherClass);
     EXPECT_EQ(other.otherClsid, "{2E4F6A8C-0B1D-4F3E-9A5C-7E9B1D3F5A7C}");
-    EXPECT_EQ(planRegistryFree("MZ", request("Gadget.dll"), nullptr).end, RegistryFreeEnd::NotAnImage);
+    EXPECT_EQ(planRegistryFree("MZ", request("Gadget.dll"), nullptr).end,
+              RegistryFreeEnd::NotAnImage);
 }
 
 TEST(RegistryFreePlan, ASignedDllNeedsASignCommandAndLosesItsOldSignature) {
@@ -128,13 +131,14 @@ TEST(RegistryFreePlan, EveryOutcomeIsOneSentenceNamingTheDll) {
               dll + " was not changed: it cannot be opened for writing: Access denied.");
     outcome.end = RegistryFreeEnd::Signed;
     EXPECT_EQ(registryFreeMessage(dll, kClsid, outcome),
-              dll + " was not changed: it carries an Authenticode signature, which embedding the "
-                    "manifest would void. Give a sign command to sign it again afterwards.");
-    for (RegistryFreeEnd end :
-         {RegistryFreeEnd::AlreadyDeclared, RegistryFreeEnd::OtherClass,
-          RegistryFreeEnd::ManifestNotReadable, RegistryFreeEnd::NotAnImage,
-          RegistryFreeEnd::CannotWrite, RegistryFreeEnd::ReadBackFailed, RegistryFreeEnd::SignFailed,
-          RegistryFreeEnd::SignatureNotValid, RegistryFreeEnd::CannotReplace}) {
+              dll +
+                  " was not changed: it carries an Authenticode signature, which embedding the "
+                  "manifest would void. Give a sign command to sign it again afterwards.");
+    for (RegistryFreeEnd end : {RegistryFreeEnd::AlreadyDeclared, RegistryFreeEnd::OtherClass,
+                                RegistryFreeEnd::ManifestNotReadable, RegistryFreeEnd::NotAnImage,
+                                RegistryFreeEnd::CannotWrite, RegistryFreeEnd::ReadBackFailed,
+                                RegistryFreeEnd::SignFailed, RegistryFreeEnd::SignatureNotValid,
+                                RegistryFreeEnd::CannotReplace}) {
         outcome.end = end;
         const std::string text = registryFreeMessage(dll, kClsid, outcome);
         EXPECT_EQ(text.rfind(dll + " was not changed: ", 0), 0u) << text;

@@ -131,7 +131,8 @@ TEST_F(RegistryFreeTest, AnExistingManifestIsKeptOrTheDllRefused) {
     std::vector<std::string> files, identities;
     for (const XmlElement& element : *elements) {
         if (element.localName == "file") files.push_back(element.attribute("name"));
-        if (element.localName == "assemblyIdentity") identities.push_back(element.attribute("name"));
+        if (element.localName == "assemblyIdentity")
+            identities.push_back(element.attribute("name"));
     }
     EXPECT_EQ(files, (std::vector<std::string>{"SomeOtherServer.dll", "ManifestForeign.dll"}));
     EXPECT_EQ(identities, (std::vector<std::string>{"VantrelTest.Foreign"}));
@@ -176,16 +177,20 @@ TEST_F(RegistryFreeTest, ADllThatCannotBeWrittenIsLeftAsItWas) {
 // osslsigncode verifies what replaced it.
 TEST_F(RegistryFreeTest, ASignedDllIsSignedAgainOrRefused) {
     const std::string certFolder = test::scratchFolder("registry-free-cert");
-    const std::string cert = joinPath(certFolder, "cert.pem"), key = joinPath(certFolder, "key.pem");
-    ASSERT_EQ(test::runShell("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=VantrelTest"
-                             " -keyout " + test::shellQuote(test::unixPath(key)) +
-                             " -out " + test::shellQuote(test::unixPath(cert)) + " >/dev/null 2>&1"),
-              0);
+    const std::string cert = joinPath(certFolder, "cert.pem"),
+                      key = joinPath(certFolder, "key.pem");
+    ASSERT_EQ(
+        test::runShell("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=VantrelTest"
+                       " -keyout " +
+                       test::shellQuote(test::unixPath(key)) + " -out " +
+                       test::shellQuote(test::unixPath(cert)) + " >/dev/null 2>&1"),
+        0);
     const std::string sign = "\"" + test::binaryPath("tests/tools/signer.exe") + "\" \"" + cert +
                              "\" \"" + key + "\" \"%1\"";
     const auto verify = [&] {
-        return test::runShell("osslsigncode verify -CAfile " + test::shellQuote(test::unixPath(cert)) +
-                              " " + test::shellQuote(test::unixPath(dll_)) + " >/dev/null 2>&1");
+        return test::runShell("osslsigncode verify -CAfile " +
+                              test::shellQuote(test::unixPath(cert)) + " " +
+                              test::shellQuote(test::unixPath(dll_)) + " >/dev/null 2>&1");
     };
     ASSERT_EQ(test::runToTheEnd(std::string(sign).replace(sign.find("%1"), 2, dll_)), 0u);
     ASSERT_EQ(verify(), 0);
@@ -206,7 +211,8 @@ TEST_F(RegistryFreeTest, ASignedDllIsSignedAgainOrRefused) {
 
     // A sign command that fails leaves the signed DLL as it was.
     test::writeFile(dll_, signedDll);
-    withSign.signCommand = "\"" + test::binaryPath("tests/tools/signer.exe") + "\" none.pem none.pem \"%1\"";
+    withSign.signCommand =
+        "\"" + test::binaryPath("tests/tools/signer.exe") + "\" none.pem none.pem \"%1\"";
     const RegistryFreeOutcome failed = make(withSign);
     EXPECT_EQ(failed.end, RegistryFreeEnd::SignFailed);
     EXPECT_TRUE(test::readFile(dll_) == signedDll);
@@ -228,7 +234,8 @@ TEST_F(RegistryFreeTest, TheConsoleMakesItRegistryFreeForTheInstallerItBuilds) {
             test::binaryPath(VANTRELC_EXE) + "\" " + args + " > \"" + outFile + "\" 2>&1\"");
         return code;
     };
-    const std::string common = "--dll \"" + dll_ + "\" --menu Gadget --description \"Gadget tools\" "
+    const std::string common = "--dll \"" + dll_ +
+                               "\" --menu Gadget --description \"Gadget tools\" "
                                "--install-dir $PROGRAMFILES\\Gadget --product Gadget";
     ASSERT_EQ(console(common + " --register --make-registry-free --save-project"), 0u)
         << test::readFile(outFile);

@@ -41,7 +41,8 @@ TEST(SignCommand, IsEnclosedInAQuoteItDoesNotHoldAndFailsTheBuildWhenItFails) {
         // each dollar goes in as a code that gives one dollar.
         {"s $%TEMP% ${NSISDIR}$\\n $$ %1", SignCommandProblem::None,
          "\"/X!finalize 's ${U+24}%TEMP% ${U+24}{NSISDIR}${U+24}\\n ${U+24}${U+24} %1' = 0\" "
-         "\"/X!uninstfinalize 's ${U+24}%TEMP% ${U+24}{NSISDIR}${U+24}\\n ${U+24}${U+24} %1' = 0\" "},
+         "\"/X!uninstfinalize 's ${U+24}%TEMP% ${U+24}{NSISDIR}${U+24}\\n ${U+24}${U+24} %1' = "
+         "0\" "},
         // Refused: nothing goes to makensis.
         {"signtool sign /f cert.pfx \"file\"", SignCommandProblem::NoFileMark, ""},
         {"signtool sign \"%1\"\r\ndel *", SignCommandProblem::LineBreak, ""},

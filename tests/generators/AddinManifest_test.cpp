@@ -28,11 +28,11 @@ TEST(Windows1252ToUtf8, MapsEveryKindOfByte) {
     } cases[] = {
         {"", ""},
         {"Widget 1.0", "Widget 1.0"},
-        {"\x80", "\xE2\x82\xAC"},          // the euro sign, in the 0x80 row
+        {"\x80", "\xE2\x82\xAC"},  // the euro sign, in the 0x80 row
         {"\x93quoted\x94", "\xE2\x80\x9Cquoted\xE2\x80\x9D"},
         {"\x9F", "\xC5\xB8"},
         {"\x81\x8D\x8F\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},  // undefined
-        {"caf\xE9", "caf\xC3\xA9"},        // Latin-1 from 0xA0 up
+        {"caf\xE9", "caf\xC3\xA9"},  // Latin-1 from 0xA0 up
         {"\xA0\xFF", "\xC2\xA0\xC3\xBF"},
     };
     for (const auto& c : cases) EXPECT_EQ(windows1252ToUtf8(c.ansi), c.utf8) << c.ansi;
@@ -115,15 +115,19 @@ TEST_F(AddinManifestTest, ValuesAreEscapedAndTurnedIntoUtf8) {
     ASSERT_TRUE(write());
     const std::string text = test::readFile(joinPath(dir_, "Autodesk.R&D's.Inventor.addin"));
     for (const char* line : {
-             "  <DisplayName>Tom &amp; Jerry&apos;s &quot;Best&quot; &lt;Widget&gt;</DisplayName>\r\n",
+             "  <DisplayName>Tom &amp; Jerry&apos;s &quot;Best&quot; "
+             "&lt;Widget&gt;</DisplayName>\r\n",
              "  <Description>\xE2\x80\x9CSmart\xE2\x80\x9D parts \xE2\x82\xAC 5 &amp; caf\xC3\xA9"
              "</Description>\r\n",
              "  <Assembly>R&amp;D&apos;s.dll</Assembly>\r\n",
-             "  <SupportedSoftwareVersionGreaterThan>16&apos;&gt;..</SupportedSoftwareVersionGreaterThan>\r\n",
+             "  "
+             "<SupportedSoftwareVersionGreaterThan>16&apos;&gt;..</"
+             "SupportedSoftwareVersionGreaterThan>\r\n",
          })
         EXPECT_NE(text.find(line), std::string::npos) << line << "\nin\n" << text;
     // Only the values: the markup keeps its own quotes and brackets.
-    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Addin Type=\"Standard\">\r\n", 0),
+    EXPECT_EQ(text.rfind(
+                  "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Addin Type=\"Standard\">\r\n", 0),
               0u);
 }
 
@@ -154,9 +158,8 @@ TEST_F(AddinManifestTest, AFailedWriteIsToldAndLeavesTheOldFile) {
     prompt_.asked.clear();
     project_.dllFolder = joinPath(joinPath(dir_, "missing"), "");
     EXPECT_FALSE(write());
-    EXPECT_EQ(prompt_.asked,
-              std::vector<Asked>{okBox("Failed to open: " + project_.dllFolder +
-                                       "Autodesk.Widget.Inventor.addin")});
+    EXPECT_EQ(prompt_.asked, std::vector<Asked>{okBox("Failed to open: " + project_.dllFolder +
+                                                      "Autodesk.Widget.Inventor.addin")});
 
     // Nor can a target that stands but cannot be replaced.
     prompt_.asked.clear();
@@ -164,9 +167,8 @@ TEST_F(AddinManifestTest, AFailedWriteIsToldAndLeavesTheOldFile) {
     std::filesystem::create_directories(
         std::filesystem::u8path(project_.dllFolder + "Autodesk.Widget.Inventor.addin"));
     EXPECT_FALSE(write());
-    EXPECT_EQ(prompt_.asked,
-              std::vector<Asked>{okBox("Failed to open: " + project_.dllFolder +
-                                       "Autodesk.Widget.Inventor.addin")});
+    EXPECT_EQ(prompt_.asked, std::vector<Asked>{okBox("Failed to open: " + project_.dllFolder +
+                                                      "Autodesk.Widget.Inventor.addin")});
 }
 
 }  // namespace

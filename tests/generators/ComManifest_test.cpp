@@ -66,9 +66,9 @@ TEST(ComManifest, FactsMadeFitForAManifest) {
         const char* given;
         const char* version;
     } versions[] = {
-        {"2.3.4.5", "2.3.4.5"},   {"", "1.0.0.0"},          {"1.2.3", "1.0.0.0"},
+        {"2.3.4.5", "2.3.4.5"},     {"", "1.0.0.0"},          {"1.2.3", "1.0.0.0"},
         {"1.2.3.65536", "1.0.0.0"}, {"1.2.3.4.5", "1.0.0.0"}, {"1..3.4", "1.0.0.0"},
-        {"0.0.0.0", "0.0.0.0"},   {"1.2.3.x", "1.0.0.0"},  {"65535.0.0.1", "65535.0.0.1"},
+        {"0.0.0.0", "0.0.0.0"},     {"1.2.3.x", "1.0.0.0"},   {"65535.0.0.1", "65535.0.0.1"},
     };
     for (const Case& c : versions) EXPECT_EQ(manifestVersion(c.given), c.version) << c.given;
     EXPECT_EQ(comAssemblyName("My Gadget+"), "My_Gadget_");
@@ -123,8 +123,10 @@ TEST(ComManifest, MergeKeepsEverythingElse) {
 }
 
 TEST(ComManifest, MergeCases) {
-    const std::string open = "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">";
-    const std::string identity = "<assemblyIdentity type=\"win32\" name=\"Old\" version=\"9.0.0.0\"/>";
+    const std::string open =
+        "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">";
+    const std::string identity =
+        "<assemblyIdentity type=\"win32\" name=\"Old\" version=\"9.0.0.0\"/>";
     struct Case {
         const char* what;
         std::string manifest;
@@ -134,23 +136,32 @@ TEST(ComManifest, MergeCases) {
         {"empty root", "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\"/>",
          ManifestMergeEnd::Merged, ""},
         {"own identity kept", open + identity + "</assembly>", ManifestMergeEnd::Merged, ""},
-        {"file of the DLL without a class", open + identity + "<file name=\"gadget.DLL\"/></assembly>",
-         ManifestMergeEnd::Merged, ""},
-        {"file with a hash child", open + identity +
-             "<file name=\"Gadget.dll\" hash=\"00\"><typelib tlbid=\"{00000000-0000-0000-0000-000000000001}\" "
+        {"file of the DLL without a class",
+         open + identity + "<file name=\"gadget.DLL\"/></assembly>", ManifestMergeEnd::Merged, ""},
+        {"file with a hash child",
+         open + identity +
+             "<file name=\"Gadget.dll\" hash=\"00\"><typelib "
+             "tlbid=\"{00000000-0000-0000-0000-000000000001}\" "
              "version=\"1.0\" helpdir=\"\"/></file></assembly>",
          ManifestMergeEnd::Merged, ""},
-        {"prefixed", "<a:assembly xmlns:a=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">"
-                     "</a:assembly>",
+        {"prefixed",
+         "<a:assembly xmlns:a=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">"
+         "</a:assembly>",
          ManifestMergeEnd::Merged, ""},
-        {"same class", open + identity + "<file name=\"Gadget.dll\"><comClass clsid=\"{6b1e2c3d-4f50-"
-                       "4a61-9b72-8c93d4e5f607}\"/></file></assembly>",
+        {"same class",
+         open + identity +
+             "<file name=\"Gadget.dll\"><comClass clsid=\"{6b1e2c3d-4f50-"
+             "4a61-9b72-8c93d4e5f607}\"/></file></assembly>",
          ManifestMergeEnd::AlreadyDeclared, ""},
-        {"another class", open + identity + "<file name=\"Gadget.dll\"><comClass clsid=\"{11111111-2222-"
-                          "3333-4444-555555555555}\" progid=\"Old.Addin\"/></file></assembly>",
+        {"another class",
+         open + identity +
+             "<file name=\"Gadget.dll\"><comClass clsid=\"{11111111-2222-"
+             "3333-4444-555555555555}\" progid=\"Old.Addin\"/></file></assembly>",
          ManifestMergeEnd::OtherClass, "{11111111-2222-3333-4444-555555555555}"},
-        {"another DLL's class stays", open + identity + "<file name=\"Other.dll\"><comClass clsid=\"{11111111-"
-                                      "2222-3333-4444-555555555555}\"/></file></assembly>",
+        {"another DLL's class stays",
+         open + identity +
+             "<file name=\"Other.dll\"><comClass clsid=\"{11111111-"
+             "2222-3333-4444-555555555555}\"/></file></assembly>",
          ManifestMergeEnd::Merged, ""},
         {"not an assembly", "<application/>", ManifestMergeEnd::NotAnAssembly, ""},
         {"not well-formed", open + "<file></assembly>", ManifestMergeEnd::NotReadable, ""},
@@ -186,8 +197,9 @@ TEST(ComManifest, MergeCases) {
 
 // UTF-16 in both byte orders: the inserted text takes the document's encoding.
 TEST(ComManifest, MergeIntoUtf16) {
-    const std::string text = "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">"
-                             "<assemblyIdentity type=\"win32\" name=\"Old\" version=\"1.0.0.0\"/></assembly>";
+    const std::string text =
+        "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">"
+        "<assemblyIdentity type=\"win32\" name=\"Old\" version=\"1.0.0.0\"/></assembly>";
     for (bool bigEndian : {false, true}) {
         std::string utf16 = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
         for (char c : text) {

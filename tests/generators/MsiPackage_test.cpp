@@ -31,9 +31,10 @@ TEST(NameGuid, Sha1AndVersion5GuidsAsTheStandardsGiveThem) {
               "{886313E1-3B8A-5372-9B90-0C9AEE199E5D}");
     EXPECT_EQ(nameGuid("{7c2d3e4f-5061-4a72-8b93-a4b5c6d7e8f9}", "ProductCode 2.3.4"),
               "{61FC91FE-3577-52F3-A052-1BB91AF9EF46}");
-    for (const char* notAGuid : {"", "{7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F}", "7C2D3E4F5061",
-                                 "{7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9", "{7C2D3E4F+5061-4A72-8B93-A4B5C6D7E8F9}",
-                                 "{XC2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9}"})
+    for (const char* notAGuid :
+         {"", "{7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F}", "7C2D3E4F5061",
+          "{7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9", "{7C2D3E4F+5061-4A72-8B93-A4B5C6D7E8F9}",
+          "{XC2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9}"})
         EXPECT_EQ(nameGuid(notAGuid, "x"), std::nullopt) << notAGuid;
 }
 
@@ -61,7 +62,8 @@ TEST(MsiShortName, KeepsAShortNameAndMakesUniqueOnesForLongNames) {
         {"+++", "FILE~1"},
         {"LongFileName", "LONGFI~1"},
     };
-    for (const auto& c : cases) EXPECT_EQ(msiShortName(c.longName, taken), c.shortName) << c.longName;
+    for (const auto& c : cases)
+        EXPECT_EQ(msiShortName(c.longName, taken), c.shortName) << c.longName;
     std::vector<std::string> many;
     std::set<std::string> seen;
     for (int i = 0; i < 120; ++i) seen.insert(msiShortName("Autodesk.Widget.Inventor.addin", many));
@@ -78,9 +80,10 @@ MsiPackageInput widget() {
     in.upgradeCode = "{7c2d3e4f-5061-4a72-8b93-a4b5c6d7e8f9}";
     in.packageCode = "{11111111-2222-3333-4444-555555555555}";
     in.addinFolder = "Widget";
-    in.files = {{"C:\\src\\Widget.dll", "", "Widget.dll", 4096},
-                {"C:\\src\\Autodesk.Widget.Inventor.addin", "", "Autodesk.Widget.Inventor.addin", 512},
-                {"C:\\docs\\Read me.txt", "", "Read me.txt", 10}};
+    in.files = {
+        {"C:\\src\\Widget.dll", "", "Widget.dll", 4096},
+        {"C:\\src\\Autodesk.Widget.Inventor.addin", "", "Autodesk.Widget.Inventor.addin", 512},
+        {"C:\\docs\\Read me.txt", "", "Read me.txt", 10}};
     return in;
 }
 
@@ -120,10 +123,11 @@ TEST(MsiPackage, InstallsEachFileIntoTheAddinFolderOfTheChosenScope) {
     ASSERT_TRUE(package);
     EXPECT_EQ(package->table("Directory")->rows,
               (Rows{{"TARGETDIR", "", "SourceDir"}, {"ADDINFOLDER", "TARGETDIR", "Widget"}}));
-    EXPECT_EQ(package->table("File")->rows,
-              (Rows{{"F1", "C1", "Widget.dll", "4096", "", "", "", "1"},
-                    {"F2", "C2", "AUTODE~1.ADD|Autodesk.Widget.Inventor.addin", "512", "", "", "", "2"},
-                    {"F3", "C3", "README~1.TXT|Read me.txt", "10", "", "", "", "3"}}));
+    EXPECT_EQ(
+        package->table("File")->rows,
+        (Rows{{"F1", "C1", "Widget.dll", "4096", "", "", "", "1"},
+              {"F2", "C2", "AUTODE~1.ADD|Autodesk.Widget.Inventor.addin", "512", "", "", "", "2"},
+              {"F3", "C3", "README~1.TXT|Read me.txt", "10", "", "", "", "3"}}));
     EXPECT_EQ(package->table("Media")->rows, (Rows{{"1", "3", "", "#addin.cab", "", ""}}));
     ASSERT_EQ(package->cabinet.size(), 3u);
     EXPECT_EQ(package->cabinet[2].key, "F3");
@@ -140,7 +144,8 @@ TEST(MsiPackage, InstallsEachFileIntoTheAddinFolderOfTheChosenScope) {
                      "[AppDataFolder]Autodesk\\ApplicationPlugins\\Widget\\"},
                     {"SetInstallLocation", "51", "ARPINSTALLLOCATION", "[ADDINFOLDER]"}}));
     // The add-in's folder goes with the last file.
-    EXPECT_EQ(package->table("RemoveFile")->rows, (Rows{{"RADDINFOLDER", "C1", "", "ADDINFOLDER", "2"}}));
+    EXPECT_EQ(package->table("RemoveFile")->rows,
+              (Rows{{"RADDINFOLDER", "C1", "", "ADDINFOLDER", "2"}}));
 }
 
 // Several builds of one add-in, each in a subfolder of its own.
@@ -152,12 +157,11 @@ TEST(MsiPackage, SubfoldersGetDirectoriesAndComponentCodesKeepTheirPlace) {
                 {"d", "2024", "Autodesk.Widget.Inventor.addin", 4}};
     const auto package = msiPackage(in);
     ASSERT_TRUE(package);
-    EXPECT_EQ(package->table("Directory")->rows,
-              (Rows{{"TARGETDIR", "", "SourceDir"},
-                    {"ADDINFOLDER", "TARGETDIR", "Widget"},
-                    {"D1", "ADDINFOLDER", "2024"},
-                    {"D2", "ADDINFOLDER", "2025"},
-                    {"D3", "D2", "net8"}}));
+    EXPECT_EQ(package->table("Directory")->rows, (Rows{{"TARGETDIR", "", "SourceDir"},
+                                                       {"ADDINFOLDER", "TARGETDIR", "Widget"},
+                                                       {"D1", "ADDINFOLDER", "2024"},
+                                                       {"D2", "ADDINFOLDER", "2025"},
+                                                       {"D3", "D2", "net8"}}));
     const Rows& components = package->table("Component")->rows;
     ASSERT_EQ(components.size(), 4u);
     EXPECT_EQ(components[0][2], "D1");
@@ -194,14 +198,18 @@ TEST(MsiPackage, AnUpgradeRemovesTheOlderVersionAndANewerOneStopsTheInstall) {
     };
     for (const char* table : {"InstallExecuteSequence", "InstallUISequence"}) {
         SCOPED_TRACE(table);
-        EXPECT_LT(sequenceOf(table, "FindRelatedProducts"), sequenceOf(table, "StopBeforeNewerVersion"));
+        EXPECT_LT(sequenceOf(table, "FindRelatedProducts"),
+                  sequenceOf(table, "StopBeforeNewerVersion"));
         EXPECT_LT(sequenceOf(table, "StopBeforeNewerVersion"), sequenceOf(table, "CostInitialize"));
-        EXPECT_LT(sequenceOf(table, "FindRelatedProducts"), sequenceOf(table, "SetAddinFolderForMachine"));
+        EXPECT_LT(sequenceOf(table, "FindRelatedProducts"),
+                  sequenceOf(table, "SetAddinFolderForMachine"));
         EXPECT_LT(sequenceOf(table, "SetAddinFolderForUser"), sequenceOf(table, "CostFinalize"));
     }
     const char* execute = "InstallExecuteSequence";
-    EXPECT_LT(sequenceOf(execute, "InstallValidate"), sequenceOf(execute, "RemoveExistingProducts"));
-    EXPECT_LT(sequenceOf(execute, "RemoveExistingProducts"), sequenceOf(execute, "InstallInitialize"));
+    EXPECT_LT(sequenceOf(execute, "InstallValidate"),
+              sequenceOf(execute, "RemoveExistingProducts"));
+    EXPECT_LT(sequenceOf(execute, "RemoveExistingProducts"),
+              sequenceOf(execute, "InstallInitialize"));
     EXPECT_LT(sequenceOf(execute, "CostFinalize"), sequenceOf(execute, "SetInstallLocation"));
     EXPECT_LT(sequenceOf(execute, "SetInstallLocation"), sequenceOf(execute, "RegisterProduct"));
     EXPECT_EQ(sequenceOf("InstallUISequence", "InstallFiles"), -1);
@@ -226,7 +234,8 @@ TEST(MsiPackage, EveryRowFitsItsTable) {
                     EXPECT_FALSE(row[i].empty()) << column.name;
                 }
                 if (column.type != MsiColumnType::Text && !row[i].empty()) {
-                    EXPECT_EQ(row[i].find_first_not_of("-0123456789"), std::string::npos) << column.name;
+                    EXPECT_EQ(row[i].find_first_not_of("-0123456789"), std::string::npos)
+                        << column.name;
                 }
                 if (column.type == MsiColumnType::Text && column.width) {
                     EXPECT_LE(row[i].size(), std::size_t(column.width)) << column.name;

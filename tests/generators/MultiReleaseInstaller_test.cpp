@@ -57,14 +57,16 @@ protected:
         std::filesystem::create_directories(joinPath(dllDir_, "net48"));
         std::filesystem::create_directories(joinPath(dllDir_, "net8"));
         test::writeFile(net48_, test::readFile(test::binaryPath("tests/netaddins/AddinNet48.dll")));
-        test::writeFile(net8_, test::readFile(test::binaryPath("tests/netaddins/AddinNet8Twin.dll")));
+        test::writeFile(net8_,
+                        test::readFile(test::binaryPath("tests/netaddins/AddinNet8Twin.dll")));
         // Inventor 2024 and 2025 are installed here, and Inventor LT 2023.
         for (const auto& [version, product] :
              {std::pair<const char*, const char*>{"28", "Autodesk Inventor Professional 2024"},
               {"29", "Autodesk Inventor Professional 2025"},
               {"27", "Autodesk Inventor LT 2023"}}) {
             HKEY key;
-            const std::string path = std::string(kReleasesKey) + "\\RegistryVersion" + version + ".0";
+            const std::string path =
+                std::string(kReleasesKey) + "\\RegistryVersion" + version + ".0";
             ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0,
                                       KEY_WRITE | KEY_WOW64_64KEY, nullptr, &key, nullptr),
                       ERROR_SUCCESS);
@@ -89,9 +91,10 @@ protected:
     void TearDown() override {
         clean();
         for (const char* version : {"27", "28", "29"})
-            RegDeleteKeyExA(HKEY_LOCAL_MACHINE,
-                            (std::string(kReleasesKey) + "\\RegistryVersion" + version + ".0").c_str(),
-                            KEY_WOW64_64KEY, 0);
+            RegDeleteKeyExA(
+                HKEY_LOCAL_MACHINE,
+                (std::string(kReleasesKey) + "\\RegistryVersion" + version + ".0").c_str(),
+                KEY_WOW64_64KEY, 0);
     }
     void clean() {
         for (const Scope& scope : scopes_) {
@@ -110,13 +113,15 @@ protected:
         for (const ManifestOutcome& build : manifestWriter_.writeBuildManifests(project))
             EXPECT_EQ(build.end, ManifestWritten::Written) << build.file.path;
         const std::string script = project.installerName + ".nsi";
-        EXPECT_TRUE(scriptWriter_.writeNsiScript(project, script, NsiTemplate::RegistryFree).file.ok());
+        EXPECT_TRUE(
+            scriptWriter_.writeNsiScript(project, script, NsiTemplate::RegistryFree).file.ok());
         const InstallerTarget target = chooseTools(launcher_.platform(), project.dllBits).installer;
         unsigned long exitCode = 99;
-        const std::string commandLine = "\"" + test::binaryPath("tests/tools/nsis") + "\\makensis.exe\" " +
-                                        makensisTargetOption(target) + "\"" +
+        const std::string commandLine = "\"" + test::binaryPath("tests/tools/nsis") +
+                                        "\\makensis.exe\" " + makensisTargetOption(target) + "\"" +
                                         joinPath(project.dllFolder, script) + "\"";
-        const ProgramRun run = runAndWait(launcher_, commandLine, kStyleMinimizedFocus, Elevation::AsManifested);
+        const ProgramRun run =
+            runAndWait(launcher_, commandLine, kStyleMinimizedFocus, Elevation::AsManifested);
         EXPECT_TRUE(run.started);
         exitCode = run.exitCode;
         return exitCode;
@@ -139,8 +144,10 @@ protected:
     }
 
     const Scope scopes_[2] = {
-        {"/CurrentUser", HKEY_CURRENT_USER, environment("APPDATA") + "\\Autodesk\\ApplicationPlugins"},
-        {"/AllUsers", HKEY_LOCAL_MACHINE, environment("ALLUSERSPROFILE") + "\\Autodesk\\Inventor Addins"},
+        {"/CurrentUser", HKEY_CURRENT_USER,
+         environment("APPDATA") + "\\Autodesk\\ApplicationPlugins"},
+        {"/AllUsers", HKEY_LOCAL_MACHINE,
+         environment("ALLUSERSPROFILE") + "\\Autodesk\\Inventor Addins"},
     };
     std::string dllDir_ = test::scratchFolder("multi-release");
     std::string exeDir_ = test::scratchFolder("multi-release-exe");
@@ -166,11 +173,14 @@ TEST_F(MultiReleaseInstaller, EachReleaseLoadsItsOwnBuildForEitherScopeAndUninst
         SCOPED_TRACE(scope.option);
         const std::string folder = folderOf(scope);
         ASSERT_EQ(test::runToTheEnd("\"" + installer + "\" /S " + scope.option), 0u);
-        EXPECT_EQ(filesIn(folder), (std::set<std::string>{"2022-2024", "2025", "Install.log", "UninstWidget.exe"}));
-        for (const auto& [sub, dll] : {std::pair<const char*, std::string>{"2022-2024", net48_}, {"2025", net8_}}) {
+        EXPECT_EQ(filesIn(folder),
+                  (std::set<std::string>{"2022-2024", "2025", "Install.log", "UninstWidget.exe"}));
+        for (const auto& [sub, dll] :
+             {std::pair<const char*, std::string>{"2022-2024", net48_}, {"2025", net8_}}) {
             EXPECT_EQ(filesIn(joinPath(folder, sub)),
                       (std::set<std::string>{"Autodesk.Widget.Inventor.addin", "Widget.dll"}));
-            EXPECT_EQ(test::readFile(joinPath(folder, std::string(sub) + "\\Widget.dll")), test::readFile(dll));
+            EXPECT_EQ(test::readFile(joinPath(folder, std::string(sub) + "\\Widget.dll")),
+                      test::readFile(dll));
         }
         EXPECT_EQ(test::readFile(joinPath(folder, "Install.log")),
                   "Inventor LT 2023 loads no add-ins.\r\n"
@@ -206,15 +216,17 @@ TEST_F(MultiReleaseInstaller, AnUpgradeOverAnOlderInstallationLeavesOne) {
 
     const Scope& scope = scopes_[0];
     const std::string folder = folderOf(scope);
-    ASSERT_EQ(test::runToTheEnd("\"" + joinPath(project_.dllFolder, older.installerName) + "\" /S " +
-                                scope.option),
+    ASSERT_EQ(test::runToTheEnd("\"" + joinPath(project_.dllFolder, older.installerName) +
+                                "\" /S " + scope.option),
               0u);
-    ASSERT_EQ(filesIn(folder), (std::set<std::string>{"Autodesk.Widget.Inventor.addin", "Install.log",
-                                                       "UninstWidget.exe", "Widget.dll"}));
-    ASSERT_EQ(test::runToTheEnd("\"" + joinPath(project_.dllFolder, project_.installerName) + "\" /S " +
-                                scope.option),
+    ASSERT_EQ(filesIn(folder),
+              (std::set<std::string>{"Autodesk.Widget.Inventor.addin", "Install.log",
+                                     "UninstWidget.exe", "Widget.dll"}));
+    ASSERT_EQ(test::runToTheEnd("\"" + joinPath(project_.dllFolder, project_.installerName) +
+                                "\" /S " + scope.option),
               0u);
-    EXPECT_EQ(filesIn(folder), (std::set<std::string>{"2022-2024", "2025", "Install.log", "UninstWidget.exe"}));
+    EXPECT_EQ(filesIn(folder),
+              (std::set<std::string>{"2022-2024", "2025", "Install.log", "UninstWidget.exe"}));
     EXPECT_EQ(test::registryText(scope.root, kUninstallKey, "DisplayVersion"), "2.0.0");
     EXPECT_EQ(loadedBelow(folder), kEachItsOwn) << report_;
     EXPECT_EQ(test::runToTheEnd("\"" + folder + "\\UninstWidget.exe\" /S _?=" + folder), 0u);

@@ -113,7 +113,8 @@ class NetInstallerTest : public ::testing::Test {
 protected:
     NetInstallerTest() {
         clean();
-        test::writeFile(dll_, test::readFile(test::binaryPath("tests/dotnet/DotNetAddin-anycpu.dll")));
+        test::writeFile(dll_,
+                        test::readFile(test::binaryPath("tests/dotnet/DotNetAddin-anycpu.dll")));
         test::writeFile(readme_, "Read me.\r\n");
         project_.dllPath = dll_;
         deriveNames(project_);
@@ -143,21 +144,26 @@ protected:
     // add-in's machine as Create Installer does; the compiler's exit code.
     unsigned long writeAndCompile() {
         EXPECT_EQ(manifestWriter_.writeAddinManifest(project_).end, ManifestWritten::Written);
-        EXPECT_TRUE(scriptWriter_.writeNsiScript(project_, "NetWidget.nsi", NsiTemplate::RegistryFree).file.ok());
+        EXPECT_TRUE(
+            scriptWriter_.writeNsiScript(project_, "NetWidget.nsi", NsiTemplate::RegistryFree)
+                .file.ok());
         target_ = chooseTools(launcher_.platform(), project_.dllBits).installer;
         unsigned long exitCode = 99;
         const std::string commandLine = "\"" + test::binaryPath("tests/tools/nsis") +
-                                        "\\makensis.exe\" " + makensisTargetOption(target_) +
-                                        "\"" + joinPath(dllDir_, "NetWidget.nsi") + "\"";
-        const ProgramRun run = runAndWait(launcher_, commandLine, kStyleMinimizedFocus, Elevation::AsManifested);
+                                        "\\makensis.exe\" " + makensisTargetOption(target_) + "\"" +
+                                        joinPath(dllDir_, "NetWidget.nsi") + "\"";
+        const ProgramRun run =
+            runAndWait(launcher_, commandLine, kStyleMinimizedFocus, Elevation::AsManifested);
         EXPECT_TRUE(run.started);
         exitCode = run.exitCode;
         return exitCode;
     }
 
     const Scope scopes_[2] = {
-        {"/CurrentUser", HKEY_CURRENT_USER, environment("APPDATA") + "\\Autodesk\\ApplicationPlugins"},
-        {"/AllUsers", HKEY_LOCAL_MACHINE, environment("ALLUSERSPROFILE") + "\\Autodesk\\Inventor Addins"},
+        {"/CurrentUser", HKEY_CURRENT_USER,
+         environment("APPDATA") + "\\Autodesk\\ApplicationPlugins"},
+        {"/AllUsers", HKEY_LOCAL_MACHINE,
+         environment("ALLUSERSPROFILE") + "\\Autodesk\\Inventor Addins"},
     };
     std::string dllDir_ = test::scratchFolder("net-installer");
     std::string exeDir_ = test::scratchFolder("net-installer-exe");
@@ -170,8 +176,7 @@ protected:
     StdFileSystem files_;
     WinLauncher launcher_;
     AddinManifestWriter manifestWriter_{files_, exeDir_, systemAnsiToUtf8};
-    NsiScriptWriter scriptWriter_{files_, exeDir_, defaultNsiTemplate,
-                                    defaultNetNsiTemplate};
+    NsiScriptWriter scriptWriter_{files_, exeDir_, defaultNsiTemplate, defaultNetNsiTemplate};
 };
 
 TEST_F(NetInstallerTest, InstallsForEitherScopeAndItsEntryRemovesExactlyThat) {
@@ -198,8 +203,7 @@ TEST_F(NetInstallerTest, InstallsForEitherScopeAndItsEntryRemovesExactlyThat) {
         const std::string uninstallString =
             "\"" + folder + "\\UninstNetWidget.exe\" " + scope.option;
         EXPECT_EQ(test::listTree(scope.root, kUninstallKey),
-                  (std::vector<std::string>{"|DisplayName=VantrelNet Widget",
-                                            "|DisplayVersion=2.1",
+                  (std::vector<std::string>{"|DisplayName=VantrelNet Widget", "|DisplayVersion=2.1",
                                             "|InstallLocation=" + folder,
                                             "|UninstallString=" + uninstallString}));
         // Nothing for the other scope, and nothing registered.
@@ -260,8 +264,8 @@ TEST_F(NetInstallerTest, AnUninstallerStartedByItselfRemovesExactlyItsOwnInstall
 
     // Waited for in place: all but itself.
     const std::string everyoneFolder = addinFolder(scopes_[1]);
-    EXPECT_EQ(test::runToTheEnd("\"" + everyoneFolder + "\\UninstNetWidget.exe\" /S _?=" +
-                                everyoneFolder),
+    EXPECT_EQ(test::runToTheEnd("\"" + everyoneFolder +
+                                "\\UninstNetWidget.exe\" /S _?=" + everyoneFolder),
               0u);
     EXPECT_EQ(filesIn(everyoneFolder), (std::set<std::string>{"UninstNetWidget.exe"}));
     EXPECT_FALSE(test::keyExists(scopes_[1].root, kUninstallKey));

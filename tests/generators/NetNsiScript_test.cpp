@@ -77,14 +77,15 @@ TEST_F(NetNsiScriptTest, FillsEveryPlaceholderAndRegistersNothing) {
         EXPECT_EQ(text.find(never), std::string::npos) << never;
     // The registry-free template's own warning, not the other's.
     EXPECT_EQ(prompt_.asked,
-              std::vector<Asked>{okBox("Not Found or Empty file: " +
-                                           templateFile("InventorAddinNetTemplate.nsi") +
-                                           "\r\nusing built in default",
-                                       kAppTitle, Icon::Critical)});
+              std::vector<Asked>{
+                  okBox("Not Found or Empty file: " + templateFile("InventorAddinNetTemplate.nsi") +
+                            "\r\nusing built in default",
+                        kAppTitle, Icon::Critical)});
 }
 
 TEST_F(NetNsiScriptTest, EachKindTakesItsOwnTemplateFileBesideTheProgram) {
-    test::writeFile(templateFile("InventorAddinTemplate.nsi"), "registered #ADDINDLL #ADDINMANIFEST");
+    test::writeFile(templateFile("InventorAddinTemplate.nsi"),
+                    "registered #ADDINDLL #ADDINMANIFEST");
     test::writeFile(templateFile("InventorAddinNetTemplate.nsi"), "free #ADDINDLL #ADDINMANIFEST");
     EXPECT_EQ(write(NsiTemplate::RegistryFree),
               "free My.Widget.dll Autodesk.My.Widget.Inventor.addin");

@@ -23,7 +23,8 @@ using test::joinPath;
 using test::okBox;
 
 TEST(DefaultNsiTemplate, IsTheResourceFileByteForByte) {
-    const std::string file = test::readFile(test::sourcePath("resources/InventorAddinTemplate.nsi"));
+    const std::string file =
+        test::readFile(test::sourcePath("resources/InventorAddinTemplate.nsi"));
     EXPECT_EQ(defaultNsiTemplate(), file);
 }
 
@@ -52,7 +53,9 @@ protected:
         test::writeFile(readme_, "Read me.\r\n");
         test::writeFile(licence_, "Licence.\r\n");
     }
-    void write() { WindowNarrator(prompt_).tellScriptFile(writer_.writeNsiScript(project_, "Widget.nsi")); }
+    void write() {
+        WindowNarrator(prompt_).tellScriptFile(writer_.writeNsiScript(project_, "Widget.nsi"));
+    }
     std::string script() const { return test::readFile(scriptPath_); }
     std::string templatePath() const { return joinPath(exeDir_, "InventorAddinTemplate.nsi"); }
     Asked notFoundWarning() const {
@@ -75,10 +78,10 @@ TEST_F(NsiScriptTest, FillsTheDefinesAndSwitchesOffWhatIsMissing) {
     struct Case {
         bool readme, licence, r6;
     };
-    for (const Case c : {Case{true, true, true}, Case{false, false, false},
-                         Case{true, false, true}, Case{false, true, false}}) {
-        SCOPED_TRACE(testing::Message() << "readme " << c.readme << " licence " << c.licence
-                                        << " R6 " << c.r6);
+    for (const Case c : {Case{true, true, true}, Case{false, false, false}, Case{true, false, true},
+                         Case{false, true, false}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "readme " << c.readme << " licence " << c.licence << " R6 " << c.r6);
         project_.readmePath = c.readme ? readme_ : "";
         project_.licensePath = c.licence ? licence_ : "";
         project_.r6Category = c.r6;
@@ -87,25 +90,34 @@ TEST_F(NsiScriptTest, FillsTheDefinesAndSwitchesOffWhatIsMissing) {
         ASSERT_EQ(l.size(), 152u);  // 151 lines, each ending in CRLF
         EXPECT_EQ(l[151], "");
         const std::vector<std::string> defines(l.begin() + 11, l.begin() + 25);
-        const std::string lic = c.licence ? "!define LIC_FILE \"" + licence_ + "\""
-                                          : ";!define LIC_FILE \"\"";
-        const std::string doc = c.readme ? "!define VIEW_DOC \"" + readme_ + "\""
-                                         : ";!define VIEW_DOC \"\"";
-        EXPECT_EQ(defines, (std::vector<std::string>{
-            "Name \"Widget\"",
-            "!define PRODUCT \"Widget\"             ;The Addin software Name here",
-            "!define VERSION \"2.1\"             ;The Addin software version here",
-            "!define ADDIN_DLL \"Widget.dll\"         ;The Addin Dll",
-            "!define ADDIN_NAME \"Widget\"       ;Name that shows up in the Inventor Addin Manager",
-            "!define DESCRIPTION \"Adds $\\\"smart$\\\" parts\"    ;Description that shows up in the Inventor Addin Manager",
-            "!define UNINST_EXE  \"UninstWidget.exe\" ;Name of the uninstall program",
-            "!define VER_GREATER_THAN \"5\"            ;one less than the target Inventor Version (use 5 for R6+)",
-            "!define INST_FILE   \"InstWidget.exe\"   ;The install program name",
-            "!define ADDIN_CLSID \"{0D1F2E3C-4B5A-4978-8695-A4B3C2D1E0F9}\"  ;Class ID for Your Inventor Addin",
-            lic + "\t        ;License file typically located in NSIS\\COntent\\License directory",
-            "!define INST_DEF_DIR \"$PROGRAMFILES\\Widget\" ;C:\\Program Files\\ will be prepended",
-            l[23],
-            doc + " ;File to launch at Install, Comment out and this option will not be used"}));
+        const std::string lic =
+            c.licence ? "!define LIC_FILE \"" + licence_ + "\"" : ";!define LIC_FILE \"\"";
+        const std::string doc =
+            c.readme ? "!define VIEW_DOC \"" + readme_ + "\"" : ";!define VIEW_DOC \"\"";
+        EXPECT_EQ(
+            defines,
+            (std::vector<std::string>{
+                "Name \"Widget\"",
+                "!define PRODUCT \"Widget\"             ;The Addin software Name here",
+                "!define VERSION \"2.1\"             ;The Addin software version here",
+                "!define ADDIN_DLL \"Widget.dll\"         ;The Addin Dll",
+                "!define ADDIN_NAME \"Widget\"       ;Name that shows up in the Inventor Addin "
+                "Manager",
+                "!define DESCRIPTION \"Adds $\\\"smart$\\\" parts\"    ;Description that shows up "
+                "in the Inventor Addin Manager",
+                "!define UNINST_EXE  \"UninstWidget.exe\" ;Name of the uninstall program",
+                "!define VER_GREATER_THAN \"5\"            ;one less than the target Inventor "
+                "Version (use 5 for R6+)",
+                "!define INST_FILE   \"InstWidget.exe\"   ;The install program name",
+                "!define ADDIN_CLSID \"{0D1F2E3C-4B5A-4978-8695-A4B3C2D1E0F9}\"  ;Class ID for "
+                "Your Inventor Addin",
+                lic +
+                    "\t        ;License file typically located in NSIS\\COntent\\License directory",
+                "!define INST_DEF_DIR \"$PROGRAMFILES\\Widget\" ;C:\\Program Files\\ will be "
+                "prepended",
+                l[23],
+                doc +
+                    " ;File to launch at Install, Comment out and this option will not be used"}));
 
         const std::string category = c.r6 ? kInventorR6Category : kInventorPreR6Category;
         EXPECT_EQ(l[110], "  WriteRegStr HKCR \"CLSID\\${ADDIN_CLSID}\\Implemented Categories\\" +
@@ -143,14 +155,15 @@ TEST_F(NsiScriptTest, TemplateFilesBesideTheProgram) {
         std::vector<Asked> asked;
     };
     const Case cases[] = {
-        {"empty file: the built-in one",
-         "", "", {notFoundWarning()}},
+        {"empty file: the built-in one", "", "", {notFoundWarning()}},
         {"no placeholders and no defines: unchanged",
-         "; a script of our own\r\nName \"fixed\"\r\n", "; a script of our own\r\nName \"fixed\"\r\n",
+         "; a script of our own\r\nName \"fixed\"\r\n",
+         "; a script of our own\r\nName \"fixed\"\r\n",
          {}},
         {"NUL and cp1252 bytes kept",
          test::bytes("Name \"#NAME\"\r\n\0\x80\xE9\xFF #name\r\n"),
-         test::bytes("Name \"Widget\"\r\n\0\x80\xE9\xFF #name\r\n"), {}},
+         test::bytes("Name \"Widget\"\r\n\0\x80\xE9\xFF #name\r\n"),
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -29,15 +29,19 @@ const char* const kTemplateLines[] = {
     "!define VERSION \"#VERSION\"             ;The Addin software version here",
     "!define ADDIN_DLL \"#ADDINDLL\"         ;The Addin Dll",
     "!define ADDIN_NAME \"#ADDINNAME\"       ;Name that shows up in the Inventor Addin Manager",
-    "!define DESCRIPTION \"#DESCRIPTION\"    ;Description that shows up in the Inventor Addin Manager",
+    "!define DESCRIPTION \"#DESCRIPTION\"    ;Description that shows up in the Inventor Addin "
+    "Manager",
     "!define UNINST_EXE  \"#UNINSTALLEXE\" ;Name of the uninstall program",
-    "!define VER_GREATER_THAN \"#IVVERGREATERTHAN\"            ;one less than the target Inventor Version (use 5 for R6+)",
+    "!define VER_GREATER_THAN \"#IVVERGREATERTHAN\"            ;one less than the target Inventor "
+    "Version (use 5 for R6+)",
     "!define INST_FILE   \"#INSTALLEXE\"   ;The install program name",
     "!define ADDIN_CLSID \"#CLSID\"  ;Class ID for Your Inventor Addin",
-    "!define LIC_FILE \"#LICENSE\"\t        ;License file typically located in NSIS\\COntent\\License directory",
+    "!define LIC_FILE \"#LICENSE\"\t        ;License file typically located in "
+    "NSIS\\COntent\\License directory",
     "!define INST_DEF_DIR \"#INSTDEFDIR\" ;C:\\Program Files\\ will be prepended",
     nullptr,  // 24: commented-out branding line, own address
-    "!define VIEW_DOC \"#README\" ;File to launch at Install, Comment out and this option will not be used",
+    "!define VIEW_DOC \"#README\" ;File to launch at Install, Comment out and this option will not "
+    "be used",
     "",
     ";--------- End Addin Defines -------------------",
     "",
@@ -82,7 +86,8 @@ const char* const kTemplateLines[] = {
     ";Language Strings",
     "",
     ";Descriptions used in the Component selection dialog if used",
-    ";LangString DESC_SecCopyUI ${LANG_ENGLISH} \"Copy the ${INST_FILE} file to the application folder.\"",
+    ";LangString DESC_SecCopyUI ${LANG_ENGLISH} \"Copy the ${INST_FILE} file to the application "
+    "folder.\"",
     "",
     ";--------------------------------",
     ";Data",
@@ -107,8 +112,10 @@ const char* const kTemplateLines[] = {
     "  ",
     "  ;Create uninstaller",
     "  WriteUninstaller \"$INSTDIR\\${UNINST_EXE}\"",
-    "  WriteRegStr HKLM \"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\${ADDIN_NAME}\" \"DisplayName\" \"${PRODUCT}\"",
-    "  WriteRegStr HKLM \"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\${ADDIN_NAME}\" \"UninstallString\" \"$INSTDIR\\${UNINST_EXE}\"",
+    "  WriteRegStr HKLM \"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\${ADDIN_NAME}\" "
+    "\"DisplayName\" \"${PRODUCT}\"",
+    "  WriteRegStr HKLM \"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\${ADDIN_NAME}\" "
+    "\"UninstallString\" \"$INSTDIR\\${UNINST_EXE}\"",
     "SectionEnd",
     "",
     ";----------------------",
@@ -116,7 +123,8 @@ const char* const kTemplateLines[] = {
     "  ClearErrors",
     "  RegDLL \"$INSTDIR\\${ADDIN_DLL}\"",
     "  IfErrors 0 Registered",
-    "    MessageBox MB_OK|MB_ICONSTOP \"The add-in could not be registered:$\\r$\\n$INSTDIR\\${ADDIN_DLL}\" /SD IDOK",
+    "    MessageBox MB_OK|MB_ICONSTOP \"The add-in could not be "
+    "registered:$\\r$\\n$INSTDIR\\${ADDIN_DLL}\" /SD IDOK",
     "    SetErrorLevel 3",
     "    Abort",
     "  Registered:",
@@ -127,13 +135,15 @@ const char* const kTemplateLines[] = {
     "  WriteRegStr HKCR \"CLSID\\${ADDIN_CLSID}\\Required Categories\\#INVCLSID\" \"\" \"\"",
     "  WriteRegStr HKCR \"CLSID\\${ADDIN_CLSID}\\Settings\" \"LoadOnStartUp\" \"1\"",
     "  WriteRegStr HKCR \"CLSID\\${ADDIN_CLSID}\\Settings\" \"Type\" \"Standard\"",
-    "  WriteRegStr HKCR \"CLSID\\${ADDIN_CLSID}\\Settings\" \"SupportedSoftwareVersionGreaterThan\" \"${VER_GREATER_THAN}..\"",
+    "  WriteRegStr HKCR \"CLSID\\${ADDIN_CLSID}\\Settings\" "
+    "\"SupportedSoftwareVersionGreaterThan\" \"${VER_GREATER_THAN}..\"",
     "SectionEnd",
     "",
     ";----------------------",
     "Section \"View Help\" ViewHelp",
     "!ifdef VIEW_DOC",
-    "  MessageBox MB_YESNO|MB_ICONQUESTION \"Would you like View the Documentation?\" /SD IDNO IDNO NoDoc",
+    "  MessageBox MB_YESNO|MB_ICONQUESTION \"Would you like View the Documentation?\" /SD IDNO "
+    "IDNO NoDoc",
     "     ExecShell \"open\" \"$INSTDIR\\#DOCFILE\"",
     "  NoDoc:",
     "!endif",
@@ -162,7 +172,8 @@ const char* const kTemplateLines[] = {
     "",
     "  DeleteRegValue HKCU \"Software\\${PRODUCT}\" \"\"",
     "  DeleteRegKey /ifempty HKCU \"Software\\${PRODUCT}\"",
-    "  DeleteRegKey HKLM \"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\${ADDIN_NAME}\"",
+    "  DeleteRegKey HKLM "
+    "\"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\${ADDIN_NAME}\"",
     "SectionEnd",
 };
 
@@ -179,7 +190,8 @@ std::vector<std::string> splitCrLfLines(const std::string& text, bool& endsWithC
 }
 
 TEST(NsiTemplate, MatchesItsTableLineForLine) {
-    const std::string text = test::readFile(test::sourcePath("resources/InventorAddinTemplate.nsi"));
+    const std::string text =
+        test::readFile(test::sourcePath("resources/InventorAddinTemplate.nsi"));
     bool endsWithCrLf = false;
     const std::vector<std::string> lines = splitCrLfLines(text, endsWithCrLf);
     EXPECT_TRUE(endsWithCrLf);

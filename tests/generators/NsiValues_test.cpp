@@ -33,8 +33,7 @@ std::string builtInTemplate() {
 
 TEST(NsiValues, DollarIsDoubledExceptInTheInstallFolderAndCompileTimePaths) {
     WindowsFolderFiles files;
-    NsiScriptWriter writer{files, test::scratchFolder("nsi-values-exe"),
-                             builtInTemplate};
+    NsiScriptWriter writer{files, test::scratchFolder("nsi-values-exe"), builtInTemplate};
 
     AddinProject project;
     project.dllPath = "C:\\Widget\\Cost$.dll";

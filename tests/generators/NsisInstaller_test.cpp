@@ -177,9 +177,10 @@ protected:
         const InstallerTarget target =
             chooseTools(launcher_.platform(), dllBits(files_, project_.dllPath)).installer;
         const std::string commandLine = "\"" + test::binaryPath("tests/tools/nsis") +
-                                        "\\makensis.exe\" " + makensisTargetOption(target) +
-                                        "\"" + joinPath(dllDir_, "Widget.nsi") + "\"";
-        const ProgramRun run = runAndWait(launcher_, commandLine, kStyleMinimizedFocus, Elevation::AsManifested);
+                                        "\\makensis.exe\" " + makensisTargetOption(target) + "\"" +
+                                        joinPath(dllDir_, "Widget.nsi") + "\"";
+        const ProgramRun run =
+            runAndWait(launcher_, commandLine, kStyleMinimizedFocus, Elevation::AsManifested);
         EXPECT_TRUE(run.started);
         exitCode = run.exitCode;
         return exitCode;
@@ -191,8 +192,7 @@ protected:
     // As Add/Remove Programs starts it: it runs on from a copy of itself, so
     // that it can delete itself and its folder.
     Finished uninstallSilently() {
-        return runAnswering("\"" + installed("UninstWidget.exe") + "\" /S", {},
-                            HandOver::Follow);
+        return runAnswering("\"" + installed("UninstWidget.exe") + "\" /S", {}, HandOver::Follow);
     }
 
     // Whether the installed readme was opened: opening it runs it, and it
@@ -222,10 +222,10 @@ TEST_F(NsisInstallerTest, EveryScriptVariantCompiles) {
     struct Case {
         bool readme, licence, r6;
     };
-    for (const Case c : {Case{true, true, true}, Case{false, false, true},
-                         Case{true, false, false}, Case{false, true, false}}) {
-        SCOPED_TRACE(testing::Message() << "readme " << c.readme << " licence " << c.licence
-                                        << " R6 " << c.r6);
+    for (const Case c : {Case{true, true, true}, Case{false, false, true}, Case{true, false, false},
+                         Case{false, true, false}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "readme " << c.readme << " licence " << c.licence << " R6 " << c.r6);
         project_.readmePath = c.readme ? readme_ : "";
         project_.licensePath = c.licence ? licence_ : "";
         project_.r6Category = c.r6;
@@ -255,15 +255,12 @@ TEST_F(NsisInstallerTest, SilentInstallAndUninstallOfARealAddin) {
     const std::string r6 = kInventorR6Category;
     EXPECT_EQ(test::listTree(HKEY_CLASSES_ROOT, kClsidKey),
               (std::vector<std::string>{
-                  "Description", "Description|@=Adds \"smart\" parts",
-                  "Implemented Categories", "Implemented Categories\\" + r6,
-                  "Implemented Categories\\" + r6 + "|@=",
-                  "InProcServer32", "InProcServer32|@=" + dll,
-                  "InProcServer32|ThreadingModel=Apartment",
-                  "ProgID", "ProgID|@=VantrelTest.Addin",
-                  "Required Categories", "Required Categories\\" + r6,
-                  "Required Categories\\" + r6 + "|@=",
-                  "Settings", "Settings|LoadOnStartUp=1",
+                  "Description", "Description|@=Adds \"smart\" parts", "Implemented Categories",
+                  "Implemented Categories\\" + r6,
+                  "Implemented Categories\\" + r6 + "|@=", "InProcServer32",
+                  "InProcServer32|@=" + dll, "InProcServer32|ThreadingModel=Apartment", "ProgID",
+                  "ProgID|@=VantrelTest.Addin", "Required Categories", "Required Categories\\" + r6,
+                  "Required Categories\\" + r6 + "|@=", "Settings", "Settings|LoadOnStartUp=1",
                   "Settings|SupportedSoftwareVersionGreaterThan=5..", "Settings|Type=Standard",
                   std::string("|@=") + kProduct}));
     EXPECT_EQ(test::listTree(HKEY_CURRENT_USER, kRememberKey),
@@ -290,7 +287,8 @@ TEST_F(NsisInstallerTest, SilentInstallAndUninstallOfARealAddin) {
 // makensis expands ${define} and $%variable% while compiling, even after $$:
 // a description that holds them reaches the registry as typed.
 TEST_F(NsisInstallerTest, DefinesAndVariablesInAValueReachTheRegistryAsTyped) {
-    const std::string typed = "${NSISDIR} ${PRODUCT} ${U+24} $%TEMP% $$ $INSTDIR Costs $5 {x} %y% $";
+    const std::string typed =
+        "${NSISDIR} ${PRODUCT} ${U+24} $%TEMP% $$ $INSTDIR Costs $5 {x} %y% $";
     project_.description = typed;
     ASSERT_EQ(writeAndCompile(), 0u);
     const Finished install = installSilently();
@@ -314,22 +312,27 @@ TEST_F(NsisInstallerTest, UninstallTakesTheClassAwayEvenWhenTheDllDoesNot) {
     };
     const Case cases[] = {
         {"the DLL is gone already",
-         [&] { DeleteFileA(installed("Widget.dll").c_str()); }, true, {}},
+         [&] { DeleteFileA(installed("Widget.dll").c_str()); },
+         true,
+         {}},
         {"the DLL's unregistration leaves the class (it removes another one)",
          [&] {
              test::writeFile(installed("Widget.dll"),
                              test::readFile(test::binaryPath("tests/tools/badaddin.dll")));
          },
-         true, {}},
+         true,
+         {}},
         {"other software keeps a value under the product's key",
          [&] {
              HKEY key;
-             ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kRememberKey.c_str(), 0, KEY_SET_VALUE,
-                                     &key), ERROR_SUCCESS);
+             ASSERT_EQ(
+                 RegOpenKeyExA(HKEY_CURRENT_USER, kRememberKey.c_str(), 0, KEY_SET_VALUE, &key),
+                 ERROR_SUCCESS);
              RegSetValueExA(key, "Theme", 0, REG_SZ, reinterpret_cast<const BYTE*>("dark"), 5);
              RegCloseKey(key);
          },
-         false, {"|Theme=dark"}},
+         false,
+         {"|Theme=dark"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

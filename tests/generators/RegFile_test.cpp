@@ -111,13 +111,12 @@ TEST_F(RegFileTest, AsksOnceWarnsOnceAndWritesBothFilesOnNo) {
     prompt_.answer({Answer::No, Answer::No});
     write();
     write();
-    EXPECT_EQ(prompt_.asked,
-              (std::vector<Asked>{
-                  okBox("Not Found or Empty file: " + joinPath(exeDir_, "AddInTemplate.Reg") +
-                            "\r\nusing built in default",
-                        kAppTitle, Icon::Critical),
-                  yesNoBox("Add to Registry?", "Add to Registry"),
-                  yesNoBox("Add to Registry?", "Add to Registry")}));
+    EXPECT_EQ(prompt_.asked, (std::vector<Asked>{okBox("Not Found or Empty file: " +
+                                                           joinPath(exeDir_, "AddInTemplate.Reg") +
+                                                           "\r\nusing built in default",
+                                                       kAppTitle, Icon::Critical),
+                                                 yesNoBox("Add to Registry?", "Add to Registry"),
+                                                 yesNoBox("Add to Registry?", "Add to Registry")}));
     EXPECT_TRUE(launcher_.runs.empty());
     EXPECT_TRUE(test::fileExists(unregPath_));
 }
@@ -178,8 +177,9 @@ TEST_F(RegFileTest, RegeditThatFailsToStartIsReportedAndUnregFileStillWritten) {
         std::remove(unregPath_.c_str());
         prompt_.answer({Answer::Yes});
         write();
-        EXPECT_EQ(askedAfterWarning(),
-                  (std::vector<Asked>{yesNoBox("Add to Registry?", "Add to Registry"), okBox(c.told)}));
+        EXPECT_EQ(
+            askedAfterWarning(),
+            (std::vector<Asked>{yesNoBox("Add to Registry?", "Add to Registry"), okBox(c.told)}));
         EXPECT_EQ(launcher_.runs.size(), 1u);
         EXPECT_TRUE(test::fileExists(unregPath_));
     }
@@ -194,9 +194,11 @@ TEST_F(RegFileTest, QuotedValuesAreEscapedAndBracketsAlsoTurnIntoDeletions) {
     const std::string reg = test::readFile(regPath_);
     EXPECT_NE(reg.find("\r\n@=\"Widget \\\"Pro\\\"\"\r\n"), std::string::npos) << reg;
     EXPECT_NE(reg.find("\r\n@=\"Adds \\\"smart\\\" parts from C:\\\\Parts [beta]\"\r\n"),
-              std::string::npos) << reg;
+              std::string::npos)
+        << reg;
     EXPECT_NE(reg.find("\r\n\"SupportedSoftwareVersionGreaterThan\" = \"5\\\\6\""),
-              std::string::npos) << reg;
+              std::string::npos)
+        << reg;
     const std::string unreg = test::readFile(unregPath_);
     EXPECT_NE(unreg.find("C:\\\\Parts [-beta]"), std::string::npos) << unreg;
 }
@@ -212,7 +214,8 @@ TEST_F(RegFileTest, DoubleByteCharactersOfTheGivenCodePageStayWholeInEveryQuoted
     EXPECT_NE(reg.find("\r\n@=\"\x95\x5C\"\r\n"), std::string::npos) << reg;
     EXPECT_NE(reg.find("\r\n@=\"\x95\x5C\\\\\"\r\n"), std::string::npos) << reg;
     EXPECT_NE(reg.find("\r\n\"SupportedSoftwareVersionGreaterThan\" = \"\\\"\x95\x5C\""),
-              std::string::npos) << reg;
+              std::string::npos)
+        << reg;
 }
 
 TEST_F(RegFileTest, UserTemplateBytesAreKeptAndPlaceholdersMatchCaseSensitively) {
@@ -249,12 +252,12 @@ TEST_F(RegFileTest, UnreadableTemplateWarnsAtBothLoadsOfOneCall) {
     files_.unreadable.insert(joinPath(exeDir_, "AddInTemplate.Reg"));
     prompt_.answer({Answer::No});
     write();
-    const Asked warning = okBox("Failed to open: " + joinPath(exeDir_, "AddInTemplate.Reg") +
-                                    "\r\nusing built in defaults",
-                                kAppTitle, Icon::Critical);
-    EXPECT_EQ(prompt_.asked, (std::vector<Asked>{warning, yesNoBox("Add to Registry?",
-                                                                   "Add to Registry"),
-                                                 warning}));
+    const Asked warning = okBox(
+        "Failed to open: " + joinPath(exeDir_, "AddInTemplate.Reg") + "\r\nusing built in defaults",
+        kAppTitle, Icon::Critical);
+    EXPECT_EQ(
+        prompt_.asked,
+        (std::vector<Asked>{warning, yesNoBox("Add to Registry?", "Add to Registry"), warning}));
     EXPECT_EQ(test::readFile(regPath_),
               test::readFile(test::sourcePath("tests/generators/fixtures/Reg-R6.reg")));
 }

@@ -27,9 +27,9 @@ TEST(Substitute, ReplacesEveryOccurrenceOnceLeftToRight) {
     const Case cases[] = {
         {"#A and #A", "#A", "x", "x and x"},
         {"#A#A", "#A", "y", "yy"},
-        {"aaa", "aa", "b", "ba"},                 // occurrences never overlap
-        {"#A", "#A", "#A#A", "#A#A"},             // inserted text is not scanned again
-        {"x#Ay", "#A", "", "xy"},                 // an empty replacement deletes
+        {"aaa", "aa", "b", "ba"},      // occurrences never overlap
+        {"#A", "#A", "#A#A", "#A#A"},  // inserted text is not scanned again
+        {"x#Ay", "#A", "", "xy"},      // an empty replacement deletes
         {"no placeholder", "#A", "z", "no placeholder"},
         {"#name #NAME", "#NAME", "W", "#name W"},  // case-sensitive
         {"", "#A", "z", ""},
@@ -81,8 +81,7 @@ TEST(Quoting, Regedit4NeverSplitsADoubleByteCharacter) {
          "\\\\\x95\x5C\\\""},
         {"two in a row, then a backslash", "\x95\x5C\x95\x5C\\", "\x95\\\\\x95\\\\\\\\",
          "\x95\x5C\x95\x5C\\\\"},
-        {"trail byte that is a lead byte too", "\x81\x81\\", "\x81\x81\\\\",
-         "\x81\x81\\\\"},
+        {"trail byte that is a lead byte too", "\x81\x81\\", "\x81\x81\\\\", "\x81\x81\\\\"},
         {"single-byte katakana before a backslash", "\xB1\\", "\xB1\\\\", "\xB1\\\\"},
         {"lead byte that ends the value", "C:\\\x95", "C:\\\\\x95", "C:\\\\\x95"},
         {"lead byte alone", "\x95", "\x95", "\x95"},

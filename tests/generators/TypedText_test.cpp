@@ -60,7 +60,8 @@ TEST(NsisQuoting, ADollarBeforeABraceOrPercentSignStaysPlainText) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(nsisQuoted(c.value, NsisDollar::Escaped), c.direct) << c.value;
-        EXPECT_EQ(nsisQuoted(c.value, NsisDollar::Escaped, NsisPlace::InDefine), c.inDefine) << c.value;
+        EXPECT_EQ(nsisQuoted(c.value, NsisDollar::Escaped, NsisPlace::InDefine), c.inDefine)
+            << c.value;
     }
     // A path makensis opens takes no $$: a dollar before a backslash gets a
     // ".\\" that names the same folder, one before a brace or percent sign a code.
@@ -69,15 +70,18 @@ TEST(NsisQuoting, ADollarBeforeABraceOrPercentSignStaysPlainText) {
         const char* direct;
         const char* inDefine;
     } paths[] = {
-        {"\\\\srv\\docs$\\readme.txt", "\\\\srv\\docs$\\.\\readme.txt", "\\\\srv\\docs$\\.\\readme.txt"},
-        {"C:\\${NSISDIR}\\lic.txt", "C:\\${U+24}{NSISDIR}\\lic.txt", "C:\\${U+24}{U+24}{NSISDIR}\\lic.txt"},
+        {"\\\\srv\\docs$\\readme.txt", "\\\\srv\\docs$\\.\\readme.txt",
+         "\\\\srv\\docs$\\.\\readme.txt"},
+        {"C:\\${NSISDIR}\\lic.txt", "C:\\${U+24}{NSISDIR}\\lic.txt",
+         "C:\\${U+24}{U+24}{NSISDIR}\\lic.txt"},
         {"C:\\$%TEMP%\\x", "C:\\${U+24}%TEMP%\\x", "C:\\${U+24}{U+24}%TEMP%\\x"},
         {"C:\\a$$b\\c$d.txt", "C:\\a$$b\\c$d.txt", "C:\\a$$b\\c$d.txt"},
         {"Inst%OS%.exe", "Inst%OS%.exe", "Inst%OS%.exe"},
     };
     for (const auto& c : paths) {
         EXPECT_EQ(nsisQuoted(c.value, NsisDollar::Path), c.direct) << c.value;
-        EXPECT_EQ(nsisQuoted(c.value, NsisDollar::Path, NsisPlace::InDefine), c.inDefine) << c.value;
+        EXPECT_EQ(nsisQuoted(c.value, NsisDollar::Path, NsisPlace::InDefine), c.inDefine)
+            << c.value;
     }
     // A folder meant for NSIS's variables keeps them.
     EXPECT_EQ(nsisQuoted("${NSISDIR}\\x", NsisDollar::Kept, NsisPlace::InDefine), "${NSISDIR}\\x");
@@ -86,7 +90,9 @@ TEST(NsisQuoting, ADollarBeforeABraceOrPercentSignStaysPlainText) {
 TEST(SubstituteAll, ALineThatDefinesGetsTheDefinesReplacement) {
     std::string text = "Name \"#A\"\r\n  !define A \"#A\"\r\n;!define B \"#A\"\n!define C #A";
     substituteAll(text, {{"#A", "direct", std::string("defined")}});
-    EXPECT_EQ(text, "Name \"direct\"\r\n  !define A \"defined\"\r\n;!define B \"direct\"\n!define C defined");
+    EXPECT_EQ(
+        text,
+        "Name \"direct\"\r\n  !define A \"defined\"\r\n;!define B \"direct\"\n!define C defined");
 }
 
 using test::MemoryFiles;  // the same paths on every host
@@ -115,9 +121,11 @@ TEST_F(TypedTextTest, TheRegistrationFilesHoldTheValuesAsTyped) {
     writer.writeRegFiles(project_, "C:\\Widget\\Reg.reg", "C:\\Widget\\UnReg.reg");
     const std::string reg = files_.files["C:\\Widget\\Reg.reg"];
     EXPECT_NE(reg.find("\r\n@=\"#SUPTDVER #CLSID\"\r\n"), std::string::npos) << reg;
-    EXPECT_NE(reg.find("\r\n@=\"#Clsid #MenuName #INVCLSID #VERSION\"\r\n"), std::string::npos) << reg;
+    EXPECT_NE(reg.find("\r\n@=\"#Clsid #MenuName #INVCLSID #VERSION\"\r\n"), std::string::npos)
+        << reg;
     // The template's own placeholder is still filled.
-    EXPECT_NE(reg.find("\"SupportedSoftwareVersionGreaterThan\" = \"16\""), std::string::npos) << reg;
+    EXPECT_NE(reg.find("\"SupportedSoftwareVersionGreaterThan\" = \"16\""), std::string::npos)
+        << reg;
 }
 
 TEST_F(TypedTextTest, TheScriptAndTheManifestHoldTheValuesAsTyped) {
@@ -127,8 +135,7 @@ TEST_F(TypedTextTest, TheScriptAndTheManifestHoldTheValuesAsTyped) {
     ASSERT_TRUE(scriptWriter.writeNsiScript(project_, "Widget.nsi").file.ok());
     const std::string script = files_.files["C:\\Widget\\Widget.nsi"];
     for (const char* line : {"Name \"#CLSID #ADDINNAME !define VIEW_DOC\"",
-                             "!define VERSION \"#NAME\"",
-                             "!define ADDIN_NAME \"#SUPTDVER #CLSID\"",
+                             "!define VERSION \"#NAME\"", "!define ADDIN_NAME \"#SUPTDVER #CLSID\"",
                              "!define DESCRIPTION \"#Clsid #MenuName #INVCLSID #VERSION\""})
         EXPECT_NE(script.find(std::string("\r\n") + line), std::string::npos) << line;
     // The template's switch still works beside it: no readme was chosen.
@@ -138,9 +145,11 @@ TEST_F(TypedTextTest, TheScriptAndTheManifestHoldTheValuesAsTyped) {
     project_.dllFolder = "C:\\Widget\\";
     ASSERT_EQ(manifestWriter.writeAddinManifest(project_).end, ManifestWritten::Written);
     const std::string manifest = files_.files["C:\\Widget\\Autodesk.Widget.Inventor.addin"];
-    EXPECT_NE(manifest.find("<DisplayName>#SUPTDVER #CLSID</DisplayName>"), std::string::npos) << manifest;
+    EXPECT_NE(manifest.find("<DisplayName>#SUPTDVER #CLSID</DisplayName>"), std::string::npos)
+        << manifest;
     EXPECT_NE(manifest.find("<Description>#Clsid #MenuName #INVCLSID #VERSION</Description>"),
-              std::string::npos) << manifest;
+              std::string::npos)
+        << manifest;
 }
 
 }  // namespace

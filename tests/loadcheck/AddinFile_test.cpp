@@ -65,30 +65,50 @@ TEST(AddinFile, EachFaultHasItsCode) {
         {"not closed", "<Addin Type=\"Standard\"><ClassId>", {"not-xml"}, false},
         {"not XML", "ClassId={7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9}", {"not-xml"}, false},
         {"empty", "", {"not-xml"}, false},
-        {"doctype", "<!DOCTYPE Addin [<!ENTITY x \"y\">]><Addin Type=\"Standard\">&x;</Addin>", {"not-xml"}, false},
+        {"doctype",
+         "<!DOCTYPE Addin [<!ENTITY x \"y\">]><Addin Type=\"Standard\">&x;</Addin>",
+         {"not-xml"},
+         false},
         {"other root", "<AddIn Type=\"Standard\"></AddIn>", {"root"}, false},
         {"no type", withBody("<Addin>", kBody), {"type"}, true},
         {"plugin", withBody("<Addin Type=\"Plugin\">", kBody), {"type"}, true},
         {"other type", withBody("<Addin Type=\"standard\">", kBody), {"type"}, true},
-        {"no ClassId", withBody(root, "<ClientId>{7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9}</ClientId><Assembly>W.dll</Assembly>"),
-         {"missing-element"}, true},
-        {"no Assembly and no ClientId", withBody(root, "<ClassId>{7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9}</ClassId>"),
-         {"missing-element", "missing-element"}, true},
+        {"no ClassId",
+         withBody(root,
+                  "<ClientId>{7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9}</ClientId><Assembly>W.dll</"
+                  "Assembly>"),
+         {"missing-element"},
+         true},
+        {"no Assembly and no ClientId",
+         withBody(root, "<ClassId>{7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9}</ClassId>"),
+         {"missing-element", "missing-element"},
+         true},
         {"ClassId without braces",
-         withBody(root, "<ClassId>7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9</ClassId>"
-                        "<ClientId>{7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9}</ClientId><Assembly>W.dll</Assembly>"),
-         {"guid"}, true},
+         withBody(root,
+                  "<ClassId>7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9</ClassId>"
+                  "<ClientId>{7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9}</ClientId><Assembly>W.dll</"
+                  "Assembly>"),
+         {"guid"},
+         true},
         {"ClientId not hex",
-         withBody(root, "<ClassId>{7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9}</ClassId>"
-                        "<ClientId>{7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8FG}</ClientId><Assembly>W.dll</Assembly>"),
-         {"guid"}, true},
+         withBody(root,
+                  "<ClassId>{7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9}</ClassId>"
+                  "<ClientId>{7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8FG}</ClientId><Assembly>W.dll</"
+                  "Assembly>"),
+         {"guid"},
+         true},
         {"elements one level down do not count",
          withBody(root, "<Inner>" + kBody + "</Inner>"),
-         {"missing-element", "missing-element", "missing-element"}, true},
+         {"missing-element", "missing-element", "missing-element"},
+         true},
         {"a tag that is no version",
-         withBody(root, kBody + "<SupportedSoftwareVersionGreaterThan>2025</SupportedSoftwareVersionGreaterThan>"
-                                "<SupportedSoftwareVersionLessThan>v30</SupportedSoftwareVersionLessThan>"),
-         {"tag-unreadable"}, true},
+         withBody(
+             root,
+             kBody +
+                 "<SupportedSoftwareVersionGreaterThan>2025</SupportedSoftwareVersionGreaterThan>"
+                 "<SupportedSoftwareVersionLessThan>v30</SupportedSoftwareVersionLessThan>"),
+         {"tag-unreadable"},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -106,9 +126,9 @@ TEST(AddinFile, EachFaultHasItsCode) {
 TEST(AddinFile, HostileBytesGiveAnAnswerAndNoCrash) {
     std::string deep;
     for (int i = 0; i < 300; ++i) deep += "<a>";
-    const std::string inputs[] = {std::string("\0\0\0", 3), "<", "<Addin", deep,
-                                  std::string(kMaxAddinBytes + 1, ' '),
-                                  std::string("\xFF\xFE<\0A\0", 6)};
+    const std::string inputs[] = {
+        std::string("\0\0\0", 3),        "<", "<Addin", deep, std::string(kMaxAddinBytes + 1, ' '),
+        std::string("\xFF\xFE<\0A\0", 6)};
     for (const std::string& input : inputs) {
         const AddinRead read = readAddinFile(input);
         EXPECT_FALSE(read.file);

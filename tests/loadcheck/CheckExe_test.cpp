@@ -28,10 +28,12 @@ const char kOtherClass[] = "{0A1B2C3D-4E5F-4061-8273-849506A7B8C9}";
 
 using test::Ran;
 
-std::string addin(const std::string& classId, const std::string& assembly, const std::string& extra = "") {
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Addin Type=\"Standard\">\r\n<ClassId>" + classId +
-           "</ClassId><ClientId>" + classId + "</ClientId><DisplayName>Check test</DisplayName><Assembly>" +
-           assembly + "</Assembly>" + extra + "</Addin>\r\n";
+std::string addin(const std::string& classId, const std::string& assembly,
+                  const std::string& extra = "") {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Addin Type=\"Standard\">\r\n<ClassId>" +
+           classId + "</ClassId><ClientId>" + classId +
+           "</ClientId><DisplayName>Check test</DisplayName><Assembly>" + assembly + "</Assembly>" +
+           extra + "</Addin>\r\n";
 }
 
 void makeFolders(const std::string& path) { SHCreateDirectoryExA(nullptr, path.c_str(), nullptr); }
@@ -48,12 +50,14 @@ void removeFolder(const std::string& path) {
 // An installed release: its key with InstallLocation, and an Inventor.exe of this build's machine.
 void installRelease(const std::string& key, const std::string& location) {
     makeFolders(location + "\\Bin");
-    CopyFileA(test::binaryPath(VANTRELC_EXE).c_str(), (location + "\\Bin\\Inventor.exe").c_str(), FALSE);
+    CopyFileA(test::binaryPath(VANTRELC_EXE).c_str(), (location + "\\Bin\\Inventor.exe").c_str(),
+              FALSE);
     HKEY opened;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_WRITE | KEY_WOW64_64KEY,
-                              nullptr, &opened, nullptr),
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0,
+                              KEY_WRITE | KEY_WOW64_64KEY, nullptr, &opened, nullptr),
               ERROR_SUCCESS);
-    RegSetValueExA(opened, "InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(location.c_str()),
+    RegSetValueExA(opened, "InstallLocation", 0, REG_SZ,
+                   reinterpret_cast<const BYTE*>(location.c_str()),
                    static_cast<DWORD>(location.size() + 1));
     RegCloseKey(opened);
 }
@@ -61,10 +65,11 @@ void installRelease(const std::string& key, const std::string& location) {
 // A class served by `dll` in the process's own view.
 void registerClass(const std::string& clsid, const std::string& dll) {
     HKEY key;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, ("CLSID\\" + clsid + "\\InprocServer32").c_str(), 0, nullptr, 0,
-                              KEY_WRITE, nullptr, &key, nullptr),
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, ("CLSID\\" + clsid + "\\InprocServer32").c_str(),
+                              0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
               ERROR_SUCCESS);
-    RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(dll.c_str()), static_cast<DWORD>(dll.size() + 1));
+    RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(dll.c_str()),
+                   static_cast<DWORD>(dll.size() + 1));
     RegCloseKey(key);
 }
 
@@ -101,7 +106,9 @@ protected:
         removeFolder(shared);
     }
 
-    Ran run(const Args& args) { return test::runConsole({test::binaryPath(VANTRELC_EXE), args, folder}); }
+    Ran run(const Args& args) {
+        return test::runConsole({test::binaryPath(VANTRELC_EXE), args, folder});
+    }
 
     // A copy of a built fixture in a folder, under a name of its own.
     std::string put(const std::string& fixture, const std::string& into, const std::string& name) {
@@ -117,30 +124,41 @@ protected:
 TEST_F(CheckExe, ANet8AddinLoadsIn2025AndNotIn2024) {
     put("tests/netaddins/AddinNet8.dll", folder + "\\net8", "Net8.dll");
     test::writeFile(folder + "\\net8\\Net8.addin", addin(kNet8Class, "Net8.dll"));
-    const Ran ran = run({"--check", folder + "\\net8\\Net8.addin", "--release", "2024", "--release=2025"});
+    const Ran ran =
+        run({"--check", folder + "\\net8\\Net8.addin", "--release", "2024", "--release=2025"});
     EXPECT_EQ(ran.code, 6u) << ran.out << ran.err;
-    EXPECT_EQ(ran.out,
-              folder + "\\net8\\Net8.addin (Check test)\n"
-              "  Inventor 2024: will not load\n"
-              "    - the DLL targets .NET 8 (.NETCoreApp,Version=v8.0), and Inventor 2024 runs .NET Framework 4.8\n"
-              "      file: " + folder + "\\net8\\Net8.dll\n"
-              "    note: lies in no folder that Inventor reads: checked as if it were installed into one that every release reads\n"
-              "  Inventor 2025: loads\n"
-              "    note: lies in no folder that Inventor reads: checked as if it were installed into one that every release reads\n"
-              "1 add-in checked for Inventor 2024, Inventor 2025: 1 will not load everywhere.\n");
+    EXPECT_EQ(
+        ran.out,
+        folder +
+            "\\net8\\Net8.addin (Check test)\n"
+            "  Inventor 2024: will not load\n"
+            "    - the DLL targets .NET 8 (.NETCoreApp,Version=v8.0), and Inventor 2024 runs .NET "
+            "Framework 4.8\n"
+            "      file: " +
+            folder +
+            "\\net8\\Net8.dll\n"
+            "    note: lies in no folder that Inventor reads: checked as if it were installed into "
+            "one that every release reads\n"
+            "  Inventor 2025: loads\n"
+            "    note: lies in no folder that Inventor reads: checked as if it were installed into "
+            "one that every release reads\n"
+            "1 add-in checked for Inventor 2024, Inventor 2025: 1 will not load everywhere.\n");
     EXPECT_EQ(ran.err, "");
 }
 
 TEST_F(CheckExe, ADllWithoutItsAddinIsCheckedAsBuildScriptWouldWriteIt) {
-    const std::string dll = put("tests/tools/ManifestAddin.dll", folder + "\\native", "ManifestAddin.dll");
+    const std::string dll =
+        put("tests/tools/ManifestAddin.dll", folder + "\\native", "ManifestAddin.dll");
     const Ran ran = run({"--check", dll, "--activate"});
     // Inventor 2024 is installed: the release checked, its Inventor.exe of the DLL's machine.
     EXPECT_EQ(ran.code, 0u) << ran.out << ran.err;
-    EXPECT_NE(ran.out.find(folder + "\\native\\Autodesk.ManifestAddin.Inventor.addin (ManifestAddin)\n"
-                           "  Inventor 2024: loads\n"),
-              std::string::npos)
+    EXPECT_NE(
+        ran.out.find(folder + "\\native\\Autodesk.ManifestAddin.Inventor.addin (ManifestAddin)\n"
+                              "  Inventor 2024: loads\n"),
+        std::string::npos)
         << ran.out;
-    EXPECT_NE(ran.out.find("    note: its class was created from the DLL's manifest\n"), std::string::npos)
+    EXPECT_NE(ran.out.find("    note: its class was created from the DLL's manifest\n"),
+              std::string::npos)
         << ran.out;
 }
 
@@ -150,8 +168,9 @@ TEST_F(CheckExe, ActivationOfAnotherClassIsRefusedWithTheSystemsWords) {
     const Ran ran = run({"--check", folder + "\\foreign\\Other.addin", "--activate", "--json"});
     EXPECT_EQ(ran.code, 6u) << ran.out << ran.err;
     EXPECT_NE(ran.out.find("{\"code\": \"class-mismatch\""), std::string::npos) << ran.out;
-    EXPECT_NE(ran.out.find("{\"code\": \"activation\", \"words\": \"its class could not be created: "),
-              std::string::npos)
+    EXPECT_NE(
+        ran.out.find("{\"code\": \"activation\", \"words\": \"its class could not be created: "),
+        std::string::npos)
         << ran.out;
     EXPECT_NE(ran.out.find("(0x80040154)"), std::string::npos) << ran.out;  // REGDB_E_CLASSNOTREG
 }
@@ -168,19 +187,25 @@ TEST_F(CheckExe, TheMachineWithItsFoldersAndReleases) {
                     addin(kManifestClass, shared + "\\Good\\ManifestAddin.dll"));
     const Ran ran = run({"--check"});
     EXPECT_EQ(ran.code, 6u) << ran.out << ran.err;
-    EXPECT_NE(ran.out.find(shared + "\\Good\\Good.addin (Check test)\n  Inventor 2024: loads\n"
+    EXPECT_NE(ran.out.find(shared +
+                           "\\Good\\Good.addin (Check test)\n  Inventor 2024: loads\n"
                            "    note: is found twice: another .addin has the same ClassId\n"
-                           "      file: " + shared + "\\Twice\\Twice.addin\n"),
+                           "      file: " +
+                           shared + "\\Twice\\Twice.addin\n"),
               std::string::npos)
         << ran.out;
-    EXPECT_NE(ran.out.find(shared + "\\Missing\\Missing.addin (Check test)\n  Inventor 2024: will not load\n"
-                           "    - names the Assembly \"Gone.dll\", which is not found (looked for " +
-                           install + "\\Bin\\Gone.dll or " + shared + "\\Missing\\Gone.dll)\n"),
-              std::string::npos)
+    EXPECT_NE(
+        ran.out.find(shared +
+                     "\\Missing\\Missing.addin (Check test)\n  Inventor 2024: will not load\n"
+                     "    - names the Assembly \"Gone.dll\", which is not found (looked for " +
+                     install + "\\Bin\\Gone.dll or " + shared + "\\Missing\\Gone.dll)\n"),
+        std::string::npos)
         << ran.out;
-    EXPECT_NE(ran.out.find(shared + "\\Twice\\Twice.addin (Check test)\n  Inventor 2024: will not load\n"
-                           "    - Inventor 2024 reads the same ClassId from another .addin first\n"),
-              std::string::npos)
+    EXPECT_NE(
+        ran.out.find(shared +
+                     "\\Twice\\Twice.addin (Check test)\n  Inventor 2024: will not load\n"
+                     "    - Inventor 2024 reads the same ClassId from another .addin first\n"),
+        std::string::npos)
         << ran.out;
 }
 
@@ -206,7 +231,8 @@ TEST_F(CheckExe, EachFolderServesItsReleasesAndTheUsersCopyOverrides) {
         classes.push_back("{5A0E1D2C-0000-4000-8000-00000000000" + std::to_string(i) + "}");
         const std::string dll = put("tests/tools/testaddin.dll", rows[i].folder, "Folder.dll");
         // Names of their own: the same name for this user would override an all-users one.
-        test::writeFile(rows[i].folder + "\\Folder" + std::to_string(i) + ".addin", addin(classes[i], "Folder.dll"));
+        test::writeFile(rows[i].folder + "\\Folder" + std::to_string(i) + ".addin",
+                        addin(classes[i], "Folder.dll"));
         registerClass(classes[i], dll);
     }
     // The same file name for this user and for all users, a class of its
@@ -217,11 +243,13 @@ TEST_F(CheckExe, EachFolderServesItsReleasesAndTheUsersCopyOverrides) {
     registerClass(sameClass, user + "ApplicationPlugins\\VantrelFolders\\Folder.dll");
     classes.push_back(sameClass);
     test::writeFile(overridden, addin(sameClass, "Folder.dll"));
-    test::writeFile(overriding, addin(sameClass, user + "ApplicationPlugins\\VantrelFolders\\Folder.dll"));
+    test::writeFile(overriding,
+                    addin(sameClass, user + "ApplicationPlugins\\VantrelFolders\\Folder.dll"));
 
     const Ran ran = run({"--check"});
     for (std::size_t i = 0; i < std::size(rows); ++i)
-        EXPECT_EQ(verdictsOf(ran.out, rows[i].folder + "\\Folder" + std::to_string(i) + ".addin"), rows[i].verdicts)
+        EXPECT_EQ(verdictsOf(ran.out, rows[i].folder + "\\Folder" + std::to_string(i) + ".addin"),
+                  rows[i].verdicts)
             << ran.out;
     EXPECT_EQ(verdictsOf(ran.out, overridden), "2023:overridden;2024:overridden;") << ran.out;
     EXPECT_EQ(verdictsOf(ran.out, overriding), "2023:loads;2024:loads;") << ran.out;
@@ -242,7 +270,9 @@ TEST_F(CheckExe, WrongUsageAndMissingFiles) {
         {{"--check", "--release"}, 2, "--release needs a value"},
         {{"--check", "--json=yes"}, 2, "--json takes no value"},
         {{"--check", "--menu", "x"}, 2, "unknown option --menu (with --check)"},
-        {{"--check", "C:\\no\\such\\thing.addin"}, 4, "there is no such file or folder: C:\\no\\such\\thing.addin"},
+        {{"--check", "C:\\no\\such\\thing.addin"},
+         4,
+         "there is no such file or folder: C:\\no\\such\\thing.addin"},
     };
     for (const Case& c : cases) {
         const Ran ran = run(c.args);

@@ -50,8 +50,8 @@ private:
     std::map<std::string, std::set<std::string>> keys_;
 };
 
-const MachineFolders kMachine{"C:\\ProgramData", "C:\\ProgramData", "C:\\Users\\ann\\AppData\\Roaming",
-                              "C:\\Program Files"};
+const MachineFolders kMachine{"C:\\ProgramData", "C:\\ProgramData",
+                              "C:\\Users\\ann\\AppData\\Roaming", "C:\\Program Files"};
 const std::string kAllUsers = "C:\\ProgramData\\Autodesk\\Inventor Addins";
 const std::string kUserPlugins = "C:\\Users\\ann\\AppData\\Roaming\\Autodesk\\ApplicationPlugins";
 
@@ -74,13 +74,18 @@ std::string image(unsigned machine) {
     return bytes;
 }
 
-std::string fixture(const std::string& relative) { return test::readFile(test::binaryPath(relative)); }
+std::string fixture(const std::string& relative) {
+    return test::readFile(test::binaryPath(relative));
+}
 
-std::string addin(const std::string& classId, const std::string& assembly, const std::string& extra = "") {
+std::string addin(const std::string& classId, const std::string& assembly,
+                  const std::string& extra = "") {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Addin Type=\"Standard\">\r\n"
-           "<ClassId>" + classId + "</ClassId><ClientId>" + classId + "</ClientId>"
-           "<DisplayName>Widget</DisplayName><Assembly>" + assembly + "</Assembly>" + extra +
-           "</Addin>\r\n";
+           "<ClassId>" +
+           classId + "</ClassId><ClientId>" + classId +
+           "</ClientId>"
+           "<DisplayName>Widget</DisplayName><Assembly>" +
+           assembly + "</Assembly>" + extra + "</Addin>\r\n";
 }
 
 struct Machine {
@@ -126,52 +131,72 @@ TEST(LoadCheck, EachReasonAndNote) {
         Strings notes;
     };
     const Case cases[] = {
-        {"a .NET Framework add-in in 2024", 2024, [](Machine& m) { return m.framework(kAllUsers); }, {}, {}},
-        {"a .NET Framework add-in in 2025", 2025, [](Machine& m) { return m.framework(kAllUsers); },
-         {}, {"runtime-framework"}},
-        {".NET 8 in 2024", 2024,
+        {"a .NET Framework add-in in 2024",
+         2024,
+         [](Machine& m) { return m.framework(kAllUsers); },
+         {},
+         {}},
+        {"a .NET Framework add-in in 2025",
+         2025,
+         [](Machine& m) { return m.framework(kAllUsers); },
+         {},
+         {"runtime-framework"}},
+        {".NET 8 in 2024",
+         2024,
          [](Machine& m) {
              m.files.files[kAllUsers + "\\N\\N.dll"] = fixture("tests/netaddins/AddinNet8.dll");
              m.files.files[kAllUsers + "\\N\\N.addin"] = addin(kNet8Class, "N.dll");
              return kAllUsers + "\\N\\N.addin";
          },
-         {"runtime"}, {}},
-        {".NET 8 in 2025", 2025,
+         {"runtime"},
+         {}},
+        {".NET 8 in 2025",
+         2025,
          [](Machine& m) {
              m.files.files[kAllUsers + "\\N\\N.dll"] = fixture("tests/netaddins/AddinNet8.dll");
              m.files.files[kAllUsers + "\\N\\N.addin"] = addin(kNet8Class, "N.dll");
              return kAllUsers + "\\N\\N.addin";
          },
-         {}, {}},
-        {".NET Framework 4.8 declared, in 2023", 2023,
+         {},
+         {}},
+        {".NET Framework 4.8 declared, in 2023",
+         2023,
          [](Machine& m) {
              m.files.files[kAllUsers + "\\N\\N.dll"] = fixture("tests/netaddins/AddinNet48.dll");
              m.files.files[kAllUsers + "\\N\\N.addin"] = addin(kNet48Class, "N.dll");
              return kAllUsers + "\\N\\N.addin";
          },
-         {}, {}},
-        {"a ClassId that is not the [Guid]", 2024,
+         {},
+         {}},
+        {"a ClassId that is not the [Guid]",
+         2024,
          [](Machine& m) {
              const std::string path = m.framework(kAllUsers);
              m.files.files[path] = addin(kNet8Class, "W.dll");
              return path;
          },
-         {"class-mismatch"}, {}},
-        {"a .NET DLL without an add-in class", 2024,
+         {"class-mismatch"},
+         {}},
+        {"a .NET DLL without an add-in class",
+         2024,
          [](Machine& m) {
              m.files.files[kAllUsers + "\\N\\N.dll"] = fixture("tests/netaddins/AddinNone.dll");
              m.files.files[kAllUsers + "\\N\\N.addin"] = addin(kNet8Class, "N.dll");
              return kAllUsers + "\\N\\N.addin";
          },
-         {"no-class"}, {}},
-        {"a missing DLL", 2024,
+         {"no-class"},
+         {}},
+        {"a missing DLL",
+         2024,
          [](Machine& m) {
              const std::string path = m.framework(kAllUsers);
              m.files.files.erase(kAllUsers + "\\W\\W.dll");
              return path;
          },
-         {"assembly-missing"}, {}},
-        {"a bare name found in Inventor's Bin", 2024,
+         {"assembly-missing"},
+         {}},
+        {"a bare name found in Inventor's Bin",
+         2024,
          [](Machine& m) {
              const std::string path = m.framework(kAllUsers);
              m.files.files.erase(kAllUsers + "\\W\\W.dll");
@@ -179,174 +204,252 @@ TEST(LoadCheck, EachReasonAndNote) {
                  fixture("tests/netaddins/AddinProgId.dll");
              return path;
          },
-         {}, {}},
-        {"a bare name in Bin wins over the one beside the .addin", 2024,
+         {},
+         {}},
+        {"a bare name in Bin wins over the one beside the .addin",
+         2024,
          [](Machine& m) {
              const std::string path = m.framework(kAllUsers);
              m.files.files["C:\\Program Files\\Autodesk\\Inventor 2024\\Bin\\W.dll"] = "no DLL";
              return path;
          },
-         {"not-a-dll"}, {}},
-        {"a relative path", 2024,
+         {"not-a-dll"},
+         {}},
+        {"a relative path",
+         2024,
          [](Machine& m) {
-             m.files.files[kAllUsers + "\\W\\bin\\W.dll"] = fixture("tests/netaddins/AddinProgId.dll");
+             m.files.files[kAllUsers + "\\W\\bin\\W.dll"] =
+                 fixture("tests/netaddins/AddinProgId.dll");
              m.files.files[kAllUsers + "\\W\\W.addin"] = addin(kFrameworkClass, "bin\\W.dll");
              return kAllUsers + "\\W\\W.addin";
          },
-         {}, {}},
-        {"a relative path not found", 2024,
+         {},
+         {}},
+        {"a relative path not found",
+         2024,
          [](Machine& m) {
              m.files.files[kAllUsers + "\\W\\W.dll"] = fixture("tests/netaddins/AddinProgId.dll");
              m.files.files[kAllUsers + "\\W\\W.addin"] = addin(kFrameworkClass, "bin\\W.dll");
              return kAllUsers + "\\W\\W.addin";
          },
-         {"assembly-missing"}, {}},
-        {"a full path", 2024,
+         {"assembly-missing"},
+         {}},
+        {"a full path",
+         2024,
          [](Machine& m) {
              m.files.files["D:\\Tools\\W.dll"] = fixture("tests/netaddins/AddinProgId.dll");
              m.files.files[kAllUsers + "\\W\\W.addin"] = addin(kFrameworkClass, "D:\\Tools\\W.dll");
              return kAllUsers + "\\W\\W.addin";
          },
-         {}, {}},
-        {"a 32-bit native DLL", 2024,
+         {},
+         {}},
+        {"a 32-bit native DLL",
+         2024,
          [](Machine& m) {
              m.files.files[kAllUsers + "\\X\\X.dll"] = image(0x14C);
              m.files.files[kAllUsers + "\\X\\X.addin"] = addin(kNativeClass, "X.dll");
-             m.registry.set(RegRoot::ClassesRoot, std::string("CLSID\\") + kNativeClass + "\\InprocServer32", "",
+             m.registry.set(RegRoot::ClassesRoot,
+                            std::string("CLSID\\") + kNativeClass + "\\InprocServer32", "",
                             RegValue::ofText(kAllUsers + "\\X\\X.dll"));
              return kAllUsers + "\\X\\X.addin";
          },
-         {"machine"}, {}},
-        {"a 32-bit native DLL, the release not installed", 2026,
+         {"machine"},
+         {}},
+        {"a 32-bit native DLL, the release not installed",
+         2026,
          [](Machine& m) {
              m.files.files[kAllUsers + "\\X\\X.dll"] = image(0x14C);
              m.files.files[kAllUsers + "\\X\\X.addin"] = addin(kNativeClass, "X.dll");
-             m.registry.set(RegRoot::ClassesRoot, std::string("CLSID\\") + kNativeClass + "\\InprocServer32", "",
+             m.registry.set(RegRoot::ClassesRoot,
+                            std::string("CLSID\\") + kNativeClass + "\\InprocServer32", "",
                             RegValue::ofText(kAllUsers + "\\X\\X.dll"));
              return kAllUsers + "\\X\\X.addin";
          },
-         {}, {"machine-unknown"}},
-        {"a native DLL neither declaring nor registering its class", 2024,
+         {},
+         {"machine-unknown"}},
+        {"a native DLL neither declaring nor registering its class",
+         2024,
          [](Machine& m) {
              m.files.files[kAllUsers + "\\X\\X.dll"] = image(0x8664);
              m.files.files[kAllUsers + "\\X\\X.addin"] = addin(kNativeClass, "X.dll");
              return kAllUsers + "\\X\\X.addin";
          },
-         {"no-class"}, {}},
-        {"a registry-free native DLL", 2024,
+         {"no-class"},
+         {}},
+        {"a registry-free native DLL",
+         2024,
          [](Machine& m) {
-             m.files.files[kAllUsers + "\\P\\PeManifest.dll"] = fixture("tests/pemanifest/PeManifest.dll");
+             m.files.files[kAllUsers + "\\P\\PeManifest.dll"] =
+                 fixture("tests/pemanifest/PeManifest.dll");
              m.files.files[kAllUsers + "\\P\\P.addin"] = addin(kManifestClass, "PeManifest.dll");
              return kAllUsers + "\\P\\P.addin";
          },
-         {}, {}},
-        {"a native DLL whose manifest names another class", 2024,
+         {},
+         {}},
+        {"a native DLL whose manifest names another class",
+         2024,
          [](Machine& m) {
-             m.files.files[kAllUsers + "\\P\\PeManifest.dll"] = fixture("tests/pemanifest/PeManifest.dll");
+             m.files.files[kAllUsers + "\\P\\PeManifest.dll"] =
+                 fixture("tests/pemanifest/PeManifest.dll");
              m.files.files[kAllUsers + "\\P\\P.addin"] = addin(kNativeClass, "PeManifest.dll");
              return kAllUsers + "\\P\\P.addin";
          },
-         {"class-mismatch"}, {}},
-        {"tags that exclude the release", 2024,
+         {"class-mismatch"},
+         {}},
+        {"tags that exclude the release",
+         2024,
          [](Machine& m) {
-             return m.framework(kAllUsers,
-                                "<SupportedSoftwareVersionGreaterThan>28..</SupportedSoftwareVersionGreaterThan>"
-                                "<SupportedSoftwareVersionNotEqualTo>28..</SupportedSoftwareVersionNotEqualTo>");
+             return m.framework(
+                 kAllUsers,
+                 "<SupportedSoftwareVersionGreaterThan>28..</SupportedSoftwareVersionGreaterThan>"
+                 "<SupportedSoftwareVersionNotEqualTo>28..</SupportedSoftwareVersionNotEqualTo>");
          },
-         {"tags-exclude", "tags-exclude"}, {}},
-        {"tags that allow it", 2024,
+         {"tags-exclude", "tags-exclude"},
+         {}},
+        {"tags that allow it",
+         2024,
          [](Machine& m) {
-             return m.framework(kAllUsers,
-                                "<SupportedSoftwareVersionEqualTo>27..;28..</SupportedSoftwareVersionEqualTo>");
+             return m.framework(
+                 kAllUsers,
+                 "<SupportedSoftwareVersionEqualTo>27..;28..</SupportedSoftwareVersionEqualTo>");
          },
-         {}, {}},
-        {"the release's own folder ignores the tags", 2023,
+         {},
+         {}},
+        {"the release's own folder ignores the tags",
+         2023,
          [](Machine& m) {
-             return m.framework("C:\\ProgramData\\Autodesk\\Inventor 2023\\Addins",
-                                "<SupportedSoftwareVersionGreaterThan>28..</SupportedSoftwareVersionGreaterThan>");
+             return m.framework(
+                 "C:\\ProgramData\\Autodesk\\Inventor 2023\\Addins",
+                 "<SupportedSoftwareVersionGreaterThan>28..</SupportedSoftwareVersionGreaterThan>");
          },
-         {}, {"tags-ignored"}},
-        {"another release's folder", 2024,
+         {},
+         {"tags-ignored"}},
+        {"another release's folder",
+         2024,
          [](Machine& m) { return m.framework("C:\\ProgramData\\Autodesk\\Inventor 2023\\Addins"); },
-         {"folder"}, {}},
-        {"the old all-users folder in 2024", 2024,
+         {"folder"},
+         {}},
+        {"the old all-users folder in 2024",
+         2024,
          [](Machine& m) { return m.framework("C:\\ProgramData\\Autodesk\\Inventor 2024\\Addins"); },
-         {"folder"}, {}},
-        {"Bin\\Addins in 2024", 2024,
-         [](Machine& m) { return m.framework("C:\\Program Files\\Autodesk\\Inventor 2024\\Bin\\Addins"); },
-         {}, {}},
-        {"the user's own release folder", 2024,
-         [](Machine& m) { return m.framework("C:\\Users\\ann\\AppData\\Roaming\\Autodesk\\Inventor 2024\\Addins"); },
-         {}, {}},
-        {"outside every folder", 2024, [](Machine& m) { return m.framework("C:\\Build"); },
-         {}, {"outside-folders"}},
-        {"the same ClassId in another folder", 2024,
+         {"folder"},
+         {}},
+        {"Bin\\Addins in 2024",
+         2024,
+         [](Machine& m) {
+             return m.framework("C:\\Program Files\\Autodesk\\Inventor 2024\\Bin\\Addins");
+         },
+         {},
+         {}},
+        {"the user's own release folder",
+         2024,
+         [](Machine& m) {
+             return m.framework(
+                 "C:\\Users\\ann\\AppData\\Roaming\\Autodesk\\Inventor 2024\\Addins");
+         },
+         {},
+         {}},
+        {"outside every folder",
+         2024,
+         [](Machine& m) { return m.framework("C:\\Build"); },
+         {},
+         {"outside-folders"}},
+        {"the same ClassId in another folder",
+         2024,
          [](Machine& m) {
              m.files.files[kUserPlugins + "\\Old\\Old.addin"] = addin(kFrameworkClass, "W.dll");
              return m.framework(kAllUsers);
          },
-         {"duplicate"}, {}},
+         {"duplicate"},
+         {}},
         // Builds of one add-in for different releases share their ClassId.
-        {"the same ClassId in an .addin for other releases", 2024,
+        {"the same ClassId in an .addin for other releases",
+         2024,
          [](Machine& m) {
              m.files.files[kUserPlugins + "\\W\\2025\\W2025.addin"] = addin(
-                 kFrameworkClass, "W.dll", "<SupportedSoftwareVersionGreaterThan>28..</SupportedSoftwareVersionGreaterThan>");
-             return m.framework(kAllUsers, "<SupportedSoftwareVersionLessThan>29..</SupportedSoftwareVersionLessThan>");
+                 kFrameworkClass, "W.dll",
+                 "<SupportedSoftwareVersionGreaterThan>28..</SupportedSoftwareVersionGreaterThan>");
+             return m.framework(
+                 kAllUsers,
+                 "<SupportedSoftwareVersionLessThan>29..</SupportedSoftwareVersionLessThan>");
          },
-         {}, {}},
-        {"overridden by the user's .addin of the same name", 2024,
+         {},
+         {}},
+        {"overridden by the user's .addin of the same name",
+         2024,
          [](Machine& m) {
              m.files.files[kUserPlugins + "\\W2\\W.addin"] = addin(kFrameworkClass, "W.dll");
              return m.framework(kAllUsers);
          },
-         {}, {"overridden"}},
-        {"the DLL downloaded from the Internet", 2024,
+         {},
+         {"overridden"}},
+        {"the DLL downloaded from the Internet",
+         2024,
          [](Machine& m) {
              const std::string path = m.framework(kAllUsers);
-             m.files.files[kAllUsers + "\\W\\W.dll:Zone.Identifier"] = "[ZoneTransfer]\r\nZoneId=3\r\n";
+             m.files.files[kAllUsers + "\\W\\W.dll:Zone.Identifier"] =
+                 "[ZoneTransfer]\r\nZoneId=3\r\n";
              return path;
          },
-         {"blocked"}, {}},
-        {"the .addin from a restricted site", 2024,
+         {"blocked"},
+         {}},
+        {"the .addin from a restricted site",
+         2024,
          [](Machine& m) {
              const std::string path = m.framework(kAllUsers);
              m.files.files[path + ":Zone.Identifier"] = "[ZoneTransfer]\nZoneId=4\n";
              return path;
          },
-         {"blocked"}, {}},
-        {"a volume without streams, where a file named so is no mark", 2024,
+         {"blocked"},
+         {}},
+        {"a volume without streams, where a file named so is no mark",
+         2024,
          [](Machine& m) {
              const std::string path = m.framework(kAllUsers);
-             m.files.files[kAllUsers + "\\W\\W.dll:Zone.Identifier"] = "[ZoneTransfer]\r\nZoneId=3\r\n";
+             m.files.files[kAllUsers + "\\W\\W.dll:Zone.Identifier"] =
+                 "[ZoneTransfer]\r\nZoneId=3\r\n";
              m.files.streams = false;
              return path;
          },
-         {}, {}},
-        {"from the intranet", 2024,
+         {},
+         {}},
+        {"from the intranet",
+         2024,
          [](Machine& m) {
              const std::string path = m.framework(kAllUsers);
-             m.files.files[kAllUsers + "\\W\\W.dll:Zone.Identifier"] = "[ZoneTransfer]\r\nZoneId=1\r\n";
+             m.files.files[kAllUsers + "\\W\\W.dll:Zone.Identifier"] =
+                 "[ZoneTransfer]\r\nZoneId=1\r\n";
              return path;
          },
-         {}, {}},
-        {"hidden, loaded by hand", 2024,
+         {},
+         {}},
+        {"hidden, loaded by hand",
+         2024,
          [](Machine& m) {
              return m.framework(kAllUsers, "<Hidden>1</Hidden><LoadOnStartUp>0</LoadOnStartUp>");
          },
-         {}, {"hidden", "not-automatic"}},
-        {"LoadAutomatically decides over LoadOnStartUp", 2024,
+         {},
+         {"hidden", "not-automatic"}},
+        {"LoadAutomatically decides over LoadOnStartUp",
+         2024,
          [](Machine& m) {
-             return m.framework(kAllUsers, "<LoadAutomatically>1</LoadAutomatically><LoadOnStartUp>0</LoadOnStartUp>");
+             return m.framework(
+                 kAllUsers,
+                 "<LoadAutomatically>1</LoadAutomatically><LoadOnStartUp>0</LoadOnStartUp>");
          },
-         {}, {}},
-        {"not well-formed", 2024,
+         {},
+         {}},
+        {"not well-formed",
+         2024,
          [](Machine& m) {
              const std::string path = m.framework(kAllUsers);
              m.files.files[path] = "<Addin Type=\"Standard\"><ClassId>";
              return path;
          },
-         {"not-xml"}, {}},
-        {"a plug-in of the server product", 2024,
+         {"not-xml"},
+         {}},
+        {"a plug-in of the server product",
+         2024,
          [](Machine& m) {
              const std::string path = m.framework(kAllUsers);
              std::string text = addin(kFrameworkClass, "W.dll");
@@ -354,7 +457,8 @@ TEST(LoadCheck, EachReasonAndNote) {
              m.files.files[path] = text;
              return path;
          },
-         {"type"}, {}},
+         {"type"},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -378,8 +482,9 @@ TEST(LoadCheck, EachReasonAndNote) {
 TEST(LoadCheck, WithoutReleasesTheTagsChoose) {
     Machine machine;
     const std::string path = machine.framework(
-        "C:\\Build", "<SupportedSoftwareVersionGreaterThan>28..</SupportedSoftwareVersionGreaterThan>"
-                     "<SupportedSoftwareVersionLessThan>31..</SupportedSoftwareVersionLessThan>");
+        "C:\\Build",
+        "<SupportedSoftwareVersionGreaterThan>28..</SupportedSoftwareVersionGreaterThan>"
+        "<SupportedSoftwareVersionLessThan>31..</SupportedSoftwareVersionLessThan>");
     LoadChecker checker = machine.checker();
     const CheckedAddin checked = checker.checkAddin(path);
     std::vector<int> years;
@@ -404,7 +509,8 @@ TEST(LoadCheck, TheWholeMachine) {
     machine.install(2024);
     // Found in both releases' folders; the user's copy of the same file name overrides it.
     machine.framework(kAllUsers);
-    machine.files.files[kUserPlugins + "\\W\\W.addin"] = addin(kFrameworkClass, kAllUsers + "\\W\\W.dll");
+    machine.files.files[kUserPlugins + "\\W\\W.addin"] =
+        addin(kFrameworkClass, kAllUsers + "\\W\\W.dll");
     // The same class twice for 2024 only: its own folder comes first.
     machine.files.files["C:\\Program Files\\Autodesk\\Inventor 2024\\Bin\\Addins\\N.addin"] =
         addin(kNet48Class, "N.dll");
@@ -416,14 +522,18 @@ TEST(LoadCheck, TheWholeMachine) {
     const std::string key = std::string("CLSID\\") + kNativeClass;
     machine.files.files["C:\\Old\\Old.dll"] = image(0x8664);
     machine.registry.set(RegRoot::ClassesRoot, key, "", RegValue::ofText("Old add-in"));
-    machine.registry.set(RegRoot::ClassesRoot, key + "\\InprocServer32", "", RegValue::ofText("C:\\Old\\Old.dll"));
-    machine.registry.set(RegRoot::ClassesRoot, key + "\\Implemented Categories\\" + kInventorAddinCategory, "",
+    machine.registry.set(RegRoot::ClassesRoot, key + "\\InprocServer32", "",
+                         RegValue::ofText("C:\\Old\\Old.dll"));
+    machine.registry.set(RegRoot::ClassesRoot,
+                         key + "\\Implemented Categories\\" + kInventorAddinCategory, "",
                          RegValue::ofText(""));
-    machine.registry.set(RegRoot::ClassesRoot, "CLSID\\{11111111-2222-3333-4444-555555555555}\\InprocServer32", "",
+    machine.registry.set(RegRoot::ClassesRoot,
+                         "CLSID\\{11111111-2222-3333-4444-555555555555}\\InprocServer32", "",
                          RegValue::ofText("C:\\Other.dll"));
 
     // Answered from the walk's listing: a DLL in a sub-folder, and one not there.
-    machine.files.files[kUserPlugins + "\\S\\bin\\S.dll"] = fixture("tests/netaddins/AddinNet8.dll");
+    machine.files.files[kUserPlugins + "\\S\\bin\\S.dll"] =
+        fixture("tests/netaddins/AddinNet8.dll");
     machine.files.files[kUserPlugins + "\\S\\S.addin"] = addin(kNet8Class, "bin\\S.dll");
     machine.files.files[kUserPlugins + "\\M\\M.addin"] = addin(kManifestClass, "M.dll");
 
@@ -439,11 +549,14 @@ TEST(LoadCheck, TheWholeMachine) {
         }
     EXPECT_EQ(seen[kUserPlugins + "\\W\\W.addin"], "2021:;2024:;");
     EXPECT_EQ(seen[kAllUsers + "\\W\\W.addin"], "2021: +overridden;2024: +overridden;");
-    EXPECT_EQ(seen["C:\\Program Files\\Autodesk\\Inventor 2024\\Bin\\Addins\\N.addin"], "2024: +found-twice;");
-    EXPECT_EQ(seen["C:\\ProgramData\\Autodesk\\ApplicationPlugins\\N\\N.addin"], "2021:;2024: -duplicate;");
+    EXPECT_EQ(seen["C:\\Program Files\\Autodesk\\Inventor 2024\\Bin\\Addins\\N.addin"],
+              "2024: +found-twice;");
+    EXPECT_EQ(seen["C:\\ProgramData\\Autodesk\\ApplicationPlugins\\N\\N.addin"],
+              "2021:;2024: -duplicate;");
     EXPECT_EQ(seen[std::string("HKEY_CLASSES_ROOT\\") + key], "2021:;2024: -registry-hidden;");
     EXPECT_EQ(seen[kUserPlugins + "\\S\\S.addin"], "2021: -runtime;2024: -runtime;");
-    EXPECT_EQ(seen[kUserPlugins + "\\M\\M.addin"], "2021: -assembly-missing;2024: -assembly-missing;");
+    EXPECT_EQ(seen[kUserPlugins + "\\M\\M.addin"],
+              "2021: -assembly-missing;2024: -assembly-missing;");
     EXPECT_EQ(checked.size(), 7u);
     EXPECT_FALSE(allLoad(checked));
 
@@ -459,13 +572,15 @@ TEST(LoadCheck, TheReportInWordsAndJson) {
     machine.install(2024);
     machine.install(2025);
     machine.files.files[kAllUsers + "\\N\\N.dll"] = fixture("tests/netaddins/AddinNet8.dll");
-    machine.files.files[kAllUsers + "\\N\\N.addin"] = addin(kNet8Class, "N.dll", "<Hidden>1</Hidden>");
+    machine.files.files[kAllUsers + "\\N\\N.addin"] =
+        addin(kNet8Class, "N.dll", "<Hidden>1</Hidden>");
     LoadChecker checker = machine.checker();
     const std::vector<CheckedAddin> checked{checker.checkAddin(kAllUsers + "\\N\\N.addin")};
     EXPECT_EQ(reportText(checked, machine.releases),
               "C:\\ProgramData\\Autodesk\\Inventor Addins\\N\\N.addin (Widget)\n"
               "  Inventor 2024: will not load\n"
-              "    - the DLL targets .NET 8 (.NETCoreApp,Version=v8.0), and Inventor 2024 runs .NET Framework 4.8\n"
+              "    - the DLL targets .NET 8 (.NETCoreApp,Version=v8.0), and Inventor 2024 runs "
+              ".NET Framework 4.8\n"
               "      file: C:\\ProgramData\\Autodesk\\Inventor Addins\\N\\N.dll\n"
               "    note: is hidden: Hidden is 1, so the Add-In Manager does not list it\n"
               "  Inventor 2025: loads\n"
@@ -473,12 +588,14 @@ TEST(LoadCheck, TheReportInWordsAndJson) {
               "1 add-in checked for Inventor 2024, Inventor 2025: 1 will not load everywhere.\n");
     const std::string json = reportJson(checked, machine.releases);
     EXPECT_NE(json.find("\"allLoad\": false"), std::string::npos);
-    EXPECT_NE(json.find("{\"release\": 2024, \"update\": 0, \"verdict\": \"will not load\", \"reasons\": "
-                        "[{\"code\": \"runtime\""),
-              std::string::npos)
+    EXPECT_NE(
+        json.find("{\"release\": 2024, \"update\": 0, \"verdict\": \"will not load\", \"reasons\": "
+                  "[{\"code\": \"runtime\""),
+        std::string::npos)
         << json;
-    EXPECT_NE(json.find("\"file\": \"C:\\\\ProgramData\\\\Autodesk\\\\Inventor Addins\\\\N\\\\N.addin\""),
-              std::string::npos);
+    EXPECT_NE(
+        json.find("\"file\": \"C:\\\\ProgramData\\\\Autodesk\\\\Inventor Addins\\\\N\\\\N.addin\""),
+        std::string::npos);
     EXPECT_EQ(reportText({}, machine.releases), "No add-ins found.\n");
 }
 
@@ -497,8 +614,9 @@ TEST(LoadCheck, InstalledReleasesAndTheWordsAfterABuild) {
                          RegValue::ofText("C:\\Program Files\\Autodesk\\Inventor LT 2025"));
     machine.registry.set(RegRoot::LocalMachine, root + "RegistryVersion29.0", "ProductName",
                          RegValue::ofText("Autodesk Inventor LT 2025"));
-    machine.registry.set(RegRoot::LocalMachine, root + "RegistryVersion30.0", "ProductName",
-                         RegValue::ofText("Autodesk Inventor Professional 2026"));  // no InstallLocation
+    machine.registry.set(
+        RegRoot::LocalMachine, root + "RegistryVersion30.0", "ProductName",
+        RegValue::ofText("Autodesk Inventor Professional 2026"));  // no InstallLocation
     machine.registry.set(RegRoot::LocalMachine, root + "Settings", "x", RegValue::ofText("y"));
     const std::vector<InventorRelease> installed = installedReleases(machine.registry);
     ASSERT_EQ(installed.size(), 1u);
@@ -509,9 +627,12 @@ TEST(LoadCheck, InstalledReleasesAndTheWordsAfterABuild) {
     machine.files.files["C:\\Build\\W.dll"] = fixture("tests/netaddins/AddinNet8.dll");
     machine.files.files["C:\\Build\\W.addin"] = addin(kNet8Class, "W.dll");
     EXPECT_EQ(loadProblems(machine.files, machine.registry, kMachine, "C:\\Build\\W.addin"),
-              std::string(kMsgWillNotLoad) + "C:\\Build\\W.addin\r\n\r\n"
-              "Inventor 2024: the DLL targets .NET 8 (.NETCoreApp,Version=v8.0), and Inventor 2024 runs "
-              ".NET Framework 4.8 (C:\\Build\\W.dll)\r\n\r\n" + kMsgCheckSaysMore);
+              std::string(kMsgWillNotLoad) +
+                  "C:\\Build\\W.addin\r\n\r\n"
+                  "Inventor 2024: the DLL targets .NET 8 (.NETCoreApp,Version=v8.0), and Inventor "
+                  "2024 runs "
+                  ".NET Framework 4.8 (C:\\Build\\W.dll)\r\n\r\n" +
+                  kMsgCheckSaysMore);
     machine.files.files["C:\\Build\\W.dll"] = fixture("tests/netaddins/AddinProgId.dll");
     machine.files.files["C:\\Build\\W.addin"] = addin(kFrameworkClass, "W.dll");
     EXPECT_EQ(loadProblems(machine.files, machine.registry, kMachine, "C:\\Build\\W.addin"), "");

@@ -14,8 +14,8 @@ InventorRelease release(int year, unsigned update = 0, std::string install = std
     return r;
 }
 
-const MachineFolders kMachine{"C:\\ProgramData", "C:\\ProgramData", "C:\\Users\\ann\\AppData\\Roaming",
-                              "C:\\Program Files"};
+const MachineFolders kMachine{"C:\\ProgramData", "C:\\ProgramData",
+                              "C:\\Users\\ann\\AppData\\Roaming", "C:\\Program Files"};
 
 TEST(Releases, NumbersRuntimesAndKeys) {
     struct Case {
@@ -37,7 +37,8 @@ TEST(Releases, NumbersRuntimesAndKeys) {
         EXPECT_EQ(yearOfRegistryKey("RegistryVersion" + std::to_string(c.major) + ".0"), c.year);
     }
     EXPECT_EQ(registryKeyOfYear(2025), "Software\\Autodesk\\Inventor\\RegistryVersion29.0");
-    for (const char* other : {"RegistryVersion29.1", "RegistryVersion2.0", "Registry29.0", "RegistryVersionAB.0"})
+    for (const char* other :
+         {"RegistryVersion29.1", "RegistryVersion2.0", "Registry29.0", "RegistryVersionAB.0"})
         EXPECT_FALSE(yearOfRegistryKey(other)) << other;
     EXPECT_FALSE(hidesRegistryAddins(2021));
     EXPECT_TRUE(hidesRegistryAddins(2022));
@@ -83,7 +84,8 @@ TEST(Releases, WhichFolderAPathLiesIn) {
         {"C:\\ProgramData\\Autodesk\\Inventor 2025\\Addins\\W.addin", true, 2025, 0},
         {"D:\\Inventor 2025\\Bin\\Addins\\W\\W.addin", true, 2025, 1},
         {"C:\\Program Files\\Autodesk\\Inventor 2025\\Bin\\Addins\\W.addin", false, 0, -1},
-        {"C:\\Users\\ann\\AppData\\Roaming\\Autodesk\\Inventor 2025\\Addins\\W.addin", true, 2025, 1},
+        {"C:\\Users\\ann\\AppData\\Roaming\\Autodesk\\Inventor 2025\\Addins\\W.addin", true, 2025,
+         1},
         {"C:\\Users\\ann\\AppData\\Roaming\\Autodesk\\ApplicationPlugins\\W\\W.addin", true, 0, 1},
         {"C:\\Build\\W\\W.addin", false, 0, -1},
         {"C:\\ProgramData\\Autodesk\\Inventor Addins", false, 0, -1},

@@ -38,7 +38,8 @@ TEST(VersionTags, ReadsEveryFormAndRefusesTheRest) {
             if (c.parts[i] < 0)
                 EXPECT_FALSE(version->parts[i]) << c.text << " part " << i;
             else
-                EXPECT_EQ(version->parts[i].value_or(999), static_cast<unsigned>(c.parts[i])) << c.text;
+                EXPECT_EQ(version->parts[i].value_or(999), static_cast<unsigned>(c.parts[i]))
+                    << c.text;
         }
     }
 }

@@ -14,9 +14,18 @@ TEST(ReleaseRange, ReadsTheThreeFormsAndRefusesTheRest) {
         int first, last;  // first 0: refused
     };
     const Case cases[] = {
-        {"2022-2024", 2022, 2024}, {"2025-", 2025, 0}, {"2025", 2025, 2025}, {" 2022 - 2024 ", 2022, 2024},
-        {"2024-2022", 0, 0},       {"29", 0, 0},        {"2025-x", 0, 0},     {"", 0, 0},
-        {"1996", 0, 0},            {"2096", 0, 0},      {"-2025", 0, 0},      {"2022-2024-", 0, 0},
+        {"2022-2024", 2022, 2024},
+        {"2025-", 2025, 0},
+        {"2025", 2025, 2025},
+        {" 2022 - 2024 ", 2022, 2024},
+        {"2024-2022", 0, 0},
+        {"29", 0, 0},
+        {"2025-x", 0, 0},
+        {"", 0, 0},
+        {"1996", 0, 0},
+        {"2096", 0, 0},
+        {"-2025", 0, 0},
+        {"2022-2024-", 0, 0},
     };
     for (const Case& c : cases) {
         const auto range = parseReleaseRange(c.text);
@@ -56,7 +65,8 @@ TEST(ReleaseVersions, TheTagsFollowTheYearsAndAnOlderNumberKeepsItsMeaning) {
         p.firstRelease = c.first;
         p.lastRelease = c.last;
         if (c.olderNumber) takeInventorVersion(p, c.olderNumber);
-        EXPECT_EQ(greaterThanVersion(p), c.greaterThan) << c.first << " " << (c.olderNumber ? c.olderNumber : "");
+        EXPECT_EQ(greaterThanVersion(p), c.greaterThan)
+            << c.first << " " << (c.olderNumber ? c.olderNumber : "");
         EXPECT_EQ(lessThanVersion(p), c.lessThan) << c.first;
         EXPECT_EQ(p.firstRelease, c.firstAfter) << c.first;
     }
@@ -73,7 +83,8 @@ AddinProject withBuilds(const char* first, const char* last, std::vector<Further
 }
 
 TEST(BuildTable, OneRunOfReleasesEachServedOnce) {
-    const BuildTable two = addinBuilds(withBuilds("2022", "2024", {{"2025-", "C:\\a\\net8\\Widget.dll"}}));
+    const BuildTable two =
+        addinBuilds(withBuilds("2022", "2024", {{"2025-", "C:\\a\\net8\\Widget.dll"}}));
     ASSERT_TRUE(two.ok()) << two.problem;
     ASSERT_EQ(two.builds.size(), 2u);
     EXPECT_TRUE(two.builds[0].stepOne);
@@ -81,7 +92,9 @@ TEST(BuildTable, OneRunOfReleasesEachServedOnce) {
     EXPECT_EQ(two.builds[1].folder, "2025");
     EXPECT_EQ(two.builds[1].dllPath, "C:\\a\\net8\\Widget.dll");
     // A path without its folder is the DLL's folder's.
-    EXPECT_EQ(addinBuilds(withBuilds("2022", "2024", {{"2025-", "..\\net8\\Widget.dll"}})).builds[1].dllPath,
+    EXPECT_EQ(addinBuilds(withBuilds("2022", "2024", {{"2025-", "..\\net8\\Widget.dll"}}))
+                  .builds[1]
+                  .dllPath,
               "C:\\a\\net48\\..\\net8\\Widget.dll");
 
     struct Case {
@@ -95,20 +108,27 @@ TEST(BuildTable, OneRunOfReleasesEachServedOnce) {
          "(C:\\a\\net8\\Widget.dll) both serve Inventor 2025: Inventor would find the add-in twice "
          "there. Give each release one build."},
         {"gap", withBuilds("2022", "2023", {{"2025-", "C:\\a\\net8\\Widget.dll"}}),
-         "No build serves Inventor 2024, between the build for 2022 to 2023 (C:\\a\\net48\\Widget.dll) "
-         "and the build for 2025 and later (C:\\a\\net8\\Widget.dll): give a build those releases, or "
+         "No build serves Inventor 2024, between the build for 2022 to 2023 "
+         "(C:\\a\\net48\\Widget.dll) "
+         "and the build for 2025 and later (C:\\a\\net8\\Widget.dll): give a build those releases, "
+         "or "
          "move the first release of step 2."},
-        {"given in any order", withBuilds("2025", "", {{"2020-2021", "C:\\a\\old\\W.dll"}, {"2022-2024", "C:\\a\\W.dll"}}),
+        {"given in any order",
+         withBuilds("2025", "",
+                    {{"2020-2021", "C:\\a\\old\\W.dll"}, {"2022-2024", "C:\\a\\W.dll"}}),
          nullptr},
         {"no years", withBuilds("2022", "2024", {{"29..", "C:\\a\\net8\\Widget.dll"}}),
-         "a further build is given as releases=DLL, such as 2025-=C:\\Addins\\net8\\Widget.dll, and "
+         "a further build is given as releases=DLL, such as 2025-=C:\\Addins\\net8\\Widget.dll, "
+         "and "
          "its releases as 2022-2024, 2025- or 2025: 29..=C:\\a\\net8\\Widget.dll"},
         {"no DLL", withBuilds("2022", "2024", {{"2025-", ""}}),
-         "a further build is given as releases=DLL, such as 2025-=C:\\Addins\\net8\\Widget.dll, and "
+         "a further build is given as releases=DLL, such as 2025-=C:\\Addins\\net8\\Widget.dll, "
+         "and "
          "its releases as 2022-2024, 2025- or 2025: 2025-="},
         {"step 1 again", withBuilds("2022", "2024", {{"2025-", "c:\\A\\net48\\widget.dll"}}),
          "the build for 2022 to 2024 (C:\\a\\net48\\Widget.dll) and the build for 2025 and later "
-         "(c:\\A\\net48\\widget.dll) name the same DLL: give the further build its releases only once."},
+         "(c:\\A\\net48\\widget.dll) name the same DLL: give the further build its releases only "
+         "once."},
         {"last before first", withBuilds("2024", "2022", {}),
          "the last release comes before the first: 2024-2022"},
     };
@@ -119,8 +139,9 @@ TEST(BuildTable, OneRunOfReleasesEachServedOnce) {
 }
 
 TEST(BuildTable, ABuildGivenForStepOnesDllGivesItsReleases) {
-    AddinProject p = withBuilds("2002", "", {{"2022-2024", "C:\\a\\net48\\Widget.dll"},
-                                             {"2025-", "C:\\a\\net8\\Widget.dll"}});
+    AddinProject p = withBuilds(
+        "2002", "",
+        {{"2022-2024", "C:\\a\\net48\\Widget.dll"}, {"2025-", "C:\\a\\net8\\Widget.dll"}});
     foldStepOneBuild(p);
     EXPECT_EQ(p.firstRelease, "2022");
     EXPECT_EQ(p.lastRelease, "2024");

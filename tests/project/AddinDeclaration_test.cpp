@@ -28,12 +28,14 @@ TEST(ManifestClass, TakesTheFirstClassOfTheFileThatNamesTheDll) {
         std::optional<ManifestClass> expected;
     } cases[] = {
         {"comClass with progid",
-         manifest("<file name=\"Gadget.dll\"><comClass clsid=\"{7c2d3e4f-5061-4a72-8b93-a4b5c6d7e8f9}\""
-                  " progid=\"Gadget.Addin\" threadingModel=\"Apartment\"/></file>"),
+         manifest(
+             "<file name=\"Gadget.dll\"><comClass clsid=\"{7c2d3e4f-5061-4a72-8b93-a4b5c6d7e8f9}\""
+             " progid=\"Gadget.Addin\" threadingModel=\"Apartment\"/></file>"),
          ManifestClass{"Gadget.Addin", kClsid}},
         {"file name in another letter case, clsid without braces",
-         manifest("<file name=\"GADGET.DLL\"><comClass clsid=\"7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9\""
-                  " progid=\"Gadget.Addin\"/></file>"),
+         manifest(
+             "<file name=\"GADGET.DLL\"><comClass clsid=\"7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9\""
+             " progid=\"Gadget.Addin\"/></file>"),
          ManifestClass{"Gadget.Addin", kClsid}},
         {"a file name with a folder",
          manifest("<file name=\"bin\\gadget.dll\"><comClass clsid=\"" + std::string(kClsid) +
@@ -44,22 +46,26 @@ TEST(ManifestClass, TakesTheFirstClassOfTheFileThatNamesTheDll) {
                   "\" name=\"Gadget.Net.Addin\"/></file>"),
          ManifestClass{"Gadget.Net.Addin", kClsid}},
         {"neither progid nor name: the CLSID",
-         manifest("<file name=\"Gadget.dll\"><comClass clsid=\"" + std::string(kClsid) + "\"/></file>"),
+         manifest("<file name=\"Gadget.dll\"><comClass clsid=\"" + std::string(kClsid) +
+                  "\"/></file>"),
          ManifestClass{kClsid, kClsid}},
         {"prefixed elements in the namespace",
          "<asmv1:assembly xmlns:asmv1=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">"
-         "<asmv1:file name=\"Gadget.dll\"><asmv1:comClass clsid=\"" + std::string(kClsid) +
-             "\" progid=\"Gadget.Addin\"/></asmv1:file></asmv1:assembly>",
+         "<asmv1:file name=\"Gadget.dll\"><asmv1:comClass clsid=\"" +
+             std::string(kClsid) + "\" progid=\"Gadget.Addin\"/></asmv1:file></asmv1:assembly>",
          ManifestClass{"Gadget.Addin", kClsid}},
         {"another DLL's file first, then this one's second class after a broken one",
-         manifest("<file name=\"Other.dll\"><comClass clsid=\"{11111111-2222-3333-4444-555555555555}\""
-                  " progid=\"Other\"/></file>"
-                  "<file name=\"Gadget.dll\"><typelib tlbid=\"{1}\"/>"
-                  "<comClass clsid=\"not a guid\" progid=\"Broken\"/>"
-                  "<comClass progid=\"NoClsid\"/>"
-                  "<comClass clsid=\"" + std::string(kClsid) + "\" progid=\"Second\"/>"
-                  "<comClass clsid=\"{11111111-2222-3333-4444-555555555555}\" progid=\"Third\"/>"
-                  "</file>"),
+         manifest(
+             "<file name=\"Other.dll\"><comClass clsid=\"{11111111-2222-3333-4444-555555555555}\""
+             " progid=\"Other\"/></file>"
+             "<file name=\"Gadget.dll\"><typelib tlbid=\"{1}\"/>"
+             "<comClass clsid=\"not a guid\" progid=\"Broken\"/>"
+             "<comClass progid=\"NoClsid\"/>"
+             "<comClass clsid=\"" +
+             std::string(kClsid) +
+             "\" progid=\"Second\"/>"
+             "<comClass clsid=\"{11111111-2222-3333-4444-555555555555}\" progid=\"Third\"/>"
+             "</file>"),
          ManifestClass{"Second", kClsid}},
         {"only another DLL's classes",
          manifest("<file name=\"Other.dll\"><comClass clsid=\"" + std::string(kClsid) +
@@ -80,11 +86,13 @@ TEST(ManifestClass, TakesTheFirstClassOfTheFileThatNamesTheDll) {
          std::nullopt},
         {"malformed: garbage after the root",
          manifest("<file name=\"Gadget.dll\"><comClass clsid=\"" + std::string(kClsid) +
-                  "\" progid=\"Gadget.Addin\"/></file>") + "<",
+                  "\" progid=\"Gadget.Addin\"/></file>") +
+             "<",
          std::nullopt},
         {"a document type declaration",
          "<!DOCTYPE assembly [<!ENTITY e \"Gadget.dll\">]><assembly><file name=\"&e;\">"
-         "<comClass clsid=\"" + std::string(kClsid) + "\" progid=\"P\"/></file></assembly>",
+         "<comClass clsid=\"" +
+             std::string(kClsid) + "\" progid=\"P\"/></file></assembly>",
          std::nullopt},
         {"no XML at all", "MZ\x90\x00 not xml", std::nullopt},
         {"empty", "", std::nullopt},
@@ -107,7 +115,8 @@ TEST(ManifestClass, SurvivesHostileDocuments) {
     for (int i = 0; i < kMaxXmlDepth + 10; ++i) deep += "</a>";
     const std::string laughs =
         "<?xml version=\"1.0\"?><!DOCTYPE l [<!ENTITY a \"aaaaaaaaaa\">"
-        "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+        "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c "
+        "\"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
         "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]><l>&d;&d;&d;&d;&d;&d;&d;&d;</l>";
     const auto withProgId = [&](std::size_t length) {
         return manifest("<file name=\"Gadget.dll\"><comClass clsid=\"" + clsid + "\" progid=\"" +
@@ -119,8 +128,8 @@ TEST(ManifestClass, SurvivesHostileDocuments) {
     ASSERT_LE(large.size(), kMaxManifestBytes);
     const std::string huge = withProgId(1 << 20);
     const std::string comment = manifest("<!--" + std::string(512 * 1024, 'x') +
-                                         "--><file name=\"Gadget.dll\"><comClass clsid=\"" +
-                                         clsid + "\" progid=\"P\"/></file>");
+                                         "--><file name=\"Gadget.dll\"><comClass clsid=\"" + clsid +
+                                         "\" progid=\"P\"/></file>");
     EXPECT_FALSE(manifestClass(deep, "Gadget.dll"));
     EXPECT_FALSE(readXmlElements(deep));
     EXPECT_FALSE(manifestClass(laughs, "Gadget.dll"));
@@ -180,7 +189,9 @@ TEST(RootElementCloses, FollowsTheMarkupToTheRootsEnd) {
         bool closes;
     } cases[] = {
         {"<a/>", true},
-        {"<?xml version=\"1.0\"?>\r\n<a x=\"1>2\" y='/>'><b/>t<!-- </a> --><![CDATA[</a>]]></a >\r\n", true},
+        {"<?xml version=\"1.0\"?>\r\n<a x=\"1>2\" y='/>'><b/>t<!-- </a> --><![CDATA[</a>]]></a "
+         ">\r\n",
+         true},
         {"<a/><!-- after -->  <?p x?>", true},
         {"<a></b>", true},  // closed by markup; the parser refuses it
         {"<a/>x", true},
@@ -206,14 +217,13 @@ TEST(RootElementCloses, FollowsTheMarkupToTheRootsEnd) {
 
 TEST(ReadDeclaration, ADamagedOrForeignImageDeclaresNothing) {
     for (const std::string& image : {std::string(), std::string("MZ"), std::string(4096, '\0'),
-                                    std::string("<file name=\"a.dll\"/>")}) {
+                                     std::string("<file name=\"a.dll\"/>")}) {
         const AddinDeclaration declared = readDeclaration(image, "a.dll");
         EXPECT_FALSE(declared.found());
         EXPECT_TRUE(declared.clsid.empty());
         EXPECT_FALSE(declared.netCore);
     }
 }
-
 
 // The real fixtures: assemblies compiled by mcs against a stand-in interop
 // assembly, and a native DLL whose manifests windres embedded.

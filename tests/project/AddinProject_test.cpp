@@ -42,8 +42,9 @@ struct DeriveCase {
 
 TEST(DeriveNames, FillsTheFourNamesFromTheDllPath) {
     const DeriveCase cases[] = {
-        {"C:\\Dev\\Tools\\Widget.dll", "C:\\Dev\\Tools\\", "Widget", "C:\\Dev\\Tools\\Reg-Widget.reg",
-         "C:\\Dev\\Tools\\UnReg-Widget.reg", "InstWidget.exe", "UninstWidget.exe"},
+        {"C:\\Dev\\Tools\\Widget.dll", "C:\\Dev\\Tools\\", "Widget",
+         "C:\\Dev\\Tools\\Reg-Widget.reg", "C:\\Dev\\Tools\\UnReg-Widget.reg", "InstWidget.exe",
+         "UninstWidget.exe"},
         // No folder: the registration files are bare names.
         {"Widget.dll", "", "Widget", "Reg-Widget.reg", "UnReg-Widget.reg", "InstWidget.exe",
          "UninstWidget.exe"},
@@ -60,7 +61,8 @@ TEST(DeriveNames, FillsTheFourNamesFromTheDllPath) {
          "Uninstx.exe"},
         {"C:\\a\\abc", "C:\\a\\", "abc", "C:\\a\\Reg-abc.reg", "C:\\a\\UnReg-abc.reg",
          "Instabc.exe", "Uninstabc.exe"},
-        {"C:\\a\\", "C:\\a\\", "", "C:\\a\\Reg-.reg", "C:\\a\\UnReg-.reg", "Inst.exe", "Uninst.exe"},
+        {"C:\\a\\", "C:\\a\\", "", "C:\\a\\Reg-.reg", "C:\\a\\UnReg-.reg", "Inst.exe",
+         "Uninst.exe"},
     };
     for (const DeriveCase& c : cases) {
         AddinProject p;
@@ -104,10 +106,10 @@ TEST(AddinProjectRecord, StartsWithTheWindowsInitialValues) {
     EXPECT_EQ(p.installDir, "C:\\Program Files\\Autodesk\\Macros\\MyAddin");
     EXPECT_EQ(p.productVersion, "1.0.0");
     // The initial DLL name derives nothing.
-    for (const std::string* s : {&p.className, &p.clsid, &p.serverPath, &p.menuName,
-                                 &p.description, &p.productName, &p.readmePath,
-                                 &p.licensePath, &p.installerName, &p.uninstallerName,
-                                 &p.regFilePath, &p.unregFilePath, &p.dllFolder, &p.dllBaseName})
+    for (const std::string* s :
+         {&p.className, &p.clsid, &p.serverPath, &p.menuName, &p.description, &p.productName,
+          &p.readmePath, &p.licensePath, &p.installerName, &p.uninstallerName, &p.regFilePath,
+          &p.unregFilePath, &p.dllFolder, &p.dllBaseName})
         EXPECT_TRUE(s->empty());
 }
 
@@ -126,11 +128,10 @@ AddinProject complete() {
 }
 
 const std::string kDefaultDirMessage =
-    "The install directory needs to be something other than:\r\"C:\\Program Files\\Autodesk\\Macros\\MyAddin\"";
+    "The install directory needs to be something other than:\r\"C:\\Program "
+    "Files\\Autodesk\\Macros\\MyAddin\"";
 
-TEST(BuildCheck, ApprovesACompleteProject) {
-    EXPECT_FALSE(buildCheck(complete()).has_value());
-}
+TEST(BuildCheck, ApprovesACompleteProject) { EXPECT_FALSE(buildCheck(complete()).has_value()); }
 
 TEST(BuildCheck, AnswersWithTheFirstFailingRule) {
     struct Case {
@@ -143,15 +144,27 @@ TEST(BuildCheck, AnswersWithTheFirstFailingRule) {
         {"default folder", [](AddinProject& p) { p.installDir = kDefaultInstallDir; },
          kDefaultDirMessage},
         {"default folder wins over missing values",
-         [](AddinProject& p) { p.installDir = kDefaultInstallDir; p.menuName.clear(); p.clsid.clear(); },
+         [](AddinProject& p) {
+             p.installDir = kDefaultInstallDir;
+             p.menuName.clear();
+             p.clsid.clear();
+         },
          kDefaultDirMessage},
         {"default folder in other case passes",
          [](AddinProject& p) { p.installDir = "c:\\program files\\autodesk\\macros\\myaddin"; },
          std::nullopt},
         {"blanks count as content",
-         [](AddinProject& p) { p.menuName = " "; p.description = "   "; }, std::nullopt},
+         [](AddinProject& p) {
+             p.menuName = " ";
+             p.description = "   ";
+         },
+         std::nullopt},
         {"readme, licence and R6 are not checked",
-         [](AddinProject& p) { p.readmePath.clear(); p.licensePath.clear(); p.r6Category = false; },
+         [](AddinProject& p) {
+             p.readmePath.clear();
+             p.licensePath.clear();
+             p.r6Category = false;
+         },
          std::nullopt},
         {"empty install folder", [](AddinProject& p) { p.installDir.clear(); }, missing},
         {"dll", [](AddinProject& p) { p.dllPath.clear(); }, missing},
@@ -204,8 +217,8 @@ TEST(BuildCheck, RefusesAYearAndANetCoreAddinForAnOldInventor) {
          "but its Inventor version is 27.\r\nUse 28 or higher."},
         {"28", true, true, std::nullopt},
         {"28.5", true, true, std::nullopt},
-        {"16", true, false, std::nullopt},   // .NET Framework loads in older Inventors
-        {"16", false, true, std::nullopt},   // not .NET at all
+        {"16", true, false, std::nullopt},  // .NET Framework loads in older Inventors
+        {"16", false, true, std::nullopt},  // not .NET at all
         {"x", true, true, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -256,7 +269,8 @@ TEST(BuildCheck, RefusesValuesTheFilesCannotHoldNamingTheField) {
          std::nullopt},
         {"a description too long", [](AddinProject& p) { p.description.assign(1024, 'd'); },
          std::string("Description: ") + kMsgLongerThan + "1023" + kMsgStringLimit},
-        {"the longest add-in name", [](AddinProject& p) { p.menuName.assign(255, 'm'); }, std::nullopt},
+        {"the longest add-in name", [](AddinProject& p) { p.menuName.assign(255, 'm'); },
+         std::nullopt},
         {"an add-in name too long", [](AddinProject& p) { p.menuName.assign(256, 'm'); },
          std::string("Add-in Manager Menu: ") + kMsgLongerThan + "255" + kMsgKeyLimit},
         {"a product name too long", [](AddinProject& p) { p.productName.assign(256, 'p'); },
@@ -304,8 +318,8 @@ TEST(BuildCheck, NamesEveryMissingValueWhenAskedTo) {
     FieldNames names = windowFieldNames();
     EXPECT_EQ(buildCheck(p, names), std::string(kMsgMissingInputs));
     names.listMissing = true;
-    EXPECT_EQ(buildCheck(p, names), std::string(kMsgMissingInputs) +
-                                        "\r\nMissing: Add-in Manager Menu, Product Version");
+    EXPECT_EQ(buildCheck(p, names),
+              std::string(kMsgMissingInputs) + "\r\nMissing: Add-in Manager Menu, Product Version");
 }
 
 // Every value the check visits is checked by the window's name for it:

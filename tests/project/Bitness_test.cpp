@@ -73,7 +73,8 @@ TEST(ReadPe, AnImageTheFileDoesNotHoldWholeIsDamaged) {
     ASSERT_NE(clr, std::string::npos);
     putU32(metadataTooLarge, clr + 12, 0x00100000);
     std::string sectionTablePast = net;
-    sectionTablePast[pe + 6] = sectionTablePast[pe + 7] = static_cast<char>(0xFF);  // 65,535 sections
+    sectionTablePast[pe + 6] = sectionTablePast[pe + 7] =
+        static_cast<char>(0xFF);  // 65,535 sections
 
     const struct {
         const char* what;
@@ -82,12 +83,18 @@ TEST(ReadPe, AnImageTheFileDoesNotHoldWholeIsDamaged) {
     } cases[] = {
         {"a whole .NET DLL", net, ""},
         {"a whole native DLL", native, ""},
-        {"a .NET DLL cut in half", net.substr(0, net.size() / 2), "its section .text runs past the end of the file"},
-        {"one cut a byte short", net.substr(0, net.size() - 1), "its section .reloc runs past the end of the file"},
-        {"one cut in its headers", net.substr(0, pe + 200), "its headers run past the end of the file"},
-        {"more sections than the headers hold", sectionTablePast, "its section table runs past the end of the file"},
-        {"a certificate table past the end", signedTooShort, "its certificate table runs past the end of the file"},
-        {".NET metadata larger than its section", metadataTooLarge, "its .NET metadata is not in the file whole"},
+        {"a .NET DLL cut in half", net.substr(0, net.size() / 2),
+         "its section .text runs past the end of the file"},
+        {"one cut a byte short", net.substr(0, net.size() - 1),
+         "its section .reloc runs past the end of the file"},
+        {"one cut in its headers", net.substr(0, pe + 200),
+         "its headers run past the end of the file"},
+        {"more sections than the headers hold", sectionTablePast,
+         "its section table runs past the end of the file"},
+        {"a certificate table past the end", signedTooShort,
+         "its certificate table runs past the end of the file"},
+        {".NET metadata larger than its section", metadataTooLarge,
+         "its .NET metadata is not in the file whole"},
         {"no PE image at all", "MZ not really", ""},
     };
     for (const auto& c : cases) {
@@ -99,8 +106,9 @@ TEST(ReadPe, AnImageTheFileDoesNotHoldWholeIsDamaged) {
     AddinProject p;
     p.dllPath = "C:\\Addins\\Cut.dll";
     p.dllDamage = readPe(net.substr(0, net.size() / 2)).damage;
-    EXPECT_EQ(buildCheck(p), "C:\\Addins\\Cut.dll is not an add-in: the file is damaged (its section "
-                             ".text runs past the end of the file).");
+    EXPECT_EQ(buildCheck(p),
+              "C:\\Addins\\Cut.dll is not an add-in: the file is damaged (its section "
+              ".text runs past the end of the file).");
 }
 
 // Real assemblies built by mcs for each platform, and a native DLL image.

@@ -15,9 +15,11 @@ TEST(DllVersionFacts, NativeAndDotNetDllsTellTheirProduct) {
         DllVersionFacts facts;
         const char* version;
     } cases[] = {
-        {"tests/tools/versionaddin.dll", {"2.3.4.5", "Sprocket Suite", "Sprocket tools for Inventor"},
+        {"tests/tools/versionaddin.dll",
+         {"2.3.4.5", "Sprocket Suite", "Sprocket tools for Inventor"},
          "2.3.4"},
-        {"tests/dotnet/DotNetAddin-versioned.dll", {"4.5.6-beta", "Cog Suite", "Cog tools for Inventor"},
+        {"tests/dotnet/DotNetAddin-versioned.dll",
+         {"4.5.6-beta", "Cog Suite", "Cog tools for Inventor"},
          "4.5.6"},
     };
     for (const auto& c : cases) {
@@ -36,7 +38,8 @@ TEST(DllVersionFacts, NoResourceOrNoFileTellsNothing) {
     // with blanks and version 0.0.0.0 where the attributes are missing.
     EXPECT_FALSE(readDllVersionFacts(test::binaryPath("tests/tools/testaddin.dll")).has_value());
     AddinProject project;
-    if (const auto facts = readDllVersionFacts(test::binaryPath("tests/dotnet/DotNetAddin-anycpu.dll"))) {
+    if (const auto facts =
+            readDllVersionFacts(test::binaryPath("tests/dotnet/DotNetAddin-anycpu.dll"))) {
         EXPECT_TRUE(applyVersionFacts(*facts, project).empty());
     }
     EXPECT_FALSE(readDllVersionFacts(test::binaryPath("tests/tools/none.dll")).has_value());

@@ -62,7 +62,8 @@ TEST_F(FileSystemTest, EachWriteHasATemporaryNameOfItsOwn) {
     EXPECT_NE(first, second);
     for (const std::string& name : {first, second}) {
         EXPECT_EQ(name.rfind(path + ".", 0), 0u) << name;  // beside the target
-        EXPECT_EQ(name.substr(name.size() - std::string(kTemporarySuffix).size()), kTemporarySuffix);
+        EXPECT_EQ(name.substr(name.size() - std::string(kTemporarySuffix).size()),
+                  kTemporarySuffix);
     }
 }
 

@@ -36,7 +36,8 @@ std::string netAddin(const std::string& name) {
 std::string patched(std::string bytes, const std::string& from, const std::string& to) {
     EXPECT_EQ(from.size(), to.size());
     std::size_t found = 0;
-    for (std::size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + 1)) {
+    for (std::size_t at = bytes.find(from); at != std::string::npos;
+         at = bytes.find(from, at + 1)) {
         bytes.replace(at, to.size(), to);
         ++found;
     }
@@ -78,17 +79,28 @@ TEST(NetMetadata, FindsTheAddinClassItsClsidNameAndFramework) {
         const char* framework;
         bool netCore;
     } cases[] = {
-        {"AddinProgId", "{3F2A9C4E-1B7D-4E60-A5C8-0D9E7F6B5A41}", "VantrelTest.ProgIdAddin", "", false},
-        {"AddinNoProgId", "{8D41B6F0-2C3E-4A57-9E18-B2C4D6E8FA03}", "VantrelTest.Widgets.WidgetAddin", "", false},
-        {"AddinNested", "{C0FFEE00-1234-4BCD-8EF0-A1B2C3D4E5F6}", "VantrelTest.Outer+Inner", "", false},
-        {"AddinSeveral", "{A1B2C3D4-0000-4111-8222-333344445555}", "VantrelTest.SecondAddin", "", false},
-        {"AddinOwnInterface", "{7C8D9E0F-1A2B-4C3D-8E4F-5A6B7C8D9E0F}", "VantrelTest.SelfContainedAddin", "", false},
-        {"AddinNet8", "{5A6B7C8D-9E0F-4A1B-8C2D-3E4F5A6B7C8D}", "VantrelTest.Net8Addin", ".NETCoreApp,Version=v8.0", true},
-        {"AddinNet48", "{6B7C8D9E-0F1A-4B2C-9D3E-4F5A6B7C8D9E}", "VantrelTest.Net48Addin", ".NETFramework,Version=v4.8", false},
-        {"AddinSystemRuntime", "{9E0F1A2B-3C4D-4E5F-8A6B-7C8D9E0F1A2B}", "VantrelTest.CoreAddin", "", false},
-        {"AddinAbstractBase", "{0AAA0002-0000-4111-8222-333344445555}", "VantrelTest.ConcreteAddin", "", false},
-        {"AddinHiddenFirst", "{0BBB0005-0000-4111-8222-333344445555}", "VantrelTest.VisibleAddin", "", false},
-        {"AddinInherited", "{0CCC0001-0000-4111-8222-333344445555}", "VantrelTest.Inherited", "", false},
+        {"AddinProgId", "{3F2A9C4E-1B7D-4E60-A5C8-0D9E7F6B5A41}", "VantrelTest.ProgIdAddin", "",
+         false},
+        {"AddinNoProgId", "{8D41B6F0-2C3E-4A57-9E18-B2C4D6E8FA03}",
+         "VantrelTest.Widgets.WidgetAddin", "", false},
+        {"AddinNested", "{C0FFEE00-1234-4BCD-8EF0-A1B2C3D4E5F6}", "VantrelTest.Outer+Inner", "",
+         false},
+        {"AddinSeveral", "{A1B2C3D4-0000-4111-8222-333344445555}", "VantrelTest.SecondAddin", "",
+         false},
+        {"AddinOwnInterface", "{7C8D9E0F-1A2B-4C3D-8E4F-5A6B7C8D9E0F}",
+         "VantrelTest.SelfContainedAddin", "", false},
+        {"AddinNet8", "{5A6B7C8D-9E0F-4A1B-8C2D-3E4F5A6B7C8D}", "VantrelTest.Net8Addin",
+         ".NETCoreApp,Version=v8.0", true},
+        {"AddinNet48", "{6B7C8D9E-0F1A-4B2C-9D3E-4F5A6B7C8D9E}", "VantrelTest.Net48Addin",
+         ".NETFramework,Version=v4.8", false},
+        {"AddinSystemRuntime", "{9E0F1A2B-3C4D-4E5F-8A6B-7C8D9E0F1A2B}", "VantrelTest.CoreAddin",
+         "", false},
+        {"AddinAbstractBase", "{0AAA0002-0000-4111-8222-333344445555}", "VantrelTest.ConcreteAddin",
+         "", false},
+        {"AddinHiddenFirst", "{0BBB0005-0000-4111-8222-333344445555}", "VantrelTest.VisibleAddin",
+         "", false},
+        {"AddinInherited", "{0CCC0001-0000-4111-8222-333344445555}", "VantrelTest.Inherited", "",
+         false},
         {"AddinNone", "", "", "", false},
         {"Autodesk.Inventor.Interop", "", "", "", false},
     };
@@ -123,21 +135,23 @@ TEST(NetMetadata, OnlyAClassInventorCouldCreateIsTheAddin) {
         SCOPED_TRACE(c.fixture);
         std::string unreadable = c.creatableGuid;
         unreadable[7] = 'g';
-        const auto facts = readNetMetadata(patched(netAddin(c.fixture), c.creatableGuid, unreadable));
+        const auto facts =
+            readNetMetadata(patched(netAddin(c.fixture), c.creatableGuid, unreadable));
         ASSERT_TRUE(facts);
         EXPECT_FALSE(facts->addinClass) << facts->addinClass->className;
     }
 }
 
 TEST(NetMetadata, AClassWithAGuidButNotTheAddinInterfaceIsNoAddin) {
-    const auto facts = readNetMetadata(
-        test::readFile(test::binaryPath("tests/dotnet/DotNetAddin-anycpu.dll")));
+    const auto facts =
+        readNetMetadata(test::readFile(test::binaryPath("tests/dotnet/DotNetAddin-anycpu.dll")));
     ASSERT_TRUE(facts);
     EXPECT_FALSE(facts->addinClass);
 }
 
 TEST(NetMetadata, NativeDllsAndOtherFilesHaveNoMetadata) {
-    EXPECT_FALSE(readNetMetadata(test::readFile(test::binaryPath("tests/pemanifest/PeManifest.dll"))));
+    EXPECT_FALSE(
+        readNetMetadata(test::readFile(test::binaryPath("tests/pemanifest/PeManifest.dll"))));
     EXPECT_FALSE(readNetMetadata("MZ not a program"));
     EXPECT_FALSE(readNetMetadata(""));
 }
@@ -147,8 +161,8 @@ TEST(NetMetadata, NativeDllsAndOtherFilesHaveNoMetadata) {
 TEST(NetMetadata, ReferencingSystemRuntimeWithoutMscorlibIsNetCore) {
     const std::string image = netAddin("AddinSystemRuntime");
     const auto withMscorlib = readNetMetadata(image);
-    const auto without = readNetMetadata(patched(image, std::string("mscorlib\0", 9),
-                                                 std::string("xscorlib\0", 9)));
+    const auto without =
+        readNetMetadata(patched(image, std::string("mscorlib\0", 9), std::string("xscorlib\0", 9)));
     ASSERT_TRUE(withMscorlib && without);
     EXPECT_FALSE(withMscorlib->netCore);
     EXPECT_TRUE(without->netCore);
@@ -269,13 +283,17 @@ TEST(NetMetadata, HostileCountsOffsetsAndIndexesGiveNothing) {
         {"interfaces with a tag naming no table",
          withColumn(image, kInterfaceImplTable, 1, [](std::uint32_t v) { return v | 3u; }), true},
         {"interfaces past the TypeRef table",
-         withColumn(image, kInterfaceImplTable, 1, [](std::uint32_t v) { return (v & 3u) | 0xFFF0u; }), true},
+         withColumn(image, kInterfaceImplTable, 1,
+                    [](std::uint32_t v) { return (v & 3u) | 0xFFF0u; }),
+         true},
         {"implementing classes past the TypeDef table",
          withColumn(image, kInterfaceImplTable, 0, [](std::uint32_t) { return 0xFFFFu; }), true},
         {"attribute constructors with an unused tag",
-         withColumn(image, kCustomAttributeTable, 1, [](std::uint32_t v) { return v & ~7u; }), true},
+         withColumn(image, kCustomAttributeTable, 1, [](std::uint32_t v) { return v & ~7u; }),
+         true},
         {"attribute parents with a tag naming no table",
-         withColumn(image, kCustomAttributeTable, 0, [](std::uint32_t v) { return v | 31u; }), true},
+         withColumn(image, kCustomAttributeTable, 0, [](std::uint32_t v) { return v | 31u; }),
+         true},
         {"attribute values past the blob heap",
          withColumn(image, kCustomAttributeTable, 2, [](std::uint32_t) { return 0xFFFFu; }), true},
     };
@@ -305,8 +323,8 @@ TEST(NetMetadata, ALoopOfEnclosingClassesEnds) {
 TEST(NetMetadata, ALoopOfBaseClassesEnds) {
     const std::string image = netAddin("AddinInherited");
     // Every type's base is the TypeDef row 3 (a coded index with tag 0), row 3's too.
-    const auto facts = readNetMetadata(
-        withColumn(image, kTypeDefTable, 4, [](std::uint32_t) { return 3u << 2; }));
+    const auto facts =
+        readNetMetadata(withColumn(image, kTypeDefTable, 4, [](std::uint32_t) { return 3u << 2; }));
     ASSERT_TRUE(facts);
     EXPECT_FALSE(facts->addinClass);
 }

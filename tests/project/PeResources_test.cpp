@@ -89,8 +89,9 @@ TEST(EmbeddedManifests, ASignatureIsSeenByItsDirectory) {
 }
 
 TEST(EmbeddedManifests, FilesWithoutOneGiveNone) {
-    EXPECT_EQ(embeddedManifests(test::readFile(test::binaryPath("tests/netaddins/AddinProgId.dll"))),
-              Manifests());
+    EXPECT_EQ(
+        embeddedManifests(test::readFile(test::binaryPath("tests/netaddins/AddinProgId.dll"))),
+        Manifests());
     EXPECT_EQ(embeddedManifests("MZ but nothing more"), Manifests());
     EXPECT_EQ(embeddedManifests(""), Manifests());
     std::string otherTypes = soundTree();
@@ -112,25 +113,27 @@ TEST(EmbeddedManifests, DamagedTreesGiveNone) {
          damaged([](std::string& s) { entry(s, kNames, 0, 2, 0x80000000 | kRoot); })},
         {"a language directory that points to itself",
          damaged([](std::string& s) { entry(s, kLanguages, 0, 0x409, 0x80000000 | kLanguages); })},
-        {"a type entry straight to data", damaged([](std::string& s) { entry(s, kRoot, 0, 24, kData); })},
-        {"two names sharing one language directory",
-         damaged([](std::string& s) {
+        {"a type entry straight to data",
+         damaged([](std::string& s) { entry(s, kRoot, 0, 24, kData); })},
+        {"two names sharing one language directory", damaged([](std::string& s) {
              directory(s, kNames, 0, 2);
              entry(s, kNames, 1, 3, 0x80000000 | kLanguages);
          })},
-        {"two languages sharing one data entry",
-         damaged([](std::string& s) {
+        {"two languages sharing one data entry", damaged([](std::string& s) {
              directory(s, kLanguages, 0, 2);
              entry(s, kLanguages, 1, 0x407, kData);
          })},
-        {"a huge entry count", damaged([](std::string& s) { directory(s, kNames, 0xFFFF, 0xFFFF); })},
+        {"a huge entry count",
+         damaged([](std::string& s) { directory(s, kNames, 0xFFFF, 0xFFFF); })},
         {"a directory past the section",
          damaged([](std::string& s) { entry(s, kRoot, 0, 24, 0x80000000 | 0x7FFFFFF0); })},
         {"a data entry past the section",
          damaged([](std::string& s) { entry(s, kLanguages, 0, 0x409, 0x1FC); })},
         {"data outside every section", damaged([](std::string& s) { put(s, kData, 0x7FFFFFF0); })},
-        {"data running past the section", damaged([](std::string& s) { put(s, kData + 4, 0x200); })},
-        {"data larger than the file", damaged([](std::string& s) { put(s, kData + 4, 0xFFFFFFF0); })},
+        {"data running past the section",
+         damaged([](std::string& s) { put(s, kData + 4, 0x200); })},
+        {"data larger than the file",
+         damaged([](std::string& s) { put(s, kData + 4, 0xFFFFFFF0); })},
     };
     for (const auto& c : cases) EXPECT_EQ(embeddedManifests(c.image), Manifests()) << c.what;
 }

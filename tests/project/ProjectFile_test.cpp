@@ -51,10 +51,27 @@ void expectSameValues(const AddinProject& a, const AddinProject& b) {
 
 TEST(ProjectFile, HostileValuesSurviveTheRoundTrip) {
     const char* values[] = {
-        "a=b=c", ";not a comment", "# nor this", "[Vantrel]", "[", "]", "\"quoted\"", "\"",
-        "\"\"", "x \"y\" z", "  leading blanks", "trailing blanks  ", "\tTab\t", " ", "=",
-        "\xE9t\xE9 \x80\xFF 8-bit", "$PROGRAMFILES\\Widget", "\\\\server\\share\\x", "",
-        "Format=2", "\x01\x7F control",
+        "a=b=c",
+        ";not a comment",
+        "# nor this",
+        "[Vantrel]",
+        "[",
+        "]",
+        "\"quoted\"",
+        "\"",
+        "\"\"",
+        "x \"y\" z",
+        "  leading blanks",
+        "trailing blanks  ",
+        "\tTab\t",
+        " ",
+        "=",
+        "\xE9t\xE9 \x80\xFF 8-bit",
+        "$PROGRAMFILES\\Widget",
+        "\\\\server\\share\\x",
+        "",
+        "Format=2",
+        "\x01\x7F control",
     };
     for (const char* value : values) {
         SCOPED_TRACE(testing::PrintToString(std::string(value)));
@@ -93,7 +110,8 @@ TEST(ProjectFile, AnOlderFilesNumberMeansWhatItMeant) {
     };
     for (const auto& c : cases) {
         const ProjectFileRead read = parseProjectFile(
-            std::string("[Vantrel]\r\nFormat=1\r\nInventorVersion=") + c.number + "\r\n", kDllDir, kAnsi);
+            std::string("[Vantrel]\r\nFormat=1\r\nInventorVersion=") + c.number + "\r\n", kDllDir,
+            kAnsi);
         ASSERT_EQ(read.state, ProjectFileState::Read) << read.problem;
         AddinProject p = widget();
         p.lastRelease = "2030";
@@ -114,16 +132,19 @@ TEST(ProjectFile, EveryKeyIsWrittenOnceAndNeverTheClass) {
     p.menuName = "Widget";
     p.signCommand = "signtool sign /a \"%1\"";
     const std::string text = formatProjectFile(p, ProjectFileEncoding::Ansi, kAnsi).text;
-    EXPECT_EQ(text,
-              "; Vantrel project: read when the DLL beside it is picked, written after each build.\r\n"
-              "[Vantrel]\r\nFormat=2\r\nMenuName=Widget\r\nDescription=\r\nFirstRelease=2002\r\n"
-              "LastRelease=\r\nR6Category=1\r\nInstallDir=C:\\Program Files\\Autodesk\\Macros\\MyAddin\r\n"
-              "ProductName=\r\nProductVersion=1.0.0\r\nReadme=\r\nLicence=\r\n"
-              "RegFile=Reg-Widget.reg\r\nUnRegFile=UnReg-Widget.reg\r\nInstaller=InstWidget.exe\r\n"
-              "Uninstaller=UninstWidget.exe\r\nSignCommand=signtool sign /a \"%1\"\r\n"
-              "MakeRegistryFree=0\r\n");
+    EXPECT_EQ(
+        text,
+        "; Vantrel project: read when the DLL beside it is picked, written after each build.\r\n"
+        "[Vantrel]\r\nFormat=2\r\nMenuName=Widget\r\nDescription=\r\nFirstRelease=2002\r\n"
+        "LastRelease=\r\nR6Category=1\r\nInstallDir=C:\\Program "
+        "Files\\Autodesk\\Macros\\MyAddin\r\n"
+        "ProductName=\r\nProductVersion=1.0.0\r\nReadme=\r\nLicence=\r\n"
+        "RegFile=Reg-Widget.reg\r\nUnRegFile=UnReg-Widget.reg\r\nInstaller=InstWidget.exe\r\n"
+        "Uninstaller=UninstWidget.exe\r\nSignCommand=signtool sign /a \"%1\"\r\n"
+        "MakeRegistryFree=0\r\n");
     // A further build is a line of its own, its DLL relative where it can be.
-    p.furtherBuilds = {{"2025-", kDllDir + "net8\\Widget.dll"}, {"2020-2021", "D:\\old\\Widget.dll"}};
+    p.furtherBuilds = {{"2025-", kDllDir + "net8\\Widget.dll"},
+                       {"2020-2021", "D:\\old\\Widget.dll"}};
     EXPECT_NE(formatProjectFile(p, ProjectFileEncoding::Ansi, kAnsi)
                   .text.find("MakeRegistryFree=0\r\nBuild=2025-=net8\\Widget.dll\r\n"
                              "Build=2020-2021=D:\\old\\Widget.dll\r\n"),
@@ -142,8 +163,9 @@ TEST(ProjectFile, ThePackagesKeysAreWrittenOnlyWithAValue) {
     p.publisher = "Widget Works";
     p.upgradeCode = "{0A1B2C3D-0000-4000-8000-000000000001}";
     const std::string with = formatProjectFile(p, ProjectFileEncoding::Ansi, kAnsi).text;
-    EXPECT_EQ(with, without + "Publisher=Widget Works\r\n"
-                              "UpgradeCode={0A1B2C3D-0000-4000-8000-000000000001}\r\n");
+    EXPECT_EQ(with, without +
+                        "Publisher=Widget Works\r\n"
+                        "UpgradeCode={0A1B2C3D-0000-4000-8000-000000000001}\r\n");
     const AddinProject back = roundTrip(p);
     EXPECT_EQ(back.publisher, "Widget Works");
     EXPECT_EQ(back.upgradeCode, "{0A1B2C3D-0000-4000-8000-000000000001}");
@@ -154,20 +176,22 @@ struct PathCase {
     std::string path;    // in the record
     std::string stored;  // in the file
     std::string moved;   // read back beside a DLL in another folder
-
 };
 
 TEST(ProjectFile, PathsInsideTheDllFolderAreKeptRelative) {
     const std::string movedDir = "D:\\Checkout\\Widget\\";
     const PathCase cases[] = {
         {"beside the DLL", kDllDir + "Readme.txt", "Readme.txt", movedDir + "Readme.txt"},
-        {"below it", kDllDir + "docs\\Read Me.txt", "docs\\Read Me.txt", movedDir + "docs\\Read Me.txt"},
-        {"other letter case", "c:\\dev\\widget\\Licence.txt", "Licence.txt", movedDir + "Licence.txt"},
+        {"below it", kDllDir + "docs\\Read Me.txt", "docs\\Read Me.txt",
+         movedDir + "docs\\Read Me.txt"},
+        {"other letter case", "c:\\dev\\widget\\Licence.txt", "Licence.txt",
+         movedDir + "Licence.txt"},
         {"elsewhere", "C:\\Dev\\Shared\\Licence.txt", "C:\\Dev\\Shared\\Licence.txt",
          "C:\\Dev\\Shared\\Licence.txt"},
         {"a sibling folder that starts alike", "C:\\Dev\\Widget2\\a.txt", "C:\\Dev\\Widget2\\a.txt",
          "C:\\Dev\\Widget2\\a.txt"},
-        {"a share", "\\\\server\\docs\\a.txt", "\\\\server\\docs\\a.txt", "\\\\server\\docs\\a.txt"},
+        {"a share", "\\\\server\\docs\\a.txt", "\\\\server\\docs\\a.txt",
+         "\\\\server\\docs\\a.txt"},
         {"the folder itself", kDllDir, kDllDir, kDllDir},
         {"none", "", "", ""},
     };
@@ -178,7 +202,8 @@ TEST(ProjectFile, PathsInsideTheDllFolderAreKeptRelative) {
         const std::string text = formatProjectFile(p, ProjectFileEncoding::Ansi, kAnsi).text;
         for (const char* key : {"Readme=", "Licence=", "RegFile=", "UnRegFile="})
             EXPECT_NE(text.find(std::string("\r\n") + key + c.stored + "\r\n"), std::string::npos)
-                << key << "\n" << text;
+                << key << "\n"
+                << text;
         const AddinProject moved = parseProjectFile(text, movedDir, kAnsi).file.values;
         EXPECT_EQ(moved.readmePath, c.moved);
         EXPECT_EQ(moved.licensePath, c.moved);
@@ -188,8 +213,8 @@ TEST(ProjectFile, PathsInsideTheDllFolderAreKeptRelative) {
 }
 
 TEST(ProjectFile, ValuesThatNoLineCanHoldAreRefused) {
-    for (const std::string& value : {std::string("two\r\nlines"), std::string("a\nb"),
-                                    std::string("zero\0byte", 9)}) {
+    for (const std::string& value :
+         {std::string("two\r\nlines"), std::string("a\nb"), std::string("zero\0byte", 9)}) {
         AddinProject p = widget();
         p.description = value;
         const ProjectFileText text = formatProjectFile(p, ProjectFileEncoding::Ansi, kAnsi);
@@ -211,9 +236,11 @@ TEST(ProjectFile, ReadsWhatHandsAndEditorsWrite) {
         {"LF line ends, blanks around '=', letter case of keys and section",
          "[ vantrel ]\nformat = 1\n  productname =  Widget Tools  \nR6CATEGORY=0\n",
          {{"ProductName", "Widget Tools"}, {"R6Category", "0"}}},
-        {"lone CRs, comments and blank lines", "; made by hand\r# too\r\r[Vantrel]\rFormat=1\rInstaller=Setup.exe",
+        {"lone CRs, comments and blank lines",
+         "; made by hand\r# too\r\r[Vantrel]\rFormat=1\rInstaller=Setup.exe",
          {{"Installer", "Setup.exe"}}},
-        {"an editor's UTF-8 mark", "\xEF\xBB\xBF[Vantrel]\r\nFormat=1\r\nUninstaller=U.exe\r\n",
+        {"an editor's UTF-8 mark",
+         "\xEF\xBB\xBF[Vantrel]\r\nFormat=1\r\nUninstaller=U.exe\r\n",
          {{"Uninstaller", "U.exe"}}},
         {"other sections are someone else's",
          "[Other]\r\nMenuName=Not this\r\nAnything=goes\r\n[Vantrel]\r\nFormat=1\r\n"
@@ -234,12 +261,13 @@ TEST(ProjectFile, ReadsWhatHandsAndEditorsWrite) {
         const auto& keys = projectKeys();
         for (std::size_t k = 0; k < keys.size(); ++k) {
             const AddinField& key = keys[k];
-            const auto found = std::find_if(c.values.begin(), c.values.end(),
-                                            [&](const auto& v) { return std::string(v.first) == key.key; });
+            const auto found = std::find_if(c.values.begin(), c.values.end(), [&](const auto& v) {
+                return std::string(v.first) == key.key;
+            });
             EXPECT_EQ(read.file.present[k], found != c.values.end()) << key.key;
             if (found == c.values.end()) continue;
-            const std::string got = key.flag ? (read.file.values.*key.flag ? "1" : "0")
-                                             : read.file.values.*key.text;
+            const std::string got =
+                key.flag ? (read.file.values.*key.flag ? "1" : "0") : read.file.values.*key.text;
             EXPECT_EQ(got, found->second) << key.key;
         }
     }
@@ -253,11 +281,15 @@ TEST(ProjectFile, ADamagedFileSaysWhatIsWrong) {
     } cases[] = {
         {head + "MenuName=Widget\r\nthis line has no equals sign\r\n",
          "line 4: this is neither a [section], a key=value line nor a comment"},
-        {head + "=no key\r\n", "line 3: this is neither a [section], a key=value line nor a comment"},
-        {head + "[Vantrel\r\n", "line 3: this is neither a [section], a key=value line nor a comment"},
-        {"MenuName=Widget\r\n[Vantrel]\r\nFormat=1\r\n", "line 1: a key before the [Vantrel] section"},
+        {head + "=no key\r\n",
+         "line 3: this is neither a [section], a key=value line nor a comment"},
+        {head + "[Vantrel\r\n",
+         "line 3: this is neither a [section], a key=value line nor a comment"},
+        {"MenuName=Widget\r\n[Vantrel]\r\nFormat=1\r\n",
+         "line 1: a key before the [Vantrel] section"},
         // A terminal's escapes from the file are shown, never sent.
-        {"[Vantrel]\r\nFormat=1\x1B]0;owned\x07\r\n", "its format version is not known: 1\\x1B]0;owned\\x07"},
+        {"[Vantrel]\r\nFormat=1\x1B]0;owned\x07\r\n",
+         "its format version is not known: 1\\x1B]0;owned\\x07"},
         {head + "MenuName=a\r\nmenuname=b\r\n", "line 4: MenuName is given twice"},
         {head + "Format=1\r\n", "line 3: Format is given twice"},
         {head + "Description=\"open\r\n", "line 3: the quoted value has no closing quote"},
@@ -266,11 +298,13 @@ TEST(ProjectFile, ADamagedFileSaysWhatIsWrong) {
         {head + "R6Category=\r\n", "line 3: R6Category must be 1 or 0"},
         {"[Vantrel]\r\nFormat=3\r\n", "its format version is not known: 3"},
         {head + "Build=net8\\Widget.dll\r\n",
-         "line 3: Build must be the releases and the DLL of a further build, such as 2025-=net8\\Widget.dll"},
+         "line 3: Build must be the releases and the DLL of a further build, such as "
+         "2025-=net8\\Widget.dll"},
         {"[Vantrel]\r\nMenuName=Widget\r\n", "it has no Format key"},
         {"[Other]\r\nFormat=1\r\n", "it has no [Vantrel] section"},
         {"", "it has no [Vantrel] section"},
-        {head + std::string("MenuName=Wid\0get\r\n", 18), "it holds a zero byte, so it is no text file"},
+        {head + std::string("MenuName=Wid\0get\r\n", 18),
+         "it holds a zero byte, so it is no text file"},
         {std::string("MZ\x90\0\x03\0\0\0", 8), "it holds a zero byte, so it is no text file"},
     };
     for (const auto& c : cases) {
@@ -302,12 +336,21 @@ struct EncodingCase {
 
 // "Größe €" in every encoding an editor saves; the values arrive in the code page.
 std::vector<EncodingCase> encodingCases() {
-    const std::u16string utf16 = u"; \U0001F527 tools\r\n[Vantrel]\r\nFormat=1\r\nMenuName=Gr\u00F6\u00DFe \u20AC\r\n";
+    const std::u16string utf16 =
+        u"; \U0001F527 tools\r\n[Vantrel]\r\nFormat=1\r\nMenuName=Gr\u00F6\u00DFe \u20AC\r\n";
     return {
-        {"ANSI", kHead + "MenuName=Gr\xF6\xDF" "e \x80\r\n", ProjectFileEncoding::Ansi},
-        {"UTF-8 without its mark", kHead + "MenuName=Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC\r\n",
+        {"ANSI",
+         kHead + "MenuName=Gr\xF6\xDF"
+                 "e \x80\r\n",
+         ProjectFileEncoding::Ansi},
+        {"UTF-8 without its mark",
+         kHead + "MenuName=Gr\xC3\xB6\xC3\x9F"
+                 "e \xE2\x82\xAC\r\n",
          ProjectFileEncoding::Utf8},
-        {"UTF-8 with its mark", "\xEF\xBB\xBF" + kHead + "MenuName=Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC\r\n",
+        {"UTF-8 with its mark",
+         "\xEF\xBB\xBF" + kHead +
+             "MenuName=Gr\xC3\xB6\xC3\x9F"
+             "e \xE2\x82\xAC\r\n",
          ProjectFileEncoding::Utf8Mark},
         {"UTF-16 LE", utf16Bytes(utf16, false), ProjectFileEncoding::Utf16Le},
         {"UTF-16 BE", utf16Bytes(utf16, true), ProjectFileEncoding::Utf16Be},
@@ -319,8 +362,9 @@ std::vector<EncodingCase> encodingCases() {
 // back keeps them. A file of an earlier format is read as it was meant
 // (AnOlderFilesNumberMeansWhatItMeant); one of a later format is refused.
 TEST(ProjectFile, ALaterVersionsKeysAreToldAndKept) {
-    const std::string later = "[Vantrel]\r\nFormat=2\r\nMenuName=Widget\r\nAuthor= Ann \"A\" \r\n"
-                              "Menu\x1B[2J=x\r\nMen\xC3\xBCName=y\r\n";
+    const std::string later =
+        "[Vantrel]\r\nFormat=2\r\nMenuName=Widget\r\nAuthor= Ann \"A\" \r\n"
+        "Menu\x1B[2J=x\r\nMen\xC3\xBCName=y\r\n";
     const ProjectFileRead read = parseProjectFile(later, kDllDir, kAnsi);
     ASSERT_EQ(read.state, ProjectFileState::Read) << read.problem;
     EXPECT_EQ(read.file.values.menuName, "Widget");
@@ -354,7 +398,9 @@ TEST(ProjectFile, ALaterVersionsKeysAreToldAndKept) {
 }
 
 TEST(ProjectFile, ReadsEveryEncodingAWindowsEditorWritesAndWritesItBack) {
-    const std::string menu = "Gr\xF6\xDF" "e \x80";
+    const std::string menu =
+        "Gr\xF6\xDF"
+        "e \x80";
     for (const EncodingCase& c : encodingCases()) {
         SCOPED_TRACE(c.name);
         const ProjectFileRead read = parseProjectFile(c.bytes, kDllDir, kAnsi);
@@ -393,19 +439,24 @@ TEST(ProjectFile, UnicodeItCannotUseIsRefusedWithTheKeyAndLine) {
         std::string bytes;
         std::string problem;
     } cases[] = {
-        {"a character outside the code page", kHead + "Description=ok\r\nMenuName=\xE6\x97\xA5\xE6\x9C\xAC\r\n",
+        {"a character outside the code page",
+         kHead + "Description=ok\r\nMenuName=\xE6\x97\xA5\xE6\x9C\xAC\r\n",
          "line 4: MenuName holds characters that the Windows code page cannot hold"},
         {"the same in UTF-16", utf16Bytes(u"[Vantrel]\r\nFormat=1\r\nReadme=\u0100.txt\r\n", false),
          "line 3: Readme holds characters that the Windows code page cannot hold"},
-        {"marked UTF-8 with a byte that is not", marked + "; fine\r\nMenuName=Gr\xF6\xDF" "e\r\n",
+        {"marked UTF-8 with a byte that is not",
+         marked + "; fine\r\nMenuName=Gr\xF6\xDF"
+                  "e\r\n",
          "line 4: this is not UTF-8, though the file is marked as UTF-8"},
         {"UTF-16 of odd length", utf16Bytes(u"[Vantrel]\r\n", false) + "x",
          "it is marked as UTF-16 but is not UTF-16"},
         {"a lone surrogate", utf16Bytes(u"[Vantrel]\r\nMenuName=\xD800x\r\n", true),
          "it is marked as UTF-16 but is not UTF-16"},
-        {"a zero character in UTF-16", utf16Bytes(std::u16string(u"[Vantrel]\r\nFormat=1\r\nMenuName=a") + u'\0', false),
+        {"a zero character in UTF-16",
+         utf16Bytes(std::u16string(u"[Vantrel]\r\nFormat=1\r\nMenuName=a") + u'\0', false),
          "it holds a zero byte, so it is no text file"},
-        {"UTF-16 without its mark", std::string("[\0V\0", 4), "it holds a zero byte, so it is no text file"},
+        {"UTF-16 without its mark", std::string("[\0V\0", 4),
+         "it holds a zero byte, so it is no text file"},
         {"a later version's key the code page cannot hold", kHead + "\xE6\x97\xA5=x\r\n",
          "line 3: ??? holds characters that the Windows code page cannot hold"},
     };
@@ -416,7 +467,8 @@ TEST(ProjectFile, UnicodeItCannotUseIsRefusedWithTheKeyAndLine) {
         EXPECT_EQ(read.problem, c.problem);
     }
     // Comments and other sections may hold any character.
-    const std::string comments = "; \xE6\x97\xA5\r\n[Other]\r\nKey=\xE6\x97\xA5\r\n" + kHead + "MenuName=W\r\n";
+    const std::string comments =
+        "; \xE6\x97\xA5\r\n[Other]\r\nKey=\xE6\x97\xA5\r\n" + kHead + "MenuName=W\r\n";
     EXPECT_EQ(parseProjectFile(comments, kDllDir, kAnsi).state, ProjectFileState::Read);
 }
 
@@ -426,7 +478,8 @@ TEST(AnsiText, TheStandInCodePageRoundTripsAndRefusesWhatItLacks) {
     EXPECT_EQ(utf8ToWindows1252(windows1252ToUtf8(every)), every);
     for (const char* lacking : {"\xC4\x80", "\xE6\x97\xA5", "\xF0\x9F\x94\xA7", "\xC3", "\xC0\x80",
                                 "\xED\xA0\x80", "\xFF"})
-        EXPECT_EQ(utf8ToWindows1252(lacking), std::nullopt) << testing::PrintToString(std::string(lacking));
+        EXPECT_EQ(utf8ToWindows1252(lacking), std::nullopt)
+            << testing::PrintToString(std::string(lacking));
     // Unicode's forms into each other, beyond the basic plane too.
     const std::string utf8 = "a\xC3\xB6\xE2\x82\xAC\xF0\x9F\x94\xA7";
     for (bool big : {false, true}) EXPECT_EQ(utf16ToUtf8(utf8ToUtf16(utf8, big), big), utf8);
@@ -439,9 +492,8 @@ TEST(ProjectFile, TheFileOverridesAllItHoldsExceptWhatIsKept) {
     const ProjectFileRead read = parseProjectFile(
         "[Vantrel]\r\nFormat=1\r\nMenuName=Widget\r\nProductName=Widget Tools\r\nR6Category=0\r\n",
         kDllDir, kAnsi);
-    const auto set = applyProjectFile(read.file, p, [](const AddinField& key) {
-        return std::string(key.key) == "ProductName";
-    });
+    const auto set = applyProjectFile(
+        read.file, p, [](const AddinField& key) { return std::string(key.key) == "ProductName"; });
     EXPECT_EQ(p.menuName, "Widget");
     EXPECT_EQ(p.productName, "from the command line");
     EXPECT_FALSE(p.r6Category);
@@ -509,10 +561,10 @@ TEST(ProjectFile, IsReadFromDiskBesideTheDll) {
 
     // What stands where the file should be says what it is.
     const std::string asFolder = test::scratchFolder("project-file/Folder.vantrel");
-    for (const auto& [where, problem] : {std::pair{asFolder, "it is a folder"},
-                                         std::pair{std::string("NUL"), "it is a device, not a file"},
-                                         std::pair{test::joinPath(folder, "con.vantrel"),
-                                                   "it is a device, not a file"}}) {
+    for (const auto& [where, problem] :
+         {std::pair{asFolder, "it is a folder"},
+          std::pair{std::string("NUL"), "it is a device, not a file"},
+          std::pair{test::joinPath(folder, "con.vantrel"), "it is a device, not a file"}}) {
         const ProjectFileRead read = readProjectFile(files, where, "", kAnsi);
         EXPECT_EQ(read.state, ProjectFileState::Damaged) << where;
         EXPECT_EQ(read.problem, problem) << where;
@@ -521,7 +573,8 @@ TEST(ProjectFile, IsReadFromDiskBesideTheDll) {
 
 TEST(ProjectFile, EachValueKnowsItsLine) {
     const ProjectFileRead read = parseProjectFile(
-        "; comment\r\n[Vantrel]\r\nFormat=1\r\n\r\nRegFile=..\\x.reg\r\nMenuName=W\r\n", kDllDir, kAnsi);
+        "; comment\r\n[Vantrel]\r\nFormat=1\r\n\r\nRegFile=..\\x.reg\r\nMenuName=W\r\n", kDllDir,
+        kAnsi);
     ASSERT_EQ(read.state, ProjectFileState::Read) << read.problem;
     const auto key = [](const char* name) {
         return *std::find_if(projectKeys().begin(), projectKeys().end(),
@@ -535,9 +588,18 @@ TEST(ProjectFile, EachValueKnowsItsLine) {
 
 TEST(DllVersion, ProductVersionsAsThreeNumbers) {
     const std::pair<const char*, const char*> cases[] = {
-        {"2.1.0.0", "2.1.0"}, {"2, 1, 3, 4", "2.1.3"}, {"2.1", "2.1.0"},   {"7", "7.0.0"},
-        {"2.1.0-beta+5", "2.1.0"}, {"3.02.010", "3.2.10"}, {" 1 . 4 ", "1.4.0"}, {"0.0.1", "0.0.1"},
-        {"v2.1", ""}, {"", ""}, {"2.", "2.0.0"}, {"99999999999999999999.1", "99999999999999999999.1.0"},
+        {"2.1.0.0", "2.1.0"},
+        {"2, 1, 3, 4", "2.1.3"},
+        {"2.1", "2.1.0"},
+        {"7", "7.0.0"},
+        {"2.1.0-beta+5", "2.1.0"},
+        {"3.02.010", "3.2.10"},
+        {" 1 . 4 ", "1.4.0"},
+        {"0.0.1", "0.0.1"},
+        {"v2.1", ""},
+        {"", ""},
+        {"2.", "2.0.0"},
+        {"99999999999999999999.1", "99999999999999999999.1.0"},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(threePartVersion(text), expected) << text;
 }

@@ -26,8 +26,7 @@ TEST(RememberedValues, AnotherPickTakesBackOnlyWhatNobodyChanged) {
         "[Vantrel]\r\nFormat=1\r\nMenuName=Alpha\r\nDescription=From the file\r\n"
         "InventorVersion=27\r\nR6Category=0\r\nReadme=Readme.txt\r\nInstaller=SetupAlpha.exe\r\n";
     AddinProject p = picked("C:\\A\\Alpha.dll");
-    const RememberedValues remembered =
-        rememberValues(p, files, "C:\\A\\Alpha.vantrel", kAnsi);
+    const RememberedValues remembered = rememberValues(p, files, "C:\\A\\Alpha.vantrel", kAnsi);
     ASSERT_EQ(remembered.from, RememberedFrom::ProjectFile) << remembered.read.problem;
     EXPECT_EQ(p.firstRelease, "2024");  // an older file's number, as it meant
     EXPECT_EQ(p.readmePath, "C:\\A\\Readme.txt");
@@ -62,12 +61,13 @@ TEST(RememberedValues, AnotherPickTakesBackOnlyWhatNobodyChanged) {
 TEST(RememberedValues, KeptKeysAreNotTouchedAndEachOutcomeSaysWhereFrom) {
     test::MemoryFiles files;
     files.files["C:\\A\\Alpha.dll"] = "MZ";
-    files.files["C:\\A\\Alpha.vantrel"] = "[Vantrel]\r\nFormat=2\r\nMenuName=Alpha\r\nProductName=P\r\n";
+    files.files["C:\\A\\Alpha.vantrel"] =
+        "[Vantrel]\r\nFormat=2\r\nMenuName=Alpha\r\nProductName=P\r\n";
     AddinProject p = picked("C:\\A\\Alpha.dll");
     p.menuName = "Given";
-    const RememberedValues remembered = rememberValues(
-        p, files, "C:\\A\\Alpha.vantrel", kAnsi,
-        [](const AddinField& f) { return f.text == &AddinProject::menuName; });
+    const RememberedValues remembered =
+        rememberValues(p, files, "C:\\A\\Alpha.vantrel", kAnsi,
+                       [](const AddinField& f) { return f.text == &AddinProject::menuName; });
     EXPECT_EQ(p.menuName, "Given");
     EXPECT_EQ(p.productName, "P");
     ASSERT_EQ(remembered.set.size(), 1u);
@@ -75,7 +75,8 @@ TEST(RememberedValues, KeptKeysAreNotTouchedAndEachOutcomeSaysWhereFrom) {
 
     // No file (and no version facts on this host), and a damaged one.
     AddinProject none = picked("C:\\A\\Alpha.dll");
-    EXPECT_EQ(rememberValues(none, files, "C:\\A\\None.vantrel", kAnsi).from, RememberedFrom::Nothing);
+    EXPECT_EQ(rememberValues(none, files, "C:\\A\\None.vantrel", kAnsi).from,
+              RememberedFrom::Nothing);
     files.files["C:\\A\\Bad.vantrel"] = "[Vantrel]\r\nFormat=9\r\nMenuName=Bad\r\n";
     AddinProject bad = picked("C:\\A\\Alpha.dll");
     const RememberedValues damaged = rememberValues(bad, files, "C:\\A\\Bad.vantrel", kAnsi);

@@ -11,9 +11,7 @@ using F = ToolFolder;
 using T = InstallerTarget;
 using V = RegView;
 
-const char* name(Bits b) {
-    return b == Bits::X86 ? "x86" : b == Bits::X64 ? "x64" : "unknown";
-}
+const char* name(Bits b) { return b == Bits::X86 ? "x86" : b == Bits::X64 ? "x64" : "unknown"; }
 
 TEST(ChooseTools, TheDllsBitnessDecidesOnEveryPlatform) {
     const Bits x86 = Bits::X86, x64 = Bits::X64, unknown = Bits::Unknown;
@@ -37,9 +35,8 @@ TEST(ChooseTools, TheDllsBitnessDecidesOnEveryPlatform) {
     };
     for (const auto& row : table) {
         const ToolChoice got = chooseTools(row.platform, row.dll);
-        EXPECT_TRUE(got == row.expected)
-            << "program " << name(row.platform.program) << ", Windows "
-            << name(row.platform.windows) << ", DLL " << name(row.dll);
+        EXPECT_TRUE(got == row.expected) << "program " << name(row.platform.program) << ", Windows "
+                                         << name(row.platform.windows) << ", DLL " << name(row.dll);
     }
 }
 

@@ -21,7 +21,8 @@ TEST(CodePageCase, SingleByteCodePagesFoldByteForByte) {
     const CaseRules rules = codePageCaseRules(1252);
     EXPECT_FALSE(rules.foldWhole);
     EXPECT_EQ(foldCase("\xe9t\xe9 a", rules), "\xc9T\xc9 A");
-    EXPECT_TRUE(containsFolded("C:\\\xc9T\xc9\\x.dll", foldCase("c:\\\xe9t\xe9\\X.DLL", rules), rules));
+    EXPECT_TRUE(
+        containsFolded("C:\\\xc9T\xc9\\x.dll", foldCase("c:\\\xe9t\xe9\\X.DLL", rules), rules));
 }
 
 }  // namespace

@@ -40,8 +40,12 @@ TEST(CaseFold, DoubleByteCharactersAreFoldedWholeAndMatchedOnlyFromTheirLeadByte
         {"C:\\\x83\x61\\Addin.dll", "c:\\\x83\x61\\ADDIN.DLL", true},
         {"C:\\\x83\x41\\Addin.dll", "c:\\\x83\x61\\addin.dll", false},
         // The trail byte 0x41 is no 'A' of its own.
-        {"\x83\x41" "B", "AB", false},
-        {"x\x83\x41" "AB", "ab", true},
+        {"\x83\x41"
+         "B",
+         "AB", false},
+        {"x\x83\x41"
+         "AB",
+         "ab", true},
         {"", "a", false},
         {"anything", "", true},
     };

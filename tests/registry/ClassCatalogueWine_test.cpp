@@ -85,17 +85,22 @@ protected:
     }
     unsigned long regsvr32(const char* option, const std::string& dll) {
         unsigned long code = 99;
-        const std::string cmd = "\"" + launcher_.folder(ToolFolder::System) + "\\regsvr32.exe\" /s " +
-                                option + " \"" + dll + "\"";
-        const ProgramRun run = runAndWait(launcher_, cmd, kStyleNormalNoFocus, Elevation::Administrator);
+        const std::string cmd = "\"" + launcher_.folder(ToolFolder::System) +
+                                "\\regsvr32.exe\" /s " + option + " \"" + dll + "\"";
+        const ProgramRun run =
+            runAndWait(launcher_, cmd, kStyleNormalNoFocus, Elevation::Administrator);
         EXPECT_TRUE(run.started);
         code = run.exitCode;
         return code;
     }
     void match(const std::string& dll) {
         project_.dllPath = dll;
-        test::pickAsTheWindow(catalogue_, project_, prompt_, [this] { ++enabled_; },
-                                 [this] { ++events_; return true; });
+        test::pickAsTheWindow(
+            catalogue_, project_, prompt_, [this] { ++enabled_; },
+            [this] {
+                ++events_;
+                return true;
+            });
     }
     void expectMatch(const char* className, const char* clsid, const std::string& server) {
         EXPECT_EQ(project_.className, className);
@@ -171,8 +176,8 @@ const char* const kEarlyClsid = "{0A5F3E21-7C44-4D19-8E2B-5A6C7D8E9F12}";
 const char* const kPickedDll = "C:\\VantrelRegTest\\Pick\\Addin.dll";
 const char* const kUserClasses = "Software\\Classes";
 const char* const kMachineClasses = "Software\\Classes";
-const std::string kShellBags = std::string(kUserClasses) +
-                               "\\Local Settings\\Software\\Microsoft\\Windows\\Shell\\Bags";
+const std::string kShellBags =
+    std::string(kUserClasses) + "\\Local Settings\\Software\\Microsoft\\Windows\\Shell\\Bags";
 const std::string kTestBag = kShellBags + "\\VantrelRegTest";
 
 // A default value, written in the view given (0: the program's own).
@@ -225,8 +230,8 @@ struct PickOutcome {
 };
 
 std::ostream& operator<<(std::ostream& os, const PickOutcome& o) {
-    return os << "{" << o.className << ", " << o.clsid << ", " << o.server << ", "
-              << o.asked.size() << " asked}";
+    return os << "{" << o.className << ", " << o.clsid << ", " << o.server << ", " << o.asked.size()
+              << " asked}";
 }
 
 class TableChangeTest : public ::testing::Test {
@@ -262,7 +267,8 @@ protected:
         AddinProject project;
         project.dllPath = kPickedDll;
         project.dllBits = bits;
-        test::pickAsTheWindow(catalogue, project, prompt, [] {}, [] { return true; });
+        test::pickAsTheWindow(
+            catalogue, project, prompt, [] {}, [] { return true; });
         return {project.className, project.clsid, project.serverPath, prompt.asked};
     }
 
@@ -314,7 +320,10 @@ TEST_F(TableChangeTest, AChangeJustBeforeThePickIsAnsweredAsTheLiveScanAnswersIt
          [] { writeClassIn(HKEY_CURRENT_USER, kUserClasses, kEarly, kEarlyClsid, kPickedDll); },
          true},
         {"the winner's CLSID changed under HKCU",
-         [] { setDefault(HKEY_CURRENT_USER, std::string(kUserClasses) + "\\" + kWinner + "\\CLSID", kEarlyClsid); },
+         [] {
+             setDefault(HKEY_CURRENT_USER, std::string(kUserClasses) + "\\" + kWinner + "\\CLSID",
+                        kEarlyClsid);
+         },
          true},
     };
     for (const Case& c : cases) {

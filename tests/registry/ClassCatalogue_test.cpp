@@ -82,8 +82,8 @@ protected:
 
 TEST_F(CatalogueTest, LoadKeepsClassNamesInOrderAndDropsTheOtherKeys) {
     registry_.setRootKeys({".dll", "*", "A.Class", "CLSID", "AppID", "Component Categories",
-                          "clsid", "appid", "B.Class", ".", "*.x", "Component categories",
-                          "x.y", " CLSID"});
+                           "clsid", "appid", "B.Class", ".", "*.x", "Component categories", "x.y",
+                           " CLSID"});
     catalogue_.readClassList();
     EXPECT_EQ(catalogue_.classNames,
               (std::vector<std::string>{"A.Class", "clsid", "appid", "B.Class", "*.x",
@@ -208,9 +208,9 @@ TEST_F(CatalogueTest, TheDllsBitnessPicksTheViewAndTheRegsvr32) {
         launcher_.platformSeen = c.platform;
         project_.dllBits = c.dll;
         project_.dllPath = "C:\\Addins\\Gadget.dll";
-        launcher_.ends.push_back({true, 0, [this] {
-            registry_.addClass("Gadget.Addin", "{2}", "C:\\Addins\\Gadget.dll");
-        }});
+        launcher_.ends.push_back(
+            {true, 0,
+             [this] { registry_.addClass("Gadget.Addin", "{2}", "C:\\Addins\\Gadget.dll"); }});
         prompt_.answer({Answer::Yes});
         match();
 
@@ -238,22 +238,76 @@ TEST_F(CatalogueTest, TheRegistryFirstThenTheClassTheDllDeclares) {
         bool registryFree;
         Log log;
     } cases[] = {
-        {"registry only", stale, DeclarationSource::None, false, false, "Reg.Class", stale,
-         registeredServer, false, {"enable"}},
-        {"DLL only, native", "", DeclarationSource::EmbeddedManifest, false, false, "Own.Class",
-         own, dll, true, {"enable"}},
-        {"DLL only, .NET 8", "", DeclarationSource::NetMetadata, true, true, "Own.Class", own, dll,
-         true, {"enable"}},
-        {"both, the same class in other letters", "{7c2d3e4f-5061-4a72-8b93-a4b5c6d7e8f9}",
-         DeclarationSource::EmbeddedManifest, false, false, "Reg.Class",
-         "{7c2d3e4f-5061-4a72-8b93-a4b5c6d7e8f9}", registeredServer, true, {"enable"}},
-        {"both, a stale registration", stale, DeclarationSource::NetMetadata, true, false,
-         "Own.Class", own, dll, true,
+        {"registry only",
+         stale,
+         DeclarationSource::None,
+         false,
+         false,
+         "Reg.Class",
+         stale,
+         registeredServer,
+         false,
+         {"enable"}},
+        {"DLL only, native",
+         "",
+         DeclarationSource::EmbeddedManifest,
+         false,
+         false,
+         "Own.Class",
+         own,
+         dll,
+         true,
+         {"enable"}},
+        {"DLL only, .NET 8",
+         "",
+         DeclarationSource::NetMetadata,
+         true,
+         true,
+         "Own.Class",
+         own,
+         dll,
+         true,
+         {"enable"}},
+        {"both, the same class in other letters",
+         "{7c2d3e4f-5061-4a72-8b93-a4b5c6d7e8f9}",
+         DeclarationSource::EmbeddedManifest,
+         false,
+         false,
+         "Reg.Class",
+         "{7c2d3e4f-5061-4a72-8b93-a4b5c6d7e8f9}",
+         registeredServer,
+         true,
+         {"enable"}},
+        {"both, a stale registration",
+         stale,
+         DeclarationSource::NetMetadata,
+         true,
+         false,
+         "Own.Class",
+         own,
+         dll,
+         true,
          {"enable", "tell: " + staleRegistrationMessage(stale, own)}},
         {"neither, native", "", DeclarationSource::None, false, false, "", "", "", false, {"ask"}},
-        {"neither, .NET Framework", "", DeclarationSource::None, true, false, "", "", "", false,
+        {"neither, .NET Framework",
+         "",
+         DeclarationSource::None,
+         true,
+         false,
+         "",
+         "",
+         "",
+         false,
          {"ask"}},
-        {"neither, .NET 8", "", DeclarationSource::None, true, true, "", "", "", false,
+        {"neither, .NET 8",
+         "",
+         DeclarationSource::None,
+         true,
+         true,
+         "",
+         "",
+         "",
+         false,
          {std::string("tell: ") + kMsgNetCoreNoClass}},
     };
     for (const auto& c : cases) {
@@ -332,11 +386,15 @@ TEST_F(CatalogueTest, ADotNetAddinIsRegisteredByTheRegAsmOfItsBitness) {
         std::vector<std::string> commandLines;
         Log log;
     } cases[] = {
-        {Bits::X64, true, 0,
+        {Bits::X64,
+         true,
+         0,
          {"\"C:\\windows\\Microsoft.NET\\Framework64\\v4.0.30319\\RegAsm.exe\" /codebase "
           "\"C:\\Net\\Addin.dll\""},
          {"ask", "register", "events", "enable", "enable"}},
-        {Bits::X86, true, 100,
+        {Bits::X86,
+         true,
+         100,
          {"\"C:\\windows\\Microsoft.NET\\Framework\\v4.0.30319\\RegAsm.exe\" /codebase "
           "\"C:\\Net\\Addin.dll\""},
          {"ask", "register", "events", "ask", "enable", "tell: RegAsm failed to execute"}},
@@ -353,14 +411,15 @@ TEST_F(CatalogueTest, ADotNetAddinIsRegisteredByTheRegAsmOfItsBitness) {
         project_.dllBits = c.dll;
         if (c.framework) {
             launcher_.ends.push_back({true, c.exitCode, [this, &c] {
-                if (c.exitCode != 0) return;
-                registry_.addClass("Net.Addin", "{5}", "mscoree.dll");
-                registry_.setValue("CLSID\\{5}\\InProcServer32|CodeBase",
-                                   "file:///C:/Net/Addin.dll");
-            }});
+                                          if (c.exitCode != 0) return;
+                                          registry_.addClass("Net.Addin", "{5}", "mscoree.dll");
+                                          registry_.setValue("CLSID\\{5}\\InProcServer32|CodeBase",
+                                                             "file:///C:/Net/Addin.dll");
+                                      }});
         }
-        prompt_.answer(c.framework && c.exitCode ? std::initializer_list<Answer>{Answer::Yes, Answer::No}
-                                                 : std::initializer_list<Answer>{Answer::Yes});
+        prompt_.answer(c.framework && c.exitCode
+                           ? std::initializer_list<Answer>{Answer::Yes, Answer::No}
+                           : std::initializer_list<Answer>{Answer::Yes});
         match();
         EXPECT_EQ(launcher_.commandLines(), c.commandLines);
         EXPECT_EQ(log_, c.log);
@@ -375,13 +434,9 @@ TEST_F(CatalogueTest, FailedAttemptsReportAfterTheirRescanInnermostFirst) {
     match();
 
     const std::string failed = "tell: " + std::string(kMsgRegsvr32Failed);
-    EXPECT_EQ(log_, (Log{"ask", "register", "events",
-                         "ask", "register", "events",
-                         "ask", "register", "events",
-                         "ask",
-                         "enable",
-                         "enable", failed,
-                         "enable", failed}));
+    EXPECT_EQ(log_,
+              (Log{"ask", "register", "events", "ask", "register", "events", "ask", "register",
+                   "events", "ask", "enable", "enable", failed, "enable", failed}));
     EXPECT_EQ(prompt_.asked.back(), kFailed);
     EXPECT_TRUE(project_.className.empty());
 }
@@ -399,10 +454,11 @@ TEST_F(CatalogueTest, ARefusedStartSaysWhyAndADeclinedElevationStopsAtOnce) {
     const std::string declined =
         "tell: regsvr32.exe was not started: administrator permission was declined.\r\n"
         "Nothing was changed.";
-    const std::string refused = "tell: regsvr32 failed to execute\r\n\r\n"
-                                "regsvr32.exe could not be started: File not found.";
-    EXPECT_EQ(log_, (Log{"ask", "register", "events", "ask", "register", declined, "enable",
-                         refused}));
+    const std::string refused =
+        "tell: regsvr32 failed to execute\r\n\r\n"
+        "regsvr32.exe could not be started: File not found.";
+    EXPECT_EQ(log_,
+              (Log{"ask", "register", "events", "ask", "register", declined, "enable", refused}));
     EXPECT_TRUE(project_.className.empty());
 }
 

@@ -45,8 +45,8 @@ struct Outcome {
 };
 
 std::ostream& operator<<(std::ostream& os, const Outcome& o) {
-    return os << "{" << o.className << ", " << o.clsid << ", " << o.server << ", "
-              << o.asked.size() << " asked, enabled " << o.enabled << "}";
+    return os << "{" << o.className << ", " << o.clsid << ", " << o.server << ", " << o.asked.size()
+              << " asked, enabled " << o.enabled << "}";
 }
 
 // One registry, a live catalogue and one that answers from the table.
@@ -70,15 +70,17 @@ protected:
         test::ScriptedPrompt prompt;
         prompt.answer({Answer::No});
         ClassCatalogue catalogue(registry_, launcher_, asciiCaseRules());
-        if (prefetched) catalogue.usePrefetch(&table(), std::move(wait));
-        else catalogue.readClassList();
+        if (prefetched)
+            catalogue.usePrefetch(&table(), std::move(wait));
+        else
+            catalogue.readClassList();
         AddinProject project;
         project.dllPath = dll;
         project.dllBits = bits;
         project.declaration = declaration_;
         Outcome outcome;
-        test::pickAsTheWindow(catalogue, project, prompt, [&] { ++outcome.enabled; },
-                              [] { return true; });
+        test::pickAsTheWindow(
+            catalogue, project, prompt, [&] { ++outcome.enabled; }, [] { return true; });
         outcome.className = project.className;
         outcome.clsid = project.clsid;
         outcome.server = project.serverPath;
@@ -116,16 +118,16 @@ TEST_F(PrefetchTest, APickAnswersAsTheLiveScanOverEveryKindOfRegistry) {
         Bits bits;
     };
     const Case cases[] = {
-        {"c:\\dev\\ADDIN.DLL", Bits::Unknown},       // letter case; the first of two wins
-        {"Dev\\Addin", Bits::X64},                   // containment
-        {"C:\\Dev\\server.EXE", Bits::Unknown},      // a local server
-        {"C:\\NET ADDIN\\Net.dll", Bits::X64},       // a .NET class's CodeBase
-        {"C:\\Bits\\Only32.dll", Bits::X86},         // in the DLL's view only
-        {"C:\\Bits\\Only32.dll", Bits::X64},         // not in the DLL's view
+        {"c:\\dev\\ADDIN.DLL", Bits::Unknown},   // letter case; the first of two wins
+        {"Dev\\Addin", Bits::X64},               // containment
+        {"C:\\Dev\\server.EXE", Bits::Unknown},  // a local server
+        {"C:\\NET ADDIN\\Net.dll", Bits::X64},   // a .NET class's CodeBase
+        {"C:\\Bits\\Only32.dll", Bits::X86},     // in the DLL's view only
+        {"C:\\Bits\\Only32.dll", Bits::X64},     // not in the DLL's view
         {"C:\\Bits\\Only64.dll", Bits::X64},
         {"C:\\Bits\\Only64.dll", Bits::X86},
-        {"C:\\Nowhere\\Gone.dll", Bits::Unknown},    // in neither view
-        {"CLSID", Bits::Unknown},                    // every description says it
+        {"C:\\Nowhere\\Gone.dll", Bits::Unknown},  // in neither view
+        {"CLSID", Bits::Unknown},                  // every description says it
     };
     for (const Case& c : cases) expectSameAsLive(c.dll, c.bits);
     EXPECT_EQ(pick("C:\\Bits\\Only32.dll", Bits::X86, true).className, "Only32");
@@ -235,7 +237,8 @@ TEST_F(PrefetchTest, AChangeJustBeforeThePickIsAnsweredAsTheLiveScanAnswersIt) {
                 AddinProject project;
                 project.dllPath = dll;
                 project.dllBits = bits;
-                test::pickAsTheWindow(catalogue, project, prompt, [] {}, [] { return true; });
+                test::pickAsTheWindow(
+                    catalogue, project, prompt, [] {}, [] { return true; });
                 return std::make_pair(project.className, prompt.asked);
             };
             bool waited = false;
@@ -275,7 +278,8 @@ TEST_F(PrefetchTest, TheRescanAfterARegistrationReadsTheTableAgain) {
     AddinProject project;
     project.dllPath = "C:\\Fresh.dll";
     int enabled = 0;
-    test::pickAsTheWindow(catalogue, project, prompt, [&] { ++enabled; }, [] { return true; });
+    test::pickAsTheWindow(
+        catalogue, project, prompt, [&] { ++enabled; }, [] { return true; });
     EXPECT_EQ(project.className, "Fresh");
     EXPECT_EQ(project.clsid, "{2}");
     EXPECT_EQ(launcher_.runs.size(), 1u);
@@ -333,8 +337,8 @@ TEST_F(PrefetchTest, ASecondPickWhileTheFirstWaitsKeepsEachPicksOwnView) {
                                                   return true;
                                               },
                                               {}});
-    const ClassMatch firstMatch =
-        test::pickAsTheWindow(catalogue, first, prompt, [] {}, [] { return true; });
+    const ClassMatch firstMatch = test::pickAsTheWindow(
+        catalogue, first, prompt, [] {}, [] { return true; });
 
     ASSERT_TRUE(secondPicked) << "the first pick did not wait for the table";
     EXPECT_EQ(secondMatch.end, ClassMatch::End::Registered);
@@ -351,9 +355,9 @@ TEST_F(PrefetchTest, AWindowClosedWhileThePickWaitsEndsThePickAndAsksNothing) {
         registry_.addClass("Class" + std::to_string(i), "{1}", "C:\\x.dll");
     registry_.slowDown(std::chrono::milliseconds(2));
     std::vector<bool> looking;
-    const Outcome outcome = pick("C:\\Nowhere.dll", Bits::X64, true,
-                                 TableWait{[] { return false; },
-                                           [&](bool on) { looking.push_back(on); }});
+    const Outcome outcome =
+        pick("C:\\Nowhere.dll", Bits::X64, true,
+             TableWait{[] { return false; }, [&](bool on) { looking.push_back(on); }});
     EXPECT_EQ(outcome, Outcome{});
     EXPECT_EQ(looking, (std::vector<bool>{true, false}));
 }

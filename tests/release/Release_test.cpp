@@ -25,7 +25,8 @@
 namespace vantrel {
 namespace {
 
-const char* const kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vantrel";
+const char* const kUninstallKey =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vantrel";
 
 std::string specialFolder(int csidl) {
     char path[MAX_PATH] = {};
@@ -105,10 +106,15 @@ const Scope kScopes[] = {
 };
 
 const char* const kUninstaller = "Uninstall Vantrel.exe";
-const std::set<std::string> kInstalledFiles = {
-    "AddInTemplate.Reg", "InventorAddinNetTemplate.nsi", "InventorAddinTemplate.addin",
-    "InventorAddinTemplate.nsi", "LICENSE.txt", "README.txt", kUninstaller,
-    "vantrel64.exe", "vantrelc64.exe"};
+const std::set<std::string> kInstalledFiles = {"AddInTemplate.Reg",
+                                               "InventorAddinNetTemplate.nsi",
+                                               "InventorAddinTemplate.addin",
+                                               "InventorAddinTemplate.nsi",
+                                               "LICENSE.txt",
+                                               "README.txt",
+                                               kUninstaller,
+                                               "vantrel64.exe",
+                                               "vantrelc64.exe"};
 
 std::string setupPath() { return test::binaryPath(VANTREL_SETUP); }
 std::string shortcutOf(const Scope& scope) {
@@ -160,7 +166,8 @@ TEST(VantrelSetup, InstallsForEitherScopeAndItsUninstallerRemovesAllOfIt) {
         // The templates are the programs' own, so the first Build Script and
         // Create Installer warn of none.
         const std::string program = folder + "\\vantrel64.exe";
-        EXPECT_EQ(test::readFile(folder + "\\AddInTemplate.Reg"), RegFileWriter::defaultRegTemplate());
+        EXPECT_EQ(test::readFile(folder + "\\AddInTemplate.Reg"),
+                  RegFileWriter::defaultRegTemplate());
         EXPECT_EQ(test::readFile(folder + "\\InventorAddinTemplate.addin"),
                   AddinManifestWriter::defaultManifestTemplate());
         EXPECT_EQ(test::readFile(folder + "\\InventorAddinTemplate.nsi"),
@@ -181,7 +188,8 @@ TEST(VantrelSetup, InstallsForEitherScopeAndItsUninstallerRemovesAllOfIt) {
 
         EXPECT_EQ(test::registryText(scope.root, kUninstallKey, "DisplayName"), "Vantrel");
         EXPECT_EQ(test::registryText(scope.root, kUninstallKey, "DisplayVersion"), VANTREL_VERSION);
-        EXPECT_EQ(test::registryText(scope.root, kUninstallKey, "Publisher"), "The Vantrel authors");
+        EXPECT_EQ(test::registryText(scope.root, kUninstallKey, "Publisher"),
+                  "The Vantrel authors");
         EXPECT_EQ(test::registryText(scope.root, kUninstallKey, "DisplayIcon"),
                   folder + "\\vantrel64.exe,0");
         // In KB: the programs are well over one.
@@ -205,13 +213,14 @@ TEST(VantrelSetup, TheInstalledConsoleProgramFindsEveryTemplateBesideIt) {
     // A registry-free add-in: its registration files, manifest and script.
     const std::string work = test::scratchFolder("release-first-run");
     const std::string dll = work + "\\ManifestAddin.dll";
-    ASSERT_TRUE(CopyFileA(test::binaryPath("tests/tools/ManifestAddin.dll").c_str(), dll.c_str(), FALSE));
+    ASSERT_TRUE(
+        CopyFileA(test::binaryPath("tests/tools/ManifestAddin.dll").c_str(), dll.c_str(), FALSE));
     DWORD exitCode = 99;
-    const std::string output =
-        outputOf("\"" + folder + "\\vantrelc64.exe\" --dll \"" + dll +
-                     "\" --menu Gizmo --description \"Gizmo tools\" --install-dir \"$PROGRAMFILES\\Gizmo\"" +
-                     " --product Gizmo --write-reg --write-script",
-                 exitCode);
+    const std::string output = outputOf(
+        "\"" + folder + "\\vantrelc64.exe\" --dll \"" + dll +
+            "\" --menu Gizmo --description \"Gizmo tools\" --install-dir \"$PROGRAMFILES\\Gizmo\"" +
+            " --product Gizmo --write-reg --write-script",
+        exitCode);
     EXPECT_EQ(exitCode, 0u) << output;
     EXPECT_EQ(output.find("Not Found or Empty file"), std::string::npos) << output;
     EXPECT_TRUE(test::fileExists(work + "\\Reg-ManifestAddin.reg")) << output;

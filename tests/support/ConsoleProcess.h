@@ -46,8 +46,8 @@ struct Ran {
 struct ConsoleStart {
     std::string exe;
     std::vector<std::string> args;
-    std::string io;                 // the folder for the output files
-    std::string cwd;                // empty: the test's own
+    std::string io;                                          // the folder for the output files
+    std::string cwd;                                         // empty: the test's own
     std::function<void(const PROCESS_INFORMATION&)> during;  // once it has started
     DWORD flags = CREATE_NO_WINDOW;
 };
@@ -62,8 +62,10 @@ inline Ran runConsole(const ConsoleStart& run) {
     const std::string outPath = run.io + "\\out" + number + ".txt";
     const std::string errPath = run.io + "\\err" + number + ".txt";
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, share, &inherit, CREATE_ALWAYS, 0, nullptr);
-    HANDLE err = CreateFileA(errPath.c_str(), GENERIC_WRITE, share, &inherit, CREATE_ALWAYS, 0, nullptr);
+    HANDLE out =
+        CreateFileA(outPath.c_str(), GENERIC_WRITE, share, &inherit, CREATE_ALWAYS, 0, nullptr);
+    HANDLE err =
+        CreateFileA(errPath.c_str(), GENERIC_WRITE, share, &inherit, CREATE_ALWAYS, 0, nullptr);
     EXPECT_NE(out, INVALID_HANDLE_VALUE);
     EXPECT_NE(err, INVALID_HANDLE_VALUE);
     HANDLE in = CreateFileA("NUL", GENERIC_READ, 0, &inherit, OPEN_EXISTING, 0, nullptr);
@@ -76,8 +78,9 @@ inline Ran runConsole(const ConsoleStart& run) {
     si.hStdOutput = out;
     si.hStdError = err;
     PROCESS_INFORMATION pi = {};
-    const BOOL started = CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, run.flags,
-                                        nullptr, run.cwd.empty() ? nullptr : run.cwd.c_str(), &si, &pi);
+    const BOOL started =
+        CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, run.flags, nullptr,
+                       run.cwd.empty() ? nullptr : run.cwd.c_str(), &si, &pi);
     CloseHandle(out);
     CloseHandle(err);
     CloseHandle(in);

@@ -27,7 +27,7 @@ std::string FakeRegistry::place(const std::string& key, const std::string& view)
 std::string FakeRegistry::viewOf(RegView view) const {
     const RegView v = concreteView(view, platform_);
     return v == RegView::Bits64 || (v == RegView::Own && platform_.program == Bits::X64) ? "64"
-                                                                                        : "32";
+                                                                                         : "32";
 }
 
 void FakeRegistry::told(bool tell) {
@@ -50,8 +50,7 @@ void FakeRegistry::addClass(const std::string& name, const std::string& clsid,
         if (!clsid.empty()) values_[place(name + "\\CLSID", "")] = clsid;
         for (const std::string v : {"32", "64"}) {
             if (!views.empty() && views != v) continue;
-            if (!server.empty())
-                values_[place("CLSID\\" + clsid + "\\" + serverKind, v)] = server;
+            if (!server.empty()) values_[place("CLSID\\" + clsid + "\\" + serverKind, v)] = server;
         }
     }
     told(tell);
@@ -93,8 +92,8 @@ std::set<RegView> FakeRegistry::viewsRead() {
     return viewsRead_;
 }
 
-RegValue FakeRegistry::queryValue(RegRoot, const std::string& subKey, const std::string& name,
-                                  int, const RegValue& fallback, RegView view) {
+RegValue FakeRegistry::queryValue(RegRoot, const std::string& subKey, const std::string& name, int,
+                                  const RegValue& fallback, RegView view) {
     if (delay_.count()) std::this_thread::sleep_for(delay_);
     if (onOwnThread()) ++queries;
     ++reads;

@@ -18,7 +18,8 @@ public:
         return StdFileSystem::readAll(path, data);
     }
     WriteOutcome writeWhole(const std::string& path, const std::string& data) override {
-        if (failEveryWrite || unwritable.count(path)) return WriteOutcome{WriteResult::WriteFailed, {}};
+        if (failEveryWrite || unwritable.count(path))
+            return WriteOutcome{WriteResult::WriteFailed, {}};
         return StdFileSystem::writeWhole(path, data);
     }
     std::set<std::string> unreadable;

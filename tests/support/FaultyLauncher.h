@@ -48,7 +48,7 @@ public:
     std::optional<std::string> refusedFolder;
     std::vector<std::string> started;  // the command lines started without a wait
     std::vector<int> styles;
-    std::vector<std::string> waited;  // the waited-for command lines
+    std::vector<std::string> waited;          // the waited-for command lines
     std::vector<std::string> workingFolders;  // theirs, in the same order
 
 private:

@@ -27,7 +27,8 @@ inline void installEachScopeAndUninstall(
         {"/AllUsers", HKEY_LOCAL_MACHINE,
          environment("ALLUSERSPROFILE") + "\\Autodesk\\Inventor Addins\\" + name},
     };
-    const std::string uninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + name;
+    const std::string uninstallKey =
+        "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + name;
     for (const auto& scope : scopes) {
         SCOPED_TRACE(scope.option);
         ASSERT_EQ(runToTheEnd("\"" + installer + "\" /S " + scope.option), 0u);

@@ -47,7 +47,8 @@ public:
         }
         if (names.empty()) return false;
         entries.clear();
-        for (const auto& [name, length] : names) entries.push_back({name.first, name.second, length});
+        for (const auto& [name, length] : names)
+            entries.push_back({name.first, name.second, length});
         return true;
     }
     std::map<std::string, std::string> files;

@@ -67,10 +67,10 @@ inline std::string signedImage(std::uint32_t at, std::uint32_t size, std::uint16
     b[1] = 'Z';
     put(b, 0x3C, 0x40, 4);
     b.replace(0x40, 4, std::string("PE\0\0", 4));
-    put(b, 0x44, 0x14C, 2);     // Machine
-    put(b, 0x54, 0xE0, 2);      // SizeOfOptionalHeader
-    put(b, 0x58, 0x10B, 2);     // PE32
-    put(b, 0x58 + 92, 16, 4);   // NumberOfRvaAndSizes
+    put(b, 0x44, 0x14C, 2);    // Machine
+    put(b, 0x54, 0xE0, 2);     // SizeOfOptionalHeader
+    put(b, 0x58, 0x10B, 2);    // PE32
+    put(b, 0x58 + 92, 16, 4);  // NumberOfRvaAndSizes
     put(b, 0xB8 + 4 * 8, at, 4);
     put(b, 0xB8 + 4 * 8 + 4, size, 4);
     if (b.size() < at) b.resize(at, 'x');

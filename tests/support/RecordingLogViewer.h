@@ -14,7 +14,8 @@ namespace vantrel::test {
 class RecordingLogViewer : public LogViewer {
 public:
     explicit RecordingLogViewer(const ScriptedPrompt& prompt) : prompt_(prompt) {}
-    void show(const std::string& title, const std::string& log, std::size_t firstErrorLine) override {
+    void show(const std::string& title, const std::string& log,
+              std::size_t firstErrorLine) override {
         shown.push_back({title, log, firstErrorLine, prompt_.asked.size()});
     }
     struct Shown {

@@ -21,7 +21,8 @@ inline std::string unixPath(const std::string& windowsPath) {
     if (!fn) return std::string();
     char full[MAX_PATH * 2];
     const DWORD length = GetFullPathNameA(windowsPath.c_str(), sizeof full, full, nullptr);
-    const std::string path = length && length < sizeof full ? std::string(full, length) : windowsPath;
+    const std::string path =
+        length && length < sizeof full ? std::string(full, length) : windowsPath;
     const int n = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
     std::vector<wchar_t> wide(n);
     MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), n);
@@ -51,7 +52,10 @@ inline std::string dosPath(const std::string& unix) {
 inline std::string shellQuote(const std::string& s) {
     std::string q = "'";
     for (char c : s) {
-        if (c == '\'') q += "'\\''"; else q += c;
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q += c;
     }
     return q + "'";
 }
@@ -67,7 +71,8 @@ inline int runShell(const std::string& command, DWORD timeoutMs = 300000) {
     const std::string uMarker = unixPath(marker);
     {
         std::ofstream out(script, std::ios::binary | std::ios::trunc);
-        out << "(\n" << command << "\n)\necho $? > " << shellQuote(uMarker + ".tmp") << " && mv "
+        out << "(\n"
+            << command << "\n)\necho $? > " << shellQuote(uMarker + ".tmp") << " && mv "
             << shellQuote(uMarker + ".tmp") << " " << shellQuote(uMarker) << "\n";
     }
     std::string cmdline = "Z:\\bin\\sh \"" + unixPath(script) + "\"";

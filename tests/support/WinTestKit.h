@@ -19,7 +19,6 @@
 
 namespace vantrel::test {
 
-
 // Appends every key below `key` as "sub\key" and every value as
 // "sub\key|name=data" ("@" names the default value; non-text data shows its type).
 inline void listKey(HKEY key, const std::string& prefix, std::vector<std::string>& out) {
@@ -80,7 +79,6 @@ inline void deleteTree(HKEY root, const std::string& path) {
     RegDeleteKeyA(root, path.c_str());
 }
 
-
 // HKLM\SOFTWARE\NSIS as one test wants it, in the 32-bit view where NSIS's
 // own 32-bit installer writes it; the earlier state comes back when the
 // object goes.
@@ -93,13 +91,17 @@ public:
             char buffer[1024];
             DWORD size = sizeof buffer - 1, type = 0;
             had_ = RegQueryValueExA(key, "", nullptr, &type, reinterpret_cast<BYTE*>(buffer),
-                                    &size) == ERROR_SUCCESS && type == REG_SZ;
+                                    &size) == ERROR_SUCCESS &&
+                   type == REG_SZ;
             if (had_) saved_.assign(buffer, size && buffer[size - 1] == '\0' ? size - 1 : size);
             RegCloseKey(key);
         }
     }
     ~NsisEntry() {
-        if (had_) set(saved_); else remove();
+        if (had_)
+            set(saved_);
+        else
+            remove();
     }
     NsisEntry(const NsisEntry&) = delete;
     NsisEntry& operator=(const NsisEntry&) = delete;
@@ -109,9 +111,9 @@ public:
         if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_WRITE | KEY_WOW64_32KEY,
                             nullptr, &key, nullptr) != ERROR_SUCCESS)
             return false;
-        const LONG r = RegSetValueExA(key, "", 0, REG_SZ,
-                                      reinterpret_cast<const BYTE*>(folder.c_str()),
-                                      static_cast<DWORD>(folder.size() + 1));
+        const LONG r =
+            RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                           static_cast<DWORD>(folder.size() + 1));
         RegCloseKey(key);
         return r == ERROR_SUCCESS;
     }
@@ -154,8 +156,9 @@ inline bool startProcess(const std::string& commandLine, HANDLE& process, DWORD&
 // them (services.exe for a signature check, say) and running on for the
 // prefix: never a program's hand-over.
 inline bool systemService(const char* exe) {
-    static const char* const names[] = {"services.exe", "winedevice.exe", "plugplay.exe", "svchost.exe",
-                                        "rpcss.exe",    "explorer.exe",   "conhost.exe",  "winedbg.exe"};
+    static const char* const names[] = {"services.exe", "winedevice.exe", "plugplay.exe",
+                                        "svchost.exe",  "rpcss.exe",      "explorer.exe",
+                                        "conhost.exe",  "winedbg.exe"};
     for (const char* name : names)
         if (lstrcmpiA(exe, name) == 0) return true;
     return false;
@@ -234,7 +237,8 @@ inline bool waitUntil(const std::function<bool()>& done, DWORD ms = 30000) {
 // The folder and the uninstall entry both gone, waited for as above.
 inline bool uninstalled(const std::string& folder, HKEY root, const std::string& uninstallKey) {
     return waitUntil([&] {
-        return GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES && !keyExists(root, uninstallKey);
+        return GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES &&
+               !keyExists(root, uninstallKey);
     });
 }
 

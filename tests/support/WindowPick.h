@@ -12,8 +12,8 @@ namespace vantrel::test {
 inline ClassMatch pickAsTheWindow(ClassCatalogue& catalogue, AddinProject& project, Prompt& prompt,
                                   const std::function<void()>& enableButtons,
                                   const std::function<bool()>& pendingEvents) {
-    const ClassMatch match =
-        catalogue.findAddinClass(project, {[&] { return askToRegister(prompt); }, pendingEvents, nullptr});
+    const ClassMatch match = catalogue.findAddinClass(
+        project, {[&] { return askToRegister(prompt); }, pendingEvents, nullptr});
     tellClassMatch(match, project.clsid, prompt, enableButtons);
     return match;
 }

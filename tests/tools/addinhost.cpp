@@ -85,8 +85,9 @@ int main(int argc, char** argv) {
             code = 0;
         }
     }
-    if (code) std::printf("CoCreateInstance %s failed: 0x%08lX\n", classId.c_str(),
-                          static_cast<unsigned long>(result));
+    if (code)
+        std::printf("CoCreateInstance %s failed: 0x%08lX\n", classId.c_str(),
+                    static_cast<unsigned long>(result));
     CoUninitialize();
     DeactivateActCtx(0, cookie);
     ReleaseActCtx(activation);

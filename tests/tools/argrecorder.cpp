@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
     DWORD sleep = 0;
     for (int i = 2; i < argc; ++i) {
         if (std::strncmp(argv[i], "/exit:", 6) == 0) code = std::atoi(argv[i] + 6);
-        if (std::strncmp(argv[i], "/sleep:", 7) == 0) sleep = std::strtoul(argv[i] + 7, nullptr, 10);
+        if (std::strncmp(argv[i], "/sleep:", 7) == 0)
+            sleep = std::strtoul(argv[i] + 7, nullptr, 10);
     }
     std::FILE* f = std::fopen(argv[1], "wb");
     if (!f) return 101;

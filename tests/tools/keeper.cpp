@@ -10,7 +10,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     wc.hInstance = instance;
     wc.lpszClassName = "VantrelTestKeeper";
     RegisterClassA(&wc);
-    CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+    CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance,
+                    nullptr);
     // A real top-level window keeps explorer.exe (the desktop) running.
     CreateWindowExA(WS_EX_TOOLWINDOW, wc.lpszClassName, "keeper", WS_POPUP, -100, -100, 1, 1,
                     nullptr, nullptr, instance, nullptr);

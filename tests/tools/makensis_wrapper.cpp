@@ -38,7 +38,8 @@ std::string fullPath(const std::string& path) {
 // Lines whose paths are opened by the compiler itself.
 bool readsFilesAtCompileTime(const std::string& line) {
     std::string t = line.substr(line.find_first_not_of(" \t") == std::string::npos
-                                    ? line.size() : line.find_first_not_of(" \t"));
+                                    ? line.size()
+                                    : line.find_first_not_of(" \t"));
     for (const char* prefix : {"!define LIC_FILE", "!define VIEW_DOC", "File ", "LicenseData",
                                "!insertmacro MUI_PAGE_LICENSE", "!include"})
         if (t.rfind(prefix, 0) == 0) return true;
@@ -135,7 +136,8 @@ int runInCmd(std::string command, const std::string& path) {
 int runCommand(const std::string& commandFile, const std::string& target) {
     std::ifstream in(commandFile, std::ios::binary);
     std::string command((std::istreambuf_iterator<char>(in)), {});
-    return runInCmd(command, !target.empty() && target[0] == '/' ? dosPath(target) : fullPath(target));
+    return runInCmd(command,
+                    !target.empty() && target[0] == '/' ? dosPath(target) : fullPath(target));
 }
 
 // A makensis that only writes an installer (a copy of this program) and runs
@@ -235,9 +237,9 @@ int main(int argc, char** argv) {
             options += " " + shellQuote(passed);
         }
     }
-    const int code = runShell("makensis -INPUTCHARSET CP1252" + options + " " +
-                              shellQuote(unixPath(copy)) + " > " + shellQuote(unixPath(log)) +
-                              " 2>&1");
+    const int code =
+        runShell("makensis -INPUTCHARSET CP1252" + options + " " + shellQuote(unixPath(copy)) +
+                 " > " + shellQuote(unixPath(log)) + " 2>&1");
     DeleteFileA(copy.c_str());
     DeleteFileA((script + ".finalize.cmd").c_str());
     DeleteFileA((script + ".uninstfinalize.cmd").c_str());

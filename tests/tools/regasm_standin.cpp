@@ -27,9 +27,12 @@ void set(const std::string& subKey, const char* name, const std::string& value) 
 std::string fileUrl(const std::string& path) {
     std::string url = "file:///";
     for (char c : path) {
-        if (c == '\\') url += '/';
-        else if (c == ' ') url += "%20";
-        else url += c;
+        if (c == '\\')
+            url += '/';
+        else if (c == ' ')
+            url += "%20";
+        else
+            url += c;
     }
     return url;
 }

@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
         shellQuote(unixPath(argv[2])) + " -n Vantrel -in " + shellQuote(file) + " -out " +
         shellQuote(signedFile) + " >/dev/null 2>&1 && mv -f " + shellQuote(signedFile) + " " +
         shellQuote(file));
-    if (code != 0) std::fprintf(stderr, "signer.exe: osslsigncode failed (%d) for %s\n", code, argv[3]);
+    if (code != 0)
+        std::fprintf(stderr, "signer.exe: osslsigncode failed (%d) for %s\n", code, argv[3]);
     return code;
 }

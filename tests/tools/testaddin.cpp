@@ -25,17 +25,25 @@ LONG g_locks = 0;
 class Addin final : public IUnknown {
 public:
     STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
-        if (riid == IID_IUnknown) { *out = this; AddRef(); return S_OK; }
+        if (riid == IID_IUnknown) {
+            *out = this;
+            AddRef();
+            return S_OK;
+        }
         *out = nullptr;
         return E_NOINTERFACE;
     }
     STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&refs_); }
     STDMETHODIMP_(ULONG) Release() override {
         ULONG n = InterlockedDecrement(&refs_);
-        if (n == 0) { delete this; InterlockedDecrement(&g_locks); }
+        if (n == 0) {
+            delete this;
+            InterlockedDecrement(&g_locks);
+        }
         return n;
     }
     Addin() { InterlockedIncrement(&g_locks); }
+
 private:
     LONG refs_ = 1;
 };
@@ -43,7 +51,10 @@ private:
 class Factory : public IClassFactory {
 public:
     STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
-        if (riid == IID_IUnknown || riid == IID_IClassFactory) { *out = this; return S_OK; }
+        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
+            *out = this;
+            return S_OK;
+        }
         *out = nullptr;
         return E_NOINTERFACE;
     }
@@ -57,7 +68,10 @@ public:
         return hr;
     }
     STDMETHODIMP LockServer(BOOL lock) override {
-        if (lock) InterlockedIncrement(&g_locks); else InterlockedDecrement(&g_locks);
+        if (lock)
+            InterlockedIncrement(&g_locks);
+        else
+            InterlockedDecrement(&g_locks);
         return S_OK;
     }
 };
@@ -85,7 +99,10 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** out) {
     CLSID mine;
     CLSIDFromString(const_cast<LPOLESTR>(WIDEN(TESTADDIN_CLSID)), &mine);
-    if (clsid != mine) { *out = nullptr; return CLASS_E_CLASSNOTAVAILABLE; }
+    if (clsid != mine) {
+        *out = nullptr;
+        return CLASS_E_CLASSNOTAVAILABLE;
+    }
     return g_factory.QueryInterface(riid, out);
 }
 
