@@ -8,6 +8,7 @@
 #include "common/Text.h"
 #include "app/resource.h"
 #include "app/WindowNarrator.h"
+#include "app/WindowWords.h"
 #include "common/Sentence.h"
 #include "external/InstallerBuild.h"
 #include "loadcheck/BuildsCheck.h"
@@ -528,12 +529,12 @@ void MainWindow::loadRememberedValues() {
         for (const OtherKey& other : read.file.otherKeys)
             notices += (notices.empty() ? "" : "\r\n") + otherKeyNotice(other);
         services_.prompt.tell(
-            fill(kMsgProjectFileLaterValues, {{"path", path}, {"notices", notices}}));
+            fill(window_words::kProjectFileLaterValues, {{"path", path}, {"notices", notices}}));
     }
     if (read.state == ProjectFileState::Damaged) {
         refreshFields();
-        services_.prompt.tell(kMsgProjectFileUnreadable + path + "\r\n" + read.problem +
-                              "\r\n\r\n" + kMsgProjectFileUsualValues);
+        services_.prompt.tell(fill(window_words::kProjectFileUnreadable,
+                                   {{"path", path}, {"problem", read.problem}}));
     }
 }
 
@@ -544,29 +545,32 @@ void MainWindow::saveProjectFile(const AddinProject& record) {
         formatProjectFile(record, projectFileEncoding(services_.files, path), systemAnsiText(),
                           remembered_.read.file.otherKeys);
     if (!text.ok) {
-        services_.prompt.tell(kMsgProjectFileNotWritten + path + "\r\n" + text.problem);
+        services_.prompt.tell(fill(window_words::kProjectFileNotWrittenBecause,
+                                   {{"path", path}, {"reason", text.problem}}));
         return;
     }
     const WriteOutcome written = services_.files.writeWhole(path, text.text);
     if (!written.ok()) {
-        const std::string& why = written.reason;
-        services_.prompt.tell(kMsgProjectFileNotWritten + path + (why.empty() ? "" : "\r\n" + why));
+        services_.prompt.tell(written.reason.empty()
+                                  ? fill(window_words::kProjectFileNotWritten, {{"path", path}})
+                                  : fill(window_words::kProjectFileNotWrittenBecause,
+                                         {{"path", path}, {"reason", written.reason}}));
     }
 }
 
 void MainWindow::handOver(const std::vector<std::string>& paths) {
     if (paths.empty()) return;
     if (paths.size() > 1) {
-        services_.prompt.tell(kMsgOneDllAtATime);
+        services_.prompt.tell(window_words::kOneDllAtATime);
         return;
     }
     const std::string path = fullPath(paths.front());
     if (!isDllName(path)) {
-        services_.prompt.tell(kMsgNotADll + path);
+        services_.prompt.tell(fill(window_words::kNotADll, {{"path", path}}));
         return;
     }
     if (!services_.files.fileExists(path)) {
-        services_.prompt.tell(kMsgNoSuchFile + path);
+        services_.prompt.tell(fill(window_words::kNoSuchFile, {{"path", path}}));
         return;
     }
     pickDll(path);

@@ -49,20 +49,6 @@ inline constexpr UINT kMsgClassTableReady = WM_APP + 1;
 // they are picked once the window is shown.
 inline constexpr UINT kMsgPickHandedOver = WM_APP + 2;
 
-// A DLL handed over on the command line or dropped on the window.
-inline constexpr const char* kMsgOneDllAtATime = "Vantrel takes one add-in DLL at a time.";
-inline constexpr const char* kMsgNotADll = "This is not a DLL:\r\n";
-inline constexpr const char* kMsgNoSuchFile = "There is no such file:\r\n";
-// The add-in's project file, followed by its path and what is wrong.
-inline constexpr const char* kMsgProjectFileUnreadable =
-    "The add-in's project file could not be read:\r\n";
-inline constexpr const char* kMsgProjectFileUsualValues =
-    "The usual values are used; the file is left as it is until the next build.";
-inline constexpr const char* kMsgProjectFileLaterValues =
-    "The add-in's project file was written by a later version of Vantrel:\r\n{path}\r\n{notices}";
-inline constexpr const char* kMsgProjectFileNotWritten =
-    "The add-in's project file could not be written:\r\n";
-
 // Everything the window talks to; all of it outlives the window.
 struct WindowServices {
     Prompt& prompt;

@@ -19,6 +19,22 @@ inline constexpr const char* kFilePathTooLong = "The path is too long to write: 
 inline constexpr const char* kScriptFailed = "Script Creation Failed";
 inline constexpr const char* kScriptCreated = "Script Created Successfully";
 
+// A DLL handed over on the command line or dropped on the window.
+inline constexpr const char* kOneDllAtATime = "Vantrel takes one add-in DLL at a time.";
+inline constexpr const char* kNotADll = "This is not a DLL:\r\n{path}";
+inline constexpr const char* kNoSuchFile = "There is no such file:\r\n{path}";
+
+// The add-in's project file.
+inline constexpr const char* kProjectFileUnreadable =
+    "The add-in's project file could not be read:\r\n{path}\r\n{problem}\r\n\r\n"
+    "The usual values are used; the file is left as it is until the next build.";
+inline constexpr const char* kProjectFileLaterValues =
+    "The add-in's project file was written by a later version of Vantrel:\r\n{path}\r\n{notices}";
+inline constexpr const char* kProjectFileNotWritten =
+    "The add-in's project file could not be written:\r\n{path}";
+inline constexpr const char* kProjectFileNotWrittenBecause =
+    "The add-in's project file could not be written:\r\n{path}\r\n{reason}";
+
 // Create Installer's questions and what it says of the compile.
 inline constexpr const char* kTitleLaunchScript = "Launch NSI Script";
 inline constexpr const char* kLaunchEditor = "Do you want to launch the NSI Script Editor?";
