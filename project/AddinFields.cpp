@@ -251,12 +251,6 @@ const AddinField* fieldOf(bool AddinProject::*member) {
     return nullptr;
 }
 
-const AddinField* fieldWithKey(const std::string& key) {
-    for (const AddinField& f : addinFields())
-        if (f.key && key == f.key) return &f;
-    return nullptr;
-}
-
 bool sameValue(const AddinField& f, const AddinProject& a, const AddinProject& b) {
     if (f.builds) return a.*f.builds == b.*f.builds;
     return f.flag ? a.*f.flag == b.*f.flag : a.*f.text == b.*f.text;

@@ -126,7 +126,6 @@ const std::vector<AddinField>& addinFields();
 // The row of a member; nullptr when it has none.
 const AddinField* fieldOf(std::string AddinProject::*member);
 const AddinField* fieldOf(bool AddinProject::*member);
-const AddinField* fieldWithKey(const std::string& key);
 
 // Whether two records hold the same value for the field, and copying it.
 bool sameValue(const AddinField& field, const AddinProject& a, const AddinProject& b);

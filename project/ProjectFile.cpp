@@ -134,11 +134,6 @@ const char* keyOf(std::string AddinProject::*member) {
     return f && f->key ? f->key : "";
 }
 
-const char* keyOf(bool AddinProject::*member) {
-    const AddinField* f = fieldOf(member);
-    return f && f->key ? f->key : "";
-}
-
 std::string projectFilePath(const AddinProject& project) {
     return project.dllFolder + project.dllBaseName + kProjectFileExtension;
 }

@@ -79,7 +79,6 @@ inline constexpr const char* kProblemLineBreak = " holds a line break or a zero 
 const std::vector<AddinField>& projectKeys();
 // The key of a remembered value.
 const char* keyOf(std::string AddinProject::*member);
-const char* keyOf(bool AddinProject::*member);
 
 // The values a file holds: `values` has them with full paths, `present`
 // says which keys of projectKeys() the file has.
