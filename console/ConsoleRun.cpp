@@ -401,11 +401,18 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
     const std::string projectPath = given ? options.projectFile : projectFilePath(project);
     const auto keep = [&](const AddinField& key) { return options.givenKeys.count(key.key) > 0; };
 
-    // A port or a console is never opened: it would wait for ever.
-    if (deviceName(project.dllPath)) {
-        s.err << me << kMsgCannotRead << project.dllPath << ": " << kMsgIsADevice << "\n";
+    // A file the run cannot read or write ends it, with the reason.
+    const auto fileFailure = [&](const char* sentence, const std::string& path,
+                                 const std::string& reason) {
+        s.err << me
+              << fill(kMsgFileFailure,
+                      {{"what", fill(sentence, {{"path", path}})}, {"reason", reason}})
+              << "\n";
         return kExitFile;
-    }
+    };
+    // A port or a console is never opened: it would wait for ever.
+    if (deviceName(project.dllPath))
+        return fileFailure(kMsgCannotRead, project.dllPath, kMsgIsADevice);
     // What the command line leaves open comes from the project file or, with
     // none, from the DLL's version resource. A build server stops at a
     // damaged file rather than build with the usual values.
@@ -417,21 +424,11 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
         for (const OtherKey& other : read.file.otherKeys)
             s.out << "  " << otherKeyNotice(other) << "\n";
         break;
-    case ProjectFileState::Damaged:
-        s.err << me
-              << fill(kMsgFileFailure, {{"what", fill(kMsgCannotRead, {{"path", projectPath}})},
-                                        {"reason", read.problem}})
-              << "\n";
-        return kExitFile;
+    case ProjectFileState::Damaged: return fileFailure(kMsgCannotRead, projectPath, read.problem);
     case ProjectFileState::Missing:
         // --save-project makes the file --project names.
-        if (given && !options.saveProject) {
-            s.err << me
-                  << fill(kMsgFileFailure, {{"what", fill(kMsgCannotRead, {{"path", projectPath}})},
-                                            {"reason", kMsgNotThere}})
-                  << "\n";
-            return kExitFile;
-        }
+        if (given && !options.saveProject)
+            return fileFailure(kMsgCannotRead, projectPath, kMsgNotThere);
         if (remembered.from == RememberedFrom::VersionFacts) {
             std::string keys;
             for (const AddinField* key : remembered.set) keys += std::string(" ") + key->key;
@@ -454,21 +451,9 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
     if (!upgradeCode.empty()) project.upgradeCode = upgradeCode;
     const ProjectFileText text =
         formatProjectFile(project, read.encoding, s.ansi, read.file.otherKeys);
-    if (!text.ok) {
-        s.err << me
-              << fill(kMsgFileFailure, {{"what", fill(kMsgCannotWrite, {{"path", projectPath}})},
-                                        {"reason", text.problem}})
-              << "\n";
-        return kExitFile;
-    }
+    if (!text.ok) return fileFailure(kMsgCannotWrite, projectPath, text.problem);
     const WriteOutcome written = s.files.writeWhole(projectPath, text.text);
-    if (!written.ok()) {
-        s.err << me
-              << fill(kMsgFileFailure, {{"what", fill(kMsgCannotWrite, {{"path", projectPath}})},
-                                        {"reason", written.reason}})
-              << "\n";
-        return kExitFile;
-    }
+    if (!written.ok()) return fileFailure(kMsgCannotWrite, projectPath, written.reason);
     s.out << fill(console_words::kWrote, {{"path", projectPath}}) << "\n";
     return kExitOk;
 }

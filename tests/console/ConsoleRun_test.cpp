@@ -528,5 +528,15 @@ TEST_F(ConsoleRun, ALaterVersionsKeysAreToldAndSavedBack) {
     EXPECT_NE(saved.find("\r\nAuthor=Ann\r\n"), std::string::npos) << saved;
 }
 
+// A device named as the DLL is refused before anything opens it, named in
+// one plain line.
+TEST_F(ConsoleRun, ADeviceAsTheDllIsNamedAndNeverOpened) {
+    const std::vector<std::string> args = {
+        "--dll", "C:\\a\\COM1.dll", "--menu", "G",         "--description",
+        "T",     "--install-dir",   "C:\\G",  "--product", "G"};
+    EXPECT_EQ(runWith(args), kExitFile);
+    EXPECT_EQ(err.str(), "vantrelc: cannot read C:\\a\\COM1.dll: it is a device, not a file\n");
+}
+
 }  // namespace
 }  // namespace vantrel
