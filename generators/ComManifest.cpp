@@ -177,6 +177,9 @@ std::string comClassManifest(const ComClassFacts& facts, const AnsiToUtf8& toUtf
 ManifestMerge mergeComClass(std::string_view existing, const ComClassFacts& facts,
                             const AnsiToUtf8& toUtf8) {
     ManifestMerge merge;
+    // Far larger than any real manifest: kept from the system's parser,
+    // which under Wine does not survive every such document.
+    if (existing.size() > kMaxManifestBytes) return merge;
     const auto elements = readXmlElements(existing);
     const auto markup = elements ? xmlMarkup(existing) : std::nullopt;
     if (!elements || !markup || elements->empty()) return merge;

@@ -35,8 +35,10 @@ struct AddinRead {
     std::vector<Finding> problems;  // the same for every release
 };
 
-// The largest .addin read: far above any real one (a few hundred bytes).
-inline constexpr std::size_t kMaxAddinBytes = 1 << 20;
+// The largest .addin read: far above any real one (a few hundred bytes),
+// and below what the system's XML parser has been seen to fail on under
+// Wine (a comment of half a megabyte).
+inline constexpr std::size_t kMaxAddinBytes = 64 * 1024;
 
 // Reads the bytes of an .addin file; never reads outside them.
 AddinRead readAddinFile(std::string_view bytes);

@@ -168,6 +168,10 @@ TEST(ComManifest, MergeCases) {
         {"cut short", open, ManifestMergeEnd::NotReadable, ""},
         {"document type", "<!DOCTYPE assembly []><assembly/>", ManifestMergeEnd::NotReadable, ""},
         {"empty", "", ManifestMergeEnd::NotReadable, ""},
+        // A well-formed document of a size no real manifest has: never parsed.
+        {"larger than any real manifest",
+         open + "<!--" + std::string(kMaxManifestBytes, ' ') + "-->" + identity + "</assembly>",
+         ManifestMergeEnd::NotReadable, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
