@@ -37,24 +37,18 @@ void takeClass(const AddinProject& from, AddinProject& to) {
 
 bool isDllName(const std::string& path) { return endsWithNoCase(path, ".dll"); }
 
-// Says why when a file the build writes would land on one it reads or on
-// another it writes; a path the project file gave, and that is unchanged,
-// must stay in the DLL's folder.
-bool filesApart(const AddinProject& p, const RememberedValues& remembered,
-                const WindowServices& s) {
-    const auto sourceOf = [&](std::string AddinProject::*member) {
-        BuildFileSource source;
-        for (const FieldNames::Name& name : windowFieldNames().names)
-            if (name.member == member && member != &AddinProject::dllPath) source.words = name.name;
-        if (const AddinField* field = fieldOf(member))
-            source.fromProjectFile = remembered.fromFileUnchanged(*field, p);
-        return source;
-    };
-    const auto problem = buildFilesProblem(
-        buildFiles(p, projectFilePath(p), true, templatePaths(s.exeFolder), sourceOf), p.dllFolder,
-        [&](std::string_view path) { return foldCase(path, s.caseRules); });
-    if (problem) s.prompt.tell(problemSentence(*problem));
-    return !problem;
+WorkflowTools workflowTools(const WindowServices& s) {
+    return {s.files,
+            s.registry,
+            s.launcher,
+            s.caseRules,
+            s.exeFolder,
+            systemCodePage(),
+            systemAnsiToUtf8,
+            defaultNsiTemplate,
+            defaultNetNsiTemplate,
+            s.makeRegistryFree,
+            s.msiWriter};
 }
 
 }  // namespace
@@ -63,9 +57,7 @@ MainWindow::MainWindow(const WindowServices& s)
     : AppWindow(s.lifetime),
       services_(s),
       catalogue_(s.registry, s.launcher, s.caseRules),
-      regWriter_(s.files, s.exeFolder, systemCodePage()),
-      scriptWriter_(s.files, s.exeFolder, defaultNsiTemplate, defaultNetNsiTemplate),
-      manifestWriter_(s.files, s.exeFolder, systemAnsiToUtf8) {}
+      workflow_(workflowTools(s)) {}
 
 MainWindow* MainWindow::create(const WindowServices& services,
                                std::vector<std::string> handedOver) {
@@ -366,6 +358,7 @@ void MainWindow::fieldChanged(size_t i) {
 }
 
 void MainWindow::dllPathChanged() {
+    // Typed: the class found for the last path stays until the next pick.
     deriveNames(project_);
     readDllFacts(project_, services_.files, services_.launcher.platform().windows);
     refreshFields();
@@ -488,13 +481,11 @@ void MainWindow::pickDll(const std::string& path) {
     remembered_.takeBack(project_);
     remembered_ = RememberedValues();
 
-    // Choosing the same DLL again derives the names again too.
-    project_.dllPath = path;
-    dllPathChanged();
+    // Choosing the same DLL again derives the names again too; nothing of
+    // the last DLL's class stays beside this one's names.
+    workflow_.pickDll(project_, path);
+    refreshFields();
     if (project_.dllPath.empty()) return;
-    // Nothing of the last DLL's class stays beside this one's names, also
-    // when no class is found for it.
-    takeClass(AddinProject(), project_);
     loadRememberedValues();
     refreshFields();
 
@@ -622,63 +613,65 @@ std::optional<std::string> MainWindow::codePageLoss() const {
     return std::nullopt;
 }
 
-std::optional<std::string> MainWindow::typedTextCheck() const {
-    if (auto lost = codePageLoss()) return lost;
-    return valueCheck(project_);
+bool MainWindow::passes(BuildCheckRequest::Values values, bool builds) {
+    // A path the project file gave, and that is unchanged, must stay in the DLL's folder.
+    const ValueSource sourceOf = [this](std::string AddinProject::*member) {
+        BuildFileSource source;
+        for (const FieldNames::Name& name : windowFieldNames().names)
+            if (name.member == member && member != &AddinProject::dllPath) source.words = name.name;
+        if (const AddinField* field = fieldOf(member))
+            source.fromProjectFile = remembered_.fromFileUnchanged(*field, project_);
+        return source;
+    };
+    BuildCheckRequest request(windowFieldNames(), values);
+    request.lostText = codePageLoss();
+    request.builds = builds;
+    request.projectFile = projectFilePath(project_);
+    request.sourceOf = sourceOf;
+    const auto refusal = workflow_.check(project_, request);
+    if (!refusal) return true;
+    services_.prompt.tell(refusal->kind == BuildRefusal::Kind::Files
+                              ? problemSentence(refusal->files)
+                              : refusal->message);
+    return false;
 }
 
 void MainWindow::buildScript() {
     if (picking_) return;  // its button is disabled: a click posted before that
-    if (const auto message =
-            buildCheck(project_, windowFieldNames(), ClassFields::Required, codePageLoss())) {
-        services_.prompt.tell(*message);
-        return;
-    }
-    // Each build's class and runtime, read from its DLL.
-    if (const auto message = buildsCheck(project_, services_.files)) {
-        services_.prompt.tell(*message);
-        return;
-    }
-    if (!filesApart(project_, remembered_, services_)) return;
+    // Each build's class and runtime too, read from its DLL.
+    if (!passes(BuildCheckRequest::Values::Whole, true)) return;
     if (project_.makeRegistryFree && canMakeRegistryFree(project_) && !makeDllRegistryFree())
         return;
     WindowNarrator narrator(services_.prompt);
-    const bool regWritten = narrator.tellRegFiles(regWriter_.writeRegFiles(
-        project_, project_.regFilePath, project_.unregFilePath, [&](const RegFilesOutcome& soFar) {
-            narrator.tellRegFileWritten(soFar);
-            // A class the DLL declares itself is loaded through its .addin
-            // manifest; registry keys for it would have no server.
-            if (project_.registryFree) return;
-            offerRegeditMerge(services_.prompt, services_.launcher, project_, project_.regFilePath);
-        }));
-    // Only for an add-in that Inventor loads from a manifest, unregistered;
-    // each further build gets its own beside its DLL, once the first is written.
-    const ManifestOutcome manifest = manifestWriter_.writeAddinManifest(project_);
-    bool manifestsFine = narrator.tellManifest(manifest);
-    if (manifest.end == ManifestWritten::Written)
-        for (const ManifestOutcome& build : manifestWriter_.writeBuildManifests(project_))
-            manifestsFine = narrator.tellManifest(build) && manifestsFine;
+    BuildScriptChoices choices;
+    choices.afterRegFile = [&](const RegFilesOutcome& soFar) {
+        narrator.tellRegFileWritten(soFar);
+    };
+    choices.merge = [this] { return askToMerge(services_.prompt); };
+    choices.mergeNotStarted = [this](const ProgramRun& run) {
+        services_.prompt.tell(notStartedMessage(kMsgRegeditFailed, run.outcome));
+    };
+    const BuildScriptOutcome built = workflow_.buildScript(project_, choices);
+    const bool regWritten = narrator.tellRegFiles(built.regFiles);
+    bool manifestsFine = narrator.tellManifest(built.manifest);
+    for (const ManifestOutcome& build : built.builds)
+        manifestsFine = narrator.tellManifest(build) && manifestsFine;
     // Also when the files could not be written: the installer needs only the record.
     enableFrom(EnabledFrom::ScriptBuilt);
     if (regWritten && manifestsFine) saveProjectFile(project_);
-    if (manifestsFine && manifest.end == ManifestWritten::Written) tellLoadProblems();
+    if (manifestsFine && built.manifest.end == ManifestWritten::Written) tellLoadProblems();
 }
 
 bool MainWindow::makeDllRegistryFree() {
-    if (!services_.makeRegistryFree) return false;
-    const ToolChoice tools = chooseTools(services_.launcher.platform(), project_.dllBits);
-    const std::string threading = services_.registry.queryText(
-        RegRoot::ClassesRoot, "CLSID\\" + project_.clsid + "\\InprocServer32", "ThreadingModel",
-        tools.view);
-    const RegistryFreeOutcome made =
-        services_.makeRegistryFree(registryFreeRequest(project_, threading));
-    services_.prompt.tell(registryFreeMessage(project_.dllPath, project_.clsid, made));
-    if (!made.changed() && made.end != RegistryFreeEnd::AlreadyDeclared) return false;
-    // As a new pick of the DLL would find it: the class it declares now.
-    readDllFacts(project_, services_.files, services_.launcher.platform().windows);
-    project_.registryFree =
-        project_.declaration.found() && sameClsid(project_.declaration.clsid, project_.clsid);
-    project_.serverPath = project_.dllPath;
+    // The project file's command signs the DLL again only once the user has accepted it.
+    const auto made = workflow_.makeRegistryFree(project_, [this] {
+        return approveSignCommand(project_, projectFilePath(project_), services_.signApprovals,
+                                  services_.prompt, SignedFile::Dll) != SignApproval::Declined;
+    });
+    if (closed()) return false;
+    if (!made) return false;
+    services_.prompt.tell(registryFreeMessage(project_.dllPath, project_.clsid, *made));
+    if (!made->changed() && made->end != RegistryFreeEnd::AlreadyDeclared) return false;
     refreshFields();
     return true;
 }
@@ -693,15 +686,7 @@ void MainWindow::tellLoadProblems() {
 void MainWindow::createInstaller() {
     if (picking_) return;  // its button is disabled: a click posted before that
     // The fields may have changed since Build Script checked them.
-    if (const auto message = typedTextCheck()) {
-        services_.prompt.tell(*message);
-        return;
-    }
-    if (const auto message = buildsCheck(project_, services_.files)) {
-        services_.prompt.tell(*message);
-        return;
-    }
-    if (!filesApart(project_, remembered_, services_)) return;
+    if (!passes(BuildCheckRequest::Values::AsTyped, true)) return;
     // One record throughout, whatever runs while a question waits.
     const AddinProject record = project_;
     AddinProject toBuild = record;
@@ -712,29 +697,23 @@ void MainWindow::createInstaller() {
     if (closed()) return;
     LogWindowViewer logWindow(services_.lifetime, hwnd());  // the window it opens outlives this
     WindowNarrator narrator(services_.prompt);
-    InstallerBuildContext context{scriptWriter_,      services_.files, services_.registry,
-                                  services_.launcher, services_.shell, services_.prompt};
+    InstallerBuildContext context = workflow_.installerContext(services_.shell, services_.prompt);
     narrator.bind(context, toBuild, logWindow);
-    const InstallerBuildOutcome built = buildInstaller(toBuild, context);
+    const InstallerBuildOutcome built = workflow_.createInstaller(toBuild, context);
     if (built.built() || built.editorOpened) saveProjectFile(record);
     if (built.built() && loadsUnregistered(record)) tellLoadProblems();
 }
 
 void MainWindow::createMsi() {
     if (picking_ || !services_.msiWriter) return;
-    if (const auto message = typedTextCheck()) {
-        services_.prompt.tell(*message);
-        return;
-    }
-    if (!filesApart(project_, remembered_, services_)) return;
+    if (!passes(BuildCheckRequest::Values::AsTyped, false)) return;
     AddinProject record = project_;
     AddinProject toBuild = record;
     if (approveSignCommand(record, projectFilePath(record), services_.signApprovals,
                            services_.prompt) == SignApproval::Declined)
         toBuild.signCommand.clear();
     if (closed()) return;
-    const MsiBuildOutcome built =
-        buildMsi(toBuild, services_.files, *services_.msiWriter, services_.launcher);
+    const MsiBuildOutcome built = workflow_.createMsi(toBuild);
     if (closed()) return;
     services_.prompt.tell(built.message);
     if (built.end != MsiBuildEnd::Built) return;

@@ -17,9 +17,6 @@
 #include "app/AppWindow.h"
 #include "app/FileDialog.h"
 #include "app/MainWindowLayout.h"
-#include "generators/AddinManifestWriter.h"
-#include "generators/NsiScriptWriter.h"
-#include "generators/RegFileWriter.h"
 #include "project/RememberedValues.h"
 #include "external/MsiBuild.h"
 #include "external/RegistryFree.h"
@@ -33,6 +30,7 @@
 #include "seams/Launcher.h"
 #include "seams/Prompt.h"
 #include "seams/Registry.h"
+#include "workflow/AddinWorkflow.h"
 
 namespace vantrel {
 
@@ -127,10 +125,11 @@ private:
     void createMsi();
     // After an .addin is written or shipped: what would stop Inventor loading it, in words.
     void tellLoadProblems();
-    // The values the files cannot hold as typed, the code page's losses
-    // first: the message to show, naming the field, or nothing.
+    // A value the code page could not hold as typed: the message to show,
+    // naming the field, or nothing.
     std::optional<std::string> codePageLoss() const;
-    std::optional<std::string> typedTextCheck() const;
+    // The check before a build writes anything, told when it refuses.
+    bool passes(BuildCheckRequest::Values values, bool builds);
     void cancel();
     void showAbout();
     void fieldChanged(size_t row);
@@ -156,9 +155,7 @@ private:
     WindowServices services_;
     AddinProject project_;
     ClassCatalogue catalogue_;
-    RegFileWriter regWriter_;
-    NsiScriptWriter scriptWriter_;
-    AddinManifestWriter manifestWriter_;
+    AddinWorkflow workflow_;
     std::unique_ptr<ClassPrefetch> classTable_;
     std::vector<std::string> handedOver_;
     // What the last pick brought along: a value still as it came goes back

@@ -11,21 +11,16 @@
 #include "external/CompilerLog.h"
 #include "external/InstallerBuild.h"
 #include "external/RegeditMerge.h"
-#include "generators/AddinManifestWriter.h"
-#include "generators/NsiScriptWriter.h"
-#include "generators/RegFileWriter.h"
 #include "generators/TemplateStore.h"
-#include "loadcheck/BuildsCheck.h"
 #include "project/AddinBuilds.h"
 #include "project/AddinProject.h"
 #include "project/Bitness.h"
-#include "project/BuildFiles.h"
 #include "project/FileSystem.h"
 #include "project/ProjectFile.h"
 #include "project/RememberedValues.h"
-#include "project/ToolChoice.h"
 #include "registry/ClassCatalogue.h"
 #include "registry/ClassMatchMessages.h"
+#include "workflow/AddinWorkflow.h"
 
 namespace vantrel {
 
@@ -151,7 +146,10 @@ public:
           project_(options.project),
           prompt_(s.err),
           narrator_(s.out, s.err, s.program),
-          me_(s.program + ": ") {}
+          me_(s.program + ": "),
+          workflow_({s.files, s.registry, s.launcher, s.caseRules, s.exeFolder, s.codePage,
+                     s.ansi.toUtf8, s.defaultNsiTemplate, s.defaultNetNsiTemplate,
+                     s.makeRegistryFree, s.msiWriter}) {}
 
     // upgradeCode: the one the Windows Installer package carries, when one was built.
     int run(std::string& upgradeCode) {
@@ -167,13 +165,7 @@ public:
         if (options_.msi)
             if (const int code = buildPackage(upgradeCode); code != kExitOk) return code;
         if (!options_.writeScript && !options_.compile) return kExitOk;
-        NsiScriptWriter scriptWriter(files_, s_.exeFolder, s_.defaultNsiTemplate,
-                                     s_.defaultNetNsiTemplate);
-        InstallerBuildContext context{scriptWriter, files_, s_.registry,
-                                      s_.launcher,  shell_, prompt_};
-        context.tellScript = [this](const ScriptWrite& written) { narrator_.tellScript(written); };
-        if (const int code = writeScript(context); code != kExitOk) return code;
-        return options_.compile ? compile() : kExitOk;
+        return createInstaller();
     }
 
 private:
@@ -192,6 +184,23 @@ private:
         if (!message) return kExitOk;
         prompt_.tell(*message);
         return kExitBuildCheck;
+    }
+    // The values and the builds are refused as the window's boxes read, the
+    // files as a file failure.
+    int refused(BuildCheckRequest::Values values, bool builds, bool files) {
+        BuildCheckRequest request(sources_.names, values);
+        request.builds = builds;
+        request.files = files;
+        request.projectFile = sources_.projectPath;
+        request.projectFileWritten = options_.saveProject;
+        request.sourceOf = [&](std::string AddinProject::*member) {
+            return sources_.sourceOf(member);
+        };
+        const auto refusal = workflow_.check(project_, request);
+        if (!refusal) return kExitOk;
+        if (refusal->kind == BuildRefusal::Kind::Files)
+            return fileFailure({refusal->files.what, refusal->files.reason});
+        return refused(refusal->message);
     }
     void saySigning() {
         s_.out << fill(kOutSigning, {{"source", signSource_}, {"command", project_.signCommand}})
@@ -219,21 +228,13 @@ private:
     // The values are checked before anything is registered: only the
     // class, still to be found, may be missing.
     int checkValues() {
-        if (const int code = refused(buildCheck(project_, sources_.names, ClassFields::Pending)))
+        if (const int code = refused(BuildCheckRequest::Values::ClassPending, false, false))
             return code;
         return options_.compile ? refused(signCommandRefusal(project_)) : kExitOk;
     }
 
     // No output may land on an input or on another output, whichever steps run.
-    int checkOutputs() {
-        const BuildFiles buildSet = buildFiles(
-            project_, sources_.projectPath, options_.saveProject, templatePaths(s_.exeFolder),
-            [&](std::string AddinProject::*member) { return sources_.sourceOf(member); });
-        const auto problem =
-            buildFilesProblem(buildSet, project_.dllFolder,
-                              [&](std::string_view path) { return foldCase(path, s_.caseRules); });
-        return problem ? fileFailure({problem->what, problem->reason}) : kExitOk;
-    }
+    int checkOutputs() { return refused(BuildCheckRequest::Values::None, false, true); }
 
     int findClass() {
         ClassCatalogue catalogue(s_.registry, s_.launcher, s_.caseRules);
@@ -271,10 +272,7 @@ private:
     }
 
     // Every value, then each build's class and runtime, read from its DLL.
-    int checkWithClass() {
-        if (const int code = refused(buildCheck(project_, sources_.names))) return code;
-        return refused(buildsCheck(project_, files_));
-    }
+    int checkWithClass() { return refused(BuildCheckRequest::Values::Whole, true, false); }
 
     // Only once every value has passed the check: the DLL itself changes.
     int makeRegistryFree() {
@@ -283,57 +281,47 @@ private:
                 s_.out << kMsgRegistryRoadReleases << "\n";
             return kExitOk;
         }
-        const ToolChoice tools = chooseTools(s_.launcher.platform(), project_.dllBits);
-        const std::string threading = s_.registry.queryText(
-            RegRoot::ClassesRoot, "CLSID\\" + project_.clsid + "\\InprocServer32", "ThreadingModel",
-            tools.view);
-        const RegistryFreeOutcome made =
-            s_.makeRegistryFree(registryFreeRequest(project_, threading));
-        const std::string message = registryFreeMessage(project_.dllPath, project_.clsid, made);
-        if (!made.changed() && made.end != RegistryFreeEnd::AlreadyDeclared) {
+        // The checkout is trusted as the command line is, but what runs is said.
+        const std::optional<RegistryFreeOutcome> made =
+            workflow_.makeRegistryFree(project_, [this] {
+                saySigning();
+                return true;
+            });
+        if (!made) return kExitOk;
+        const std::string message = registryFreeMessage(project_.dllPath, project_.clsid, *made);
+        if (!made->changed() && made->end != RegistryFreeEnd::AlreadyDeclared) {
             s_.err << me_ << message << "\n";
-            return registryFreeExitCode(made.end);
+            return registryFreeExitCode(made->end);
         }
         s_.out << message << "\n";
-        // As a new pick of the DLL would find it: the class it declares now.
-        readDllFacts(project_, files_, s_.launcher.platform().windows);
-        project_.registryFree =
-            project_.declaration.found() && sameClsid(project_.declaration.clsid, project_.clsid);
-        project_.serverPath = project_.dllPath;
         return kExitOk;
     }
 
     int writeRegFiles() {
-        RegFileWriter writer(files_, s_.exeFolder, s_.codePage);
-        AddinManifestWriter manifestWriter(files_, s_.exeFolder, s_.ansi.toUtf8);
         // --merge answers the window's offer, and regedit is waited for, so
         // that its exit code is known.
-        std::optional<ProgramRun> merge;
-        const auto offerMerge = [&](const RegFilesOutcome& soFar) {
+        BuildScriptChoices choices;
+        choices.afterRegFile = [&](const RegFilesOutcome& soFar) {
             narrator_.tellRegFileWritten(soFar);
             // As the window, which does not offer it for such an add-in.
-            if (project_.registryFree) {
-                if (options_.merge) error(kMsgMergeRegistryFree);
-                return;
-            }
-            if (!prompt_.answered(kMsgAddToRegistry, options_.merge)) return;
-            merge = runAndWait(s_.launcher,
-                               regeditMergeCommandLine(s_.launcher, project_, project_.regFilePath),
-                               kStyleMinimizedFocus, Elevation::AsManifested);
-            if (!merge->started) prompt_.tell(notStartedMessage(kMsgRegeditFailed, merge->outcome));
+            if (project_.registryFree && options_.merge) error(kMsgMergeRegistryFree);
         };
-        std::optional<FileWritten> failure = narrator_.tellRegFiles(writer.writeRegFiles(
-            project_, project_.regFilePath, project_.unregFilePath, offerMerge));
-        // As Build Script does: an add-in that Inventor loads unregistered
-        // also gets the manifest it is loaded from; any other gets none.
-        const std::optional<FileWritten> manifestFailure =
-            narrator_.tellManifest(manifestWriter.writeAddinManifest(project_));
-        if (!failure) failure = manifestFailure;
-        // And each further build's, beside its DLL.
-        if (!failure)
-            for (const ManifestOutcome& build : manifestWriter.writeBuildManifests(project_))
-                if (!failure) failure = narrator_.tellManifest(build);
+        choices.merge = [&] { return prompt_.answered(kMsgAddToRegistry, options_.merge); };
+        choices.waitForMerge = true;
+        choices.mergeNotStarted = [&](const ProgramRun& run) {
+            prompt_.tell(notStartedMessage(kMsgRegeditFailed, run.outcome));
+        };
+        const BuildScriptOutcome built = workflow_.buildScript(project_, choices);
+        // Every file is named as written; the first that failed ends the run.
+        std::optional<FileWritten> failure = narrator_.tellRegFiles(built.regFiles);
+        std::vector<const ManifestOutcome*> manifests{&built.manifest};
+        for (const ManifestOutcome& build : built.builds) manifests.push_back(&build);
+        for (const ManifestOutcome* manifest : manifests) {
+            const std::optional<FileWritten> failed = narrator_.tellManifest(*manifest);
+            if (!failure) failure = failed;
+        }
         if (failure) return narrator_.cannotWrite(*failure);
+        const std::optional<ProgramRun>& merge = built.merge;
         if (merge && merge->failed()) return toolFailure(*merge);
         if (merge)
             s_.out << fill(kOutMerged,
@@ -347,9 +335,8 @@ private:
         const auto nameOf = [&](std::string AddinProject::*member) {
             return std::string(sources_.names.nameOf(member));
         };
-        const MsiBuildOutcome built =
-            buildMsi(project_, files_, *s_.msiWriter, s_.launcher,
-                     nameOf(&AddinProject::productVersion), nameOf(&AddinProject::upgradeCode));
+        const MsiBuildOutcome built = workflow_.createMsi(
+            project_, nameOf(&AddinProject::productVersion), nameOf(&AddinProject::upgradeCode));
         if (built.end != MsiBuildEnd::Built) {
             // A sign command that was ended is said as the other tools' ends are.
             const LaunchProblem ended = built.signRun.outcome.problem;
@@ -363,20 +350,27 @@ private:
         return kExitOk;
     }
 
-    int writeScript(InstallerBuildContext& context) {
-        const ScriptWrite script = writeInstallerScript(project_, context);
-        context.tellScript(script);
-        return script.end == ScriptWritten::Yes ? kExitOk : narrator_.cannotWriteScript(script);
-    }
-
-    int compile() {
-        // As Create Installer goes on in the window, every question answered No.
-        narrator_.tellNoEditor();
-        // The checkout is trusted as the command line is, but what runs is said.
-        if (!makensisSignOptions(project_.signCommand).arguments.empty()) saySigning();
-        const CompileOutcome compiled =
-            compileInstaller(project_, files_, s_.registry, s_.launcher);
-        return narrator_.tellCompiled(project_, compiled, s_.timeoutSeconds);
+    // As Create Installer goes on in the window, every question answered
+    // No; with --no-compile, the script alone.
+    int createInstaller() {
+        int code = kExitOk;
+        InstallerBuildContext context = workflow_.installerContext(shell_, prompt_);
+        context.compile = options_.compile;
+        context.tellScript = [this](const ScriptWrite& written) { narrator_.tellScript(written); };
+        context.editScriptInstead = [this] {
+            narrator_.tellNoEditor();
+            // The checkout is trusted as the command line is, but what runs is said.
+            if (!makensisSignOptions(project_.signCommand).arguments.empty()) saySigning();
+            return false;
+        };
+        context.tellCompiled = [&](const CompileOutcome& compiled) {
+            code = narrator_.tellCompiled(project_, compiled, s_.timeoutSeconds);
+            return AfterCompile::Nothing;
+        };
+        const InstallerBuildOutcome built = workflow_.createInstaller(project_, context);
+        if (built.script && built.script->end != ScriptWritten::Yes)
+            return narrator_.cannotWriteScript(*built.script);
+        return code;
     }
 
     const ConsoleOptions& options_;
@@ -389,6 +383,7 @@ private:
     NoEditor shell_;
     ConsoleNarrator narrator_;
     const std::string me_;
+    AddinWorkflow workflow_;
 };
 
 }  // namespace

@@ -50,13 +50,13 @@ ScriptWrite writeInstallerScript(const AddinProject& project, InstallerBuildCont
 InstallerBuildOutcome buildInstaller(const AddinProject& project, InstallerBuildContext& c) {
     InstallerBuildOutcome outcome;
     // A sign command makensis cannot take is refused before anything is written.
-    if (const auto refusal = signCommandRefusal(project)) {
+    if (const auto refusal = signCommandRefusal(project); refusal && c.compile) {
         c.prompt.tell(*refusal);
         return outcome;
     }
-    const ScriptWrite script = writeInstallerScript(project, c);
-    if (c.tellScript) c.tellScript(script);
-    if (script.end != ScriptWritten::Yes) return outcome;
+    outcome.script = writeInstallerScript(project, c);
+    if (c.tellScript) c.tellScript(*outcome.script);
+    if (outcome.script->end != ScriptWritten::Yes || !c.compile) return outcome;
     if (c.editScriptInstead && c.editScriptInstead()) {
         c.shell.open(installerScriptPath(project));
         outcome.editorOpened = true;

@@ -52,6 +52,8 @@ struct InstallerBuildContext {
     Launcher& launcher;
     Shell& shell;
     Prompt& prompt;
+    // false: the script alone, neither compiled nor opened.
+    bool compile = true;
     // The front end's words for the script's write, said before anything else is asked.
     std::function<void(const ScriptWrite&)> tellScript = nullptr;
     // The front end's choice to edit the script instead of compiling it.
@@ -66,6 +68,7 @@ struct InstallerBuildContext {
 // How Create Installer ended: before the compile (a refused sign command,
 // no script, or the editor opened instead), or as the compile did.
 struct InstallerBuildOutcome {
+    std::optional<ScriptWrite> script;  // none: refused before it was written
     bool editorOpened = false;
     std::optional<CompileOutcome> compiled;
     bool built() const { return compiled && compiled->end == CompileOutcome::End::Built; }

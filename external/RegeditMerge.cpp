@@ -10,17 +10,18 @@ std::string regeditMergeCommandLine(Launcher& launcher, const AddinProject& proj
     return regeditCommandLine(launcher.folder(regedit), regPath);
 }
 
-void offerRegeditMerge(Prompt& prompt, Launcher& launcher, const AddinProject& project,
-                       const std::string& regPath) {
-    if (prompt.ask(kMsgAddToRegistry, kTitleAddToRegistry, Buttons::YesNo, Icon::None) !=
-        Answer::Yes)
-        return;
+bool askToMerge(Prompt& prompt) {
+    return prompt.ask(kMsgAddToRegistry, kTitleAddToRegistry, Buttons::YesNo, Icon::None) ==
+           Answer::Yes;
+}
+
+ProgramRun mergeRegFile(Launcher& launcher, const AddinProject& project, const std::string& regPath,
+                        bool wait) {
     ProgramStart start;
     start.commandLine = regeditMergeCommandLine(launcher, project, regPath);
     start.windowStyle = kStyleMinimizedFocus;
-    start.wait = false;
-    const ProgramRun run = launcher.run(start);
-    if (!run.started) prompt.tell(notStartedMessage(kMsgRegeditFailed, run.outcome));
+    start.wait = wait;
+    return launcher.run(start);
 }
 
 }  // namespace vantrel

@@ -19,9 +19,12 @@ inline constexpr const char* kMsgRegeditFailed = "regedit failed to execute";
 std::string regeditMergeCommandLine(Launcher& launcher, const AddinProject& project,
                                     const std::string& regPath);
 
-// The window's offer: asks "Add to Registry?" and on Yes starts regedit
-// without waiting for it; a refusal to start is told.
-void offerRegeditMerge(Prompt& prompt, Launcher& launcher, const AddinProject& project,
-                       const std::string& regPath);
+// The window's question: "Add to Registry?", asked as the offer to register the DLL is.
+bool askToMerge(Prompt& prompt);
+
+// Merges the file with that regedit, minimised; waited for (the console
+// needs its exit code) or left to run (the window).
+ProgramRun mergeRegFile(Launcher& launcher, const AddinProject& project, const std::string& regPath,
+                        bool wait);
 
 }  // namespace vantrel

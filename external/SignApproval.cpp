@@ -5,24 +5,29 @@
 
 namespace vantrel {
 
-std::string acceptSignCommandQuestion(const std::string& projectFile, const std::string& command) {
-    return fill(kMsgAcceptSignCommand, {{"projectFile", projectFile}, {"command", command}});
+std::string acceptSignCommandQuestion(const std::string& projectFile, const std::string& command,
+                                      SignedFile file) {
+    return fill(file == SignedFile::Dll ? kMsgAcceptDllSignCommand : kMsgAcceptSignCommand,
+                {{"projectFile", projectFile}, {"command", command}});
 }
 
 SignApproval approveSignCommand(const AddinProject& project, const std::string& projectFile,
-                                CommandApprovals& approvals, Prompt& prompt) {
-    // A command makensis cannot take is refused before anything runs; a
-    // blank one runs nothing.
+                                CommandApprovals& approvals, Prompt& prompt, SignedFile file) {
+    // A blank command runs nothing; one makensis cannot take is refused
+    // before anything runs, but the DLL's signing runs it all the same.
+    if (project.signCommand.find_first_not_of(" \t") == std::string::npos)
+        return SignApproval::NotNeeded;
     const SignOptions options = makensisSignOptions(project.signCommand);
-    if (options.problem != SignCommandProblem::None || options.arguments.empty())
+    if (file == SignedFile::Installer &&
+        (options.problem != SignCommandProblem::None || options.arguments.empty()))
         return SignApproval::NotNeeded;
     if (approvals.accepted(projectFile, project.signCommand)) return SignApproval::Accepted;
-    if (prompt.yes(acceptSignCommandQuestion(projectFile, project.signCommand),
+    if (prompt.yes(acceptSignCommandQuestion(projectFile, project.signCommand, file),
                    kTitleSignCommand)) {
         approvals.accept(projectFile, project.signCommand);
         return SignApproval::Accepted;
     }
-    prompt.tell(kMsgBuiltUnsigned, kTitleSignCommand);
+    if (file == SignedFile::Installer) prompt.tell(kMsgBuiltUnsigned, kTitleSignCommand);
     return SignApproval::Declined;
 }
 

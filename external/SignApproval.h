@@ -17,6 +17,11 @@ inline constexpr const char* kMsgAcceptSignCommand =
     "The add-in's project file\r\n{projectFile}\r\nsigns the installer with this command, which "
     "runs in the command processor:\r\n\r\n{command}\r\n\r\nRun it? You are asked again only "
     "for another command or another project file; No builds the installer unsigned.";
+inline constexpr const char* kMsgAcceptDllSignCommand =
+    "The add-in's project file\r\n{projectFile}\r\nsigns the add-in DLL again, once its class is "
+    "embedded, with this command, which runs in the command processor:\r\n\r\n{command}\r\n\r\n"
+    "Run it? You are asked again only for another command or another project file; No leaves "
+    "the DLL as it is.";
 inline constexpr const char* kMsgBuiltUnsigned =
     "The installer is built unsigned: the project file's sign command was not accepted.";
 
@@ -26,11 +31,20 @@ enum class SignApproval {
     Declined,   // the installer is built without it
 };
 
-std::string acceptSignCommandQuestion(const std::string& projectFile, const std::string& command);
+// What the command is about to sign.
+enum class SignedFile {
+    Installer,  // through makensis, which is never given a command it cannot take
+    Dll,        // a signed DLL made registry-free: refused unchanged without the command
+};
+
+std::string acceptSignCommandQuestion(const std::string& projectFile, const std::string& command,
+                                      SignedFile file = SignedFile::Installer);
 
 // Asks when the project's sign command has not been accepted for this
-// project file; a Yes is remembered, a No is told once (kMsgBuiltUnsigned).
+// project file; a Yes is remembered (for either use), a No for the
+// installer is told once (kMsgBuiltUnsigned); the DLL's refusal says itself why.
 SignApproval approveSignCommand(const AddinProject& project, const std::string& projectFile,
-                                CommandApprovals& approvals, Prompt& prompt);
+                                CommandApprovals& approvals, Prompt& prompt,
+                                SignedFile file = SignedFile::Installer);
 
 }  // namespace vantrel

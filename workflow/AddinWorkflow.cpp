@@ -11,9 +11,7 @@
 
 namespace vantrel {
 
-bool BuildScriptOutcome::regFilesWritten() const {
-    return regFiles.end() == RegFilesWritten::Both;
-}
+bool BuildScriptOutcome::regFilesWritten() const { return regFiles.end() == RegFilesWritten::Both; }
 
 bool BuildScriptOutcome::manifestsFine() const {
     if (manifest.end == ManifestWritten::Failed) return false;
@@ -46,10 +44,10 @@ std::optional<BuildRefusal> AddinWorkflow::check(const AddinProject& project,
     switch (request.values) {
     case Values::Whole:
     case Values::ClassPending:
-        refused = buildCheck(project, request.names,
-                             request.values == Values::Whole ? ClassFields::Required
-                                                             : ClassFields::Pending,
-                             request.lostText);
+        refused = buildCheck(
+            project, request.names,
+            request.values == Values::Whole ? ClassFields::Required : ClassFields::Pending,
+            request.lostText);
         break;
     case Values::AsTyped:
         refused = request.lostText ? request.lostText : valueCheck(project, request.names);
@@ -65,10 +63,9 @@ std::optional<BuildRefusal> AddinWorkflow::check(const AddinProject& project,
     const BuildFiles files =
         buildFiles(project, request.projectFile, request.projectFileWritten,
                    templatePaths(tools_.exeFolder), request.sourceOf ? request.sourceOf : noSource);
-    const auto problem =
-        buildFilesProblem(files, project.dllFolder, [&](std::string_view path) {
-            return foldCase(path, tools_.caseRules);
-        });
+    const auto problem = buildFilesProblem(files, project.dllFolder, [&](std::string_view path) {
+        return foldCase(path, tools_.caseRules);
+    });
     if (problem) return BuildRefusal{BuildRefusal::Kind::Files, {}, *problem};
     return std::nullopt;
 }
@@ -77,10 +74,9 @@ std::optional<RegistryFreeOutcome> AddinWorkflow::makeRegistryFree(
     AddinProject& project, const std::function<bool()>& acceptSignCommand) const {
     if (!tools_.makeRegistryFree) return std::nullopt;
     const ToolChoice tools = chooseTools(tools_.launcher.platform(), project.dllBits);
-    const std::string threading =
-        tools_.registry.queryText(RegRoot::ClassesRoot,
-                                  "CLSID\\" + project.clsid + "\\InprocServer32",
-                                  "ThreadingModel", tools.view);
+    const std::string threading = tools_.registry.queryText(
+        RegRoot::ClassesRoot, "CLSID\\" + project.clsid + "\\InprocServer32", "ThreadingModel",
+        tools.view);
     RegistryFreeRequest request = registryFreeRequest(project, threading);
     // The command runs only on a signed DLL, and only once accepted.
     if (acceptSignCommand && request.signCommand.find_first_not_of(" \t") != std::string::npos) {
@@ -125,8 +121,8 @@ BuildScriptOutcome AddinWorkflow::buildScript(const AddinProject& project,
 }
 
 InstallerBuildContext AddinWorkflow::installerContext(Shell& shell, Prompt& prompt) {
-    return InstallerBuildContext{scriptWriter_, tools_.files, tools_.registry,
-                                 tools_.launcher, shell,       prompt};
+    return InstallerBuildContext{scriptWriter_,   tools_.files, tools_.registry,
+                                 tools_.launcher, shell,        prompt};
 }
 
 InstallerBuildOutcome AddinWorkflow::createInstaller(const AddinProject& project,

@@ -32,10 +32,10 @@ struct WorkflowTools {
     FileSystem& files;
     Registry& registry;
     Launcher& launcher;
-    const CaseRules& caseRules;  // how paths are compared
-    std::string exeFolder;       // where the template files may lie
-    CodePage codePage;           // the registration file's text
-    AnsiToUtf8 toUtf8;           // the manifest's text
+    const CaseRules& caseRules;                   // how paths are compared
+    std::string exeFolder;                        // where the template files may lie
+    CodePage codePage;                            // the registration file's text
+    AnsiToUtf8 toUtf8;                            // the manifest's text
     std::function<std::string()> nsiTemplate;     // the built-in installer script
     std::function<std::string()> netNsiTemplate;  // the registry-free one
     // Embeds the registry's class in the DLL; none: the DLL is never changed.
@@ -94,10 +94,10 @@ struct BuildScriptChoices {
 // How Build Script ended, file by file.
 struct BuildScriptOutcome {
     RegFilesOutcome regFiles;
-    bool mergeOffered = false;           // false for a registry-free add-in
-    std::optional<ProgramRun> merge;     // regedit, when the merge was chosen
-    ManifestOutcome manifest;            // not needed for a registered add-in
-    std::vector<ManifestOutcome> builds; // each further build's, once the first is written
+    bool mergeOffered = false;            // false for a registry-free add-in
+    std::optional<ProgramRun> merge;      // regedit, when the merge was chosen
+    ManifestOutcome manifest;             // not needed for a registered add-in
+    std::vector<ManifestOutcome> builds;  // each further build's, once the first is written
 
     bool regFilesWritten() const;
     bool manifestsFine() const;  // written or not needed, each of them

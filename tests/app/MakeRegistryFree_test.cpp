@@ -10,10 +10,15 @@
 #include <windows.h>
 
 #include "app/MainWindow.h"
+#include "external/CommandApprovals_win.h"
+#include "external/SignApproval.h"
 #include "project/AddinDeclaration.h"
+#include "project/PeResources.h"
+#include "project/ProjectFile.h"
 #include "tests/app/AppTestKit.h"
 #include "tests/support/InstallScopes.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/UnixShell.h"
 
 namespace vantrel {
 namespace {
@@ -140,6 +145,63 @@ TEST_F(MakeRegistryFree, CheckedBuildScriptEmbedsTheClassAndItLoadsUnregistered)
         EXPECT_EQ(host(test::joinPath(installed, "Autodesk.Sprocket.Inventor.addin")), 0u);
         EXPECT_FALSE(test::keyExists(HKEY_CLASSES_ROOT, kClassKey));
     });
+}
+
+// A signed DLL is signed again after the embedding only by a project
+// file's command the user accepted; declined, the DLL stays as it was.
+TEST_F(MakeRegistryFree, AProjectFilesSignCommandSignsTheDllOnlyOnceAccepted) {
+    const std::string certFolder = test::scratchFolder("app-make-registry-free-cert");
+    const std::string cert = test::joinPath(certFolder, "cert.pem"),
+                      key = test::joinPath(certFolder, "key.pem");
+    ASSERT_EQ(
+        test::runShell("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=VantrelTest"
+                       " -keyout " +
+                       test::shellQuote(test::unixPath(key)) + " -out " +
+                       test::shellQuote(test::unixPath(cert)) + " >/dev/null 2>&1"),
+        0);
+    const std::string sign = "\"" + test::binaryPath("tests/tools/signer.exe") + "\" \"" + cert +
+                             "\" \"" + key + "\" \"%1\"";
+    ASSERT_EQ(test::runToTheEnd(std::string(sign).replace(sign.find("%1"), 2, dll)), 0u);
+    const std::string signedDll = test::readFile(dll);
+    ASSERT_TRUE(hasSecurityDirectory(signedDll));
+    test::deleteTree(HKEY_CURRENT_USER, kAcceptedSignCommandsKey);
+
+    AddinProject p;
+    p.dllPath = dll;
+    deriveNames(p);
+    p.signCommand = sign;
+    p.makeRegistryFree = true;
+    const ProjectFileText text = formatProjectFile(p, ProjectFileEncoding::Ansi, systemAnsiText());
+    ASSERT_TRUE(text.ok) << text.problem;
+    const std::string projectFile = test::joinPath(folder, "Sprocket.vantrel");
+    test::writeFile(projectFile, text.text);
+    pick(dll);
+    fill();
+    EXPECT_TRUE(window->project().makeRegistryFree);
+    const Asked question =
+        yesNoBox(acceptSignCommandQuestion(projectFile, sign, SignedFile::Dll), kTitleSignCommand);
+
+    app.prompt.answer({Answer::No});
+    test::click(window->button(Action::BuildScript));
+    ASSERT_EQ(app.prompt.asked.size(), 2u);
+    EXPECT_EQ(app.prompt.asked[0], question);
+    EXPECT_NE(app.prompt.asked[1].text.find("Authenticode signature"), std::string::npos)
+        << app.prompt.asked[1].text;
+    EXPECT_TRUE(test::readFile(dll) == signedDll) << "the declined command changed the DLL";
+
+    app.prompt.asked.clear();
+    app.prompt.answer({Answer::Yes});
+    test::click(window->button(Action::BuildScript));
+    ASSERT_GE(app.prompt.asked.size(), 2u);
+    EXPECT_EQ(app.prompt.asked[0], question);
+    EXPECT_NE(app.prompt.asked[1].text.find("now declares the class"), std::string::npos)
+        << app.prompt.asked[1].text;
+    EXPECT_EQ(readDeclaration(test::readFile(dll), "Sprocket.dll").clsid, kClsid);
+    EXPECT_EQ(
+        test::runShell("osslsigncode verify -CAfile " + test::shellQuote(test::unixPath(cert)) +
+                       " " + test::shellQuote(test::unixPath(dll)) + " >/dev/null 2>&1"),
+        0);
+    test::deleteTree(HKEY_CURRENT_USER, kAcceptedSignCommandsKey);
 }
 
 }  // namespace

@@ -510,6 +510,21 @@ TEST_F(ConsoleRun, ARefusedEmbeddingStopsTheRun) {
     embedding.end = RegistryFreeEnd::Signed;
     EXPECT_EQ(run({}), kExitBuildCheck);
     EXPECT_EQ(requests.size(), 1u);
+    // A signed DLL is signed again by the project file's command, which is
+    // said with its file before it runs.
+    files.files[kDll] = test::signedImage(0x200, 0x40);
+    files.files["C:\\a\\Gizmo.vantrel"] =
+        "[Vantrel]\r\nFormat=1\r\nMakeRegistryFree=1\r\nSignCommand=sign.exe \"%1\"\r\n";
+    embedding.end = RegistryFreeEnd::Made;
+    requests.clear();
+    EXPECT_EQ(run({}), kExitOk) << err.str();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].signCommand, "sign.exe \"%1\"");
+    const std::string said = out.str();
+    const auto signing =
+        said.find("Signing with the command from C:\\a\\Gizmo.vantrel: sign.exe \"%1\"");
+    ASSERT_NE(signing, std::string::npos) << said;
+    EXPECT_LT(signing, said.find("now declares the class")) << said;
 }
 
 // A later version's project file: its own keys are told under the file's

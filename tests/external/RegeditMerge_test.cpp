@@ -12,6 +12,7 @@
 #include "project/FileSystem.h"
 #include "tests/support/FaultyLauncher.h"
 #include "tests/support/ScriptedPrompt.h"
+#include "tests/support/WindowMerge.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/WinTestKit.h"
 
@@ -52,7 +53,7 @@ protected:
         narrator.tellRegFiles(writer_.writeRegFiles(
             project_, regPath_, unregPath_, [&](const RegFilesOutcome& soFar) {
                 narrator.tellRegFileWritten(soFar);
-                offerRegeditMerge(prompt_, launcher_, project_, regPath_);
+                test::offerMergeAsTheWindowDoes(prompt_, launcher_, project_, regPath_);
             }));
     }
     void merge(const std::string& file) {

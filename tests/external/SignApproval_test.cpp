@@ -1,5 +1,5 @@
-// Create Installer's question before a project file's sign command runs:
-// asked once per file and command, remembered on Yes, told on No.
+// The question before a project file's sign command runs: asked once per
+// file and command, remembered on Yes, told on No.
 #include "external/SignApproval.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +88,31 @@ TEST(SignApproval, AskedOncePerFileAndCommandAndAgainWhenEitherChanges) {
         EXPECT_EQ(prompt.asked, step.asked);
         EXPECT_EQ(prompt.unusedAnswers(), 0u);
     }
+}
+
+// Signing the DLL made registry-free: a command makensis could not take
+// runs all the same, so it is asked too; a No is said by the refusal that
+// follows, and a Yes serves the installer's signing as well.
+TEST(SignApproval, TheDllsSigningAsksForEveryCommandAndSharesTheYes) {
+    MemoryApprovals approvals;
+    test::ScriptedPrompt prompt;
+    AddinProject project;
+    project.signCommand = "sign it";
+    const test::Asked question =
+        yesNoBox(acceptSignCommandQuestion(kFile, "sign it", SignedFile::Dll), kTitleSignCommand);
+    EXPECT_NE(question.text.find("signs the add-in DLL again"), std::string::npos);
+    prompt.answer({Answer::No});
+    EXPECT_EQ(approveSignCommand(project, kFile, approvals, prompt, SignedFile::Dll),
+              SignApproval::Declined);
+    EXPECT_EQ(prompt.asked, (std::vector<test::Asked>{question}));
+
+    project.signCommand = "sign \"%1\"";
+    prompt.asked.clear();
+    prompt.answer({Answer::Yes});
+    EXPECT_EQ(approveSignCommand(project, kFile, approvals, prompt, SignedFile::Dll),
+              SignApproval::Accepted);
+    EXPECT_EQ(approveSignCommand(project, kFile, approvals, prompt), SignApproval::Accepted);
+    EXPECT_EQ(prompt.asked.size(), 1u);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "tests/support/FakeLauncher.h"
 #include "tests/generators/ShiftJis.h"
 #include "tests/support/ScriptedPrompt.h"
+#include "tests/support/WindowMerge.h"
 #include "tests/support/TestPaths.h"
 
 namespace vantrel {
@@ -61,7 +62,7 @@ protected:
         narrator.tellRegFiles(writer_.writeRegFiles(
             project_, regPath_, unregPath_, [&](const RegFilesOutcome& soFar) {
                 narrator.tellRegFileWritten(soFar);
-                offerRegeditMerge(prompt_, launcher_, project_, regPath_);
+                test::offerMergeAsTheWindowDoes(prompt_, launcher_, project_, regPath_);
             }));
     }
     void putTemplate(const std::string& text) {

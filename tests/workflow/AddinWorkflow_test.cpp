@@ -70,28 +70,44 @@ TEST_F(AddinWorkflowTest, TheCheckRefusesValuesThenFilesAndSaysWhich) {
         std::optional<BuildRefusal::Kind> refused;
     } cases[] = {
         {"complete", [](AddinProject&) {}, Values::Whole, {}, std::nullopt},
-        {"no class yet", [](AddinProject& p) { p.clsid.clear(); }, Values::ClassPending, {},
+        {"no class yet",
+         [](AddinProject& p) { p.clsid.clear(); },
+         Values::ClassPending,
+         {},
          std::nullopt},
-        {"no class", [](AddinProject& p) { p.clsid.clear(); }, Values::Whole, {},
+        {"no class",
+         [](AddinProject& p) { p.clsid.clear(); },
+         Values::Whole,
+         {},
          BuildRefusal::Kind::Values},
-        {"a line break typed", [](AddinProject& p) { p.menuName = "Giz\r\nmo"; }, Values::AsTyped,
-         {}, BuildRefusal::Kind::Values},
+        {"a line break typed",
+         [](AddinProject& p) { p.menuName = "Giz\r\nmo"; },
+         Values::AsTyped,
+         {},
+         BuildRefusal::Kind::Values},
         {"a character the code page lost", [](AddinProject&) {}, Values::AsTyped,
          std::string("Menu Name: lost"), BuildRefusal::Kind::Values},
         {"the registration file on the DLL",
-         [](AddinProject& p) { p.regFilePath = p.dllPath; }, Values::Whole, {},
+         [](AddinProject& p) { p.regFilePath = p.dllPath; },
+         Values::Whole,
+         {},
          BuildRefusal::Kind::Files},
-        {"the values go first", [](AddinProject& p) {
+        {"the values go first",
+         [](AddinProject& p) {
              p.regFilePath = p.dllPath;
              p.menuName.clear();
          },
-         Values::Whole, {}, BuildRefusal::Kind::Values},
+         Values::Whole,
+         {},
+         BuildRefusal::Kind::Values},
         {"only the files",
          [](AddinProject& p) {
              p.regFilePath = p.dllPath;
              p.menuName.clear();
          },
-         Values::None, {}, BuildRefusal::Kind::Files},
+         Values::None,
+         {},
+         BuildRefusal::Kind::Files},
     };
     const AddinWorkflow steps = workflow();
     for (const Case& c : cases) {
