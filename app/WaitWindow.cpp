@@ -1,6 +1,7 @@
 #include "app/WaitWindow.h"
 
 #include "app/Twips.h"
+#include "common/Sentence.h"
 
 namespace vantrel {
 
@@ -20,7 +21,9 @@ constexpr Twips kStopPlace = {kClientWidth - kMargin - kStopWidth,
 
 }  // namespace
 
-std::string waitText(const std::string& program) { return kMsgWaitingFor + program + kMsgToFinish; }
+std::string waitText(const std::string& program) {
+    return fill(kMsgWaitingFor, {{"program", program}});
+}
 
 WaitWindow* WaitWindow::create(AppLifetime& lifetime, HWND owner, const std::string& program) {
     const Dpi dpi = displayDpi();

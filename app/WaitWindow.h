@@ -16,8 +16,7 @@
 namespace vantrel {
 
 inline constexpr const char* kWaitTitle = kAppTitle;
-inline constexpr const char* kMsgWaitingFor = "Waiting for ";
-inline constexpr const char* kMsgToFinish = " to finish...";
+inline constexpr const char* kMsgWaitingFor = "Waiting for {program} to finish...";
 inline constexpr const char* kWaitStopCaption = "Stop Waiting";
 inline constexpr int kWaitTextId = 100;
 // Short waits finish before the window would only flash up.

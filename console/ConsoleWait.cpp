@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "common/Sentence.h"
+
 namespace vantrel {
 
 ConsoleWait::ConsoleWait(std::ostream& out, unsigned long timeoutSeconds, Clock clock)
@@ -9,9 +11,11 @@ ConsoleWait::ConsoleWait(std::ostream& out, unsigned long timeoutSeconds, Clock 
 
 void ConsoleWait::begin(const std::string& program) {
     // Said and flushed first: a build server's log shows what hangs.
-    out_ << kOutWaitingFor << program << kOutToFinish;
-    if (timeoutSeconds_) out_ << kOutAtMost << timeoutSeconds_ << kOutSeconds;
-    out_ << "..." << std::endl;
+    out_ << (timeoutSeconds_
+                 ? fill(kOutWaitingAtMost,
+                        {{"program", program}, {"seconds", std::to_string(timeoutSeconds_)}})
+                 : fill(kOutWaitingFor, {{"program", program}}))
+         << std::endl;
     started_ = clock_();
     std::lock_guard<std::mutex> lock(mutex_);
     waiting_ = true;

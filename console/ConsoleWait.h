@@ -16,10 +16,9 @@
 
 namespace vantrel {
 
-inline constexpr const char* kOutWaitingFor = "Waiting for ";
-inline constexpr const char* kOutToFinish = " to finish";
-inline constexpr const char* kOutAtMost = " (at most ";
-inline constexpr const char* kOutSeconds = " seconds)";
+inline constexpr const char* kOutWaitingFor = "Waiting for {program} to finish...";
+inline constexpr const char* kOutWaitingAtMost =
+    "Waiting for {program} to finish (at most {seconds} seconds)...";
 
 class ConsoleWait : public WaitUi {
 public:

@@ -9,6 +9,7 @@
 #include "common/Handles_win.h"
 #include "common/Paths.h"
 #include "project/FileSystem.h"
+#include "common/Sentence.h"
 
 namespace vantrel {
 
@@ -43,7 +44,7 @@ std::string systemMessage(DWORD error) {
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
                                 message.back() == ' ' || message.back() == '.'))
         message.pop_back();
-    if (message.empty()) message = kMsgErrorNumber + std::to_string(error);
+    if (message.empty()) message = fill(kMsgErrorNumber, {{"number", std::to_string(error)}});
     return message + ".";
 }
 

@@ -54,7 +54,8 @@ std::optional<std::string> versionCheck(const AddinProject& p) {
 std::optional<std::string> releasesCheck(const AddinProject& p, const FieldNames& names) {
     if (!p.minInventorVersion.empty() || projectReleases(p)) return std::nullopt;
     const BuildTable table = addinBuilds(p);
-    return names.nameOf(&AddinProject::firstRelease) + std::string(": ") + table.problem;
+    return fill(kMsgValueRefused,
+                {{"field", names.nameOf(&AddinProject::firstRelease)}, {"problem", table.problem}});
 }
 
 }  // namespace
@@ -147,7 +148,8 @@ std::optional<std::string> buildCheck(const AddinProject& p, const FieldNames& n
         if (!names.listMissing) return std::string(kMsgMissingInputs);
         missing += (missing.empty() ? "" : ", ") + std::string(names.nameOf(f.text));
     }
-    if (!missing.empty()) return std::string(kMsgMissingInputs) + kMsgMissingNames + missing;
+    if (!missing.empty())
+        return fill(kMsgMissingNamed, {{"missingInputs", kMsgMissingInputs}, {"names", missing}});
     // Before the value rules, which would read a lost character's '?' as typed.
     if (lostText) return lostText;
     if (auto problem = valueCheck(p, names)) return problem;
@@ -164,14 +166,15 @@ std::string hexByte(unsigned char c) {
 
 // What is wrong with a value any file may carry, or nothing.
 std::optional<std::string> textProblem(const std::string& value, std::size_t limit,
-                                       const char* limitWords) {
+                                       const char* longer) {
     for (const char c : value) {
         const auto u = static_cast<unsigned char>(c);
         if (c == '\r' || c == '\n') return std::string(kMsgLineBreak);
         // A tab is plain text to regedit, NSIS and XML alike.
-        if ((u < 0x20 && c != '\t') || u == 0x7F) return kMsgControlCharacter + hexByte(u) + ").";
+        if ((u < 0x20 && c != '\t') || u == 0x7F)
+            return fill(kMsgControlCharacter, {{"code", hexByte(u)}});
     }
-    if (value.size() > limit) return kMsgLongerThan + std::to_string(limit) + limitWords;
+    if (value.size() > limit) return fill(longer, {{"limit", std::to_string(limit)}});
     return std::nullopt;
 }
 
@@ -185,14 +188,16 @@ std::optional<std::string> valueCheck(const AddinProject& p, const FieldNames& n
     for (const AddinField& f : addinFields()) {
         if (!checked(f)) continue;
         const std::string& value = p.*f.text;
-        const std::string prefix = names.nameOf(f.text) + std::string(": ");
+        const auto refused = [&](const std::string& problem) {
+            return fill(kMsgValueRefused, {{"field", names.nameOf(f.text)}, {"problem", problem}});
+        };
         // Only a registry key's name is held to 255.
-        const char* limitWords = f.limit == kKeyNameLimit ? kMsgKeyLimit : kMsgStringLimit;
-        if (const auto problem = textProblem(value, f.limit, limitWords)) return prefix + *problem;
+        const char* longer = f.limit == kKeyNameLimit ? kMsgLongerThanKey : kMsgLongerThanString;
+        if (const auto problem = textProblem(value, f.limit, longer)) return refused(*problem);
         if (f.rule)
-            if (const auto problem = f.rule(value)) return prefix + *problem;
+            if (const auto problem = f.rule(value)) return refused(*problem);
         if (f.kind == FieldKind::FileName && !isFileNameAlone(value))
-            return prefix + kMsgNotAFileName;
+            return refused(kMsgNotAFileName);
     }
     return std::nullopt;
 }

@@ -164,19 +164,20 @@ std::optional<std::string> buildCheck(const AddinProject& project,
 std::optional<std::string> valueCheck(const AddinProject& project,
                                       const FieldNames& names = windowFieldNames());
 
-// Between the missing values' names.
-inline constexpr const char* kMsgMissingNames = "\r\nMissing: ";
-// After a field's name and ": ".
+// "Missing inputs", then the empty values by name.
+inline constexpr const char* kMsgMissingNamed = "{missingInputs}\r\nMissing: {names}";
+// A value's refusal, naming the field (or where the value came from).
+inline constexpr const char* kMsgValueRefused = "{field}: {problem}";
 inline constexpr const char* kMsgLineBreak =
     "a line break cannot be written into the registration file, the manifest or the "
     "installer script.";
 inline constexpr const char* kMsgControlCharacter =
     "a control character cannot be written into the registration file, the manifest or the "
-    "installer script (character ";
-inline constexpr const char* kMsgLongerThan = "longer than ";
-inline constexpr const char* kMsgKeyLimit =
-    " characters: it names a registry key, which takes no more.";
-inline constexpr const char* kMsgStringLimit = " characters: an installer's text holds no more.";
+    "installer script (character {code}).";
+inline constexpr const char* kMsgLongerThanKey =
+    "longer than {limit} characters: it names a registry key, which takes no more.";
+inline constexpr const char* kMsgLongerThanString =
+    "longer than {limit} characters: an installer's text holds no more.";
 inline constexpr const char* kMsgBackslashInName =
     "a backslash cannot stand in the add-in's name: it names the add-in's key in Programs and "
     "Features.";

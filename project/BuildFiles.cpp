@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/Sentence.h"
 #include "project/AddinBuilds.h"
 #include "project/FileSystem.h"
 
@@ -35,7 +36,7 @@ std::string named(const BuildFile& file) {
 }
 
 BuildFileProblem problem(const char* doing, const BuildFile& file, std::string reason) {
-    return {doing + file.path + kMsgAs + named(file), std::move(reason)};
+    return {fill(doing, {{"path", file.path}, {"file", named(file)}}), std::move(reason)};
 }
 
 }  // namespace
@@ -119,7 +120,7 @@ std::optional<BuildFileProblem> buildFilesProblem(const BuildFiles& files,
                                                   const std::string& dllFolder,
                                                   const PathFold& fold) {
     for (const BuildFile& in : files.inputs)
-        if (deviceName(in.path)) return problem(kMsgCannotReadPath, in, kMsgIsADevice);
+        if (deviceName(in.path)) return problem(kMsgCannotReadAs, in, kMsgIsADevice);
 
     std::string folder = dllFolder.empty() ? std::string() : comparablePath(dllFolder, fold);
     if (!folder.empty() && folder.back() != '\\') folder += '\\';
@@ -127,25 +128,28 @@ std::optional<BuildFileProblem> buildFilesProblem(const BuildFiles& files,
     for (const BuildFile& in : files.inputs) inputs.push_back(comparablePath(in.path, fold));
     std::vector<std::string> outputs;
     for (const BuildFile& out : files.outputs) {
-        if (deviceName(out.path)) return problem(kMsgCannotWritePath, out, kMsgIsADevice);
+        if (deviceName(out.path)) return problem(kMsgCannotWriteAs, out, kMsgIsADevice);
         const std::string path = comparablePath(out.path, fold);
         if (out.source.fromProjectFile && !folder.empty() && path.rfind(folder, 0) != 0)
-            return problem(kMsgCannotWritePath, out, kMsgOutsideDllFolder + dllFolder);
+            return problem(kMsgCannotWriteAs, out,
+                           fill(kMsgOutsideDllFolder, {{"folder", dllFolder}}));
         for (std::size_t i = 0; i < inputs.size(); ++i)
             // The project file is written over itself, and only so.
             if (inputs[i] == path && files.inputs[i].role != out.role)
-                return problem(kMsgCannotWritePath, out, kMsgItIs + named(files.inputs[i]));
+                return problem(kMsgCannotWriteAs, out,
+                               fill(kMsgItIsInput, {{"file", named(files.inputs[i])}}));
         for (std::size_t i = 0; i < outputs.size(); ++i)
             if (outputs[i] == path)
-                return problem(kMsgCannotWritePath, out,
-                               named(files.outputs[i]) + kMsgWrittenThereToo);
+                return problem(kMsgCannotWriteAs, out,
+                               fill(kMsgWrittenThereToo, {{"file", named(files.outputs[i])}}));
         outputs.push_back(path);
     }
     return std::nullopt;
 }
 
 std::string problemSentence(const BuildFileProblem& problem) {
-    std::string sentence = problem.what + ": " + problem.reason + ".";
+    std::string sentence =
+        fill(kMsgFilesProblem, {{"what", problem.what}, {"reason", problem.reason}});
     if (sentence[0] >= 'a' && sentence[0] <= 'z')
         sentence[0] = static_cast<char>(sentence[0] - 'a' + 'A');
     return sentence;

@@ -80,12 +80,15 @@ std::optional<BuildFileProblem> buildFilesProblem(const BuildFiles& files,
 // The same as one sentence, for a message box.
 std::string problemSentence(const BuildFileProblem& problem);
 
-inline constexpr const char* kMsgCannotReadPath = "cannot read ";
-inline constexpr const char* kMsgCannotWritePath = "cannot write ";
-inline constexpr const char* kMsgAs = " as ";
-inline constexpr const char* kMsgItIs = "it is ";
-inline constexpr const char* kMsgWrittenThereToo = " is written there too";
+// What cannot be done: the path and which of the build's files it is.
+inline constexpr const char* kMsgCannotReadAs = "cannot read {path} as {file}";
+inline constexpr const char* kMsgCannotWriteAs = "cannot write {path} as {file}";
+// Why.
+inline constexpr const char* kMsgItIsInput = "it is {file}";
+inline constexpr const char* kMsgWrittenThereToo = "{file} is written there too";
 inline constexpr const char* kMsgOutsideDllFolder =
-    "a path from a project file stays inside the DLL's folder ";
+    "a path from a project file stays inside the DLL's folder {folder}";
+// Both, for a message box.
+inline constexpr const char* kMsgFilesProblem = "{what}: {reason}.";
 
 }  // namespace vantrel

@@ -6,6 +6,7 @@
 
 #include "common/UniqueHandle.h"
 #include "project/FileSystemPlatform.h"
+#include "common/Sentence.h"
 
 namespace vantrel {
 
@@ -113,7 +114,7 @@ std::string systemErrorText(unsigned long error) {
     while (!message.empty() &&
            (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
         message.pop_back();
-    return message.empty() ? kMsgErrorNumber + std::to_string(error) : message;
+    return message.empty() ? fill(kMsgErrorNumber, {{"number", std::to_string(error)}}) : message;
 }
 
 WriteOutcome StdFileSystem::writeWhole(const std::string& path, const std::string& data) {

@@ -24,8 +24,8 @@ std::string temporaryName(const std::string& path);
 // Why a write failed with WriteResult::PathTooLong: the system has no words for it.
 inline constexpr const char* kMsgPathTooLongReason =
     "the path, with the temporary name written beside it, is too long";
-// The system's words for an error that has none of its own: this, then the number.
-inline constexpr const char* kMsgErrorNumber = "error ";
+// The system's words for an error that has none of its own.
+inline constexpr const char* kMsgErrorNumber = "error {number}";
 
 // Why a path that is no file on a disk cannot be read or written.
 inline constexpr const char* kMsgIsADevice = "it is a device, not a file";
@@ -39,7 +39,7 @@ inline constexpr const char* kMsgIsAFolder = "it is a folder";
 bool deviceName(const std::string& path);
 
 // The system's own words for an error code, without the line break at
-// their end; kMsgErrorNumber and the number when the system has none.
+// their end; kMsgErrorNumber with the number when the system has none.
 std::string systemErrorText(unsigned long error);
 
 // The real file system through the C library (and MoveFileEx on Windows).

@@ -100,7 +100,7 @@ ProjectFileRead damaged(std::string problem) {
 }
 
 ProjectFileRead damagedLine(std::size_t line, const std::string& problem) {
-    return damaged(kProblemLine + std::to_string(line) + ": " + problem);
+    return damaged(fill(kProblemOnLine, {{"line", std::to_string(line)}, {"problem", problem}}));
 }
 
 const std::string kUtf8Mark = "\xEF\xBB\xBF";
@@ -219,9 +219,11 @@ ProjectFileRead parseText(std::string_view bytes, ProjectFileEncoding encoding,
             return damagedLine(lineNumber, problem);
         if (equalsNoCase(name, kProjectFormatKey)) {
             if (sawFormat)
-                return damagedLine(lineNumber, kProjectFormatKey + std::string(kProblemKeyTwice));
+                return damagedLine(lineNumber,
+                                   fill(kProblemKeyTwice, {{"key", kProjectFormatKey}}));
             if (value != kProjectFormatVersion && value != kProjectFormatVersion1)
-                return damaged(kProblemUnknownFormat + shownEscaped(shown(value)));
+                return damaged(
+                    fill(kProblemUnknownFormat, {{"format", shownEscaped(shown(value))}}));
             sawFormat = true;
             continue;
         }
@@ -232,13 +234,14 @@ ProjectFileRead parseText(std::string_view bytes, ProjectFileEncoding encoding,
             const std::optional<std::string> keyName = inCodePage(std::string(name));
             const std::optional<std::string> text = inCodePage(value);
             if (!keyName || !text)
-                return damagedLine(lineNumber, shownEscaped(shown(name)) + kProblemOutsideCodePage);
+                return damagedLine(lineNumber, fill(kProblemOutsideCodePage,
+                                                    {{"key", shownEscaped(shown(name))}}));
             read.file.otherKeys.push_back({*keyName, *text, lineNumber});
             continue;
         }
         const AddinField& key = keys[k];
         if (read.file.present[k] && key.kind != FieldKind::Builds)
-            return damagedLine(lineNumber, std::string(key.key) + kProblemKeyTwice);
+            return damagedLine(lineNumber, fill(kProblemKeyTwice, {{"key", key.key}}));
         // A list keeps the line of its first entry.
         if (!read.file.present[k]) read.file.lines[k] = lineNumber;
         read.file.present[k] = true;
@@ -246,23 +249,23 @@ ProjectFileRead parseText(std::string_view bytes, ProjectFileEncoding encoding,
         case FieldKind::Builds: {
             const std::optional<std::string> text = inCodePage(value);
             if (!text)
-                return damagedLine(lineNumber, std::string(key.key) + kProblemOutsideCodePage);
+                return damagedLine(lineNumber, fill(kProblemOutsideCodePage, {{"key", key.key}}));
             auto build = parseFurtherBuild(*text);
-            if (!build) return damagedLine(lineNumber, std::string(key.key) + kProblemBadBuild);
+            if (!build) return damagedLine(lineNumber, fill(kProblemBadBuild, {{"key", key.key}}));
             build->dllPath = fullPath(build->dllPath, dllDir);
             (read.file.values.*key.builds).push_back(*build);
             break;
         }
         case FieldKind::Flag:
             if (!readFlag(value, read.file.values.*key.flag))
-                return damagedLine(lineNumber, std::string(key.key) + kProblemBadFlag);
+                return damagedLine(lineNumber, fill(kProblemBadFlag, {{"key", key.key}}));
             break;
         case FieldKind::Path:
         case FieldKind::FileName:
         case FieldKind::Text: {
             const std::optional<std::string> text = inCodePage(value);
             if (!text)
-                return damagedLine(lineNumber, std::string(key.key) + kProblemOutsideCodePage);
+                return damagedLine(lineNumber, fill(kProblemOutsideCodePage, {{"key", key.key}}));
             read.file.values.*key.text =
                 key.kind == FieldKind::Path ? fullPath(*text, dllDir) : *text;
             break;
@@ -339,8 +342,8 @@ std::string projectValueSource(const ProjectFileValues& file, const AddinField& 
     std::size_t line = 0;
     for (std::size_t k = 0; k < keys.size() && k < file.lines.size(); ++k)
         if (keys[k].text == key.text && keys[k].flag == key.flag) line = file.lines[k];
-    return key.key + (line ? kProblemOnLine + std::to_string(line) : std::string()) + kProblemOf +
-           path;
+    if (!line) return fill(kValueFromFile, {{"key", key.key}, {"path", path}});
+    return fill(kValueFromLine, {{"key", key.key}, {"line", std::to_string(line)}, {"path", path}});
 }
 
 std::string otherKeyNotice(const OtherKey& other) {
@@ -392,7 +395,7 @@ ProjectFileText formatProjectFile(const AddinProject& project, ProjectFileEncodi
         if (key.omitEmpty && values.size() == 1 && values.front().empty()) continue;
         for (const std::string& line : values) {
             if (line.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
-                out.problem = key.key + std::string(kProblemLineBreak);
+                out.problem = fill(kProblemLineBreak, {{"key", key.key}});
                 out.text.clear();
                 return out;
             }

@@ -43,10 +43,11 @@ inline constexpr const char* kProjectFormatVersion1 = "1";
 // Larger files are not read: no add-in's values come near it.
 inline constexpr std::uint64_t kProjectFileMaxBytes = 1024 * 1024;
 
-// What is wrong with a file, after "line N: " where a line is to blame.
-inline constexpr const char* kProblemLine = "line ";
-inline constexpr const char* kProblemOnLine = " on line ";
-inline constexpr const char* kProblemOf = " of ";
+// What is wrong with a file; where a line is to blame, named with it.
+inline constexpr const char* kProblemOnLine = "line {line}: {problem}";
+// Where a value came from, as a refusal of it names it.
+inline constexpr const char* kValueFromLine = "{key} on line {line} of {path}";
+inline constexpr const char* kValueFromFile = "{key} of {path}";
 inline constexpr const char* kProblemNotText = "it holds a zero byte, so it is no text file";
 inline constexpr const char* kProblemTooLarge = "it is larger than 1 MB";
 inline constexpr const char* kProblemUnreadable = "it cannot be read";
@@ -57,22 +58,22 @@ inline constexpr const char* kProblemKeyOutsideSection = "a key before the [Vant
 inline constexpr const char* kNoticeOtherKey =
     "line {line}: {key} is a value of a later version of Vantrel; it has no effect here and "
     "stays in the file.";
-inline constexpr const char* kProblemKeyTwice = " is given twice";
+inline constexpr const char* kProblemKeyTwice = "{key} is given twice";
 inline constexpr const char* kProblemUnclosedQuote = "the quoted value has no closing quote";
 inline constexpr const char* kProblemAfterQuote = "text after the closing quote";
-inline constexpr const char* kProblemBadFlag = " must be 1 or 0";
+inline constexpr const char* kProblemBadFlag = "{key} must be 1 or 0";
 inline constexpr const char* kProblemBadBuild =
-    " must be the releases and the DLL of a further build, such as 2025-=net8\\Widget.dll";
+    "{key} must be the releases and the DLL of a further build, such as 2025-=net8\\Widget.dll";
 inline constexpr const char* kProblemNoSection = "it has no [Vantrel] section";
 inline constexpr const char* kProblemNoFormat = "it has no Format key";
-inline constexpr const char* kProblemUnknownFormat = "its format version is not known: ";
+inline constexpr const char* kProblemUnknownFormat = "its format version is not known: {format}";
 inline constexpr const char* kProblemNotUtf8 =
     "this is not UTF-8, though the file is marked as UTF-8";
 inline constexpr const char* kProblemNotUtf16 = "it is marked as UTF-16 but is not UTF-16";
 inline constexpr const char* kProblemOutsideCodePage =
-    " holds characters that the Windows code page cannot hold";
+    "{key} holds characters that the Windows code page cannot hold";
 // Why a project cannot be written (a value no line can hold).
-inline constexpr const char* kProblemLineBreak = " holds a line break or a zero byte";
+inline constexpr const char* kProblemLineBreak = "{key} holds a line break or a zero byte";
 
 // The remembered values, the rows of addinFields() with a key, in the order
 // the file lists them. A Build key may stand several times.

@@ -259,22 +259,25 @@ TEST(BuildCheck, RefusesValuesTheFilesCannotHoldNamingTheField) {
         {"a bare line feed", [](AddinProject& p) { p.menuName = "a\nb"; },
          std::string("Add-in Manager Menu: ") + kMsgLineBreak},
         {"a control character", [](AddinProject& p) { p.productName = "bell\x07"; },
-         std::string("Product Name: ") + kMsgControlCharacter + "0x07)."},
+         "Product Name: a control character cannot be written into the registration file, the "
+         "manifest or the installer script (character 0x07)."},
         {"a delete character", [](AddinProject& p) { p.productVersion = "1\x7F"; },
-         std::string("Product Version: ") + kMsgControlCharacter + "0x7F)."},
+         "Product Version: a control character cannot be written into the registration file, the "
+         "manifest or the installer script (character 0x7F)."},
         {"a tab is text", [](AddinProject& p) { p.description = "a\tb"; }, std::nullopt},
         {"eight-bit characters are text", [](AddinProject& p) { p.menuName = "Caf\xE9 \xA9"; },
          std::nullopt},
         {"the longest description", [](AddinProject& p) { p.description.assign(1023, 'd'); },
          std::nullopt},
         {"a description too long", [](AddinProject& p) { p.description.assign(1024, 'd'); },
-         std::string("Description: ") + kMsgLongerThan + "1023" + kMsgStringLimit},
+         "Description: longer than 1023 characters: an installer's text holds no more."},
         {"the longest add-in name", [](AddinProject& p) { p.menuName.assign(255, 'm'); },
          std::nullopt},
         {"an add-in name too long", [](AddinProject& p) { p.menuName.assign(256, 'm'); },
-         std::string("Add-in Manager Menu: ") + kMsgLongerThan + "255" + kMsgKeyLimit},
+         "Add-in Manager Menu: longer than 255 characters: it names a registry key, which takes no "
+         "more."},
         {"a product name too long", [](AddinProject& p) { p.productName.assign(256, 'p'); },
-         std::string("Product Name: ") + kMsgLongerThan + "255" + kMsgKeyLimit},
+         "Product Name: longer than 255 characters: it names a registry key, which takes no more."},
         {"a backslash in the add-in name", [](AddinProject& p) { p.menuName = "Tools\\Widget"; },
          std::string("Add-in Manager Menu: ") + kMsgBackslashInName},
         {"a dollar in the DLL's name", [](AddinProject& p) { p.dllPath = "C:\\Dev\\Cost$.dll"; },
@@ -334,7 +337,7 @@ TEST(AddinFields, TheCheckVisitsEveryCheckedValueByItsName) {
         p.*f.text = std::string(f.limit + 1, 'a');
         const auto longer = buildCheck(p);
         ASSERT_TRUE(longer.has_value()) << f.caption;
-        EXPECT_EQ(longer->rfind(std::string(f.caption) + ": " + kMsgLongerThan, 0), 0u) << *longer;
+        EXPECT_EQ(longer->rfind(std::string(f.caption) + ": longer than ", 0), 0u) << *longer;
         if (f.need == FieldNeed::Required) {
             p.*f.text = "";
             EXPECT_EQ(buildCheck(p), std::string(kMsgMissingInputs)) << f.caption;
