@@ -6,6 +6,7 @@
 
 #include "app/resource.h"
 #include "seams/Prompt.h"
+#include "common/Sentence.h"
 
 namespace vantrel {
 
@@ -106,7 +107,7 @@ HWND AboutBox::show(Shell& shell, AppLifetime& lifetime, HWND centreOn) {
     // Owned by a hidden window of its own, so that closing the main window
     // does not take the box with it.
     self->owner_ = createHiddenOwner();
-    const std::string title = std::string(kAboutTitlePrefix) + kAppTitle;
+    const std::string title = fill(kAboutTitle, {{"program", kAppTitle}});
     if (!self->createWindow({{kAboutClass},
                              title.c_str(),
                              style,

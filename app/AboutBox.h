@@ -26,8 +26,7 @@ inline constexpr const char* kAboutDescription =
 inline constexpr const char* kNsisUrl = "https://nsis.sourceforge.io/";
 inline constexpr const char* kHmneUrl = "https://hmne.sourceforge.net/";
 inline constexpr const char* kMakersUrl = "https://vantrel.example.org/";
-// The title is this and the program's.
-inline constexpr const char* kAboutTitlePrefix = "About ";
+inline constexpr const char* kAboutTitle = "About {program}";
 inline constexpr const char* kLinkFont = "MS Sans Serif";
 inline constexpr int kLinkFontCentipoints = 975;
 

@@ -607,7 +607,8 @@ std::optional<std::string> MainWindow::codePageLoss() const {
         // Every text field has its caption among the field names.
         for (const FieldNames::Name& name : windowFieldNames().names)
             if (name.member == rows[i].member)
-                return name.name + std::string(": ") + kMsgOutsideCodePage;
+                return fill(kMsgValueRefused,
+                            {{"field", name.name}, {"problem", kMsgOutsideCodePage}});
         return std::string(kMsgOutsideCodePage);
     }
     return std::nullopt;

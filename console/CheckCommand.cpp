@@ -7,6 +7,7 @@
 #include "common/Text.h"
 #include "console/ConsoleOptions.h"
 #include "loadcheck/LoadCheckReport.h"
+#include "common/Sentence.h"
 
 namespace vantrel {
 
@@ -40,37 +41,41 @@ ParsedCheck parseCheckCommandLine(const std::vector<std::string>& args,
         const bool hasValue = arg.rfind("--", 0) == 0 && equals != std::string::npos;
         const std::string inlineValue = hasValue ? arg.substr(equals + 1) : std::string();
         if (name == kCheckOption) {
-            if (checkSeen) return failure(name + kMsgGivenTwice);
+            if (checkSeen) return failure(fill(kMsgGivenTwice, {{"option", name}}));
             checkSeen = true;
             if (hasValue) {
                 options.path = inlineValue;
             } else if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
                 options.path = args[++i];
             }
-            if (hasValue && options.path.empty()) return failure(name + kMsgNeedsValue);
+            if (hasValue && options.path.empty())
+                return failure(fill(kMsgNeedsValue, {{"option", name}}));
             if (!options.path.empty()) options.path = fullPath(options.path);
         } else if (name == kReleaseOption) {
             std::string value = inlineValue;
             if (!hasValue) {
                 if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0)
-                    return failure(name + kMsgNeedsValue);
+                    return failure(fill(kMsgNeedsValue, {{"option", name}}));
                 value = args[++i];
             }
             const auto release = parseReleaseArgument(value);
-            if (!release) return failure(name + kMsgBadRelease + "\"" + value + "\"");
+            if (!release)
+                return failure(fill(kMsgBadRelease, {{"option", name}, {"value", value}}));
             for (const InventorRelease& known : options.releases)
                 if (known.year == release->year && known.update == release->update)
-                    return failure(name + " " + value + kMsgGivenTwice);
+                    return failure(
+                        fill(kMsgReleaseGivenTwice, {{"option", name}, {"release", value}}));
             options.releases.push_back(*release);
         } else if (name == kJsonOption || name == kActivateOption) {
-            if (hasValue) return failure(name + kMsgTakesNoValue);
+            if (hasValue) return failure(fill(kMsgTakesNoValue, {{"option", name}}));
             bool& flag = name == kJsonOption ? options.json : options.activate;
-            if (flag) return failure(name + kMsgGivenTwice);
+            if (flag) return failure(fill(kMsgGivenTwice, {{"option", name}}));
             flag = true;
         } else if (arg.rfind("--", 0) == 0) {
-            return failure(std::string(kMsgUnknownOption) + name + " (with " + kCheckOption + ")");
+            return failure(
+                fill(kMsgUnknownCheckOption, {{"option", name}, {"check", kCheckOption}}));
         } else {
-            return failure(std::string(kMsgUnexpectedArgument) + arg + "\"");
+            return failure(fill(kMsgUnexpectedArgument, {{"argument", arg}}));
         }
     }
     parsed.ok = true;
@@ -98,7 +103,7 @@ int runCheck(const CheckOptions& options, CheckServices& s) {
         checked = checker.checkMachine();
     } else if (!s.files.fileExists(path)) {
         if (!s.files.listFolder(path, entries)) {
-            s.err << kMsgNoSuchPath << path << "\n";
+            s.err << fill(kMsgNoSuchPath, {{"path", path}}) << "\n";
             return kExitFile;
         }
         checked = checker.checkFolder(path);
@@ -120,7 +125,7 @@ int runCheck(const CheckOptions& options, CheckServices& s) {
         if (checked.empty()) {
             const auto text = s.addinFor ? s.addinFor(path) : std::nullopt;
             if (!text) {
-                s.err << kMsgNoAddinForDll << path << "\n";
+                s.err << fill(kMsgNoAddinForDll, {{"path", path}}) << "\n";
                 return kExitNoClass;
             }
             const std::string name(fileNameOf(path));
@@ -131,7 +136,7 @@ int runCheck(const CheckOptions& options, CheckServices& s) {
             checked.push_back(checker.checkAddin(addinPath, &*text));
         }
     } else {
-        s.err << kMsgNotAddinOrDll << path << "\n";
+        s.err << fill(kMsgNotAddinOrDll, {{"path", path}}) << "\n";
         return kExitUsage;
     }
 

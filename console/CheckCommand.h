@@ -59,7 +59,7 @@ struct CheckServices {
 int runCheck(const CheckOptions& options, CheckServices& services);
 
 inline constexpr const char* kCheckUsage =
-    " --check [PATH] [--release YEAR]... [--json] [--activate]";
+    "usage: {program} --check [PATH] [--release YEAR]... [--json] [--activate]";
 inline constexpr const char* kCheckHelp =
     "\nWill it load? (see the README's table of reasons)\n"
     "  --check [PATH]          check an .addin, a DLL (its .addin beside it, or the one\n"
@@ -73,11 +73,13 @@ inline constexpr const char* kCheckHelp =
     "                          child process, as Inventor would\n"
     "  exit code 6: an add-in will not load in a release checked\n";
 
-inline constexpr const char* kMsgNoSuchPath = "there is no such file or folder: ";
+inline constexpr const char* kMsgNoSuchPath = "there is no such file or folder: {path}";
 inline constexpr const char* kMsgNoAddinForDll =
-    "neither an .addin beside the DLL names it nor does the DLL declare an add-in class: ";
-inline constexpr const char* kMsgNotAddinOrDll = "this is no .addin file, DLL or folder: ";
+    "neither an .addin beside the DLL names it nor does the DLL declare an add-in class: {path}";
+inline constexpr const char* kMsgNotAddinOrDll = "this is no .addin file, DLL or folder: {path}";
 inline constexpr const char* kMsgBadRelease =
-    " needs a release year from 2013 to 2027 (2025, or 2025.5): ";
+    "{option} needs a release year from 2013 to 2027 (2025, or 2025.5): \"{value}\"";
+inline constexpr const char* kMsgReleaseGivenTwice = "{option} {release} is given twice";
+inline constexpr const char* kMsgUnknownCheckOption = "unknown option {option} (with {check})";
 
 }  // namespace vantrel

@@ -22,6 +22,7 @@
 #include "project/FileSystem.h"
 #include "project/ProjectFile.h"
 #include "registry/RegistryAPI.h"
+#include "common/Sentence.h"
 
 namespace vantrel {
 
@@ -172,8 +173,8 @@ int runCheckMain(const std::string& program, const std::vector<std::string>& arg
     const ParsedCheck parsed = parseCheckCommandLine(args, fullPath);
     if (!parsed.ok) {
         std::cerr << program << ": " << parsed.error << "\n"
-                  << kUsagePrefix << program << kCheckUsage << "\n"
-                  << kMsgTry << program << kMsgForTheOptions << "\n";
+                  << fill(kCheckUsage, {{"program", program}}) << "\n"
+                  << fill(kMsgTry, {{"program", program}}) << "\n";
         return kExitUsage;
     }
     StdFileSystem files;

@@ -5,6 +5,7 @@
 
 #include "project/AddinBuilds.h"
 #include "project/ProjectFile.h"
+#include "common/Sentence.h"
 
 namespace vantrel {
 
@@ -147,22 +148,24 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args,
     std::vector<std::pair<const Option*, std::string>> given;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg.rfind("--", 0) != 0) return failure(kMsgUnexpectedArgument + arg + "\"");
+        if (arg.rfind("--", 0) != 0)
+            return failure(fill(kMsgUnexpectedArgument, {{"argument", arg}}));
         const std::string::size_type equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
         const Option* option = findOption(name);
-        if (!option) return failure(kMsgUnknownOption + name);
+        if (!option) return failure(fill(kMsgUnknownOption, {{"option", name}}));
 
         std::string value;
         if (!option->meta) {
-            if (equals != std::string::npos) return failure(name + kMsgTakesNoValue);
+            if (equals != std::string::npos)
+                return failure(fill(kMsgTakesNoValue, {{"option", name}}));
         } else if (equals != std::string::npos) {
             value = arg.substr(equals + 1);
         } else {
             // A forgotten value must not swallow the next option; a value
             // that starts with "--" goes after an equals sign.
             if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0)
-                return failure(name + kMsgNeedsValue);
+                return failure(fill(kMsgNeedsValue, {{"option", name}}));
             value = args[++i];
         }
 
@@ -170,19 +173,21 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args,
         if (name == kTimeoutOption && (value.empty() || value.size() > 5 ||
                                        value.find_first_not_of("0123456789") != std::string::npos ||
                                        std::stoul(value) > 86400))
-            return failure(name + kMsgNeedsSeconds);
+            return failure(fill(kMsgNeedsSeconds, {{"option", name}}));
 
         if (name == kBuildOption) {
             const auto build = parseFurtherBuild(value);
             if (!build || build->releases.empty() || build->dllPath.empty())
-                return failure(name + kMsgNeedsBuild);
+                return failure(fill(kMsgNeedsBuild, {{"option", name}}));
         }
 
         const std::string slot = option->slot ? option->slot : option->name;
         const auto earlier = seen.find(slot);
         if (earlier != seen.end() && !option->repeatable)
-            return failure(earlier->second == name ? name + kMsgGivenTwice
-                                                   : name + kMsgContradicts + earlier->second);
+            return failure(
+                earlier->second == name
+                    ? fill(kMsgGivenTwice, {{"option", name}})
+                    : fill(kMsgContradicts, {{"option", name}, {"earlier", earlier->second}}));
         seen[slot] = name;
         given.emplace_back(option, value);
         if (option->projectKey) options.givenKeys.insert(option->projectKey);
@@ -190,11 +195,11 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args,
 
     for (const auto& [option, value] : given)
         if (std::string(option->name) == kDllOption) {
-            if (value.empty()) return failure(std::string(kDllOption) + kMsgNeedsValue);
+            if (value.empty()) return failure(fill(kMsgNeedsValue, {{"option", kDllOption}}));
             option->set(options, fullPath(value));
         }
     if (seen.find(kDllOption) == seen.end())
-        return failure(std::string(kDllOption) + kMsgIsRequired);
+        return failure(fill(kMsgIsRequired, {{"option", kDllOption}}));
     deriveNames(options.project);
     for (const auto& [option, value] : given)
         if (std::string(option->name) == kBuildOption) {
@@ -243,9 +248,7 @@ const FieldNames& consoleFieldNames() {
     return names;
 }
 
-std::string usageLine(const std::string& program) {
-    return kUsagePrefix + program + kUsageArguments;
-}
+std::string usageLine(const std::string& program) { return fill(kUsage, {{"program", program}}); }
 
 std::string helpText(const std::string& program) {
     std::string text = usageLine(program) + "\n\n" + kHelpIntro;

@@ -81,9 +81,9 @@ inline constexpr const char* kDllOption = "--dll";
 inline constexpr const char* kProjectOption = "--project";
 inline constexpr const char* kTimeoutOption = "--timeout";
 inline constexpr const char* kBuildOption = "--build";
-inline constexpr const char* kUsagePrefix = "usage: ";
-inline constexpr const char* kUsageArguments =
-    " --dll PATH --menu TEXT --description TEXT --install-dir DIR --product NAME [options]";
+inline constexpr const char* kUsage =
+    "usage: {program} --dll PATH --menu TEXT --description TEXT --install-dir DIR --product NAME "
+    "[options]";
 inline constexpr const char* kHelpIntro =
     "Writes the registration files and builds the NSIS installer of an Inventor\n"
     "add-in, as the Vantrel window does, without a window or a question.\n"
@@ -107,21 +107,20 @@ inline constexpr const char* kHelpOtherAndExitCodes =
     "     interrupted the wait\n";
 
 // What is wrong with a command line; most follow an option's name.
-inline constexpr const char* kMsgUnexpectedArgument = "unexpected argument \"";
-inline constexpr const char* kMsgUnknownOption = "unknown option ";
-inline constexpr const char* kMsgTakesNoValue = " takes no value";
-inline constexpr const char* kMsgNeedsValue = " needs a value";
-inline constexpr const char* kMsgGivenTwice = " is given twice";
-inline constexpr const char* kMsgContradicts = " contradicts ";
-inline constexpr const char* kMsgIsRequired = " is required";
-inline constexpr const char* kMsgNeedsSeconds = " needs a whole number of seconds";
+inline constexpr const char* kMsgUnexpectedArgument = "unexpected argument \"{argument}\"";
+inline constexpr const char* kMsgUnknownOption = "unknown option {option}";
+inline constexpr const char* kMsgTakesNoValue = "{option} takes no value";
+inline constexpr const char* kMsgNeedsValue = "{option} needs a value";
+inline constexpr const char* kMsgGivenTwice = "{option} is given twice";
+inline constexpr const char* kMsgContradicts = "{option} contradicts {earlier}";
+inline constexpr const char* kMsgIsRequired = "{option} is required";
+inline constexpr const char* kMsgNeedsSeconds = "{option} needs a whole number of seconds";
 inline constexpr const char* kMsgNeedsBuild =
-    " needs the releases and the DLL of a further build, such as 2025-=net8\\Widget.dll";
-// After a wrong command line, around the program's name.
-inline constexpr const char* kMsgTry = "Try ";
-inline constexpr const char* kMsgForTheOptions = " --help for the options.";
-// After the program's name, before its path.
-inline constexpr const char* kMsgCannotReadVersion = ": cannot read the version of ";
+    "{option} needs the releases and the DLL of a further build, such as 2025-=net8\\Widget.dll";
+// After a wrong command line.
+inline constexpr const char* kMsgTry = "Try {program} --help for the options.";
+inline constexpr const char* kMsgCannotReadVersion =
+    "{program}: cannot read the version of {path}: {reason}";
 inline constexpr const char* kMsgUnknownError = "unknown error";
 // Every option, the default of each value and the exit codes.
 std::string helpText(const std::string& program);

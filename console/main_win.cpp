@@ -26,6 +26,7 @@
 #include "project/FileSystem.h"
 #include "registry/CaseFold.h"
 #include "registry/RegistryAPI.h"
+#include "common/Sentence.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ int main(int argc, char** argv) {
     if (!parsed.ok) {
         std::cerr << program << ": " << parsed.error << "\n"
                   << vantrel::usageLine(program) << "\n"
-                  << vantrel::kMsgTry << program << vantrel::kMsgForTheOptions << "\n";
+                  << vantrel::fill(vantrel::kMsgTry, {{"program", program}}) << "\n";
         return vantrel::kExitUsage;
     }
     switch (parsed.options.request) {
@@ -97,7 +98,9 @@ int main(int argc, char** argv) {
     case vantrel::ConsoleRequest::Version: {
         const std::string version = vantrel::programVersion();
         if (version.empty()) {
-            std::cerr << program << vantrel::kMsgCannotReadVersion << exe << ": " << systemError()
+            std::cerr << vantrel::fill(
+                             vantrel::kMsgCannotReadVersion,
+                             {{"program", program}, {"path", exe}, {"reason", systemError()}})
                       << "\n";
             return vantrel::kExitFile;
         }

@@ -1,4 +1,5 @@
 #include "external/CompilerLog.h"
+#include "common/Sentence.h"
 
 #include <vector>
 
@@ -123,13 +124,13 @@ CompilerError firstCompilerError(const std::string& log) {
 std::string compilerFailureText(const std::string& question, const CompilerError& error,
                                 const std::string& logPath, bool logRead) {
     std::string text = question + "\r\n\r\n";
-    if (!logRead) return text + kMsgNoCompilerLog + logPath;
+    if (!logRead) return text + fill(kMsgNoCompilerLog, {{"log", logPath}});
     if (error.line != CompilerError::npos) {
-        text += kMsgCompilerSays + error.what + "\r\n";
+        text += fill(kMsgCompilerSays, {{"error", error.what}});
         if (!error.where.empty()) text += error.where + "\r\n";
         text += "\r\n";
     }
-    return text + kMsgWholeLogIn + logPath;
+    return text + fill(kMsgWholeLogIn, {{"log", logPath}});
 }
 
 std::string withCrLf(const std::string& text) {

@@ -28,9 +28,9 @@ CompilerError firstCompilerError(const std::string& log);
 // makensis's words and where the whole log is. logRead false: no log came.
 std::string compilerFailureText(const std::string& question, const CompilerError& error,
                                 const std::string& logPath, bool logRead);
-inline constexpr const char* kMsgNoCompilerLog = "makensis left no log in ";
-inline constexpr const char* kMsgCompilerSays = "makensis says:\r\n";
-inline constexpr const char* kMsgWholeLogIn = "The whole log is in ";
+inline constexpr const char* kMsgNoCompilerLog = "makensis left no log in {log}";
+inline constexpr const char* kMsgCompilerSays = "makensis says:\r\n{error}\r\n";
+inline constexpr const char* kMsgWholeLogIn = "The whole log is in {log}";
 
 // The log with every line ending as CR LF, as an edit control wants it.
 std::string withCrLf(const std::string& text);

@@ -5,6 +5,7 @@
 
 #include "common/Text.h"
 #include "external/CompilerLog.h"
+#include "common/Sentence.h"
 
 namespace vantrel {
 
@@ -25,11 +26,11 @@ const char* signProblemText(SignCommandProblem problem) {
 std::optional<std::string> signCommandRefusal(const AddinProject& project) {
     const SignOptions options = makensisSignOptions(project.signCommand);
     if (options.problem != SignCommandProblem::None)
-        return signProblemText(options.problem) + project.signCommand;
+        return fill(signProblemText(options.problem), {{"command", project.signCommand}});
     // makensis puts the installer's path in for %1 and runs the command in
     // the command processor, which would take %OS% in the name for a variable.
     if (!options.arguments.empty() && project.installerName.find('%') != std::string::npos)
-        return kMsgSignPercentName + project.installerName;
+        return fill(kMsgSignPercentName, {{"name", project.installerName}});
     return std::nullopt;
 }
 

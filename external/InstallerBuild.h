@@ -21,19 +21,21 @@
 
 namespace vantrel {
 
-// A sign command makensis cannot be given; each is followed by the command.
+// A sign command makensis cannot be given, shown with the command.
 inline constexpr const char* kMsgSignNoFileMark =
     "The sign command has no %1, which stands for the file to sign, as in\r\n"
-    "signtool sign /fd sha256 /f cert.pfx \"%1\"\r\nNothing was built. The sign command:\r\n";
+    "signtool sign /fd sha256 /f cert.pfx \"%1\"\r\nNothing was built. The sign command:\r\n"
+    "{command}";
 inline constexpr const char* kMsgSignLineBreak =
-    "The sign command must be a single line.\r\nNothing was built. The sign command:\r\n";
+    "The sign command must be a single line.\r\nNothing was built. The sign command:\r\n{command}";
 inline constexpr const char* kMsgSignNoQuote =
     "The sign command holds all three of NSIS's quote characters (\" ' `), so makensis "
-    "cannot be given it: leave one of them out.\r\nNothing was built. The sign command:\r\n";
+    "cannot be given it: leave one of them out.\r\nNothing was built. The sign command:\r\n"
+    "{command}";
 inline constexpr const char* kMsgSignPercentName =
     "The installer's name holds a percent sign: the command processor that runs the sign "
     "command would read it as the start of a variable and sign another file. Leave it out "
-    "of the name.\r\nNothing was built. The installer's name:\r\n";
+    "of the name.\r\nNothing was built. The installer's name:\r\n{name}";
 // What follows a compile, as the user chose it when told how it ended.
 enum class AfterCompile { Nothing, EditScript, RunInstaller };
 

@@ -6,6 +6,7 @@
 #include "common/Text.h"
 #include "external/SignCommand.h"
 #include "project/ToolChoice.h"
+#include "common/Sentence.h"
 
 namespace vantrel {
 
@@ -40,7 +41,7 @@ void dropEndedBuild(const AddinProject& project, const ProgramRun& run, FileSyst
     files.readAll(compilerLogPath(project), log);
     if (!log.empty() && log.back() != '\n') log += "\r\n";
     files.writeWhole(compilerLogPath(project),
-                     log + "Vantrel: " + run.program + kLogEndedBefore + "\r\n");
+                     log + fill(kLogEndedBefore, {{"program", run.program}}) + "\r\n");
 }
 
 // A DLL's folder that makensis cannot start in ends the build before it begins.

@@ -40,10 +40,10 @@ struct CompileOutcome {
     std::string signatureProblem;
 };
 
-// Written at the end of makensis's log when Vantrel ended the build: the
-// program's file name, then this.
+// Written at the end of makensis's log when Vantrel ended the build.
 inline constexpr const char* kLogEndedBefore =
-    " and all it had started were ended before the build was done; no installer was kept.";
+    "Vantrel: {program} and all it had started were ended before the build was done; no "
+    "installer was kept.";
 
 // Compiles installerScriptPath(project) into installerPath(project) with the
 // makensis that the registry names, signing with the project's sign command

@@ -9,6 +9,7 @@
 #include "generators/NameGuid.h"
 #include "project/AddinBuilds.h"
 #include "project/AddinDeclaration.h"
+#include "common/Sentence.h"
 
 namespace vantrel {
 
@@ -79,15 +80,18 @@ std::optional<std::string> msiRefusal(const AddinProject& p, const std::string& 
                                       const std::string& upgradeCodeName) {
     if (!loadsUnregistered(p)) return std::string(kMsgMsiRegistryFreeOnly);
     if (const auto problem = msiVersionProblem(p.productVersion))
-        return versionName + " \"" + p.productVersion + "\": " + *problem;
+        return fill(kMsgMsiValueRefused,
+                    {{"name", versionName}, {"value", p.productVersion}, {"problem", *problem}});
     if (!p.upgradeCode.empty() && !registryGuid(p.upgradeCode))
-        return upgradeCodeName + " \"" + p.upgradeCode + "\"" + kMsgMsiNoUpgradeCode;
+        return fill(kMsgMsiUpgradeCodeNotGuid,
+                    {{"name", upgradeCodeName}, {"value", p.upgradeCode}});
     const std::vector<MsiFile> files = msiFiles(p);
     for (std::size_t i = 0; i < files.size(); ++i)
         for (std::size_t j = 0; j < i; ++j)
             if (upperAscii(files[i].subfolder + "\\" + files[i].name) ==
                 upperAscii(files[j].subfolder + "\\" + files[j].name))
-                return kMsgMsiSameName + files[j].source + " and " + files[i].source + ".";
+                return fill(kMsgMsiSameName,
+                            {{"first", files[j].source}, {"second", files[i].source}});
     return std::nullopt;
 }
 
@@ -98,7 +102,7 @@ MsiBuildOutcome buildMsi(const AddinProject& project, FileSystem& files, MsiWrit
     outcome.path = msiPackagePath(project);
     const auto refuse = [&](MsiBuildEnd end, const std::string& why) {
         outcome.end = end;
-        outcome.message = kMsgMsiNotBuilt + outcome.path + "\r\n" + why;
+        outcome.message = fill(kMsgMsiNotBuilt, {{"path", outcome.path}, {"why", why}});
         return outcome;
     };
     if (const auto refusal = msiRefusal(project, versionName, upgradeCodeName))
@@ -118,9 +122,12 @@ MsiBuildOutcome buildMsi(const AddinProject& project, FileSystem& files, MsiWrit
     input.files = msiFiles(project);
     for (MsiFile& file : input.files)
         if (!files.fileLength(file.source, file.size))
-            return refuse(MsiBuildEnd::FileMissing, kMsgMsiCannotRead + file.source + ".");
+            return refuse(MsiBuildEnd::FileMissing,
+                          fill(kMsgMsiCannotRead, {{"file", file.source}}));
     const std::optional<MsiPackage> package = msiPackage(input);
-    if (!package) return refuse(MsiBuildEnd::Refused, upgradeCodeName + kMsgMsiNoUpgradeCode);
+    if (!package)
+        return refuse(MsiBuildEnd::Refused,
+                      fill(kMsgMsiNoUpgradeCode, {{"name", upgradeCodeName}}));
 
     // Beside the target, so that the move is one step; ".msi" last, as
     // signing tools tell a package by its name.
@@ -158,7 +165,7 @@ MsiBuildOutcome buildMsi(const AddinProject& project, FileSystem& files, MsiWrit
     if (!writer.replace(temporary, outcome.path, reason))
         return fail({false, MsiStep::Replace, std::string(), reason});
     outcome.end = MsiBuildEnd::Built;
-    outcome.message = kMsgMsiBuilt + outcome.path;
+    outcome.message = fill(kMsgMsiBuilt, {{"path", outcome.path}});
     return outcome;
 }
 

@@ -94,14 +94,21 @@ MsiBuildOutcome buildMsi(const AddinProject& project, FileSystem& files, MsiWrit
                          const std::string& upgradeCodeName = "UpgradeCode");
 
 // Words of the messages.
-inline constexpr const char* kMsgMsiBuilt = "The Windows Installer package was built:\r\n";
-inline constexpr const char* kMsgMsiNotBuilt = "The Windows Installer package was not built: ";
+inline constexpr const char* kMsgMsiBuilt = "The Windows Installer package was built:\r\n{path}";
+inline constexpr const char* kMsgMsiNotBuilt =
+    "The Windows Installer package was not built: {path}\r\n{why}";
 inline constexpr const char* kMsgMsiRegistryFreeOnly =
     "a package is built for a registry-free add-in, which Inventor loads through its .addin "
     "file; this add-in's class comes from the registry. Make it registry-free first.";
+// A value refused, named as the front end names it. The example's braces
+// name no value, so they stay as written.
+inline constexpr const char* kMsgMsiValueRefused = "{name} \"{value}\": {problem}";
+inline constexpr const char* kMsgMsiUpgradeCodeNotGuid =
+    "{name} \"{value}\" is no GUID in braces, such as {7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9}.";
 inline constexpr const char* kMsgMsiNoUpgradeCode =
-    " is no GUID in braces, such as {7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9}.";
-inline constexpr const char* kMsgMsiSameName = "two files to install have the same name, ";
-inline constexpr const char* kMsgMsiCannotRead = "a file to install cannot be read, ";
+    "{name} is no GUID in braces, such as {7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9}.";
+inline constexpr const char* kMsgMsiSameName =
+    "two files to install have the same name, {first} and {second}.";
+inline constexpr const char* kMsgMsiCannotRead = "a file to install cannot be read, {file}.";
 
 }  // namespace vantrel

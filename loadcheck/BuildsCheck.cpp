@@ -66,13 +66,15 @@ std::optional<std::string> buildsCheck(const AddinProject& p, FileSystem& files)
         }
         const std::string words = capitalised(buildWords(build));
         if (!read) {
-            return words + kMsgBuildUnreadable +
-                   (read.reason.empty() ? std::string("it is not there") : read.reason);
+            return fill(kMsgBuildUnreadable,
+                        {{"build", words},
+                         {"reason", read.reason.empty() ? kMsgBuildNotThere : read.reason}});
         }
         const PeInfo pe = readPe(image);
-        if (!pe.damage.empty()) return words + kMsgBuildDamaged + pe.damage;
+        if (!pe.damage.empty())
+            return fill(kMsgBuildDamaged, {{"build", words}, {"damage", pe.damage}});
         const AddinDeclaration declared = readDeclaration(image, splitPath(build.dllPath).file);
-        if (!declared.found()) return words + kMsgBuildNoClass;
+        if (!declared.found()) return fill(kMsgBuildNoClass, {{"build", words}});
         if (!sameClsid(declared.clsid, p.clsid))
             return fill(kMsgBuildOtherClass,
                         {{"build", words}, {"declared", declared.clsid}, {"clsid", p.clsid}});

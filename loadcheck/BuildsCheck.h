@@ -23,10 +23,11 @@ inline constexpr const char* kMsgBuildsNeedAddinFile =
     "is a registered add-in: its class comes from the registry, not from the DLL. Only an add-in "
     "that declares its class itself (a .NET add-in, or a native one with an embedded manifest) "
     "can have further builds.";
-inline constexpr const char* kMsgBuildUnreadable = " cannot be read: ";
-inline constexpr const char* kMsgBuildDamaged = " is damaged: ";
+inline constexpr const char* kMsgBuildUnreadable = "{build} cannot be read: {reason}";
+inline constexpr const char* kMsgBuildNotThere = "it is not there";
+inline constexpr const char* kMsgBuildDamaged = "{build} is damaged: {damage}";
 inline constexpr const char* kMsgBuildNoClass =
-    " declares no add-in class: Inventor could not create it from its .addin file.";
+    "{build} declares no add-in class: Inventor could not create it from its .addin file.";
 inline constexpr const char* kMsgBuildOtherClass =
     "{build} declares the class {declared}, and the DLL of step 1 {clsid}: the builds of one "
     "add-in share one ClassId, so that Inventor loads it once in each release.";

@@ -10,6 +10,7 @@
 #include "project/AddinDeclaration.h"
 #include "project/Bitness.h"
 #include "project/NetMetadata.h"
+#include "common/Sentence.h"
 
 namespace vantrel {
 
@@ -686,7 +687,7 @@ std::string loadProblems(FileSystem& files, Registry& registry, const MachineFol
         }
     }
     if (words.empty()) return words;
-    return kMsgWillNotLoad + addinPath + "\r\n" + words + "\r\n\r\n" + kMsgCheckSaysMore;
+    return fill(kMsgWillNotLoad, {{"addin", addinPath}, {"reasons", words}});
 }
 
 }  // namespace vantrel

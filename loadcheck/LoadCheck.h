@@ -123,8 +123,8 @@ std::vector<InventorRelease> installedReleases(Registry& registry);
 std::string loadProblems(FileSystem& files, Registry& registry, const MachineFolders& machine,
                          const std::string& addinPath);
 
-inline constexpr const char* kMsgWillNotLoad = "Inventor will not load this add-in as it is:\r\n";
-inline constexpr const char* kMsgCheckSaysMore =
+inline constexpr const char* kMsgWillNotLoad =
+    "Inventor will not load this add-in as it is:\r\n{addin}\r\n{reasons}\r\n\r\n"
     "vantrelc --check with the .addin's path says more.";
 
 }  // namespace vantrel

@@ -143,8 +143,9 @@ BuildTable addinBuilds(const AddinProject& p) {
             p.firstRelease + (p.lastRelease.empty() ? "" : "-" + p.lastRelease);
         const auto first = yearOf(p.firstRelease);
         const auto last = yearOf(p.lastRelease);
-        table.problem = first && last && *last < *first ? kMsgLastBeforeFirst + shown
-                                                        : kMsgReleasesNotYears + shown;
+        table.problem =
+            fill(first && last && *last < *first ? kMsgLastBeforeFirst : kMsgReleasesNotYears,
+                 {{"releases", shown}});
         return table;
     } else {
         // An older project's number: the releases from the version after it.
@@ -158,7 +159,7 @@ BuildTable addinBuilds(const AddinProject& p) {
     for (const FurtherBuild& given : p.furtherBuilds) {
         const auto range = parseReleaseRange(given.releases);
         if (!range || given.dllPath.empty()) {
-            table.problem = kMsgBuildNotReleases + furtherBuildText(given);
+            table.problem = fill(kMsgBuildNotReleases, {{"build", furtherBuildText(given)}});
             return table;
         }
         AddinBuild build;

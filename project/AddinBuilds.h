@@ -102,11 +102,12 @@ std::string buildWords(const AddinBuild& build);
 
 inline constexpr const char* kMsgReleasesNotYears =
     "Inventor releases are chosen by year, such as 2022; the last may stay empty for every "
-    "later release: ";
-inline constexpr const char* kMsgLastBeforeFirst = "the last release comes before the first: ";
+    "later release: {releases}";
+inline constexpr const char* kMsgLastBeforeFirst =
+    "the last release comes before the first: {releases}";
 inline constexpr const char* kMsgBuildNotReleases =
     "a further build is given as releases=DLL, such as 2025-=C:\\Addins\\net8\\Widget.dll, "
-    "and its releases as 2022-2024, 2025- or 2025: ";
+    "and its releases as 2022-2024, 2025- or 2025: {build}";
 inline constexpr const char* kMsgBuildsOverlap =
     "The {before} and {after} both serve Inventor {year}: Inventor would find the add-in twice "
     "there. Give each release one build.";

@@ -1,6 +1,7 @@
 #include "seams/Launcher.h"
 
 #include "common/Paths.h"
+#include "common/Sentence.h"
 
 namespace vantrel {
 
@@ -36,12 +37,13 @@ ProgramRun runAndWait(Launcher& launcher, const std::string& commandLine, int wi
 
 std::string declinedMessage(const LaunchOutcome& outcome) {
     if (outcome.problem != LaunchProblem::Declined) return std::string();
-    return outcome.program + kMsgElevationDeclined;
+    return fill(kMsgElevationDeclined, {{"program", outcome.program}});
 }
 
 std::string withSystemReason(const std::string& message, const LaunchOutcome& outcome) {
     if (outcome.problem != LaunchProblem::NotStarted || outcome.systemText.empty()) return message;
-    return message + "\r\n\r\n" + outcome.program + kMsgCouldNotStart + outcome.systemText;
+    return message + "\r\n\r\n" +
+           fill(kMsgCouldNotStart, {{"program", outcome.program}, {"reason", outcome.systemText}});
 }
 
 std::string notStartedMessage(const std::string& failed, const LaunchOutcome& outcome) {

@@ -96,8 +96,8 @@ std::string withSystemReason(const std::string& message, const LaunchOutcome& ou
 std::string notStartedMessage(const std::string& failed, const LaunchOutcome& outcome);
 // Each after the program's file name.
 inline constexpr const char* kMsgElevationDeclined =
-    " was not started: administrator permission was declined.\r\nNothing was changed.";
-inline constexpr const char* kMsgCouldNotStart = " could not be started: ";
+    "{program} was not started: administrator permission was declined.\r\nNothing was changed.";
+inline constexpr const char* kMsgCouldNotStart = "{program} could not be started: {reason}";
 
 // The shell's "open" of a document or web address.
 class Shell {

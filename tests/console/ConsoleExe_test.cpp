@@ -746,9 +746,10 @@ TEST_F(ConsoleExe, ASignCommandStillRunningAtTheTimeoutEndsWithTheRun) {
     Sleep(8000);  // longer than the sign command would have taken
     EXPECT_FALSE(exists(late)) << "the sign command outlived the run";
     EXPECT_FALSE(exists(at("InstGizmo.exe")));
-    EXPECT_NE(
-        test::readFile(at("InstGizmo.log")).find("makensis.exe" + std::string(kLogEndedBefore)),
-        std::string::npos);
+    EXPECT_NE(test::readFile(at("InstGizmo.log"))
+                  .find("Vantrel: makensis.exe and all it had started were ended before the build "
+                        "was done"),
+              std::string::npos);
 }
 
 // A sign command that exits 0 is not taken at its word.

@@ -1,6 +1,7 @@
 // The console program's command line: good ones give the window's record
 // with the derived names, bad ones one line that says what is wrong.
 #include "console/ConsoleOptions.h"
+#include "common/Sentence.h"
 
 #include <gtest/gtest.h>
 
@@ -265,7 +266,10 @@ TEST(ConsoleOptions, FurtherBuildsAndTheReleasesOfTheDll) {
         const ParsedCommandLine refused =
             parseCommandLine({"--dll", "C:\\b\\A.dll", "--build", wrong});
         EXPECT_FALSE(refused.ok) << wrong;
-        EXPECT_EQ(refused.error, std::string("--build") + kMsgNeedsBuild) << wrong;
+        EXPECT_EQ(refused.error,
+                  "--build needs the releases and the DLL of a further build, such as "
+                  "2025-=net8\\Widget.dll")
+            << wrong;
     }
     const ParsedCommandLine both = parseCommandLine(
         {"--dll", "C:\\b\\A.dll", "--releases", "2025-", "--inventor-version", "27"});

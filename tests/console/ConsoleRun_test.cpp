@@ -104,7 +104,8 @@ TEST_F(ConsoleRun, ABuildEndedAtItsLimitKeepsNoInstaller) {
     EXPECT_FALSE(files.fileExists("C:\\a\\InstGizmo.exe"));
     EXPECT_EQ(
         files.files["C:\\a\\InstGizmo.log"],
-        std::string("Processing script file\r\nVantrel: makensis.exe") + kLogEndedBefore + "\r\n");
+        "Processing script file\r\nVantrel: makensis.exe and all it had started were ended before "
+        "the build was done; no installer was kept.\r\n");
 }
 
 TEST_F(ConsoleRun, ARegistrationThatFindsNoClassIsTriedOnce) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/WindowNarrator.h"
+#include "common/Sentence.h"
 
 #include <algorithm>
 
@@ -24,6 +25,7 @@
 #include "tests/support/TestPaths.h"
 #include "tests/support/UnixShell.h"
 #include "tests/support/WinTestKit.h"
+#include "common/Sentence.h"
 
 namespace vantrel {
 namespace {
@@ -535,7 +537,8 @@ TEST_F(SigningTest, ACommandMakensisCannotTakeIsRefusedBeforeAnythingIsWritten) 
         prompt_.asked.clear();
         project_.signCommand = c.command;
         build();
-        EXPECT_EQ(prompt_.asked, std::vector<Asked>{okBox(c.message + c.command)});
+        EXPECT_EQ(prompt_.asked,
+                  std::vector<Asked>{okBox(fill(c.message, {{"command", c.command}}))});
         EXPECT_FALSE(test::fileExists(scriptPath()));
         EXPECT_TRUE(launcher_.waited.empty());
     }

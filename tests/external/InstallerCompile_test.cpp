@@ -135,7 +135,8 @@ TEST(InstallerCompile, AnEndedBuildKeepsNothingAndItsLogSaysWhy) {
     EXPECT_FALSE(compile.files.fileExists(kInstaller));
     EXPECT_EQ(
         compile.files.files[kLog],
-        std::string("Processing script file\r\nVantrel: makensis.exe") + kLogEndedBefore + "\r\n");
+        "Processing script file\r\nVantrel: makensis.exe and all it had started were ended before "
+        "the build was done; no installer was kept.\r\n");
 }
 
 // Signing asks makensis its version first; one before 3.08 would leave the

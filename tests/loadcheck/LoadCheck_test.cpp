@@ -14,6 +14,7 @@
 #include "loadcheck/LoadCheckReport.h"
 #include "tests/support/MemoryFiles.h"
 #include "tests/support/TestPaths.h"
+#include "common/Sentence.h"
 
 namespace vantrel {
 namespace {
@@ -627,12 +628,11 @@ TEST(LoadCheck, InstalledReleasesAndTheWordsAfterABuild) {
     machine.files.files["C:\\Build\\W.dll"] = fixture("tests/netaddins/AddinNet8.dll");
     machine.files.files["C:\\Build\\W.addin"] = addin(kNet8Class, "W.dll");
     EXPECT_EQ(loadProblems(machine.files, machine.registry, kMachine, "C:\\Build\\W.addin"),
-              std::string(kMsgWillNotLoad) +
-                  "C:\\Build\\W.addin\r\n\r\n"
-                  "Inventor 2024: the DLL targets .NET 8 (.NETCoreApp,Version=v8.0), and Inventor "
-                  "2024 runs "
-                  ".NET Framework 4.8 (C:\\Build\\W.dll)\r\n\r\n" +
-                  kMsgCheckSaysMore);
+              "Inventor will not load this add-in as it is:\r\n"
+              "C:\\Build\\W.addin\r\n\r\n"
+              "Inventor 2024: the DLL targets .NET 8 (.NETCoreApp,Version=v8.0), and Inventor "
+              "2024 runs .NET Framework 4.8 (C:\\Build\\W.dll)\r\n\r\n"
+              "vantrelc --check with the .addin's path says more.");
     machine.files.files["C:\\Build\\W.dll"] = fixture("tests/netaddins/AddinProgId.dll");
     machine.files.files["C:\\Build\\W.addin"] = addin(kFrameworkClass, "W.dll");
     EXPECT_EQ(loadProblems(machine.files, machine.registry, kMachine, "C:\\Build\\W.addin"), "");
