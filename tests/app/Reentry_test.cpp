@@ -338,6 +338,53 @@ TEST_F(OnePick, BuildScriptWaitsForThePicksClass) {
     EXPECT_EQ(text.find(kWidgetClsid), std::string::npos) << text;
 }
 
+TEST_F(OnePick, CreateInstallerWaitsForThePicksClass) {
+    create();
+    app.dialog.replies.push_back(
+        {widget, [&] { Meanwhile::start(window, {[&] { registry.open(); }}); }});
+    test::click(window->button(Action::BrowseDll));
+    expectClassOf(widget, "Fake.Widget", kWidgetClsid);
+    test::type(window->field(&AddinProject::menuName), "Gizmo");
+    test::type(window->field(&AddinProject::description), "Gizmo tools");
+    test::type(window->field(&AddinProject::installDir), "C:\\Gizmo");
+    test::type(window->field(&AddinProject::productName), "Gizmo");
+    app.prompt.answer({Answer::No});  // the merge
+    test::click(window->button(Action::BuildScript));
+    ASSERT_TRUE(IsWindowEnabled(window->button(Action::CreateInstaller)));
+    const size_t askedBefore = app.prompt.asked.size();
+
+    holdTheTable();
+    bool enabledMeanwhile = true;
+    app.dialog.replies.push_back(
+        {gizmo, [&] {
+             Meanwhile::start(window, {[&] {
+                                           HWND build = window->button(Action::CreateInstaller);
+                                           enabledMeanwhile = IsWindowEnabled(build) != FALSE;
+                                           // As a click queued before the button went grey.
+                                           PostMessageA(main, WM_COMMAND,
+                                                        MAKEWPARAM(GetDlgCtrlID(build), BN_CLICKED),
+                                                        reinterpret_cast<LPARAM>(build));
+                                       },
+                                       [&] { registry.open(); }});
+         }});
+    test::click(window->button(Action::BrowseDll));
+    EXPECT_FALSE(enabledMeanwhile);
+    expectClassOf(gizmo, "Fake.Gizmo", kGizmoClsid);
+    for (const std::string& name : test::filesIn(folder))
+        EXPECT_EQ(name.find(".nsi"), std::string::npos) << name << ": built during the wait";
+    EXPECT_EQ(app.prompt.asked.size(), askedBefore);
+    EXPECT_TRUE(app.shell.opened.empty());
+
+    // Once the class is there, Create Installer writes Gizmo's script with Gizmo's class.
+    app.prompt.answer({Answer::Yes});  // to the editor, not the compiler
+    test::click(window->button(Action::CreateInstaller));
+    const std::string script = test::joinPath(folder, "Gizmo.nsi");
+    EXPECT_EQ(app.shell.opened, std::vector<std::string>{script});
+    const std::string text = test::readFile(script);
+    EXPECT_NE(text.find(kGizmoClsid), std::string::npos) << text;
+    EXPECT_EQ(text.find(kWidgetClsid), std::string::npos) << text;
+}
+
 TEST_F(OnePick, ADropDuringTheHandedOverPickTakesTheRecord) {
     create({gadget});
     Meanwhile::start(window, {[&] { test::dropFiles(main, {gizmo}); }, [&] { registry.open(); }});

@@ -12,6 +12,8 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <map>
+#include <set>
 
 #include "external/Launcher_win.h"
 #include "project/AddinDeclaration.h"
@@ -31,6 +33,49 @@ using test::joinPath;
 
 const char* const kClsid = "{6B1E2C3D-4F50-4A61-9B72-8C93D4E5F60A}";
 const std::string kClassKey = std::string("CLSID\\") + kClsid;
+
+// Every resource of a DLL but its manifests (type 24), keyed
+// type/name/language with numbers as #n, as the loader finds them.
+using Resources = std::map<std::string, std::string>;
+
+std::string resourceKey(LPCSTR id) {
+    return IS_INTRESOURCE(id) ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(id))
+                              : std::string(id);
+}
+
+BOOL CALLBACK addResource(HMODULE module, LPCSTR type, LPCSTR name, WORD language, LONG_PTR data) {
+    std::string bytes = "<not loaded>";
+    if (HRSRC found = FindResourceExA(module, type, name, language))
+        if (const void* locked = LockResource(LoadResource(module, found)))
+            bytes.assign(static_cast<const char*>(locked), SizeofResource(module, found));
+    const std::string key =
+        resourceKey(type) + "/" + resourceKey(name) + "/" + std::to_string(language);
+    (*reinterpret_cast<Resources*>(data))[key] = bytes;
+    return TRUE;
+}
+
+BOOL CALLBACK addResourceName(HMODULE module, LPCSTR type, LPSTR name, LONG_PTR data) {
+    EnumResourceLanguagesA(module, type, name, addResource, data);
+    return TRUE;
+}
+
+BOOL CALLBACK addResourceType(HMODULE module, LPSTR type, LONG_PTR data) {
+    if (type != RT_MANIFEST) EnumResourceNamesA(module, type, addResourceName, data);
+    return TRUE;
+}
+
+// Read from a copy, so that the DLL itself is never held.
+Resources resourcesOf(const std::string& dll) {
+    const std::string copy = joinPath(test::scratchFolder("registry-free-resources"), "Read.dll");
+    Resources found;
+    if (!CopyFileA(dll.c_str(), copy.c_str(), FALSE)) return found;
+    if (HMODULE module = LoadLibraryExA(copy.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)) {
+        EnumResourceTypesA(module, addResourceType, reinterpret_cast<LONG_PTR>(&found));
+        FreeLibrary(module);
+    }
+    DeleteFileA(copy.c_str());
+    return found;
+}
 
 class RegistryFreeTest : public ::testing::Test {
 protected:
@@ -113,6 +158,30 @@ TEST_F(RegistryFreeTest, TheEmbeddedClassIsCreatedWithNothingRegistered) {
     const std::string made = test::readFile(dll_);
     EXPECT_EQ(make(request(dll_)).end, RegistryFreeEnd::AlreadyDeclared);
     EXPECT_TRUE(test::readFile(dll_) == made);
+}
+
+// The updater writes the whole resource section anew: every resource but
+// the manifest comes through it byte for byte, none lost and none added.
+TEST_F(RegistryFreeTest, EveryOtherResourceIsKeptByteForByte) {
+    const Resources before = resourcesOf(dll_);
+    // The fixture holds one of each kind, by number and by name, in two languages.
+    std::set<std::string> types;
+    for (const auto& resource : before)
+        types.insert(resource.first.substr(0, resource.first.find('/')));
+    EXPECT_EQ(types, (std::set<std::string>{"#3", "#5", "#6", "#10", "#14", "#16", "GADGETTEXT"}));
+    EXPECT_EQ(before.count("#6/#1/1031"), 1u);
+    EXPECT_EQ(before.count("#10/GADGETDATA/1033"), 1u);
+
+    const RegistryFreeOutcome outcome = make(request(dll_));
+    ASSERT_EQ(outcome.end, RegistryFreeEnd::Made) << registryFreeMessage(dll_, kClsid, outcome);
+    ASSERT_EQ(embeddedManifestsWithId(test::readFile(dll_), 2).size(), 1u);
+    const Resources after = resourcesOf(dll_);
+    std::vector<std::string> keysBefore, keysAfter;
+    for (const auto& resource : before) keysBefore.push_back(resource.first);
+    for (const auto& resource : after) keysAfter.push_back(resource.first);
+    ASSERT_EQ(keysAfter, keysBefore);
+    for (const auto& resource : before)
+        EXPECT_TRUE(after.at(resource.first) == resource.second) << resource.first;
 }
 
 // A manifest already at id 2 keeps what it held; one that declares another

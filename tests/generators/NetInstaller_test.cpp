@@ -257,11 +257,6 @@ TEST_F(NetInstallerTest, AnUninstallerStartedByItselfRemovesExactlyItsOwnInstall
     EXPECT_EQ(exitCode, 2u);
     EXPECT_TRUE(whole(scopes_[0]));
 
-    // From its folder, as a double-click starts it: it goes on from TEMP.
-    EXPECT_EQ(test::runToTheEnd("\"" + userFolder + "\\UninstNetWidget.exe\" /S"), 0u);
-    EXPECT_TRUE(test::uninstalled(userFolder, scopes_[0].root, kUninstallKey)) << userFolder;
-    EXPECT_TRUE(whole(scopes_[1]));
-
     // Waited for in place: all but itself.
     const std::string everyoneFolder = addinFolder(scopes_[1]);
     EXPECT_EQ(test::runToTheEnd("\"" + everyoneFolder +
@@ -269,6 +264,21 @@ TEST_F(NetInstallerTest, AnUninstallerStartedByItselfRemovesExactlyItsOwnInstall
               0u);
     EXPECT_EQ(filesIn(everyoneFolder), (std::set<std::string>{"UninstNetWidget.exe"}));
     EXPECT_FALSE(test::keyExists(scopes_[1].root, kUninstallKey));
+    EXPECT_TRUE(whole(scopes_[0]));
+
+    // From its folder, as a double-click starts it: each goes on from TEMP
+    // and removes all of its own installation.
+    ASSERT_EQ(test::runToTheEnd("\"" + installer_ + "\" /S " + scopes_[1].option), 0u);
+    ASSERT_TRUE(whole(scopes_[1]));
+    for (int i = 0; i < 2; ++i) {
+        const std::string folder = addinFolder(scopes_[i]);
+        SCOPED_TRACE(scopes_[i].option);
+        EXPECT_EQ(test::runToTheEnd("\"" + folder + "\\UninstNetWidget.exe\" /S"), 0u);
+        EXPECT_TRUE(test::uninstalled(folder, scopes_[i].root, kUninstallKey)) << folder;
+        if (i == 0) {
+            EXPECT_TRUE(whole(scopes_[1]));
+        }
+    }
 }
 
 }  // namespace

@@ -262,20 +262,33 @@ TEST(VantrelSetup, AnUninstallerStartedByItselfRemovesExactlyItsOwnInstallation)
         EXPECT_TRUE(installedWhole(everyone, everyoneFolder));
     }
 
-    // As a double-click in the folder starts it, unattended: it copies
-    // itself to TEMP and removes all of its installation from there.
-    EXPECT_EQ(test::runToTheEnd("\"" + userFolder + "\\" + kUninstaller + "\" /S"), 0u);
-    EXPECT_TRUE(test::waitUntil([&] { return goneWhole(user, userFolder); }));
-    EXPECT_TRUE(installedWhole(everyone, everyoneFolder));
-
     // Waited for in place: everything but itself and its folder.
     const std::string uninstaller = everyoneFolder + "\\" + kUninstaller;
     EXPECT_EQ(test::runToTheEnd("\"" + uninstaller + "\" /S _?=" + everyoneFolder), 0u);
     EXPECT_EQ(test::filesIn(everyoneFolder), (std::set<std::string>{kUninstaller}));
     EXPECT_FALSE(test::fileExists(shortcutOf(everyone)));
     EXPECT_FALSE(test::keyExists(everyone.root, kUninstallKey));
-    DeleteFileA(uninstaller.c_str());
-    RemoveDirectoryA(everyoneFolder.c_str());
+    EXPECT_TRUE(installedWhole(user, userFolder));
+
+    // As a double-click in the folder starts it, unattended: each copies
+    // itself to TEMP and removes all of its installation from there.
+    ASSERT_EQ(install(everyone), everyoneFolder);
+    ASSERT_TRUE(installedWhole(everyone, everyoneFolder));
+    const struct {
+        const Scope& scope;
+        const std::string& folder;
+    } plain[] = {
+        {user, userFolder},
+        {everyone, everyoneFolder},
+    };
+    for (const auto& p : plain) {
+        SCOPED_TRACE(p.scope.option);
+        EXPECT_EQ(test::runToTheEnd("\"" + p.folder + "\\" + kUninstaller + "\" /S"), 0u);
+        EXPECT_TRUE(test::waitUntil([&] { return goneWhole(p.scope, p.folder); })) << p.folder;
+        if (&p.scope == &user) {
+            EXPECT_TRUE(installedWhole(everyone, everyoneFolder));
+        }
+    }
     CoUninitialize();
 }
 
