@@ -42,13 +42,14 @@ public:
     // answered No, then the console's own line; the run's exit code.
     int tellCompiled(const AddinProject& project, const CompileOutcome& compiled,
                      unsigned long timeoutSeconds);
+    // A line on the error stream that starts with the program's name.
+    void error(const std::string& sentence);
 
 private:
     void tellFailure(const FileWritten& file, const std::string& shownName);
     // A box's text, and a question's with its answer.
     void box(const std::string& text);
     void declined(const std::string& question);
-    void error(const std::string& sentence);
 
     std::ostream& out_;
     std::ostream& err_;

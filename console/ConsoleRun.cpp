@@ -146,7 +146,6 @@ public:
           project_(options.project),
           prompt_(s.err),
           narrator_(s.out, s.err, s.program),
-          me_(s.program + ": "),
           workflow_({s.files, s.registry, s.launcher, s.caseRules, s.exeFolder, s.codePage,
                      s.ansi.toUtf8, s.defaultNsiTemplate, s.defaultNetNsiTemplate,
                      s.makeRegistryFree, s.msiWriter}) {}
@@ -178,7 +177,7 @@ private:
         error(fill(kMsgFileFailure, {{"what", failure.what}, {"reason", failure.reason}}));
         return kExitFile;
     }
-    void error(const std::string& sentence) { s_.err << me_ << sentence << "\n"; }
+    void error(const std::string& sentence) { narrator_.error(sentence); }
     int toolFailure(const ProgramRun& run) { return narrator_.toolFailure(run, s_.timeoutSeconds); }
     int refused(const std::optional<std::string>& message) {
         if (!message) return kExitOk;
@@ -290,7 +289,7 @@ private:
         if (!made) return kExitOk;
         const std::string message = registryFreeMessage(project_.dllPath, project_.clsid, *made);
         if (!made->changed() && made->end != RegistryFreeEnd::AlreadyDeclared) {
-            s_.err << me_ << message << "\n";
+            error(message);
             return registryFreeExitCode(made->end);
         }
         s_.out << message << "\n";
@@ -342,7 +341,7 @@ private:
             const LaunchProblem ended = built.signRun.outcome.problem;
             if (ended == LaunchProblem::TimedOut || ended == LaunchProblem::WindowClosed)
                 return toolFailure(built.signRun);
-            s_.err << me_ << plainLines(built.message) << "\n";
+            error(plainLines(built.message));
             return msiExitCode(built.end);
         }
         upgradeCode = built.upgradeCode;
@@ -382,7 +381,6 @@ private:
     ConsolePrompt prompt_;
     NoEditor shell_;
     ConsoleNarrator narrator_;
-    const std::string me_;
     AddinWorkflow workflow_;
 };
 

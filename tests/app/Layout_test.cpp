@@ -429,8 +429,9 @@ TEST_F(WindowTest, EveryControlStandsWhereItBelongsWithItsCaptionTooltipAndState
         // A field starts with the record's value, and the value is the expected one.
         if (expected.initial) {
             EXPECT_EQ(windowText(c), expected.initial);
-            if (expected.where.shows)
+            if (expected.where.shows) {
                 EXPECT_EQ(window->project().*expected.where.shows, expected.initial);
+            }
         }
 
         HWND caption = window->captionLabel(c);

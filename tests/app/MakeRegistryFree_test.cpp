@@ -153,12 +153,7 @@ TEST_F(MakeRegistryFree, AProjectFilesSignCommandSignsTheDllOnlyOnceAccepted) {
     const std::string certFolder = test::scratchFolder("app-make-registry-free-cert");
     const std::string cert = test::joinPath(certFolder, "cert.pem"),
                       key = test::joinPath(certFolder, "key.pem");
-    ASSERT_EQ(
-        test::runShell("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=VantrelTest"
-                       " -keyout " +
-                       test::shellQuote(test::unixPath(key)) + " -out " +
-                       test::shellQuote(test::unixPath(cert)) + " >/dev/null 2>&1"),
-        0);
+    ASSERT_TRUE(test::makeTestCertificate(cert, key));
     const std::string sign = "\"" + test::binaryPath("tests/tools/signer.exe") + "\" \"" + cert +
                              "\" \"" + key + "\" \"%1\"";
     ASSERT_EQ(test::runToTheEnd(std::string(sign).replace(sign.find("%1"), 2, dll)), 0u);

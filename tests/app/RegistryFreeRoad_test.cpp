@@ -245,12 +245,7 @@ protected:
         DeleteFileA(recorded.c_str());
         cert = test::joinPath(folder, "cert.pem");
         key = test::joinPath(folder, "key.pem");
-        ASSERT_EQ(
-            test::runShell("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=VantrelTest"
-                           " -keyout " +
-                           test::shellQuote(test::unixPath(key)) + " -out " +
-                           test::shellQuote(test::unixPath(cert)) + " >/dev/null 2>&1"),
-            0);
+        ASSERT_TRUE(test::makeTestCertificate(cert, key));
     }
     void TearDown() override {
         RegistryFreeRoad::TearDown();

@@ -373,12 +373,7 @@ protected:
         const std::string folder = test::scratchFolder("signing cert's");
         cert_ = joinPath(folder, "cert.pem");
         key_ = joinPath(folder, "key.pem");
-        ASSERT_EQ(
-            test::runShell("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=VantrelTest"
-                           " -keyout " +
-                           test::shellQuote(test::unixPath(key_)) + " -out " +
-                           test::shellQuote(test::unixPath(cert_)) + " >/dev/null 2>&1"),
-            0);
+        ASSERT_TRUE(test::makeTestCertificate(cert_, key_));
         ASSERT_TRUE(NsisEntry::set(binaryPath("tests/tools/nsis")));
         // The registry-free installer installs for the current user.
         test::writeFile(project_.dllPath,

@@ -208,12 +208,7 @@ TEST_F(MsiInstallTest, ASignedPackageVerifiesAndAFailedSignLeavesNone) {
     const std::string certFolder = test::scratchFolder("msi-cert");
     const std::string cert = joinPath(certFolder, "cert.pem"),
                       key = joinPath(certFolder, "key.pem");
-    ASSERT_EQ(
-        test::runShell("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=VantrelTest"
-                       " -keyout " +
-                       test::shellQuote(test::unixPath(key)) + " -out " +
-                       test::shellQuote(test::unixPath(cert)) + " >/dev/null 2>&1"),
-        0);
+    ASSERT_TRUE(test::makeTestCertificate(cert, key));
     project_.signCommand = "\"" + test::binaryPath("tests/tools/signer.exe") + "\" \"" + cert +
                            "\" \"" + key + "\" \"%1\"";
     const MsiBuildOutcome built = build();

@@ -125,9 +125,9 @@ TEST_F(RegFileTest, AsksOnceWarnsOnceAndWritesBothFilesOnNo) {
 TEST_F(RegFileTest, YesStartsRegeditFromTheWindowsFolderMinimized) {
     prompt_.answer({Answer::Yes});
     write();
-    EXPECT_EQ(launcher_.runs,
-              (std::vector<test::FakeLauncher::Run>{
-                  {"\"C:\\windows\\regedit.exe\" /s \"" + regPath_ + "\"", kStyleMinimizedFocus}}));
+    EXPECT_EQ(launcher_.runs, (std::vector<test::FakeLauncher::Run>{
+                                  {"\"C:\\windows\\regedit.exe\" /s \"" + regPath_ + "\"",
+                                   kStyleMinimizedFocus, Elevation::AsManifested, false, ""}}));
     EXPECT_EQ(askedAfterWarning(),
               std::vector<Asked>{yesNoBox("Add to Registry?", "Add to Registry")});
     EXPECT_TRUE(test::fileExists(unregPath_));

@@ -564,8 +564,11 @@ TEST(LoadCheck, TheWholeMachine) {
     machine.registry.set(RegRoot::CurrentUser, registryKeyOfYear(2024) + "\\System\\Preferences",
                          kLoadRegisterBasedAddins, RegValue::ofInt(1));
     LoadChecker again = machine.checker();
-    for (const CheckedAddin& addin : again.checkMachine())
-        if (addin.registryBased) EXPECT_TRUE(allLoad({addin}));
+    for (const CheckedAddin& addin : again.checkMachine()) {
+        if (addin.registryBased) {
+            EXPECT_TRUE(allLoad({addin}));
+        }
+    }
 }
 
 TEST(LoadCheck, TheReportInWordsAndJson) {

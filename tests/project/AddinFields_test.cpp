@@ -52,14 +52,28 @@ TEST(AddinFields, EachRowCarriesWhatItsUsesNeed) {
     for (const AddinField& f : addinFields()) {
         const std::string what = f.caption ? f.caption : "a derived value";
         // A value the user gives has a caption, and a checked one a console name.
-        if (!f.derived || f.help) EXPECT_NE(f.caption, nullptr) << what;
-        if (checked(f)) EXPECT_NE(f.option, nullptr) << what;
-        if (f.key) EXPECT_TRUE(keys.insert(f.key).second) << "key " << f.key << " twice";
-        if (f.help) EXPECT_TRUE(options.insert(f.option).second) << f.option << " twice";
-        if (f.help) EXPECT_NE(f.section, HelpSection::None) << f.option;
-        if (f.offOption) EXPECT_TRUE(f.flag) << f.offOption << " clears a flag";
+        if (!f.derived || f.help) {
+            EXPECT_NE(f.caption, nullptr) << what;
+        }
+        if (checked(f)) {
+            EXPECT_NE(f.option, nullptr) << what;
+        }
+        if (f.key) {
+            EXPECT_TRUE(keys.insert(f.key).second) << "key " << f.key << " twice";
+        }
+        if (f.help) {
+            EXPECT_TRUE(options.insert(f.option).second) << f.option << " twice";
+        }
+        if (f.help) {
+            EXPECT_NE(f.section, HelpSection::None) << f.option;
+        }
+        if (f.offOption) {
+            EXPECT_TRUE(f.flag) << f.offOption << " clears a flag";
+        }
         // Only a value the check visits can be required.
-        if (f.need != FieldNeed::Optional) EXPECT_TRUE(checked(f)) << what;
+        if (f.need != FieldNeed::Optional) {
+            EXPECT_TRUE(checked(f)) << what;
+        }
     }
 }
 

@@ -99,4 +99,13 @@ inline int runShell(const std::string& command, DWORD timeoutMs = 300000) {
     return code;
 }
 
+// A self-signed certificate and its key for the tests' signer, made by openssl.
+inline bool makeTestCertificate(const std::string& cert, const std::string& key) {
+    return runShell(
+               "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=VantrelTest"
+               " -keyout " +
+               shellQuote(unixPath(key)) + " -out " + shellQuote(unixPath(cert)) +
+               " >/dev/null 2>&1") == 0;
+}
+
 }  // namespace vantrel::test
