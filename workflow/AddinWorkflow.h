@@ -40,7 +40,7 @@ struct WorkflowTools {
     std::function<std::string()> netNsiTemplate;  // the registry-free one
     // Embeds the registry's class in the DLL; none: the DLL is never changed.
     std::function<RegistryFreeOutcome(const RegistryFreeRequest&)> makeRegistryFree = nullptr;
-    // Writes the Windows Installer package; none: no package is built.
+    // Writes the Windows Installer package; createMsi needs it.
     MsiWriter* msiWriter = nullptr;
 };
 
