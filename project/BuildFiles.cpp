@@ -118,31 +118,44 @@ std::string comparablePath(const std::string& path, const PathFold& fold) {
 
 std::optional<BuildFileProblem> buildFilesProblem(const BuildFiles& files,
                                                   const std::string& dllFolder,
-                                                  const PathFold& fold) {
+                                                  const PathFold& fold,
+                                                  const FileIdentity& identityOf) {
     for (const BuildFile& in : files.inputs)
         if (deviceName(in.path)) return problem(kMsgCannotReadAs, in, kMsgIsADevice);
 
     std::string folder = dllFolder.empty() ? std::string() : comparablePath(dllFolder, fold);
     if (!folder.empty() && folder.back() != '\\') folder += '\\';
-    std::vector<std::string> inputs;
-    for (const BuildFile& in : files.inputs) inputs.push_back(comparablePath(in.path, fold));
-    std::vector<std::string> outputs;
+    // Two paths name one file when they read the same, or when the file is
+    // there and the system says it is the same one.
+    const auto identity = [&](const std::string& path) {
+        return identityOf ? identityOf(path) : std::string();
+    };
+    const auto same = [](const std::pair<std::string, std::string>& a,
+                         const std::pair<std::string, std::string>& b) {
+        return a.first == b.first || (!a.second.empty() && a.second == b.second);
+    };
+    std::vector<std::pair<std::string, std::string>> inputs;
+    for (const BuildFile& in : files.inputs)
+        inputs.emplace_back(comparablePath(in.path, fold), identity(in.path));
+    std::vector<std::pair<std::string, std::string>> outputs;
     for (const BuildFile& out : files.outputs) {
         if (deviceName(out.path)) return problem(kMsgCannotWriteAs, out, kMsgIsADevice);
-        const std::string path = comparablePath(out.path, fold);
+        const std::pair<std::string, std::string> here(comparablePath(out.path, fold),
+                                                       identity(out.path));
+        const std::string& path = here.first;
         if (out.source.fromProjectFile && !folder.empty() && path.rfind(folder, 0) != 0)
             return problem(kMsgCannotWriteAs, out,
                            fill(kMsgOutsideDllFolder, {{"folder", dllFolder}}));
         for (std::size_t i = 0; i < inputs.size(); ++i)
             // The project file is written over itself, and only so.
-            if (inputs[i] == path && files.inputs[i].role != out.role)
+            if (same(inputs[i], here) && files.inputs[i].role != out.role)
                 return problem(kMsgCannotWriteAs, out,
                                fill(kMsgItIsInput, {{"file", named(files.inputs[i])}}));
         for (std::size_t i = 0; i < outputs.size(); ++i)
-            if (outputs[i] == path)
+            if (same(outputs[i], here))
                 return problem(kMsgCannotWriteAs, out,
                                fill(kMsgWrittenThereToo, {{"file", named(files.outputs[i])}}));
-        outputs.push_back(path);
+        outputs.push_back(here);
     }
     return std::nullopt;
 }

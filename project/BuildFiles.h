@@ -73,9 +73,13 @@ struct BuildFileProblem {
     std::string what;
     std::string reason;
 };
+// identityOf tells one existing file under two paths (a short 8.3 name, a
+// hard link): FileSystem::fileIdentity; none compares the paths alone.
+using FileIdentity = std::function<std::string(const std::string&)>;
 std::optional<BuildFileProblem> buildFilesProblem(const BuildFiles& files,
                                                   const std::string& dllFolder,
-                                                  const PathFold& fold);
+                                                  const PathFold& fold,
+                                                  const FileIdentity& identityOf = nullptr);
 
 // The same as one sentence, for a message box.
 std::string problemSentence(const BuildFileProblem& problem);

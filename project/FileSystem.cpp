@@ -97,6 +97,10 @@ PathKind StdFileSystem::pathKind(const std::string& path) {
 
 bool StdFileSystem::namedStreams(const std::string& path) { return platform::namedStreams(path); }
 
+std::string StdFileSystem::fileIdentity(const std::string& path) {
+    return platform::fileIdentity(path);
+}
+
 bool StdFileSystem::listFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
     return platform::listFolder(folder, entries);
 }

@@ -53,6 +53,7 @@ public:
     bool removeFile(const std::string& path) override;
     bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries) override;
     bool namedStreams(const std::string& path) override;
+    std::string fileIdentity(const std::string& path) override;
 
 private:
     WriteResult write(const std::string& path, const std::string& data);

@@ -21,6 +21,8 @@ bool replaceFile(const std::string& from, const std::string& to);
 bool removeFile(const std::string& path);
 bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries);
 bool namedStreams(const std::string& path);
+// The volume and file number of an existing file or folder; empty otherwise.
+std::string fileIdentity(const std::string& path);
 // Whether the platform's file calls take a path this long, with a last
 // component this long.
 bool pathFits(const std::string& path);

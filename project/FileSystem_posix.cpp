@@ -39,6 +39,12 @@ bool removeFile(const std::string& path) { return std::remove(path.c_str()) == 0
 // POSIX file systems keep no named streams beside a file's data.
 bool namedStreams(const std::string&) { return false; }
 
+std::string fileIdentity(const std::string& path) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) return std::string();
+    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+}
+
 bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return false;

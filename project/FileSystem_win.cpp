@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -71,6 +73,22 @@ bool namedStreams(const std::string& path) {
         !GetVolumeInformationA(volume, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0))
         return true;
     return (flags & FILE_NAMED_STREAMS) != 0;
+}
+
+std::string fileIdentity(const std::string& path) {
+    // Opened for no access at all: nothing is read, and no sharing is denied.
+    const HANDLE file =
+        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::string();
+    BY_HANDLE_FILE_INFORMATION info = {};
+    const BOOL known = GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    if (!known) return std::string();
+    char text[32];
+    std::snprintf(text, sizeof text, "%08lx:%08lx%08lx", info.dwVolumeSerialNumber,
+                  info.nFileIndexHigh, info.nFileIndexLow);
+    return text;
 }
 
 bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries) {

@@ -69,6 +69,11 @@ public:
     // data (the mark of the web is one); where it does not, no file there
     // can carry one. A file system that keeps everything keeps this default.
     virtual bool namedStreams(const std::string& /*path*/) { return true; }
+    // What makes an existing file the one it is, whatever path reaches it
+    // (a short 8.3 name, a hard link, another letter case): equal for two
+    // paths to one file. Empty when the file is not there or the system
+    // cannot tell; a file system where each path is its own file keeps this.
+    virtual std::string fileIdentity(const std::string& /*path*/) { return std::string(); }
     // What the path names. A file system that knows only files keeps this default.
     virtual PathKind pathKind(const std::string& path) {
         return fileExists(path) ? PathKind::File : PathKind::Missing;

@@ -63,9 +63,10 @@ std::optional<BuildRefusal> AddinWorkflow::check(const AddinProject& project,
     const BuildFiles files =
         buildFiles(project, request.projectFile, request.projectFileWritten,
                    templatePaths(tools_.exeFolder), request.sourceOf ? request.sourceOf : noSource);
-    const auto problem = buildFilesProblem(files, project.dllFolder, [&](std::string_view path) {
-        return foldCase(path, tools_.caseRules);
-    });
+    const auto problem = buildFilesProblem(
+        files, project.dllFolder,
+        [&](std::string_view path) { return foldCase(path, tools_.caseRules); },
+        [&](const std::string& path) { return tools_.files.fileIdentity(path); });
     if (problem) return BuildRefusal{BuildRefusal::Kind::Files, {}, *problem};
     return std::nullopt;
 }

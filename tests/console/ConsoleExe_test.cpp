@@ -606,6 +606,39 @@ TEST_F(ConsoleExe, ALockedProjectFileSaysWhy) {
                            systemText(ERROR_SHARING_VIOLATION) + "\n");
 }
 
+// Another path to an input is that input: the DLL's short 8.3 name, or a
+// hard link of the readme, is refused as an output and nothing is written.
+TEST_F(ConsoleExe, AnOutputUnderAnotherNameOfAnInputIsRefused) {
+    char shortName[MAX_PATH] = {};
+    ASSERT_NE(GetShortPathNameA(dll.c_str(), shortName, MAX_PATH), 0u);
+    ASSERT_STRNE(shortName, dll.c_str()) << "the DLL's name has no other short form";
+    const std::string readme = at("readme.txt"), linked = at("notes.txt");
+    test::writeFile(readme, "Read me.");
+    ASSERT_TRUE(CreateHardLinkA(linked.c_str(), readme.c_str(), nullptr));
+    const std::string before = test::readFile(dll);
+    const struct {
+        const char* what;
+        Args args;
+        std::string refused;
+    } cases[] = {
+        {"the DLL's short name", Args{"--reg-file", shortName},
+         std::string("cannot write ") + shortName +
+             " as the registration file (--reg-file): " + "it is the add-in DLL"},
+        {"a hard link of the readme", Args{"--readme", readme, "--unreg-file", linked},
+         "cannot write " + linked +
+             " as the unregistration file (--unreg-file): it is the readme "
+             "(--readme)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Ran ran = run(Args{"--dll", dll} + values() + c.args + Args{"--write-reg"});
+        EXPECT_EQ(ran.code, 4u) << ran.err;
+        EXPECT_NE(ran.err.find(c.refused), std::string::npos) << ran.err;
+        EXPECT_TRUE(test::readFile(dll) == before);
+        EXPECT_EQ(test::readFile(readme), "Read me.");
+    }
+}
+
 // A .NET add-in registered as RegAsm registers it (the tests' stand-in
 // writes RegAsm's entries): it gets its manifest and the registry-free
 // installer, as in the window.

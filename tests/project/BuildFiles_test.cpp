@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -160,6 +161,51 @@ TEST(BuildFiles, NoOutputLandsOnAnInputOrAnotherOutput) {
             buildFiles(p, c.projectFile, c.saveProject, {"C:\\exe\\AddInTemplate.Reg"}, sourceOf);
         const auto problem = buildFilesProblem(files, p.dllFolder, fold);
         EXPECT_EQ(problem ? problem->what + ": " + problem->reason : "", c.problem);
+    }
+}
+
+// Paths that read apart may still name one file (an 8.3 name, a hard link):
+// the file system's identity of an existing file tells them.
+TEST(BuildFiles, OneFileUnderTwoNamesIsOneFile) {
+    const std::map<std::string, std::string> identities = {
+        {"C:\\a\\Gizmo.dll", "dll"},     {"C:\\a\\GIZMO~1.DLL", "dll"},
+        {"C:\\a\\readme.txt", "readme"}, {"C:\\a\\notes.txt", "readme"},
+        {"C:\\a\\Reg-Gizmo.reg", "reg"}, {"C:\\a\\Old.reg", "reg"},
+    };
+    const FileIdentity identityOf = [&](const std::string& path) {
+        const auto it = identities.find(path);
+        return it == identities.end() ? std::string() : it->second;
+    };
+    const struct {
+        const char* what;
+        void (*change)(AddinProject&);
+        const char* problem;
+    } cases[] = {
+        {"apart", [](AddinProject&) {}, ""},
+        {"the DLL's short name", [](AddinProject& p) { p.regFilePath = "C:\\a\\GIZMO~1.DLL"; },
+         "cannot write C:\\a\\GIZMO~1.DLL as the registration file: it is the add-in DLL"},
+        {"a link of the readme",
+         [](AddinProject& p) {
+             p.readmePath = "C:\\a\\readme.txt";
+             p.unregFilePath = "C:\\a\\notes.txt";
+         },
+         "cannot write C:\\a\\notes.txt as the unregistration file: it is the readme"},
+        {"two outputs on one file", [](AddinProject& p) { p.unregFilePath = "C:\\a\\Old.reg"; },
+         "cannot write C:\\a\\Old.reg as the unregistration file: the registration file is "
+         "written there too"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AddinProject p = gizmo();
+        c.change(p);
+        const BuildFiles files = buildFiles(
+            p, "", false, {}, [](std::string AddinProject::*) { return BuildFileSource(); });
+        const auto problem = buildFilesProblem(files, p.dllFolder, fold, identityOf);
+        EXPECT_EQ(problem ? problem->what + ": " + problem->reason : "", c.problem);
+        // Without the identities the paths alone decide.
+        if (*c.problem) {
+            EXPECT_FALSE(buildFilesProblem(files, p.dllFolder, fold));
+        }
     }
 }
 

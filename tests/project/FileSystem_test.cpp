@@ -115,6 +115,21 @@ TEST_F(FileSystemTest, FoldersAndMissingFilesAreNotFiles) {
     EXPECT_EQ(data, "kept");
 }
 
+// One file under two names has one identity; another file, or none, not.
+TEST_F(FileSystemTest, AHardLinkIsTheSameFileAndACopyIsNot) {
+    const std::string file = joinPath(folder_, "one.txt"), link = joinPath(folder_, "link.txt"),
+                      copy = joinPath(folder_, "copy.txt");
+    ASSERT_TRUE(fs_.writeWhole(file, "one").ok());
+    ASSERT_TRUE(fs_.writeWhole(copy, "one").ok());
+    std::filesystem::remove(std::filesystem::u8path(link));
+    std::filesystem::create_hard_link(std::filesystem::u8path(file), std::filesystem::u8path(link));
+    const std::string identity = fs_.fileIdentity(file);
+    EXPECT_FALSE(identity.empty());
+    EXPECT_EQ(fs_.fileIdentity(link), identity);
+    EXPECT_NE(fs_.fileIdentity(copy), identity);
+    EXPECT_EQ(fs_.fileIdentity(joinPath(folder_, "none.txt")), "");
+}
+
 TEST(DeviceNames, AreKnownByTheirTextAlone) {
     const struct {
         const char* path;
