@@ -216,6 +216,25 @@ TEST_F(RegistryFreeTest, AnExistingManifestIsKeptOrTheDllRefused) {
     EXPECT_EQ(outcome.end, RegistryFreeEnd::OtherClass);
     EXPECT_EQ(outcome.otherClsid, "{5A0E1D2C-3B4A-4958-8776-9C8B7A6D5E4F}");
     EXPECT_TRUE(test::readFile(own) == before);
+
+    // A manifest far larger than any real one (a comment of half a megabyte,
+    // which the system's parser under Wine has not survived) is never parsed.
+    const std::string large = joinPath(folder_, "ManifestLarge.dll");
+    test::writeFile(large, test::readFile(test::binaryPath("tests/tools/ManifestForeign.dll")));
+    const std::string document =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><assembly "
+        "xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\"><!--" +
+        std::string(512 * 1024, ' ') +
+        "--><assemblyIdentity type=\"win32\" name=\"Large\" version=\"1.0.0.0\"/></assembly>";
+    HANDLE update = BeginUpdateResourceA(large.c_str(), FALSE);
+    ASSERT_NE(update, nullptr);
+    ASSERT_TRUE(UpdateResourceA(update, MAKEINTRESOURCEA(24), MAKEINTRESOURCEA(2), 0x409,
+                                const_cast<char*>(document.data()),
+                                static_cast<DWORD>(document.size())));
+    ASSERT_TRUE(EndUpdateResourceA(update, FALSE));
+    const std::string largeBefore = test::readFile(large);
+    EXPECT_EQ(make(request(large)).end, RegistryFreeEnd::ManifestNotReadable);
+    EXPECT_TRUE(test::readFile(large) == largeBefore);
 }
 
 // A DLL held open without sharing (as a running program may hold it), or
