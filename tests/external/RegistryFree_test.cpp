@@ -21,6 +21,7 @@
 #include "project/FileSystem.h"
 #include "project/PeResources.h"
 #include "project/XmlElements.h"
+#include "tests/support/ConsoleProcess.h"
 #include "tests/support/InstallScopes.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/UnixShell.h"
@@ -310,19 +311,22 @@ TEST_F(RegistryFreeTest, ASignedDllIsSignedAgainOrRefused) {
 TEST_F(RegistryFreeTest, TheConsoleMakesItRegistryFreeForTheInstallerItBuilds) {
     test::NsisEntry nsis;
     ASSERT_TRUE(test::NsisEntry::set(test::binaryPath("tests/tools/nsis")));
-    const std::string outFile = joinPath(folder_, "out.txt");
-    const auto console = [&](const std::string& args) {
-        const DWORD code = test::runToTheEnd(
-            "\"" + launcher_.folder(ToolFolder::System) + "\\cmd.exe\" /s /c \"\"" +
-            test::binaryPath(VANTRELC_EXE) + "\" " + args + " > \"" + outFile + "\" 2>&1\"");
-        return code;
+    // Started directly, its output and errors in files: no command processor between.
+    const auto console = [&](const std::vector<std::string>& args) {
+        test::ConsoleStart start;
+        start.exe = test::binaryPath(VANTRELC_EXE);
+        start.args = args;
+        start.io = folder_;
+        return test::runConsole(start);
     };
-    const std::string common = "--dll \"" + dll_ +
-                               "\" --menu Gadget --description \"Gadget tools\" "
-                               "--install-dir $PROGRAMFILES\\Gadget --product Gadget";
-    ASSERT_EQ(console(common + " --register --make-registry-free --save-project"), 0u)
-        << test::readFile(outFile);
-    std::string out = test::readFile(outFile);
+    const std::vector<std::string> common = {
+        "--dll",         dll_,     "--install-dir", "$PROGRAMFILES\\Gadget",
+        "--menu",        "Gadget", "--description", "Gadget tools",
+        "--product",     "Gadget", "--register",    "--make-registry-free",
+        "--save-project"};
+    test::Ran ran = console(common);
+    std::string out = ran.out + ran.err;
+    ASSERT_EQ(ran.code, 0u) << out;
     EXPECT_NE(out.find(dll_ + " now declares the class " + kClsid), std::string::npos) << out;
     EXPECT_EQ(out.find("LoadRegisterBasedAddins"), std::string::npos) << out;
     EXPECT_EQ(readDeclaration(test::readFile(dll_), "Gadget.dll").clsid, kClsid);
@@ -341,8 +345,9 @@ TEST_F(RegistryFreeTest, TheConsoleMakesItRegistryFreeForTheInstallerItBuilds) {
 
     // Replayed from the project file: the DLL's own class, nothing embedded again.
     const std::string made = test::readFile(dll_);
-    ASSERT_EQ(console("--dll \"" + dll_ + "\" --write-reg"), 0u) << test::readFile(outFile);
-    out = test::readFile(outFile);
+    ran = console({"--dll", dll_, "--write-reg"});
+    out = ran.out + ran.err;
+    ASSERT_EQ(ran.code, 0u) << out;
     EXPECT_NE(out.find(std::string("Class VantrelTest.RfAddin ") + kClsid + " served by " + dll_),
               std::string::npos)
         << out;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TestPaths.h"
 #include "tests/support/WinTestKit.h"
 
 namespace vantrel::test {
