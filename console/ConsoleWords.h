@@ -1,53 +1,19 @@
-// What the console says about the files it writes, as whole sentences with
-// named places for fill(). Lines that the window shows in a box are printed
-// to standard error as the box reads, one line for each of its lines.
+// What the console says, as whole sentences with named places for fill().
+// Lines that the window shows in a box (box_words) are printed to standard
+// error as the box reads, one line for each of its lines.
 #pragma once
+
+#include "workflow/BoxWords.h"
 
 namespace vantrel::console_words {
 
-// A template beside the program that was not used.
-inline constexpr const char* kTemplateNotFoundOrEmpty =
-    "Not Found or Empty file: {path}\nusing built in default";
-inline constexpr const char* kTemplateUnreadable =
-    "Failed to open: {path}\nusing built in defaults";
-
-// A generated file that was not written; {file} is its path, or the
-// script's bare name, as in the window.
-inline constexpr const char* kFileNotOpened = "Failed to open: {file}";
-inline constexpr const char* kFileNotWritten = "Failed to write: {file}";
-inline constexpr const char* kFilePathTooLong = "The path is too long to write: {file}";
-
-inline constexpr const char* kScriptFailed = "Script Creation Failed";
-inline constexpr const char* kScriptCreated = "Script Created Successfully";
+using namespace box_words;
 
 // Standard output, as each file is written.
 inline constexpr const char* kWrote = "Wrote {path}";
 // The run's last line on standard error when a file was not written.
 inline constexpr const char* kCannotWrite = "{program}: cannot write {path}: {reason}";
 
-// Create Installer's words, printed as the window's boxes read, each of its
-// questions answered No.
-inline constexpr const char* kLaunchEditor = "Do you want to launch the NSI Script Editor?";
-inline constexpr const char* kFolderFailed =
-    "The add-in's folder could not be made the current folder:\n{folder}";
-inline constexpr const char* kNoNsis = "NSIS does not appear to be installed";
-inline constexpr const char* kNsisEntryNotAFolder =
-    "NSIS's entry under HKEY_LOCAL_MACHINE\\SOFTWARE\\NSIS holds no folder (a number or "
-    "binary data is stored there): install NSIS again to mend it.";
-inline constexpr const char* kCompilerNotRun =
-    "makensis.exe failed to run, do you want to edit the Script?";
-inline constexpr const char* kBuildFailed =
-    "The installer failed to be created, do you want to edit the Script?";
-inline constexpr const char* kRunInstaller = "Script Created Successfully, do you want to run it?";
-inline constexpr const char* kNsisTooOld =
-    "Signing needs NSIS 3.08 or later, which signs the uninstaller as well as the installer. "
-    "Nothing was built. This makensis.exe says it is {version}.";
-inline constexpr const char* kNsisVersionUnknown =
-    "Signing needs NSIS 3.08 or later, which signs the uninstaller as well as the "
-    "installer, and makensis.exe did not say which version it is. Nothing was built.";
-inline constexpr const char* kNotSigned =
-    "The sign command did not leave a signed installer: {installer} {problem}. The file was "
-    "removed; nothing was built.";
 // makensis's log, printed after its title.
 inline constexpr const char* kLogTitle = "{log} - makensis log:";
 
