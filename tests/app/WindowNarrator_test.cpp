@@ -6,6 +6,7 @@
 
 #include <variant>
 
+#include "tests/support/CompileOutcomes.h"
 #include "tests/support/RecordingLogViewer.h"
 #include "tests/support/ScriptedPrompt.h"
 
@@ -141,13 +142,7 @@ TEST(WindowNarrator, EachCompileEndBecomesItsBoxesAndWhatFollows) {
     AddinProject project;
     project.dllPath = "C:\\Add ins\\Widget.dll";
     deriveNames(project);
-    const auto ended = [](End end) {
-        CompileOutcome outcome;
-        outcome.end = end;
-        outcome.lastRun.program = "makensis.exe";
-        outcome.lastRun.started = end != End::CompilerNotRun;
-        return outcome;
-    };
+    const auto ended = &test::compileEnded;
     CompileOutcome failed = ended(End::CompileFailed);
     failed.lastRun.exitCode = 1;
     failed.logRead = true;

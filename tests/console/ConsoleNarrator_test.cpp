@@ -10,6 +10,7 @@
 
 #include "console/ConsoleOptions.h"
 #include "console/ConsoleRun.h"
+#include "tests/support/CompileOutcomes.h"
 
 namespace vantrel {
 namespace {
@@ -142,13 +143,7 @@ TEST(ConsoleNarrator, EachCompileEndBecomesItsLinesAndExitCode) {
     project.dllPath = "C:\\Add ins\\Widget.dll";
     deriveNames(project);
     const std::string log = "C:\\Add ins\\InstWidget.log";
-    const auto ended = [](End end) {
-        CompileOutcome outcome;
-        outcome.end = end;
-        outcome.lastRun.program = "makensis.exe";
-        outcome.lastRun.started = end != End::CompilerNotRun;
-        return outcome;
-    };
+    const auto ended = &test::compileEnded;
     CompileOutcome failed = ended(End::CompileFailed);
     failed.lastRun.exitCode = 1;
     failed.logRead = true;
