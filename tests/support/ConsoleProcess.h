@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -79,14 +80,26 @@ inline Ran runConsole(const ConsoleStart& run) {
     si.hStdOutput = out;
     si.hStdError = err;
     PROCESS_INFORMATION pi = {};
-    const BOOL started =
-        CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, run.flags, nullptr,
-                       run.cwd.empty() ? nullptr : run.cwd.c_str(), &si, &pi);
+    // Wine has been seen, rarely and only inside a long suite, to refuse one
+    // start of the program that is there; the refusal is said, and the start
+    // tried again twice before the test fails on it.
+    BOOL started = FALSE;
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        if (attempt) {
+            std::fprintf(stderr, "CreateProcess failed with error %lu; starting again\n",
+                         static_cast<unsigned long>(error));
+            Sleep(250);
+        }
+        started = CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, run.flags,
+                                 nullptr, run.cwd.empty() ? nullptr : run.cwd.c_str(), &si, &pi);
+        if (!started) error = GetLastError();
+    }
     CloseHandle(out);
     CloseHandle(err);
     CloseHandle(in);
     if (!started) {
-        ADD_FAILURE() << "cannot start " << commandLine;
+        ADD_FAILURE() << "cannot start (error " << error << ") " << commandLine;
         return ran;
     }
     if (run.during) run.during(pi);
