@@ -42,7 +42,20 @@ file(COPY "${SOURCE_DIR}/resources/AddInTemplate.Reg"
           "${SOURCE_DIR}/resources/InventorAddinNetTemplate.nsi"
           "${SOURCE_DIR}/resources/InventorAddinTemplate.addin"
      DESTINATION "${STAGE}")
-copy_text("${SOURCE_DIR}/README.md" "${STAGE}/README.txt")
+# The README and the user's pages it links to, in its index's order, as one
+# text: an installed copy has no docs folder for the links to lead to.
+set(guide_text "")
+foreach(page README.md docs/window.md docs/project-files.md docs/console.md
+             docs/registry-free.md docs/releases.md docs/installers.md docs/msi.md
+             docs/load-check.md docs/signing.md docs/reliability.md)
+  if(EXISTS "${SOURCE_DIR}/${page}")
+    file(READ "${SOURCE_DIR}/${page}" page_text)
+    string(APPEND guide_text "${page_text}\n\n")
+  endif()
+endforeach()
+file(WRITE "${STAGE}/README.md.tmp" "${guide_text}")
+copy_text("${STAGE}/README.md.tmp" "${STAGE}/README.txt")
+file(REMOVE "${STAGE}/README.md.tmp")
 copy_text("${SOURCE_DIR}/LICENSE" "${STAGE}/LICENSE.txt")
 
 set(options)
