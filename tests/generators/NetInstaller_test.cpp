@@ -220,8 +220,8 @@ TEST_F(NetInstallerTest, InstallsForEitherScopeAndItsEntryRemovesExactlyThat) {
             "\"" + folder + "\\UninstNetWidget.exe\" " + scope.option;
         EXPECT_EQ(test::listTree(scope.root, kUninstallKey),
                   (std::vector<std::string>{"|DisplayName=VantrelNet Widget", "|DisplayVersion=2.1",
-                                            std::string("|InventorAddinClassId=") + kClsid,
                                             "|InstallLocation=" + folder,
+                                            std::string("|InventorAddinClassId=") + kClsid,
                                             "|UninstallString=" + uninstallString}));
         // Nothing for the other scope, and nothing registered.
         EXPECT_FALSE(test::keyExists(other.root, kUninstallKey));
