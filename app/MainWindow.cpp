@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "app/LogWindow.h"
 #include "app/AboutBox.h"
 #include "common/Paths.h"
@@ -531,10 +533,9 @@ void MainWindow::loadRememberedValues() {
 
 void MainWindow::saveProjectFile(const AddinProject& record) {
     const std::string path = projectFilePath(record);
-    // Written back in the encoding the file is in now.
-    const ProjectFileText text =
-        formatProjectFile(record, projectFileEncoding(services_.files, path), systemAnsiText(),
-                          remembered_.read.file.otherKeys);
+    // The file as it is now keeps all but this version's own values.
+    const ProjectFileText text = projectFileToWrite(services_.files, path, record, systemAnsiText(),
+                                                    remembered_.read.file.otherKeys);
     if (!text.ok) {
         services_.prompt.tell(fill(window_words::kProjectFileNotWrittenBecause,
                                    {{"path", path}, {"reason", text.problem}}));
@@ -720,6 +721,18 @@ void MainWindow::createMsi() {
     if (built.end != MsiBuildEnd::Built) return;
     // Kept, so that the next version's package replaces this one.
     record.upgradeCode = project_.upgradeCode = built.upgradeCode;
+    record.msiVersion = project_.msiVersion = toBuild.productVersion;
+    // They are this add-in's, as remembered values are: the next DLL picked
+    // starts without them.
+    for (std::string AddinProject::*kept :
+         {&AddinProject::upgradeCode, &AddinProject::msiVersion}) {
+        const AddinField* field = fieldOf(kept);
+        if (!field) continue;
+        const auto same = [&](const AddinField* f) { return f->text == kept; };
+        if (std::none_of(remembered_.set.begin(), remembered_.set.end(), same))
+            remembered_.set.push_back(field);
+        remembered_.afterwards.*kept = project_.*kept;
+    }
     saveProjectFile(record);
 }
 

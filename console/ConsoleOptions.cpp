@@ -6,10 +6,13 @@
 #include "project/AddinBuilds.h"
 #include "project/ProjectFile.h"
 #include "common/Sentence.h"
+#include "common/Text.h"
 
 namespace vantrel {
 
 namespace {
+
+constexpr const char* kReleasesOption = "--releases";
 
 using Setter = std::function<void(ConsoleOptions&, const std::string&)>;
 
@@ -212,9 +215,29 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args,
     using P = AddinProject;
     const std::string releaseKeys[] = {keyOf(&P::firstRelease), keyOf(&P::lastRelease),
                                        keyOf(&P::minInventorVersion)};
-    if (options.givenKeys.count(releaseKeys[0]) || options.givenKeys.count(releaseKeys[2]))
+    // --releases and --inventor-version share its slot.
+    const auto releasesOption = seen.find(kReleasesOption);
+    const bool releasesGiven =
+        options.givenKeys.count(releaseKeys[0]) || options.givenKeys.count(releaseKeys[2]);
+    // A build given for --dll itself gives its releases: the project file's
+    // give way to it, and --releases must say the same.
+    for (const FurtherBuild& build : options.project.furtherBuilds) {
+        if (lowerAscii(build.dllPath) != lowerAscii(options.project.dllPath)) continue;
+        const auto range = parseReleaseRange(build.releases);
+        if (releasesGiven && (!range || range != projectReleases(options.project))) {
+            std::string releases;
+            for (const auto& [option, value] : given)
+                if (releasesOption != seen.end() && option->name == releasesOption->second)
+                    releases = value;
+            return failure(fill(kMsgReleasesTwice, {{"option", releasesOption != seen.end()
+                                                                   ? releasesOption->second
+                                                                   : std::string(kReleasesOption)},
+                                                    {"releases", releases},
+                                                    {"build", furtherBuildText(build)}}));
+        }
         options.givenKeys.insert(std::begin(releaseKeys), std::end(releaseKeys));
-    // A build given for --dll itself gives its releases.
+    }
+    if (releasesGiven) options.givenKeys.insert(std::begin(releaseKeys), std::end(releaseKeys));
     foldStepOneBuild(options.project);
 
     if (!options.writeReg && !options.writeScript && !options.compile) {

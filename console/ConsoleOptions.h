@@ -118,6 +118,9 @@ inline constexpr const char* kMsgNeedsSeconds = "{option} needs a whole number o
 inline constexpr const char* kMsgNeedsBuild =
     "{option} needs the releases and the DLL of a further build, such as 2025-=net8\\Widget.dll";
 // After a wrong command line.
+inline constexpr const char* kMsgReleasesTwice =
+    "{option} {releases} and --build {build} both give the releases of --dll, and they differ: "
+    "give them once";
 inline constexpr const char* kMsgTry = "Try {program} --help for the options.";
 inline constexpr const char* kMsgCannotReadVersion =
     "{program}: cannot read the version of {path}: {reason}";

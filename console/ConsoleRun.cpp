@@ -441,9 +441,12 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
     const int code = steps.run(upgradeCode);
     if (code != kExitOk || !options.saveProject) return code;
     // Kept, so that the next version's package replaces this one.
-    if (!upgradeCode.empty()) project.upgradeCode = upgradeCode;
+    if (!upgradeCode.empty()) {
+        project.upgradeCode = upgradeCode;
+        project.msiVersion = project.productVersion;
+    }
     const ProjectFileText text =
-        formatProjectFile(project, read.encoding, s.ansi, read.file.otherKeys);
+        projectFileToWrite(s.files, projectPath, project, s.ansi, read.file.otherKeys);
     if (!text.ok) return fileFailure(kMsgCannotWrite, projectPath, text.problem);
     const WriteOutcome written = s.files.writeWhole(projectPath, text.text);
     if (!written.ok()) return fileFailure(kMsgCannotWrite, projectPath, written.reason);

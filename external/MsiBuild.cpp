@@ -82,9 +82,14 @@ std::optional<std::string> msiRefusal(const AddinProject& p, const std::string& 
     if (const auto problem = msiVersionProblem(p.productVersion))
         return fill(kMsgMsiValueRefused,
                     {{"name", versionName}, {"value", p.productVersion}, {"problem", *problem}});
+    if (const auto problem = msiUpgradeProblem(p.msiVersion, p.productVersion))
+        return fill(kMsgMsiValueRefused,
+                    {{"name", versionName}, {"value", p.productVersion}, {"problem", *problem}});
     if (!p.upgradeCode.empty() && !registryGuid(p.upgradeCode))
         return fill(kMsgMsiUpgradeCodeNotGuid,
                     {{"name", upgradeCodeName}, {"value", p.upgradeCode}});
+    if (isNullGuid(p.upgradeCode))
+        return fill(kMsgMsiUpgradeCodeNull, {{"name", upgradeCodeName}, {"value", p.upgradeCode}});
     const std::vector<MsiFile> files = msiFiles(p);
     for (std::size_t i = 0; i < files.size(); ++i)
         for (std::size_t j = 0; j < i; ++j)

@@ -105,6 +105,10 @@ inline constexpr const char* kMsgMsiRegistryFreeOnly =
 inline constexpr const char* kMsgMsiValueRefused = "{name} \"{value}\": {problem}";
 inline constexpr const char* kMsgMsiUpgradeCodeNotGuid =
     "{name} \"{value}\" is no GUID in braces, such as {7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9}.";
+inline constexpr const char* kMsgMsiUpgradeCodeNull =
+    "{name} \"{value}\" is the GUID of zeros alone, which stands for no code: every other "
+    "product that carries it would be taken for this add-in and removed by its package. Leave "
+    "it empty for one made from the CLSID, or give the add-in a GUID of its own.";
 inline constexpr const char* kMsgMsiNoUpgradeCode =
     "{name} is no GUID in braces, such as {7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9}.";
 inline constexpr const char* kMsgMsiSameName =

@@ -27,6 +27,39 @@ bool sameBuilds(const std::vector<vantrel::FurtherBuild>& a,
 
 }  // namespace
 
+namespace {
+
+void checkWrittenBack(const vantrel::ProjectFileText& text, const vantrel::ProjectFileRead& read,
+                      const vantrel::AddinProject& project, const std::string& dllDir,
+                      const vantrel::AnsiText& ansi) {
+    using namespace vantrel;
+    const auto fold = [](std::string_view path) { return foldCase(path, asciiCaseRules()); };
+    const ProjectFileRead again = parseProjectFile(text.text, dllDir, ansi);
+    if (again.state != ProjectFileState::Read) __builtin_trap();
+    // UTF-8 without a mark that holds only ASCII is ANSI as well.
+    if (again.encoding != text.encoding && text.encoding != ProjectFileEncoding::Utf8)
+        __builtin_trap();
+    // A later version's keys come back as they were.
+    if (again.file.otherKeys.size() != read.file.otherKeys.size()) __builtin_trap();
+    for (std::size_t k = 0; k < read.file.otherKeys.size(); ++k)
+        if (again.file.otherKeys[k].name != read.file.otherKeys[k].name ||
+            again.file.otherKeys[k].value != read.file.otherKeys[k].value)
+            __builtin_trap();
+    AddinProject replayed;
+    replayed.dllPath = project.dllPath;
+    deriveNames(replayed);
+    applyProjectFile(again.file, replayed);
+    // A path inside the DLL's folder in another letter case comes back with
+    // the folder as the DLL's path spells it: the same file.
+    for (const AddinField& key : projectKeys())
+        if (key.kind == FieldKind::Path     ? fold(project.*key.text) != fold(replayed.*key.text)
+            : key.kind == FieldKind::Builds ? !sameBuilds(project.*key.builds, replayed.*key.builds)
+                                            : !sameValue(key, project, replayed))
+            __builtin_trap();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vantrel;
     const std::string dllDir = "C:\\Addins\\";
@@ -55,31 +88,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 !(out.role == BuildFileRole::AddinManifest &&
                   out.path != addinManifestPath(project)))
                 __builtin_trap();
-    // Written back in the encoding it was read in, and read again alike.
-    const ProjectFileText text =
-        formatProjectFile(project, read.encoding, ansi, read.file.otherKeys);
-    if (!text.ok) return 0;
-    const ProjectFileRead again = parseProjectFile(text.text, dllDir, ansi);
-    if (again.state != ProjectFileState::Read) __builtin_trap();
-    // UTF-8 without a mark that holds only ASCII is ANSI as well.
-    if (again.encoding != text.encoding && text.encoding != ProjectFileEncoding::Utf8)
-        __builtin_trap();
-    // A later version's keys come back as they were.
-    if (again.file.otherKeys.size() != read.file.otherKeys.size()) __builtin_trap();
-    for (std::size_t k = 0; k < read.file.otherKeys.size(); ++k)
-        if (again.file.otherKeys[k].name != read.file.otherKeys[k].name ||
-            again.file.otherKeys[k].value != read.file.otherKeys[k].value)
-            __builtin_trap();
-    AddinProject replayed;
-    replayed.dllPath = project.dllPath;
-    deriveNames(replayed);
-    applyProjectFile(again.file, replayed);
-    // A path inside the DLL's folder in another letter case comes back with
-    // the folder as the DLL's path spells it: the same file.
-    for (const AddinField& key : projectKeys())
-        if (key.kind == FieldKind::Path     ? fold(project.*key.text) != fold(replayed.*key.text)
-            : key.kind == FieldKind::Builds ? !sameBuilds(project.*key.builds, replayed.*key.builds)
-                                            : !sameValue(key, project, replayed))
-            __builtin_trap();
+    // Written back in the encoding it was read in, and read again alike:
+    // anew, and over the file's own bytes.
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    for (const bool over : {false, true}) {
+        const ProjectFileText text =
+            over ? updateProjectFile(bytes, project, ansi)
+                 : formatProjectFile(project, read.encoding, ansi, read.file.otherKeys);
+        if (!text.ok) continue;
+        checkWrittenBack(text, read, project, dllDir, ansi);
+        // Saved again with nothing changed, not a byte moves.
+        if (over && updateProjectFile(text.text, project, ansi).text != text.text) __builtin_trap();
+    }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <map>
 
+#include "common/Guid.h"
 #include "common/Text.h"
 #include "generators/NameGuid.h"
 
@@ -192,6 +193,56 @@ std::optional<std::string> msiVersionProblem(const std::string& version) {
     }
 }
 
+namespace {
+
+// The first three numbers of a version Windows Installer takes; a missing one is 0.
+std::vector<long> comparedParts(const std::string& version) {
+    std::vector<long> parts;
+    for (std::size_t start = 0; parts.size() < 3;) {
+        const std::size_t dot = version.find('.', start);
+        parts.push_back(std::stol(version.substr(start, dot - start)));
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    parts.resize(3, 0);
+    return parts;
+}
+
+}  // namespace
+
+std::optional<std::string> msiUpgradeProblem(const std::string& last, const std::string& version) {
+    if (last.empty() || last == version || msiVersionProblem(last) || msiVersionProblem(version))
+        return std::nullopt;
+    if (comparedParts(last) != comparedParts(version)) return std::nullopt;
+    return "the last package was version " + last +
+           ", and Windows Installer compares only the first three numbers of a version, so it "
+           "would take this package for the one installed and refuse it as a newer version; "
+           "raise the first three numbers (such as " +
+           [&] {
+               const std::vector<long> parts = comparedParts(last);
+               return std::to_string(parts[0]) + "." + std::to_string(parts[1]) + "." +
+                      std::to_string(parts[2] + 1);
+           }() +
+           ").";
+}
+
+std::string msiFormattedLiteral(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '[' || c == ']' || c == '{' || c == '}')
+            out += std::string("[\\") + c + "]";
+        else
+            out += c;
+    }
+    return out;
+}
+
+bool isNullGuid(const std::string& guid) {
+    if (guid.empty()) return false;
+    const auto code = registryGuid(guid.front() == '{' ? guid : "{" + guid + "}");
+    return code && code->find_first_not_of("{}-0") == std::string::npos;
+}
+
 std::optional<std::string> msiProductCode(const std::string& upgradeCode,
                                           const std::string& productVersion) {
     return nameGuid(upgradeCode, "ProductCode " + productVersion);
@@ -227,7 +278,7 @@ std::string msiInsertSql(const MsiTable& table) {
 
 std::optional<MsiPackage> msiPackage(const MsiPackageInput& in) {
     const auto productCode = msiProductCode(in.upgradeCode, in.productVersion);
-    if (!productCode) return std::nullopt;
+    if (!productCode || isNullGuid(in.upgradeCode)) return std::nullopt;
     // Upper case, as Windows Installer compares them.
     const std::string upgrade =
         upperAscii(in.upgradeCode.front() == '{' ? in.upgradeCode : "{" + in.upgradeCode + "}");
@@ -324,13 +375,15 @@ std::optional<MsiPackage> msiPackage(const MsiPackageInput& in) {
                              std::to_string(kUpgradeOnlyDetect | kUpgradeVersionMinInclusive), "",
                              kNewerFound});
 
-    const std::string machine = std::string(kMsiMachineAddins) + in.addinFolder + "\\";
-    const std::string user = std::string(kMsiUserAddins) + in.addinFolder + "\\";
+    // Targets and the error's text are formatted: a name stands for itself.
+    const std::string folder = msiFormattedLiteral(in.addinFolder);
+    const std::string machine = std::string(kMsiMachineAddins) + folder + "\\";
+    const std::string user = std::string(kMsiUserAddins) + folder + "\\";
     MsiTable customActions = emptyTable("CustomAction");
     // Found only once FindRelatedProducts has run, so not a launch condition.
     customActions.rows.push_back(
         {"StopBeforeNewerVersion", std::to_string(kStopWithError), "",
-         "A newer version of " + in.productName + " is already installed."});
+         "A newer version of " + msiFormattedLiteral(in.productName) + " is already installed."});
     customActions.rows.push_back(
         {"SetAddinFolderForMachine", std::to_string(kSetProperty), kMsiAddinFolder, machine});
     customActions.rows.push_back(

@@ -99,7 +99,8 @@ inline constexpr const char* kMsiAddinFolder = "ADDINFOLDER";
 inline constexpr const char* kMsiMachineAddins = "[CommonAppDataFolder]Autodesk\\Inventor Addins\\";
 inline constexpr const char* kMsiUserAddins = "[AppDataFolder]Autodesk\\ApplicationPlugins\\";
 
-// The whole package; nullopt when the input's UpgradeCode is no GUID.
+// The whole package; nullopt when the input's UpgradeCode is no GUID, or
+// the one made of zeros.
 std::optional<MsiPackage> msiPackage(const MsiPackageInput& input);
 
 // The ProductCode of one version of the add-in: the same for every build of
@@ -111,6 +112,22 @@ std::optional<std::string> msiProductCode(const std::string& upgradeCode,
 // field's name; nullopt when it is fit. Windows Installer takes up to four
 // numbers, the first two at most 255 and the third at most 65535.
 std::optional<std::string> msiVersionProblem(const std::string& version);
+
+// Why a package of `version` could not replace one of `last`, the version
+// of the add-in's last package, in words after the field's name; nullopt
+// when it can (or there was none). Windows Installer compares only the first
+// three numbers, a missing one as 0: a version that differs from the last in
+// the fourth number alone (1.1.0 to 1.1.0.2) is taken for the same one, and
+// with its own ProductCode it is found as a newer version and refused.
+std::optional<std::string> msiUpgradeProblem(const std::string& last, const std::string& version);
+
+// Text for a column of Windows Installer's Formatted type that stands for
+// itself: [ ] { } escaped as [\[] [\]] [\{] [\}], so that nothing in a
+// name is read as a property, a file key or a group.
+std::string msiFormattedLiteral(const std::string& text);
+
+// True for the GUID made of zeros alone, which no package may carry.
+bool isNullGuid(const std::string& guid);
 
 // The 8.3 name Windows Installer wants beside a long one: the name itself
 // when it is one, else BASE~N.EXT with N the first number that gives a

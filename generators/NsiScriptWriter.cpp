@@ -65,6 +65,36 @@ std::string nsisBuildsBlock(const AddinProject& project) {
     return text;
 }
 
+void addLessThanLine(std::string& script, const std::string& lessThan) {
+    static const std::string greater = "\"SupportedSoftwareVersionGreaterThan\"";
+    if (lessThan.empty()) return;
+    for (std::size_t at = script.find(greater); at != std::string::npos;
+         at = script.find(greater, at + 1)) {
+        const std::size_t start = script.rfind('\n', at) + 1;  // npos + 1 is 0
+        std::size_t end = script.find('\n', at);
+        end = end == std::string::npos ? script.size() : end + 1;
+        std::string line = script.substr(start, end - start);
+        // A registry write of the tag, not a comment or a message about it.
+        const std::size_t code = line.find_first_not_of(" \t");
+        if (code == std::string::npos || line.compare(code, 10, "WriteRegSt") != 0) continue;
+        const std::size_t name = line.find(greater);
+        const std::size_t valueStart = line.find('"', name + greater.size());
+        const std::size_t valueEnd =
+            valueStart == std::string::npos ? valueStart : line.find('"', valueStart + 1);
+        if (valueEnd == std::string::npos) continue;
+        // The value's dots as the template writes them after the number.
+        const std::string value = line.substr(valueStart + 1, valueEnd - valueStart - 1);
+        const std::size_t dots = value.find_last_not_of('.');
+        const std::string tail = dots == std::string::npos ? value : value.substr(dots + 1);
+        line = line.substr(0, name) + "\"SupportedSoftwareVersionLessThan\"" +
+               line.substr(name + greater.size(), valueStart + 1 - name - greater.size()) +
+               lessThan + tail + line.substr(valueEnd);
+        if (end == script.size() && script.back() != '\n') line = "\r\n" + line;
+        script.insert(end, line);
+        return;
+    }
+}
+
 NsiScriptWriter::NsiScriptWriter(FileSystem& files, std::string exeFolder,
                                  std::function<std::string()> defaultTemplate,
                                  std::function<std::string()> defaultRegistryFreeTemplate)
@@ -139,6 +169,7 @@ ScriptOutcome NsiScriptWriter::writeNsiScript(const AddinProject& project,
         substitutions.push_back({"!define LIC_FILE", ";!define LIC_FILE"});
     // One pass: text that a value put in is never read again.
     substituteAll(text, substitutions);
+    if (!registryFree) addLessThanLine(text, lessThanVersion(project));
 
     outcome.file = writeGeneratedFile(files_, dll.folder + scriptName, text);
     return outcome;

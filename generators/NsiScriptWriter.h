@@ -21,6 +21,11 @@ struct ScriptOutcome {
     FileWritten file;
 };
 
+// After a registry write of the "greater than" tag in a script, the same
+// write for the "less than" one, with the template's dots after the number;
+// nothing when the releases have no last one or the script has no such write.
+void addLessThanLine(std::string& script, const std::string& lessThan);
+
 class NsiScriptWriter {
 public:
     // defaultTemplate gives the built-in template (on Windows,

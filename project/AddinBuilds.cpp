@@ -145,7 +145,9 @@ BuildTable addinBuilds(const AddinProject& p) {
         const auto last = yearOf(p.lastRelease);
         table.problem =
             fill(first && last && *last < *first ? kMsgLastBeforeFirst : kMsgReleasesNotYears,
-                 {{"releases", shown}});
+                 {{"releases", shown},
+                  {"first", std::to_string(kFirstReleaseYear)},
+                  {"latest", std::to_string(kLastReleaseYear)}});
         return table;
     } else {
         // An older project's number: the releases from the version after it.

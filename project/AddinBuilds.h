@@ -14,10 +14,13 @@
 
 namespace vantrel {
 
-// Inventor numbers its versions as the year minus 1996 (2025 is 29); a year
-// gives two digits of it, as its registry key RegistryVersion<NN>.0 does.
-inline constexpr int kFirstReleaseYear = 1997;
-inline constexpr int kLastReleaseYear = 2095;
+// Inventor numbers its versions as the year minus 1996 (2025 is 29), as its
+// registry key RegistryVersion<NN>.0 does. The releases known by year, the
+// one table every road reads them by: from 2002, the year of version 6
+// (Inventor R6, a new project's first release), to the latest announced.
+// Releases after it are served by a range left open ("2025-").
+inline constexpr int kFirstReleaseYear = 2002;
+inline constexpr int kLastReleaseYear = 2027;
 inline int internalVersion(int year) { return year - 1996; }
 
 // Releases from `first` to `last`, both included; last 0: every later one.
@@ -26,6 +29,10 @@ struct ReleaseRange {
     int last = 0;
     bool open() const { return last == 0; }
     bool serves(int year) const { return year >= first && (open() || year <= last); }
+    bool operator==(const ReleaseRange& other) const {
+        return first == other.first && last == other.last;
+    }
+    bool operator!=(const ReleaseRange& other) const { return !(*this == other); }
 };
 
 // "2022-2024", "2025-" (and later) or "2025" (that one alone), blanks around
@@ -101,8 +108,8 @@ AddinProject buildRecord(const AddinProject& project, const AddinBuild& build);
 std::string buildWords(const AddinBuild& build);
 
 inline constexpr const char* kMsgReleasesNotYears =
-    "Inventor releases are chosen by year, such as 2022; the last may stay empty for every "
-    "later release: {releases}";
+    "Inventor releases are chosen by year, from {first} to {latest}, such as 2022; the last may "
+    "stay empty for every later release: {releases}";
 inline constexpr const char* kMsgLastBeforeFirst =
     "the last release comes before the first: {releases}";
 inline constexpr const char* kMsgBuildNotReleases =

@@ -224,6 +224,8 @@ const std::vector<AddinField>& addinFields() {
                      H::Installer)
             .remembered("UpgradeCode", true)
             .atMost(kInstallerStringLimit),
+        // Kept by Create MSI, never typed.
+        text(&P::msiVersion).remembered("MsiVersion", true).notTyped(),
         builds(&P::furtherBuilds)
             .window("Further Builds")
             .console("--build", "YEARS=PATH",

@@ -64,7 +64,8 @@ struct AddinField {
     std::size_t limit = 0;
     // What else makes the value one the files cannot hold, or nothing.
     std::optional<std::string> (*rule)(const std::string&) = nullptr;
-    // Made from the DLL's path (deriveNames), and written over at each pick.
+    // Not typed: made from the DLL's path (deriveNames) and written over at
+    // each pick, or kept by a build for the next one.
     bool derived = false;
 
     // Row builders, so that the table reads as one line of facts per value.
@@ -114,6 +115,11 @@ struct AddinField {
         return *this;
     }
     AddinField& fromDll() {
+        derived = true;
+        return *this;
+    }
+    // A value a build keeps for the next one: no one types it.
+    AddinField& notTyped() {
         derived = true;
         return *this;
     }

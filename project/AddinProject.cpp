@@ -37,15 +37,36 @@ std::optional<long> leadingNumber(const std::string& text) {
     return value;
 }
 
+// The tags are written as "<version>..": that reads as a version of at most
+// four parts, each a whole number of up to nine digits or empty, one of them
+// given. "28" and "28.5" do; "5.3.2" (five parts) and "x" do not.
+bool makesVersionTag(const std::string& version) {
+    std::size_t parts = 1;
+    bool digit = false;
+    std::size_t run = 0;
+    for (const char c : version) {
+        if (c == '.') {
+            ++parts;
+            run = 0;
+        } else if (std::isdigit(static_cast<unsigned char>(c)) && ++run <= 9) {
+            digit = true;
+        } else {
+            return false;
+        }
+    }
+    return digit && parts + 2 <= 4;
+}
+
 // Checks that only an add-in developer's knowledge of Inventor catches.
 std::optional<std::string> versionCheck(const AddinProject& p) {
     const std::string& version = p.minInventorVersion;
+    if (version.empty()) return std::nullopt;
     const auto number = leadingNumber(version);
-    if (!number) return std::nullopt;
-    if (version.size() == 4 && *number >= 2000)
+    if (number && version.size() == 4 && *number >= 2000)
         return fill(kMsgVersionIsYear,
                     {{"version", version}, {"number", std::to_string(*number - 1996)}});
-    if (p.dllIsDotNet && p.declaration.netCore && *number < 28)
+    if (!makesVersionTag(version)) return fill(kMsgVersionNotWhole, {{"version", version}});
+    if (number && p.dllIsDotNet && p.declaration.netCore && *number < 28)
         return fill(kMsgNetCoreVersion, {{"version", version}});
     return std::nullopt;
 }

@@ -23,6 +23,10 @@ inline constexpr const char* kMsgMissingInputs = "Missing inputs, please fill in
 inline constexpr const char* kMsgVersionIsYear =
     "The Inventor version \"{version}\" is a release year. Inventor numbers its versions as the "
     "year minus 1996, so an add-in marked with a year would never load.\r\nUse {number} instead.";
+inline constexpr const char* kMsgVersionNotWhole =
+    "The Inventor version \"{version}\" is no version that Inventor's tags can hold after "
+    "\"greater than\" (such as 27 for Inventor 2024 and later): Inventor would not read the "
+    "tags made from it.\r\nChoose the releases by year instead, such as 2024-.";
 inline constexpr const char* kMsgNetCoreVersion =
     "This add-in targets .NET 8, which Inventor loads from Inventor 2025 (version 29) on, but its "
     "Inventor version is {version}.\r\nUse 28 or higher.";
@@ -76,6 +80,9 @@ struct AddinProject {
     // replaces the one before it.
     std::string publisher;
     std::string upgradeCode;
+    // The version of the last package built, which the next one must be able
+    // to replace; empty before the first.
+    std::string msiVersion;
     // Further builds of the same add-in, each for releases of its own.
     std::vector<FurtherBuild> furtherBuilds;
 

@@ -371,12 +371,12 @@ std::string shownEscaped(std::string_view text) {
     return line;
 }
 
-ProjectFileText formatProjectFile(const AddinProject& project, ProjectFileEncoding encoding,
-                                  const AnsiText& ansi, const std::vector<OtherKey>& kept) {
-    ProjectFileText out;
-    std::string& text = out.text;
-    text = std::string(kHeaderComment) + "\r\n[" + kProjectSection + "]\r\n" + kProjectFormatKey +
-           "=" + kProjectFormatVersion + "\r\n";
+namespace {
+
+// This version's own lines of the [Vantrel] section, Format first, in the
+// code page; empty with a problem when a value cannot stand on a line.
+std::vector<std::string> ownedLines(const AddinProject& project, std::string& problem) {
+    std::vector<std::string> lines = {kProjectFormatKey + std::string("=") + kProjectFormatVersion};
     for (const AddinField& key : projectKeys()) {
         std::vector<std::string> values(1);
         std::string& value = values.front();
@@ -395,33 +395,172 @@ ProjectFileText formatProjectFile(const AddinProject& project, ProjectFileEncodi
         if (key.omitEmpty && values.size() == 1 && values.front().empty()) continue;
         for (const std::string& line : values) {
             if (line.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
-                out.problem = fill(kProblemLineBreak, {{"key", key.key}});
-                out.text.clear();
-                return out;
+                problem = fill(kProblemLineBreak, {{"key", key.key}});
+                return {};
             }
-            text += key.key + std::string("=") + quotedIfNeeded(line) + "\r\n";
+            lines.push_back(key.key + std::string("=") + quotedIfNeeded(line));
         }
     }
+    return lines;
+}
+
+// A key this version writes: Format and every key of projectKeys().
+bool isOwnedKey(std::string_view name) {
+    if (equalsNoCase(name, kProjectFormatKey)) return true;
+    for (const AddinField& key : projectKeys())
+        if (equalsNoCase(name, key.key)) return true;
+    return false;
+}
+
+// Text in the file's own encoding from the code page's; UTF-16 files are
+// handled as UTF-8 until the end.
+std::string inFileText(const std::string& text, ProjectFileEncoding encoding,
+                       const AnsiText& ansi) {
+    return encoding == ProjectFileEncoding::Ansi ? text : ansi.toUtf8(text);
+}
+
+// The bytes for text that is in the code page (inCodePage) or already in the
+// file's encoding, UTF-16 as UTF-8.
+std::string encodedFile(std::string text, ProjectFileEncoding& encoding, const AnsiText& ansi,
+                        bool inCodePage) {
+    // Without a mark such bytes would be read as UTF-8, so they get one; an
+    // ANSI file that reads so holds nothing but ASCII besides the new lines.
+    if (encoding == ProjectFileEncoding::Ansi && encodingOf(text) == ProjectFileEncoding::Utf8) {
+        encoding = ProjectFileEncoding::Utf8Mark;
+        inCodePage = true;
+    }
+    if (inCodePage && encoding != ProjectFileEncoding::Ansi) text = ansi.toUtf8(text);
+    switch (encoding) {
+    case ProjectFileEncoding::Ansi:
+    case ProjectFileEncoding::Utf8: return text;
+    case ProjectFileEncoding::Utf8Mark: return kUtf8Mark + text;
+    case ProjectFileEncoding::Utf16Le: return kUtf16LeMark + utf8ToUtf16(text, false);
+    case ProjectFileEncoding::Utf16Be: return kUtf16BeMark + utf8ToUtf16(text, true);
+    }
+    return text;
+}
+
+}  // namespace
+
+ProjectFileText formatProjectFile(const AddinProject& project, ProjectFileEncoding encoding,
+                                  const AnsiText& ansi, const std::vector<OtherKey>& kept) {
+    ProjectFileText out;
+    const std::vector<std::string> lines = ownedLines(project, out.problem);
+    if (lines.empty()) return out;
+    std::string text = std::string(kHeaderComment) + "\r\n[" + kProjectSection + "]\r\n";
+    for (const std::string& line : lines) text += line + "\r\n";
     // A later version's values stay for it, after this version's own.
     for (const OtherKey& other : kept)
         text += other.name + "=" + quotedIfNeeded(other.value) + "\r\n";
-    // Without a mark such bytes would be read as UTF-8, so they get one.
-    if (encoding == ProjectFileEncoding::Ansi && encodingOf(text) == ProjectFileEncoding::Utf8)
-        encoding = ProjectFileEncoding::Utf8Mark;
-    switch (encoding) {
-    case ProjectFileEncoding::Ansi: break;
-    case ProjectFileEncoding::Utf8: text = ansi.toUtf8(text); break;
-    case ProjectFileEncoding::Utf8Mark: text = kUtf8Mark + ansi.toUtf8(text); break;
-    case ProjectFileEncoding::Utf16Le:
-        text = kUtf16LeMark + utf8ToUtf16(ansi.toUtf8(text), false);
-        break;
-    case ProjectFileEncoding::Utf16Be:
-        text = kUtf16BeMark + utf8ToUtf16(ansi.toUtf8(text), true);
-        break;
-    }
+    out.text = encodedFile(std::move(text), encoding, ansi, true);
     out.encoding = encoding;
     out.ok = true;
     return out;
+}
+
+ProjectFileText updateProjectFile(std::string_view current, const AddinProject& project,
+                                  const AnsiText& ansi) {
+    ProjectFileText out;
+    const std::vector<std::string> lines = ownedLines(project, out.problem);
+    if (lines.empty()) return out;
+    ProjectFileEncoding encoding = encodingOf(current);
+    std::string body;
+    switch (encoding) {
+    case ProjectFileEncoding::Utf16Le:
+    case ProjectFileEncoding::Utf16Be: {
+        auto utf8 = utf16ToUtf8(current.substr(2), encoding == ProjectFileEncoding::Utf16Be);
+        if (!utf8) return formatProjectFile(project, ProjectFileEncoding::Ansi, ansi);
+        body = std::move(*utf8);
+        break;
+    }
+    case ProjectFileEncoding::Utf8Mark: body.assign(current.substr(3)); break;
+    case ProjectFileEncoding::Utf8:
+    case ProjectFileEncoding::Ansi: body.assign(current); break;
+    }
+
+    // The file's lines, each with its own line end.
+    std::vector<std::string_view> fileLines;
+    for (std::string_view rest = body; !rest.empty();) {
+        std::size_t end = rest.find_first_of("\r\n");
+        if (end == std::string_view::npos) {
+            end = rest.size();
+        } else {
+            end += rest[end] == '\r' && end + 1 < rest.size() && rest[end + 1] == '\n' ? 2 : 1;
+        }
+        fileLines.push_back(rest.substr(0, end));
+        rest.remove_prefix(end);
+    }
+    // New lines end as the file's first line does.
+    std::string lineEnd = "\r\n";
+    for (std::string_view line : fileLines) {
+        const std::size_t end = line.find_first_of("\r\n");
+        if (end != std::string_view::npos) {
+            lineEnd.assign(line.substr(end));
+            break;
+        }
+    }
+    std::string block;
+    for (const std::string& line : lines) block += inFileText(line, encoding, ansi) + lineEnd;
+
+    // Only this version's keys inside [Vantrel] are replaced, where the first
+    // of them stood; every other line stays as it is, byte for byte.
+    std::string text;
+    bool inSection = false, placed = false;
+    std::size_t afterHeader = std::string::npos;
+    for (std::string_view raw : fileLines) {
+        const std::string_view line = trimmed(raw, kBlanksAndLineEnds);
+        if (!line.empty() && line.front() == '[' && line.back() == ']') {
+            inSection =
+                equalsNoCase(trimmed(line.substr(1, line.size() - 2), kBlanks), kProjectSection);
+            text += raw;
+            if (inSection && afterHeader == std::string::npos) {
+                if (raw.find_first_of("\r\n") == std::string_view::npos) text += lineEnd;
+                afterHeader = text.size();
+            }
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        const bool owned = inSection && !line.empty() && line.front() != ';' &&
+                           line.front() != '#' && equals != std::string_view::npos &&
+                           isOwnedKey(trimmed(line.substr(0, equals), kBlanks));
+        if (!owned) {
+            text += raw;
+            continue;
+        }
+        if (!placed) {
+            text += block;
+            placed = true;
+        }
+    }
+    if (!placed) {
+        if (afterHeader != std::string::npos) {
+            text.insert(afterHeader, block);
+        } else {
+            if (!text.empty() && text.back() != '\n' && text.back() != '\r') text += lineEnd;
+            text += inFileText(std::string("[") + kProjectSection + "]", encoding, ansi) + lineEnd +
+                    block;
+        }
+    }
+    out.text = encodedFile(std::move(text), encoding, ansi, false);
+    out.encoding = encoding;
+    out.ok = true;
+    return out;
+}
+
+ProjectFileText projectFileToWrite(FileSystem& files, const std::string& path,
+                                   const AddinProject& project, const AnsiText& ansi,
+                                   const std::vector<OtherKey>& kept) {
+    std::uint64_t length = 0;
+    std::string bytes;
+    if (files.fileExists(path) &&
+        !(files.fileLength(path, length) && length > kProjectFileMaxBytes) &&
+        files.readAll(path, bytes)) {
+        const ProjectFileRead read = parseProjectFile(bytes, project.dllFolder, ansi);
+        if (read.state == ProjectFileState::Read) return updateProjectFile(bytes, project, ansi);
+        // A damaged file is written anew, in the encoding it has.
+        return formatProjectFile(project, read.encoding, ansi, kept);
+    }
+    return formatProjectFile(project, ProjectFileEncoding::Ansi, ansi, kept);
 }
 
 }  // namespace vantrel

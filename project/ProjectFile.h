@@ -160,6 +160,20 @@ struct ProjectFileText {
 ProjectFileText formatProjectFile(const AddinProject& project, ProjectFileEncoding encoding,
                                   const AnsiText& ansi, const std::vector<OtherKey>& kept = {});
 
+// The file for the record written over an existing project file's bytes:
+// only the keys this version owns in its [Vantrel] section are rewritten,
+// where the first of them stood; other sections, comments, blank lines and
+// a later version's keys stay byte for byte, in the file's encoding and
+// line ends. `current` must read as a project file.
+ProjectFileText updateProjectFile(std::string_view current, const AddinProject& project,
+                                  const AnsiText& ansi);
+
+// What to write at path for the record: the file there updated when it
+// reads, else a new file (in a damaged file's encoding) keeping `kept`.
+ProjectFileText projectFileToWrite(FileSystem& files, const std::string& path,
+                                   const AddinProject& project, const AnsiText& ansi,
+                                   const std::vector<OtherKey>& kept);
+
 // The notice for a key this version does not know: its line, its name, and
 // that it is kept.
 std::string otherKeyNotice(const OtherKey& key);

@@ -22,6 +22,7 @@ Name "#NAME"
 !define ADDIN_MANIFEST "#ADDINMANIFEST" ;Its manifest, written by Build Script beside the Dll
 !define UNINST_EXE  "#UNINSTALLEXE" ;Name of the uninstall program
 !define INST_FILE   "#INSTALLEXE"   ;The install program name
+!define ADDIN_CLSID "#CLSID"        ;Class ID of the add-in, which marks its Programs and Features entry
 !define LIC_FILE "#LICENSE"	        ;License file typically located in NSIS\COntent\License directory
 ;BrandingText "https://vantrel.example.org" ;comment out to use default "Null Soft"
 !define VIEW_DOC "#README" ;File to launch at Install, Comment out and this option will not be used
@@ -34,6 +35,10 @@ Name "#NAME"
 ;The add-in's own folder, named after its Dll, and its entry in Programs and Features
 !searchparse "${ADDIN_MANIFEST}" "Autodesk." ADDIN_FOLDER ".Inventor.addin"
 !define UNINST_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${ADDIN_FOLDER}"
+;The entry's value that says it is this add-in's; where another product has an
+;  entry of the same name, this add-in's goes under the name with its Class ID
+!define ENTRY_MARKER "InventorAddinClassId"
+!define UNINST_KEY_OWN "${UNINST_KEY} ${ADDIN_CLSID}"
 
 ;All users or just the one installing: asked on a page when there is a choice
 !define MULTIUSER_EXECUTIONLEVEL Highest
@@ -58,6 +63,10 @@ Name "#NAME"
 ;Modern UI Configuration
 ;The releases installed here, and whether each will load the add-in
 Var ReleaseReport
+;The Programs and Features entry this installation writes or removes
+Var UninstKey
+Var UninstKeyMachine
+Var UninstKeyUser
 ;Pages
 !insertmacro MUI_PAGE_WELCOME
 !ifdef LIC_FILE
@@ -99,6 +108,26 @@ Var ReleaseReport
   ${EndIf}
 !macroend
 
+;This add-in's entry in a hive: the one of its name when its marker is this
+;  add-in's Class ID (or, made before the marker, it is for this folder, whose
+;  short name is in $R9), else the one named with the Class ID
+!macro OWN_ENTRY_KEY ROOT KEY
+  StrCpy ${KEY} "${UNINST_KEY}"
+  ReadRegStr $R7 ${ROOT} "${UNINST_KEY}" "${ENTRY_MARKER}"
+  ${If} $R7 != "${ADDIN_CLSID}"
+    StrCpy ${KEY} "${UNINST_KEY_OWN}"
+    ${If} $R7 == ""
+      ReadRegStr $R6 ${ROOT} "${UNINST_KEY}" "InstallLocation"
+      ${If} $R6 != ""
+        GetFullPathName /SHORT $R6 "$R6"
+        ${If} $R6 == $R9
+          StrCpy ${KEY} "${UNINST_KEY}"
+        ${EndIf}
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+!macroend
+
 ;The uninstaller's scope is the one whose Programs and Features entry has its
 ;  folder as InstallLocation; a switch naming the other scope is refused with
 ;  exit code 2, and without such an entry the switch decides, else the user
@@ -110,7 +139,9 @@ Var ReleaseReport
     StrCpy $R9 $R8
   ${EndIf}
   StrCpy $R0 ""
-  ReadRegStr $R1 HKLM "${UNINST_KEY}" "InstallLocation"
+  !insertmacro OWN_ENTRY_KEY HKLM $UninstKeyMachine
+  !insertmacro OWN_ENTRY_KEY HKCU $UninstKeyUser
+  ReadRegStr $R1 HKLM $UninstKeyMachine "InstallLocation"
   ${If} $R1 != ""
     GetFullPathName /SHORT $R8 "$R1"
     ${If} $R8 != ""
@@ -120,7 +151,7 @@ Var ReleaseReport
       StrCpy $R0 "AllUsers"
     ${EndIf}
   ${EndIf}
-  ReadRegStr $R1 HKCU "${UNINST_KEY}" "InstallLocation"
+  ReadRegStr $R1 HKCU $UninstKeyUser "InstallLocation"
   ${If} $R1 != ""
   ${AndIf} $R0 == ""
     GetFullPathName /SHORT $R8 "$R1"
@@ -175,8 +206,10 @@ Var ReleaseReport
       Quit
     ${EndIf}
     SetShellVarContext all
+    StrCpy $UninstKey $UninstKeyMachine
   ${Else}
     SetShellVarContext current
+    StrCpy $UninstKey $UninstKeyUser
   ${EndIf}
 !macroend
 
@@ -199,25 +232,120 @@ Function AddinFolder
   ${EndIf}
 FunctionEnd
 
-;An earlier installation for this scope goes first, by its own uninstaller, so
-;  that Inventor never finds the add-in twice
-Function RemoveEarlierInstallation
-  ReadRegStr $R0 SHCTX "${UNINST_KEY}" "UninstallString"
-  ReadRegStr $R1 SHCTX "${UNINST_KEY}" "InstallLocation"
-  ${If} $R0 == ""
+;$R5: a file; $R6 gets 1 when it names this add-in's Class ID
+Function NamesClassId
+  StrCpy $R6 ""
+  ClearErrors
+  FileOpen $R4 "$R5" r
+  ${If} ${Errors}
+    Return
+  ${EndIf}
+  ${Do}
+    ClearErrors
+    FileRead $R4 $R3
+    ${If} ${Errors}
+      ${Break}
+    ${EndIf}
+    ${WordFind} "$R3" "${ADDIN_CLSID}" "E+1{" $R2
+    ${IfNot} ${Errors}
+      StrCpy $R6 1
+      ${Break}
+    ${EndIf}
+  ${Loop}
+  FileClose $R4
+FunctionEnd
+
+;$R0: an entry's key, $R1: its InstallLocation; $R6 gets 1 when the entry is this
+;  add-in's: its marker is the add-in's Class ID or, made before the marker, it
+;  is for this scope's folder and the .addin there names the Class ID
+Function IsOwnEntry
+  StrCpy $R6 ""
+  ReadRegStr $R7 SHCTX $R0 "${ENTRY_MARKER}"
+  ${If} $R7 == "${ADDIN_CLSID}"
+    StrCpy $R6 1
+    Return
+  ${EndIf}
+  ${If} $R7 != ""
   ${OrIf} $R1 == ""
     Return
   ${EndIf}
+  GetFullPathName /SHORT $R8 "$R1"
+  GetFullPathName /SHORT $R9 "$INSTDIR"
+  ${If} $R8 == ""
+  ${OrIf} $R8 != $R9
+    Return
+  ${EndIf}
+  StrCpy $R5 "$R1\${ADDIN_MANIFEST}"
+  Call NamesClassId
+  ${If} $R6 == 1
+    Return
+  ${EndIf}
+  ;A build's .addin in a folder of its own
+  FindFirst $R9 $R8 "$R1\*.*"
+  ${DoWhile} $R8 != ""
+    ${If} ${FileExists} "$R1\$R8\*.addin"
+    ${AndIf} $R8 != "."
+    ${AndIf} $R8 != ".."
+      FindFirst $R2 $R5 "$R1\$R8\*.addin"
+      FindClose $R2
+      StrCpy $R5 "$R1\$R8\$R5"
+      Call NamesClassId
+      ${If} $R6 == 1
+        ${Break}
+      ${EndIf}
+    ${EndIf}
+    FindNext $R9 $R8
+  ${Loop}
+  FindClose $R9
+FunctionEnd
+
+;$R0: an entry's key. This add-in's earlier installation goes by its own
+;  uninstaller; another product's entry is never run nor changed
+Function RemoveEntryIfOwn
+  ReadRegStr $R2 SHCTX $R0 "UninstallString"
+  ReadRegStr $R1 SHCTX $R0 "InstallLocation"
+  ${If} $R2 == ""
+    Return
+  ${EndIf}
+  Call IsOwnEntry
+  ${If} $R6 != 1
+    DetailPrint "Programs and Features has another product's entry named ${ADDIN_FOLDER}; it is left as it is."
+    Return
+  ${EndIf}
+  ${If} $R1 == ""
+    Return
+  ${EndIf}
+  ReadRegStr $R2 SHCTX $R0 "UninstallString"
   ;The uninstaller is the quoted start of the command
-  StrCpy $R2 $R0 "" 1
-  ${WordFind} "$R2" '"' "+1{" $R3
+  StrCpy $R4 $R2 "" 1
+  ${WordFind} "$R4" '"' "+1{" $R3
   ${IfNot} ${FileExists} "$R3"
     Return
   ${EndIf}
   DetailPrint "Removing the earlier installation in $R1"
-  ExecWait '$R0 /S _?=$R1'
+  ExecWait '$R2 /S _?=$R1'
   Delete "$R3"
   RMDir "$R1"
+FunctionEnd
+
+;An earlier installation for this scope goes first, by its own uninstaller, so
+;  that Inventor never finds the add-in twice. The entry of the add-in's name is
+;  this installation's unless another product's stands there
+Function RemoveEarlierInstallation
+  StrCpy $R0 "${UNINST_KEY_OWN}"
+  Call RemoveEntryIfOwn
+  StrCpy $R0 "${UNINST_KEY}"
+  Call RemoveEntryIfOwn
+  StrCpy $UninstKey "${UNINST_KEY}"
+  ClearErrors
+  EnumRegValue $R2 SHCTX "${UNINST_KEY}" 0
+  ${If} $R2 != ""
+    ReadRegStr $R1 SHCTX "${UNINST_KEY}" "InstallLocation"
+    Call IsOwnEntry
+    ${If} $R6 != 1
+      StrCpy $UninstKey "${UNINST_KEY_OWN}"
+    ${EndIf}
+  ${EndIf}
 FunctionEnd
 
 ;$R6: a release's product name; $R8 gets 1 for Inventor LT, which loads no add-ins
@@ -310,10 +438,11 @@ Section "InstallAddin" SecCopyUI
   ;Create uninstaller; SHCTX is HKLM for all users and HKCU for one, and the
   ;  entry's InstallLocation tells the uninstaller which
   WriteUninstaller "$INSTDIR\${UNINST_EXE}"
-  WriteRegStr SHCTX "${UNINST_KEY}" "DisplayName" "${PRODUCT}"
-  WriteRegStr SHCTX "${UNINST_KEY}" "DisplayVersion" "${VERSION}"
-  WriteRegStr SHCTX "${UNINST_KEY}" "InstallLocation" "$INSTDIR"
-  WriteRegStr SHCTX "${UNINST_KEY}" "UninstallString" "$\"$INSTDIR\${UNINST_EXE}$\" /$MultiUser.InstallMode"
+  WriteRegStr SHCTX "$UninstKey" "DisplayName" "${PRODUCT}"
+  WriteRegStr SHCTX "$UninstKey" "DisplayVersion" "${VERSION}"
+  WriteRegStr SHCTX "$UninstKey" "${ENTRY_MARKER}" "${ADDIN_CLSID}"
+  WriteRegStr SHCTX "$UninstKey" "InstallLocation" "$INSTDIR"
+  WriteRegStr SHCTX "$UninstKey" "UninstallString" "$\"$INSTDIR\${UNINST_EXE}$\" /$MultiUser.InstallMode"
   Call ReportReleases
 SectionEnd
 
@@ -343,5 +472,5 @@ Section "Uninstall"
   Delete "$INSTDIR\${UNINST_EXE}"
   RMDir "$INSTDIR"
 
-  DeleteRegKey SHCTX "${UNINST_KEY}"
+  DeleteRegKey SHCTX "$UninstKey"
 SectionEnd

@@ -276,5 +276,39 @@ TEST(ConsoleOptions, FurtherBuildsAndTheReleasesOfTheDll) {
     EXPECT_EQ(both.error, "--inventor-version contradicts --releases");
 }
 
+// --releases and a --build for --dll itself give the same thing twice: the
+// same releases are taken, others refused rather than one of them dropped.
+TEST(ConsoleOptions, ReleasesGivenTwiceForTheDllMustAgree) {
+    const auto parse = [](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--dll", "C:\\b\\A.dll"});
+        return parseCommandLine(args);
+    };
+    const ParsedCommandLine same =
+        parse({"--releases", "2022-2024", "--build", "2022 - 2024=C:\\b\\A.dll"});
+    ASSERT_TRUE(same.ok) << same.error;
+    EXPECT_EQ(same.options.project.firstRelease, "2022");
+    EXPECT_EQ(same.options.project.lastRelease, "2024");
+    EXPECT_TRUE(same.options.project.furtherBuilds.empty());
+
+    const ParsedCommandLine other =
+        parse({"--releases", "2022-2024", "--build", "2025-=C:\\b\\a.DLL"});
+    EXPECT_FALSE(other.ok);
+    EXPECT_EQ(other.error,
+              "--releases 2022-2024 and --build 2025-=C:\\b\\a.DLL both give the releases of "
+              "--dll, and they differ: give them once");
+    const ParsedCommandLine older =
+        parse({"--build", "2025-=C:\\b\\A.dll", "--inventor-version", "27"});
+    EXPECT_EQ(older.error,
+              "--inventor-version 27 and --build 2025-=C:\\b\\A.dll both give the releases of "
+              "--dll, and they differ: give them once");
+
+    // Alone, the build's releases are the DLL's, over a project file's.
+    const ParsedCommandLine alone = parse({"--build", "2025-=C:\\b\\A.dll"});
+    ASSERT_TRUE(alone.ok) << alone.error;
+    EXPECT_EQ(alone.options.project.firstRelease, "2025");
+    EXPECT_TRUE(alone.options.givenKeys.count("FirstRelease"));
+    EXPECT_TRUE(alone.options.givenKeys.count("LastRelease"));
+}
+
 }  // namespace
 }  // namespace vantrel

@@ -157,6 +157,25 @@ TEST_F(ConsoleRun, SavedValuesReplayToTheSameFiles) {
     EXPECT_EQ(files.files["C:\\a\\Gizmo.vantrel"], saved);
 }
 
+// A project file shared with other tools: --save-project rewrites only
+// Vantrel's own keys.
+TEST_F(ConsoleRun, SaveProjectKeepsWhatIsNotVantrels) {
+    registry.addClass("Gizmo.Addin", "{1}", kDll);
+    const std::string head = "; shared with the build script\n[Build]\nConfiguration=Release\n\n";
+    const std::string tail = "\n[Sign]\nTool=signtool\n";
+    files.files["C:\\a\\Gizmo.vantrel"] =
+        head + "[Vantrel]\nFormat=2\nMenuName=Old\nAuthor=Ann\n" + tail;
+    EXPECT_EQ(runWith({"--dll", kDll, "--menu", "New", "--description", "d", "--install-dir",
+                       "C:\\G", "--product", "Gizmo", "--write-reg", "--save-project"}),
+              kExitOk)
+        << err.str();
+    const std::string saved = files.files["C:\\a\\Gizmo.vantrel"];
+    EXPECT_EQ(saved.rfind(head + "[Vantrel]\nFormat=2\n", 0), 0u) << saved;
+    EXPECT_NE(saved.find("\nMenuName=New\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\nAuthor=Ann\n" + tail), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("Old"), std::string::npos) << saved;
+}
+
 TEST_F(ConsoleRun, AUnicodeProjectFileReachesTheFilesAsTheSameCharacters) {
     // A .NET add-in, so that the .addin (UTF-8) is written beside the .reg files (ANSI).
     files.files[kDll] = test::readFile(test::binaryPath("tests/netaddins/AddinProgId.dll"));

@@ -142,6 +142,16 @@ TEST_F(MsiBuildTest, RefusesBeforeAnythingIsWritten) {
          "Product Version \"2.3.4-beta\": Windows Installer takes a version"},
         {"an UpgradeCode that is no GUID", [](AddinProject& p) { p.upgradeCode = "Widget"; },
          "UpgradeCode \"Widget\" is no GUID"},
+        {"a fourth number alone changed since the last package",
+         [](AddinProject& p) {
+             p.msiVersion = "2.3.4";
+             p.productVersion = "2.3.4.1";
+         },
+         "Product Version \"2.3.4.1\": the last package was version 2.3.4, and Windows "
+         "Installer compares only the first three numbers"},
+        {"the UpgradeCode of zeros",
+         [](AddinProject& p) { p.upgradeCode = "{00000000-0000-0000-0000-000000000000}"; },
+         "UpgradeCode \"{00000000-0000-0000-0000-000000000000}\" is the GUID of zeros alone"},
         {"a readme named like the DLL",
          [](AddinProject& p) { p.readmePath = "C:\\Docs\\widget.DLL"; },
          "two files to install have the same name, C:\\Addins\\Widget.dll and "

@@ -174,6 +174,35 @@ TEST_F(MsiInstallTest, InstallsForEachScopeLoadsAndRemovesItselfWhole) {
     }
 }
 
+// Brackets in the DLL's name are no property reference to msiexec: the
+// add-in's folder is named as the DLL, per machine and per user.
+TEST_F(MsiInstallTest, BracketsInTheNameReachTheFolderAsTheyAre) {
+    const std::string dll = joinPath(folder_, "Wid[get].dll");
+    test::writeFile(dll, test::readFile(test::binaryPath(kFixture)));
+    project_.dllPath = project_.serverPath = dll;
+    deriveNames(project_);
+    project_.productName = "VantrelMsi Wid[get] {Pro}";
+    AddinManifestWriter manifests(files_, folder_, systemAnsiToUtf8);
+    ASSERT_EQ(manifests.writeAddinManifest(project_).end, ManifestWritten::Written);
+    const MsiBuildOutcome built = build();
+    ASSERT_EQ(built.end, MsiBuildEnd::Built) << built.message;
+    const std::string package = joinPath(folder_, "Wid[get].msi");
+    for (const Scope& scope : scopes_) {
+        SCOPED_TRACE(scope.name);
+        const std::string folder = scope.addins + "\\Wid[get]";
+        ASSERT_EQ(msiexec("/i \"" + package + "\" /qn " + scope.properties), 0u);
+        EXPECT_EQ(test::filesIn(folder),
+                  (std::set<std::string>{"Wid[get].dll", "Autodesk.Wid[get].Inventor.addin",
+                                         "Read me.txt", "Licence.txt"}));
+        EXPECT_EQ(GetFileAttributesA((scope.addins + "\\Wid").c_str()), INVALID_FILE_ATTRIBUTES);
+        ASSERT_EQ(msiexec("/x \"" + package + "\" /qn " + scope.properties), 0u);
+        EXPECT_EQ(GetFileAttributesA(folder.c_str()), INVALID_FILE_ATTRIBUTES) << folder;
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+        std::filesystem::remove_all(scope.addins + "\\Wid", ignored);
+    }
+}
+
 TEST_F(MsiInstallTest, ANewerVersionReplacesTheOlderInPlace) {
     ASSERT_EQ(build().end, MsiBuildEnd::Built);
     const std::string older = joinPath(folder_, "MsiWidget-1.0.0.msi");

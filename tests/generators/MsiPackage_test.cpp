@@ -46,6 +46,29 @@ TEST(MsiVersion, TakesWhatWindowsInstallerComparesAndRefusesTheRest) {
         EXPECT_NE(msiVersionProblem(unfit), std::nullopt) << unfit;
 }
 
+// Windows Installer compares three numbers: a package that differs from the
+// last in the fourth alone would be refused as "a newer version".
+TEST(MsiVersion, AVersionTheLastPackageCannotTellApartIsRefused) {
+    const struct {
+        const char* last;
+        const char* version;
+        bool refused;
+    } cases[] = {
+        {"1.1.0", "1.1.0.2", true},  {"1.1.0.2", "1.1.0.3", true}, {"1.1.0.2", "1.1.0", true},
+        {"1.1", "1.1.0", true},      {"1.1.0", "1.1.1", false},    {"1.1.0", "1.1.0", false},
+        {"", "1.1.0.2", false},      {"1.1.0", "1.2", false},      {"9.9.9", "1.0.0", false},
+        {"not one", "1.1.0", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.last) + " to " + c.version);
+        EXPECT_EQ(msiUpgradeProblem(c.last, c.version).has_value(), c.refused);
+    }
+    EXPECT_EQ(*msiUpgradeProblem("1.1.0", "1.1.0.2"),
+              "the last package was version 1.1.0, and Windows Installer compares only the first "
+              "three numbers of a version, so it would take this package for the one installed "
+              "and refuse it as a newer version; raise the first three numbers (such as 1.1.1).");
+}
+
 TEST(MsiShortName, KeepsAShortNameAndMakesUniqueOnesForLongNames) {
     std::vector<std::string> taken;
     const struct {
@@ -146,6 +169,39 @@ TEST(MsiPackage, InstallsEachFileIntoTheAddinFolderOfTheChosenScope) {
     // The add-in's folder goes with the last file.
     EXPECT_EQ(package->table("RemoveFile")->rows,
               (Rows{{"RADDINFOLDER", "C1", "", "ADDINFOLDER", "2"}}));
+}
+
+// A name is text, not a property: Wid[get].dll installs into Wid[get].
+TEST(MsiPackage, NamesStandForThemselvesInFormattedColumns) {
+    EXPECT_EQ(msiFormattedLiteral("Wid[get]"), "Wid[\\[]get[\\]]");
+    EXPECT_EQ(msiFormattedLiteral("{Pro} [%TEMP] [#F1] [~]"),
+              "[\\{]Pro[\\}] [\\[]%TEMP[\\]] [\\[]#F1[\\]] [\\[]~[\\]]");
+    EXPECT_EQ(msiFormattedLiteral("C:\\Widget 1.0"), "C:\\Widget 1.0");
+
+    MsiPackageInput in = widget();
+    in.addinFolder = "Wid[get]";
+    in.productName = "Widget [Pro]";
+    const auto package = msiPackage(in);
+    ASSERT_TRUE(package);
+    const Rows& actions = package->table("CustomAction")->rows;
+    EXPECT_EQ(actions[0][3], "A newer version of Widget [\\[]Pro[\\]] is already installed.");
+    EXPECT_EQ(actions[1][3], "[CommonAppDataFolder]Autodesk\\Inventor Addins\\Wid[\\[]get[\\]]\\");
+    EXPECT_EQ(actions[2][3], "[AppDataFolder]Autodesk\\ApplicationPlugins\\Wid[\\[]get[\\]]\\");
+    // Columns that are not formatted keep the name as it is.
+    EXPECT_EQ(package->property("ProductName"), "Widget [Pro]");
+    EXPECT_EQ(package->table("Directory")->rows[1][2], "WIDGET~1|Wid[get]");
+}
+
+TEST(MsiPackage, TheUpgradeCodeOfZerosIsNone) {
+    MsiPackageInput in = widget();
+    for (const char* zeros :
+         {"{00000000-0000-0000-0000-000000000000}", "00000000-0000-0000-0000-000000000000"}) {
+        in.upgradeCode = zeros;
+        EXPECT_EQ(msiPackage(in), std::nullopt) << zeros;
+        EXPECT_TRUE(isNullGuid(zeros));
+    }
+    EXPECT_FALSE(isNullGuid("{00000000-0000-0000-0000-000000000001}"));
+    EXPECT_FALSE(isNullGuid(""));
 }
 
 // Several builds of one add-in, each in a subfolder of its own.

@@ -108,6 +108,18 @@ struct Scope {
 const char* const kClsid = "{7C2D3E4F-5061-4A72-8B93-A4B5C6D7E8F9}";
 const std::string kUninstallKey =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\NetWidget";
+// Where the add-in's entry goes when another product has the one of its name.
+const std::string kOwnUninstallKey = kUninstallKey + " " + kClsid;
+
+void setText(HKEY root, const std::string& key, const char* name, const std::string& value) {
+    HKEY opened = nullptr;
+    ASSERT_EQ(
+        RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &opened, nullptr),
+        ERROR_SUCCESS);
+    RegSetValueExA(opened, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>(value.size() + 1));
+    RegCloseKey(opened);
+}
 
 class NetInstallerTest : public ::testing::Test {
 protected:
@@ -136,7 +148,10 @@ protected:
             std::error_code ignored;
             std::filesystem::remove_all(addinFolder(scope), ignored);
             test::deleteTree(scope.root, kUninstallKey);
+            test::deleteTree(scope.root, kOwnUninstallKey);
         }
+        std::error_code ignored;
+        std::filesystem::remove_all(otherFolder_, ignored);
     }
     static std::string addinFolder(const Scope& scope) { return scope.addins + "\\NetWidget"; }
 
@@ -166,6 +181,7 @@ protected:
          environment("ALLUSERSPROFILE") + "\\Autodesk\\Inventor Addins"},
     };
     std::string dllDir_ = test::scratchFolder("net-installer");
+    std::string otherFolder_ = joinPath(test::scratchFolder("net-installer-other"), "Other");
     std::string exeDir_ = test::scratchFolder("net-installer-exe");
     std::string dll_ = joinPath(dllDir_, "NetWidget.dll");
     std::string readme_ = joinPath(dllDir_, "Read Me.txt");
@@ -205,6 +221,7 @@ TEST_F(NetInstallerTest, InstallsForEitherScopeAndItsEntryRemovesExactlyThat) {
         EXPECT_EQ(test::listTree(scope.root, kUninstallKey),
                   (std::vector<std::string>{"|DisplayName=VantrelNet Widget", "|DisplayVersion=2.1",
                                             "|InstallLocation=" + folder,
+                                            std::string("|InventorAddinClassId=") + kClsid,
                                             "|UninstallString=" + uninstallString}));
         // Nothing for the other scope, and nothing registered.
         EXPECT_FALSE(test::keyExists(other.root, kUninstallKey));
@@ -279,6 +296,62 @@ TEST_F(NetInstallerTest, AnUninstallerStartedByItselfRemovesExactlyItsOwnInstall
             EXPECT_TRUE(whole(scopes_[1]));
         }
     }
+}
+
+// Another product's Programs and Features entry that happens to have the
+// add-in's name is neither run nor changed; the add-in's own entry goes
+// beside it and is the one its uninstaller removes.
+TEST_F(NetInstallerTest, AnotherProductsEntryOfTheSameNameIsNeverRun) {
+    ASSERT_EQ(writeAndCompile(), 0u);
+    const Scope& scope = scopes_[0];
+    // Its uninstaller records that it ran.
+    ASSERT_TRUE(std::filesystem::create_directories(otherFolder_));
+    const std::string uninstaller = joinPath(otherFolder_, "Uninstall.exe");
+    const std::string ran = joinPath(otherFolder_, "ran.txt");
+    ASSERT_TRUE(CopyFileA(test::binaryPath("tests/tools/argrecorder.exe").c_str(),
+                          uninstaller.c_str(), FALSE));
+    setText(scope.root, kUninstallKey, "DisplayName", "NetWidget by Others");
+    setText(scope.root, kUninstallKey, "InstallLocation", otherFolder_);
+    setText(scope.root, kUninstallKey, "UninstallString",
+            "\"" + uninstaller + "\" \"" + ran + "\"");
+    const std::vector<std::string> theirs = test::listTree(scope.root, kUninstallKey);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round ? "over its own installation" : "first installation");
+        ASSERT_EQ(test::runToTheEnd("\"" + installer_ + "\" /S " + scope.option), 0u);
+        EXPECT_FALSE(test::fileExists(ran));
+        EXPECT_TRUE(test::fileExists(uninstaller));
+        EXPECT_EQ(test::listTree(scope.root, kUninstallKey), theirs);
+        EXPECT_EQ(registryText(scope.root, kOwnUninstallKey, "InstallLocation"),
+                  addinFolder(scope));
+        EXPECT_EQ(registryText(scope.root, kOwnUninstallKey, "InventorAddinClassId"), kClsid);
+    }
+    const std::string entry = registryText(scope.root, kOwnUninstallKey, "UninstallString");
+    EXPECT_EQ(test::runToTheEnd(entry + " /S"), 0u);
+    EXPECT_TRUE(test::uninstalled(addinFolder(scope), scope.root, kOwnUninstallKey));
+    EXPECT_EQ(test::listTree(scope.root, kUninstallKey), theirs);
+    EXPECT_FALSE(test::fileExists(ran));
+}
+
+// An entry made before the marker is the add-in's when it is for the add-in's
+// folder and the .addin there names its class: it is replaced, not doubled.
+TEST_F(NetInstallerTest, AnEarlierEntryWithoutTheMarkerIsTakenByItsClass) {
+    ASSERT_EQ(writeAndCompile(), 0u);
+    const Scope& scope = scopes_[1];
+    ASSERT_EQ(test::runToTheEnd("\"" + installer_ + "\" /S " + scope.option), 0u);
+    HKEY opened = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(scope.root, kUninstallKey.c_str(), 0, KEY_SET_VALUE, &opened),
+              ERROR_SUCCESS);
+    RegDeleteValueA(opened, "InventorAddinClassId");
+    RegCloseKey(opened);
+
+    ASSERT_EQ(test::runToTheEnd("\"" + installer_ + "\" /S " + scope.option), 0u);
+    EXPECT_FALSE(test::keyExists(scope.root, kOwnUninstallKey));
+    EXPECT_EQ(registryText(scope.root, kUninstallKey, "InventorAddinClassId"), kClsid);
+    EXPECT_EQ(registryText(scope.root, kUninstallKey, "InstallLocation"), addinFolder(scope));
+    EXPECT_EQ(test::runToTheEnd(registryText(scope.root, kUninstallKey, "UninstallString") + " /S"),
+              0u);
+    EXPECT_TRUE(test::uninstalled(addinFolder(scope), scope.root, kUninstallKey));
 }
 
 }  // namespace

@@ -131,6 +131,46 @@ TEST_F(NsiScriptTest, FillsTheDefinesAndSwitchesOffWhatIsMissing) {
     EXPECT_EQ(prompt_.asked, std::vector<Asked>{notFoundWarning()});
 }
 
+// The registration file carries the last release; so does the installer.
+TEST_F(NsiScriptTest, TheLastReleaseIsRegisteredBesideTheFirst) {
+    const std::string greater =
+        "  WriteRegStr HKCR \"CLSID\\${ADDIN_CLSID}\\Settings\" "
+        "\"SupportedSoftwareVersionGreaterThan\" \"${VER_GREATER_THAN}..\"";
+    project_.firstRelease = "2022";
+    project_.lastRelease = "2024";
+    write();
+    std::vector<std::string> l = lines(script());
+    ASSERT_EQ(l.size(), 153u);
+    EXPECT_EQ(l[18].substr(0, 28), "!define VER_GREATER_THAN \"25");
+    EXPECT_EQ(l[114], greater);
+    EXPECT_EQ(l[115],
+              "  WriteRegStr HKCR \"CLSID\\${ADDIN_CLSID}\\Settings\" "
+              "\"SupportedSoftwareVersionLessThan\" \"29..\"");
+
+    // Every later release: no such line.
+    project_.lastRelease.clear();
+    write();
+    l = lines(script());
+    ASSERT_EQ(l.size(), 152u);
+    EXPECT_EQ(l[114], greater);
+    EXPECT_EQ(l[115].find("LessThan"), std::string::npos);
+
+    // A template's own write is followed, its comments and messages are not.
+    std::string own =
+        ";\"SupportedSoftwareVersionGreaterThan\" is written below\r\n"
+        "WriteRegStr HKLM \"Software\\Widget\" \"SupportedSoftwareVersionGreaterThan\" "
+        "\"${VER_GREATER_THAN}\"";
+    addLessThanLine(own, "29");
+    EXPECT_EQ(own,
+              ";\"SupportedSoftwareVersionGreaterThan\" is written below\r\n"
+              "WriteRegStr HKLM \"Software\\Widget\" \"SupportedSoftwareVersionGreaterThan\" "
+              "\"${VER_GREATER_THAN}\"\r\n"
+              "WriteRegStr HKLM \"Software\\Widget\" \"SupportedSoftwareVersionLessThan\" \"29\"");
+    std::string none = "DetailPrint \"SupportedSoftwareVersionGreaterThan\"\r\n";
+    addLessThanLine(none, "29");
+    EXPECT_EQ(none, "DetailPrint \"SupportedSoftwareVersionGreaterThan\"\r\n");
+}
+
 TEST_F(NsiScriptTest, ReadmeDeletedSinceItWasChosenSwitchesItOffButKeepsThePath) {
     project_.readmePath = joinPath(dllDir_, "Gone.txt");
     project_.licensePath = dllDir_;  // a folder is no licence file

@@ -284,6 +284,26 @@ TEST_F(NsisInstallerTest, SilentInstallAndUninstallOfARealAddin) {
     EXPECT_FALSE(test::keyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
 }
 
+// The installer registers the releases as the registration file does: the
+// last one too, in tags the load check reads.
+TEST_F(NsisInstallerTest, TheLastReleaseReachesTheRegistryAsTheRegistrationFileHasIt) {
+    project_.firstRelease = "2022";
+    project_.lastRelease = "2024";
+    ASSERT_EQ(writeAndCompile(), 0u);
+    const Finished install = installSilently();
+    ASSERT_TRUE(install.started);
+    EXPECT_EQ(install.exitCode, 0u);
+    const std::string settings = kClsidKey + "\\Settings";
+    EXPECT_EQ(
+        test::registryText(HKEY_CLASSES_ROOT, settings, "SupportedSoftwareVersionGreaterThan"),
+        "25..");
+    EXPECT_EQ(test::registryText(HKEY_CLASSES_ROOT, settings, "SupportedSoftwareVersionLessThan"),
+              "29..");
+    const Finished uninstall = uninstallSilently();
+    EXPECT_EQ(uninstall.exitCode, 0u);
+    EXPECT_FALSE(test::keyExists(HKEY_CLASSES_ROOT, kClsidKey));
+}
+
 // makensis expands ${define} and $%variable% while compiling, even after $$:
 // a description that holds them reaches the registry as typed.
 TEST_F(NsisInstallerTest, DefinesAndVariablesInAValueReachTheRegistryAsTyped) {

@@ -24,6 +24,11 @@ TEST(ReleaseRange, ReadsTheThreeFormsAndRefusesTheRest) {
         {"", 0, 0},
         {"1996", 0, 0},
         {"2096", 0, 0},
+        // One table of known years: a new project's 2002 to the latest announced.
+        {"1999", 0, 0},
+        {"2002-", 2002, 0},
+        {"2022-2027", 2022, 2027},
+        {"2022-2028", 0, 0},
         {"-2025", 0, 0},
         {"2022-2024-", 0, 0},
     };

@@ -188,6 +188,13 @@ TEST(BuildCheck, AnswersWithTheFirstFailingRule) {
     }
 }
 
+std::string kNotATag(const char* version) {
+    return "The Inventor version \"" + std::string(version) +
+           "\" is no version that Inventor's tags can hold after \"greater than\" (such as 27 for "
+           "Inventor 2024 and later): Inventor would not read the tags made from it.\r\nChoose "
+           "the releases by year instead, such as 2024-.";
+}
+
 // After the other rules: a year where Inventor wants its version number, and
 // a .NET 8 add-in marked for an Inventor that cannot load it.
 TEST(BuildCheck, RefusesAYearAndANetCoreAddinForAnOldInventor) {
@@ -219,7 +226,9 @@ TEST(BuildCheck, RefusesAYearAndANetCoreAddinForAnOldInventor) {
         {"28.5", true, true, std::nullopt},
         {"16", true, false, std::nullopt},  // .NET Framework loads in older Inventors
         {"16", false, true, std::nullopt},  // not .NET at all
-        {"x", true, true, std::nullopt},
+        {"x", true, true, kNotATag("x")},
+        {"5.3.2", false, false, kNotATag("5.3.2")},
+        {"28.5", false, false, std::nullopt},
     };
     for (const auto& c : cases) {
         AddinProject p = complete();
@@ -233,6 +242,24 @@ TEST(BuildCheck, RefusesAYearAndANetCoreAddinForAnOldInventor) {
     p.minInventorVersion = "2025";
     p.menuName.clear();
     EXPECT_EQ(buildCheck(p), std::string(kMsgMissingInputs));
+}
+
+// Releases are read by one table of known years, on every road.
+TEST(BuildCheck, ReleasesOutsideTheKnownYearsAreRefusedWithThem) {
+    for (const auto& [first, last] : std::vector<std::pair<std::string, std::string>>{
+             {"1999", ""}, {"2022", "2030"}, {"1997", "2024"}}) {
+        AddinProject p = complete();
+        p.firstRelease = first;
+        p.lastRelease = last;
+        EXPECT_EQ(buildCheck(p),
+                  "First Inventor Release: Inventor releases are chosen by year, from 2002 to "
+                  "2027, such as "
+                  "2022; the last may stay empty for every later release: " +
+                      first + (last.empty() ? "" : "-" + last));
+    }
+    AddinProject p = complete();
+    p.firstRelease = "2002";
+    EXPECT_EQ(buildCheck(p), std::nullopt);
 }
 
 TEST(BuildCheck, AFreshRecordWithAnotherFolderLacksInputs) {

@@ -10,6 +10,7 @@
 
 #include "project/DllVersion.h"
 #include "project/FileSystem.h"
+#include "tests/support/MemoryFiles.h"
 #include "tests/support/TestPaths.h"
 
 namespace vantrel {
@@ -584,6 +585,116 @@ TEST(ProjectFile, EachValueKnowsItsLine) {
               "RegFile on line 5 of C:\\W.vantrel");
     EXPECT_EQ(projectValueSource(read.file, key("MenuName"), "C:\\W.vantrel"),
               "MenuName on line 6 of C:\\W.vantrel");
+}
+
+// This version's own lines as a new file lists them, with the given line end.
+std::string ownBlock(const AddinProject& p, const std::string& lineEnd) {
+    std::string text = formatProjectFile(p, ProjectFileEncoding::Ansi, kAnsi).text;
+    text = text.substr(text.find("Format="));
+    std::string block;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find("\r\n", at);
+        block += text.substr(at, end - at) + lineEnd;
+        at = end + 2;
+    }
+    return block;
+}
+
+// A project file shared with a build script: its sections, comments, blank
+// lines, line ends and a later version's key survive a save byte for byte.
+TEST(ProjectFile, SavingOverAFileRewritesOnlyItsOwnKeys) {
+    const std::string before =
+        "; Widget: shared by the build script and Vantrel\n"
+        "[Build]\n"
+        "Configuration = Release   ; not a comment in INI terms\n"
+        "MenuName=the build script's own\n"
+        "\n"
+        "[vantrel]\n"
+        "; values for Vantrel\n"
+        "Format=1\n"
+        "MenuName=Old menu\n"
+        "Author=Ann\n"
+        "  Description = Old tools\n"
+        "\n"
+        "[Sign]\n"
+        "Tool=signtool";
+    const ProjectFileRead read = parseProjectFile(before, kDllDir, kAnsi);
+    ASSERT_EQ(read.state, ProjectFileState::Read) << read.problem;
+    AddinProject p = widget();
+    applyProjectFile(read.file, p);
+    p.menuName = "New menu";
+
+    const ProjectFileText text = updateProjectFile(before, p, kAnsi);
+    ASSERT_TRUE(text.ok) << text.problem;
+    EXPECT_EQ(text.text,
+              "; Widget: shared by the build script and Vantrel\n"
+              "[Build]\n"
+              "Configuration = Release   ; not a comment in INI terms\n"
+              "MenuName=the build script's own\n"
+              "\n"
+              "[vantrel]\n"
+              "; values for Vantrel\n" +
+                  ownBlock(p, "\n") +
+                  "Author=Ann\n"
+                  "\n"
+                  "[Sign]\n"
+                  "Tool=signtool");
+    const ProjectFileRead again = parseProjectFile(text.text, kDllDir, kAnsi);
+    ASSERT_EQ(again.state, ProjectFileState::Read) << again.problem;
+    EXPECT_EQ(again.file.values.menuName, "New menu");
+    EXPECT_EQ(again.file.values.description, "Old tools");
+    ASSERT_EQ(again.file.otherKeys.size(), 1u);
+    // Saving again changes nothing.
+    EXPECT_EQ(updateProjectFile(text.text, p, kAnsi).text, text.text);
+
+    // A section with no key of its own yet gets them after its heading.
+    const std::string bare = "[Other]\r\nA=1\r\n[Vantrel]\r\n[Last]\r\nB=2\r\n";
+    EXPECT_EQ(updateProjectFile(bare, p, kAnsi).text,
+              "[Other]\r\nA=1\r\n[Vantrel]\r\n" + ownBlock(p, "\r\n") + "[Last]\r\nB=2\r\n");
+}
+
+TEST(ProjectFile, SavingOverAFileKeepsItsEncodingAndItsOtherBytes) {
+    for (const EncodingCase& c : encodingCases()) {
+        SCOPED_TRACE(c.name);
+        const ProjectFileRead read = parseProjectFile(c.bytes, kDllDir, kAnsi);
+        ASSERT_EQ(read.state, ProjectFileState::Read) << read.problem;
+        AddinProject p = widget();
+        applyProjectFile(read.file, p);
+        p.description = "D\xE9j\xE0";
+        const ProjectFileText text = updateProjectFile(c.bytes, p, kAnsi);
+        ASSERT_TRUE(text.ok) << text.problem;
+        EXPECT_EQ(text.encoding, c.encoding);
+        // What stood before the section, such as a comment beyond the code page, is kept.
+        const std::size_t head = c.bytes.find(
+            c.encoding == ProjectFileEncoding::Utf16Be ? std::string("\0[", 2) : std::string("["));
+        EXPECT_EQ(text.text.substr(0, head), c.bytes.substr(0, head));
+        const ProjectFileRead again = parseProjectFile(text.text, kDllDir, kAnsi);
+        ASSERT_EQ(again.state, ProjectFileState::Read) << again.problem;
+        EXPECT_EQ(again.encoding, c.encoding);
+        AddinProject replayed = widget();
+        applyProjectFile(again.file, replayed);
+        expectSameValues(replayed, p);
+    }
+}
+
+// The save reads the file as it is then: what another tool wrote to it
+// since the DLL was picked stays.
+TEST(ProjectFile, TheSaveStartsFromTheFileAsItIsNow) {
+    test::MemoryFiles files;
+    AddinProject p = widget();
+    p.dllFolder = kDllDir;
+    const std::string path = kDllDir + "Widget.vantrel";
+    const ProjectFileText fresh = projectFileToWrite(files, path, p, kAnsi, {{"Author", "Ann", 3}});
+    ASSERT_TRUE(fresh.ok);
+    EXPECT_NE(fresh.text.find("\r\nAuthor=Ann\r\n"), std::string::npos) << fresh.text;
+
+    files.files[path] = fresh.text + "[Installer]\r\nChannel=beta\r\n";
+    p.menuName = "Renamed";
+    const ProjectFileText text = projectFileToWrite(files, path, p, kAnsi, {});
+    EXPECT_NE(text.text.find("\r\n[Installer]\r\nChannel=beta\r\n"), std::string::npos)
+        << text.text;
+    EXPECT_NE(text.text.find("\r\nMenuName=Renamed\r\n"), std::string::npos) << text.text;
+    EXPECT_NE(text.text.find("\r\nAuthor=Ann\r\n"), std::string::npos) << text.text;
 }
 
 TEST(DllVersion, ProductVersionsAsThreeNumbers) {
