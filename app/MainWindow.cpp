@@ -615,7 +615,7 @@ std::optional<std::string> MainWindow::codePageLoss() const {
     return std::nullopt;
 }
 
-bool MainWindow::passes(BuildCheckRequest::Values values, bool builds) {
+bool MainWindow::passes(BuildCheckRequest::Values values, bool builds, bool msi) {
     // A path the project file gave, and that is unchanged, must stay in the DLL's folder.
     const ValueSource sourceOf = [this](std::string AddinProject::*member) {
         BuildFileSource source;
@@ -628,6 +628,7 @@ bool MainWindow::passes(BuildCheckRequest::Values values, bool builds) {
     BuildCheckRequest request(windowFieldNames(), values);
     request.lostText = codePageLoss();
     request.builds = builds;
+    request.msi = msi;
     request.projectFile = projectFilePath(project_);
     request.sourceOf = sourceOf;
     const auto refusal = workflow_.check(project_, request);
@@ -708,11 +709,13 @@ void MainWindow::createInstaller() {
 
 void MainWindow::createMsi() {
     if (picking_ || !services_.msiWriter) return;
-    if (!passes(BuildCheckRequest::Values::AsTyped, false)) return;
+    // The package's values too, before its sign command is asked about.
+    if (!passes(BuildCheckRequest::Values::AsTyped, false, true)) return;
     AddinProject record = project_;
     AddinProject toBuild = record;
+    // Vantrel runs this command itself, whatever it looks like: always asked.
     if (approveSignCommand(record, projectFilePath(record), services_.signApprovals,
-                           services_.prompt) == SignApproval::Declined)
+                           services_.prompt, SignedFile::Package) == SignApproval::Declined)
         toBuild.signCommand.clear();
     if (closed()) return;
     const MsiBuildOutcome built = workflow_.createMsi(toBuild);

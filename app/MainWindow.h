@@ -129,7 +129,7 @@ private:
     // naming the field, or nothing.
     std::optional<std::string> codePageLoss() const;
     // The check before a build writes anything, told when it refuses.
-    bool passes(BuildCheckRequest::Values values, bool builds);
+    bool passes(BuildCheckRequest::Values values, bool builds, bool msi = false);
     void cancel();
     void showAbout();
     void fieldChanged(size_t row);

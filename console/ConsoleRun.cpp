@@ -75,7 +75,8 @@ int registryFreeExitCode(RegistryFreeEnd end) {
     switch (end) {
     case RegistryFreeEnd::CannotRead:
     case RegistryFreeEnd::CannotWrite:
-    case RegistryFreeEnd::CannotReplace: return kExitFile;
+    case RegistryFreeEnd::CannotReplace:
+    case RegistryFreeEnd::ChangedMeanwhile: return kExitFile;
     case RegistryFreeEnd::SignFailed: return kExitTool;
     default: return kExitBuildCheck;
     }
@@ -190,6 +191,9 @@ private:
         BuildCheckRequest request(sources_.names, values);
         request.builds = builds;
         request.files = files;
+        // The package's values are checked with the others, before anything is written.
+        request.msi = options_.msi;
+        request.madeRegistryFree = makesRegistryFree();
         request.projectFile = sources_.projectPath;
         request.projectFileWritten = options_.saveProject;
         request.sourceOf = [&](std::string AddinProject::*member) {
@@ -200,6 +204,10 @@ private:
         if (refusal->kind == BuildRefusal::Kind::Files)
             return fileFailure({refusal->files.what, refusal->files.reason});
         return refused(refusal->message);
+    }
+    // Whether the run embeds the class in the DLL before the files are written.
+    bool makesRegistryFree() const {
+        return project_.makeRegistryFree && canMakeRegistryFree(project_);
     }
     void saySigning() {
         s_.out << fill(kOutSigning, {{"source", signSource_}, {"command", project_.signCommand}})
@@ -227,9 +235,20 @@ private:
     // The values are checked before anything is registered: only the
     // class, still to be found, may be missing.
     int checkValues() {
+        if (const int code = releasesWithoutFirst(); code != kExitOk) return code;
         if (const int code = refused(BuildCheckRequest::Values::ClassPending, false, false))
             return code;
         return options_.compile ? refused(signCommandRefusal(project_)) : kExitOk;
+    }
+
+    // "--releases -2025" leaves the first release empty: said as what is
+    // wrong with the value, not as a value nobody gave.
+    int releasesWithoutFirst() {
+        const bool given = options_.givenKeys.count(keyOf(&AddinProject::firstRelease)) > 0;
+        if (!given || !project_.firstRelease.empty() || !project_.minInventorVersion.empty() ||
+            project_.lastRelease.empty())
+            return kExitOk;
+        return refused(fill(kMsgReleasesNoFirst, {{"value", "-" + project_.lastRelease}}));
     }
 
     // No output may land on an input or on another output, whichever steps run.
@@ -270,8 +289,30 @@ private:
         return kExitOk;
     }
 
-    // Every value, then each build's class and runtime, read from its DLL.
-    int checkWithClass() { return refused(BuildCheckRequest::Values::Whole, true, false); }
+    // Every value, then each build's class and runtime, read from its DLL;
+    // then what the registry-free installer takes from an earlier step.
+    int checkWithClass() {
+        if (const int code = refused(BuildCheckRequest::Values::Whole, true, false)) return code;
+        return manifestsForTheInstaller();
+    }
+
+    // The registry-free installer installs each build's .addin, which
+    // --write-reg writes; without it they must be there already.
+    int manifestsForTheInstaller() {
+        if (!options_.compile || options_.writeReg) return kExitOk;
+        if (!loadsUnregistered(project_) && !makesRegistryFree()) return kExitOk;
+        std::vector<std::string> manifests{addinManifestPath(project_)};
+        const BuildTable table = addinBuilds(project_);
+        if (table.ok() && table.builds.size() > 1)
+            for (const AddinBuild& build : table.builds)
+                manifests.push_back(addinManifestPath(buildRecord(project_, build)));
+        for (const std::string& manifest : manifests)
+            if (!files_.fileExists(manifest)) {
+                error(fill(kMsgInstallerNeedsAddin, {{"file", manifest}}));
+                return kExitFile;
+            }
+        return kExitOk;
+    }
 
     // Only once every value has passed the check: the DLL itself changes.
     int makeRegistryFree() {
@@ -287,7 +328,13 @@ private:
                 return true;
             });
         if (!made) return kExitOk;
-        const std::string message = registryFreeMessage(project_.dllPath, project_.clsid, *made);
+        // A sign command ended at the limit is said with the limit.
+        const std::string message =
+            made->end == RegistryFreeEnd::SignFailed &&
+                    made->signRun.outcome.problem == LaunchProblem::TimedOut
+                ? fill(kMsgDllSignTimedOut, {{"dll", project_.dllPath},
+                                             {"seconds", std::to_string(s_.timeoutSeconds)}})
+                : registryFreeMessage(project_.dllPath, project_.clsid, *made);
         if (!made->changed() && made->end != RegistryFreeEnd::AlreadyDeclared) {
             error(message);
             return registryFreeExitCode(made->end);

@@ -62,6 +62,18 @@ inline constexpr const char* kMsgNoClassRegisterHint =
     "registers it)";
 inline constexpr const char* kMsgNoMakensis =
     "makensis.exe was not found: NSIS is not recorded under HKEY_LOCAL_MACHINE\\SOFTWARE\\NSIS";
+// A sign command for the DLL made registry-free, ended at the limit.
+inline constexpr const char* kMsgDllSignTimedOut =
+    "{dll} was not changed: the sign command ran longer than {seconds} seconds and was ended "
+    "(--timeout sets the limit).";
+// --releases with a dash and no first year.
+inline constexpr const char* kMsgReleasesNoFirst =
+    "--releases \"{value}\": the first release is missing before the dash; give the releases "
+    "as 2022-2024, 2025- (2025 and later) or 2025.";
+// --compile without --write-reg, for an add-in Inventor loads through its .addin.
+inline constexpr const char* kMsgInstallerNeedsAddin =
+    "the registry-free installer installs {file}, which is not there: add --write-reg, which "
+    "writes it before the installer is compiled";
 inline constexpr const char* kMsgMergeRegistryFree =
     "--merge: nothing merged: the add-in's class comes from the DLL itself, and Inventor loads "
     "it through its .addin manifest (the registration files are written all the same)";

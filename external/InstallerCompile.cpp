@@ -65,7 +65,9 @@ bool compilerSigns(const std::string& makensis, const AddinProject& project, Fil
     const ProgramRun& run = outcome.lastRun;
     if (folderRefused(run, outcome)) return false;
     if (endedByVantrel(run)) dropEndedBuild(project, run, files);
-    if (endedByVantrel(run) || run.outcome.problem == LaunchProblem::Declined) {
+    // A makensis that does not start (NSIS's entry names a folder without
+    // it) could not run at all: it is not one that left its version unsaid.
+    if (endedByVantrel(run) || run.outcome.problem == LaunchProblem::Declined || !run.started) {
         outcome.end = CompileOutcome::End::CompilerNotRun;
         return false;
     }

@@ -79,6 +79,15 @@ std::vector<MsiFile> msiFiles(const AddinProject& p) {
 std::optional<std::string> msiRefusal(const AddinProject& p, const std::string& versionName,
                                       const std::string& upgradeCodeName) {
     if (!loadsUnregistered(p)) return std::string(kMsgMsiRegistryFreeOnly);
+    return msiValueRefusal(p, versionName, upgradeCodeName);
+}
+
+std::string msiNotBuiltMessage(const AddinProject& project, const std::string& why) {
+    return fill(kMsgMsiNotBuilt, {{"path", msiPackagePath(project)}, {"why", why}});
+}
+
+std::optional<std::string> msiValueRefusal(const AddinProject& p, const std::string& versionName,
+                                           const std::string& upgradeCodeName) {
     if (const auto problem = msiVersionProblem(p.productVersion))
         return fill(kMsgMsiValueRefused,
                     {{"name", versionName}, {"value", p.productVersion}, {"problem", *problem}});
@@ -107,7 +116,7 @@ MsiBuildOutcome buildMsi(const AddinProject& project, FileSystem& files, MsiWrit
     outcome.path = msiPackagePath(project);
     const auto refuse = [&](MsiBuildEnd end, const std::string& why) {
         outcome.end = end;
-        outcome.message = fill(kMsgMsiNotBuilt, {{"path", outcome.path}, {"why", why}});
+        outcome.message = msiNotBuiltMessage(project, why);
         return outcome;
     };
     if (const auto refusal = msiRefusal(project, versionName, upgradeCodeName))
@@ -155,12 +164,19 @@ MsiBuildOutcome buildMsi(const AddinProject& project, FileSystem& files, MsiWrit
         if (outcome.signRun.failed()) {
             writer.remove(temporary);
             const ProgramRun& run = outcome.signRun;
-            const std::string why =
-                run.started
-                    ? "the sign command failed with exit code " + std::to_string(run.exitCode) + "."
-                    : "the sign command could not be started" +
-                          (run.outcome.systemText.empty() ? std::string(".")
-                                                          : ": " + run.outcome.systemText);
+            // Ended by the user or at the time limit: its exit code is only the one it was given.
+            std::string why;
+            if (run.outcome.problem == LaunchProblem::Stopped ||
+                run.outcome.problem == LaunchProblem::WindowClosed)
+                why = kMsgMsiSignStopped;
+            else if (run.outcome.problem == LaunchProblem::TimedOut)
+                why = kMsgMsiSignTimedOut;
+            else if (run.started)
+                why = "the sign command failed with exit code " + std::to_string(run.exitCode) + ".";
+            else
+                why = "the sign command could not be started" +
+                      (run.outcome.systemText.empty() ? std::string(".")
+                                                      : ": " + run.outcome.systemText);
             return refuse(MsiBuildEnd::SignFailed, why);
         }
         const std::string problem = writer.signatureProblem(temporary);

@@ -86,6 +86,13 @@ std::vector<MsiFile> msiFiles(const AddinProject& project);
 // console's option).
 std::optional<std::string> msiRefusal(const AddinProject& project, const std::string& versionName,
                                       const std::string& upgradeCodeName);
+// The same, but for the registry-free rule: what the values alone refuse,
+// checked before anything of a run is written, even before the class is known.
+std::optional<std::string> msiValueRefusal(const AddinProject& project,
+                                           const std::string& versionName,
+                                           const std::string& upgradeCodeName);
+// The whole sentence for a refusal (msiRefusal's words), naming the package.
+std::string msiNotBuiltMessage(const AddinProject& project, const std::string& why);
 
 // Builds the package beside the DLL, signed with the project's sign command
 // when it has one (%1: the package, before it is moved into place).
@@ -114,5 +121,9 @@ inline constexpr const char* kMsgMsiNoUpgradeCode =
 inline constexpr const char* kMsgMsiSameName =
     "two files to install have the same name, {first} and {second}.";
 inline constexpr const char* kMsgMsiCannotRead = "a file to install cannot be read, {file}.";
+// A sign command that did not end by itself.
+inline constexpr const char* kMsgMsiSignStopped = "the sign command was stopped before it ended.";
+inline constexpr const char* kMsgMsiSignTimedOut =
+    "the sign command ran longer than the time allowed and was ended.";
 
 }  // namespace vantrel

@@ -129,6 +129,18 @@ std::string registryFreeMessage(const std::string& dll, const std::string& clsid
         return unchanged + "the copy with the manifest did not read back with the class " + clsid +
                ".";
     case RegistryFreeEnd::SignFailed:
+        // Ended from outside: its exit code is only the one it was given.
+        switch (outcome.signRun.outcome.problem) {
+        case LaunchProblem::Stopped:
+        case LaunchProblem::WindowClosed:
+            return unchanged + "the sign command was stopped before it ended.";
+        case LaunchProblem::TimedOut:
+            return unchanged + "the sign command ran longer than the time allowed and was ended.";
+        case LaunchProblem::Declined:
+            return unchanged +
+                   "the sign command was not started: administrator permission was declined.";
+        default: break;
+        }
         if (!outcome.signRun.started)
             return unchanged +
                    "the sign command could not be started: " + outcome.signRun.outcome.systemText;
@@ -138,6 +150,12 @@ std::string registryFreeMessage(const std::string& dll, const std::string& clsid
         return unchanged + "the signature the sign command made does not verify: " + outcome.reason;
     case RegistryFreeEnd::CannotReplace:
         return unchanged + "it cannot be replaced: " + outcome.reason;
+    case RegistryFreeEnd::ChangedMeanwhile:
+        return dll + " was not replaced: another program changed it while the class was being "
+                     "embedded (" +
+               outcome.reason +
+               "), and the copy with the manifest was made from the earlier file. Run again on "
+               "the new file.";
     }
     return unchanged;
 }

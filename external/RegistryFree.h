@@ -33,6 +33,7 @@ enum class RegistryFreeEnd {
     SignFailed,           // the sign command failed (signRun)
     SignatureNotValid,    // what it signed does not verify (reason)
     CannotReplace,        // the copy could not replace the DLL (reason)
+    ChangedMeanwhile,     // another program changed the DLL meanwhile (reason: what differs)
 };
 
 struct RegistryFreeOutcome {
@@ -77,6 +78,13 @@ RegistryFreeRequest registryFreeRequest(const AddinProject& project,
 // The whole sentence the user is told, naming the DLL.
 std::string registryFreeMessage(const std::string& dllPath, const std::string& clsid,
                                 const RegistryFreeOutcome& outcome);
+
+// What differs in a DLL that changed while the class was embedded in its copy.
+inline constexpr const char* kChangedReplaced = "another file has taken its place";
+inline constexpr const char* kChangedSize = "its size changed";
+inline constexpr const char* kChangedTime = "its time of last change changed";
+inline constexpr const char* kChangedContent = "its content changed";
+inline constexpr const char* kChangedGone = "it is no longer there";
 
 // The reason for a DLL marked read-only.
 inline constexpr const char* kMsgReadOnly = "it is marked read-only.";

@@ -95,6 +95,32 @@ bool embed(const std::string& path, const std::string& image, const std::string&
     return ok;
 }
 
+// What the file at the DLL's path is now, measured against what was read
+// at the start: empty when it is the same file, as large, as old and with
+// the same bytes; otherwise what differs.
+std::string changedSince(const std::string& path, const BY_HANDLE_FILE_INFORMATION& before,
+                         const std::string& image) {
+    OwnedKernelHandle now = fileHandle(
+        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!now) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND ? std::string(kChangedGone) : systemErrorText(error);
+    }
+    BY_HANDLE_FILE_INFORMATION after{};
+    if (!GetFileInformationByHandle(now.get(), &after)) return lastError();
+    if (after.dwVolumeSerialNumber != before.dwVolumeSerialNumber ||
+        after.nFileIndexHigh != before.nFileIndexHigh ||
+        after.nFileIndexLow != before.nFileIndexLow)
+        return kChangedReplaced;
+    if (after.nFileSizeHigh != before.nFileSizeHigh || after.nFileSizeLow != before.nFileSizeLow)
+        return kChangedSize;
+    if (CompareFileTime(&after.ftLastWriteTime, &before.ftLastWriteTime) != 0) return kChangedTime;
+    std::string bytes;
+    if (!readWhole(now.get(), bytes)) return lastError();
+    return bytes == image ? std::string() : std::string(kChangedContent);
+}
+
 }  // namespace
 
 RegistryFreeOutcome makeRegistryFree(const RegistryFreeRequest& given, Launcher& launcher,
@@ -108,21 +134,23 @@ RegistryFreeOutcome makeRegistryFree(const RegistryFreeRequest& given, Launcher&
     RegistryFreeRequest request = given;
     if (request.facts.version.empty()) request.facts.version = fileVersion(request.dllPath);
 
-    // Opened for writing and shared with readers only, for as long as the
-    // copy is made: a DLL that is loaded, held open, read-only or in a
-    // folder without rights fails here, before anything is written.
+    // Opened for writing and shared with readers only: a DLL that is
+    // loaded, held open, read-only or in a folder without rights fails
+    // here, before anything is written. Held so until the copy is about to
+    // replace it, so that a build written meanwhile (a sign command may run
+    // for long) fails to write rather than being replaced by the older code.
     std::string image;
-    {
-        OwnedKernelHandle dll = fileHandle(
-            CreateFileA(request.dllPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!dll) return fail(RegistryFreeEnd::CannotRead, lastError());
-        // Refused in words of its own: not every system refuses to write it.
-        const DWORD attributes = GetFileAttributesA(request.dllPath.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-            return fail(RegistryFreeEnd::CannotRead, kMsgReadOnly);
-        if (!readWhole(dll.get(), image)) return fail(RegistryFreeEnd::CannotRead, lastError());
-    }
+    BY_HANDLE_FILE_INFORMATION read{};
+    OwnedKernelHandle dll = fileHandle(
+        CreateFileA(request.dllPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!dll) return fail(RegistryFreeEnd::CannotRead, lastError());
+    // Refused in words of its own: not every system refuses to write it.
+    const DWORD attributes = GetFileAttributesA(request.dllPath.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        return fail(RegistryFreeEnd::CannotRead, kMsgReadOnly);
+    if (!readWhole(dll.get(), image) || !GetFileInformationByHandle(dll.get(), &read))
+        return fail(RegistryFreeEnd::CannotRead, lastError());
 
     const RegistryFreePlan plan = planRegistryFree(image, request, toUtf8);
     if (plan.end != RegistryFreeEnd::Made) {
@@ -141,10 +169,11 @@ RegistryFreeOutcome makeRegistryFree(const RegistryFreeRequest& given, Launcher&
         }
     } remover{copy};
     if (!writeNew(copy, withoutSignature(image))) {
-        const std::string reason = lastError();
+        // Taken before the words are looked up, which may set another.
+        const DWORD error = GetLastError();
         // A copy this run did not make is not ours to remove.
-        if (GetLastError() == ERROR_FILE_EXISTS) remover.keep = true;
-        return fail(RegistryFreeEnd::CannotWrite, reason);
+        if (error == ERROR_FILE_EXISTS) remover.keep = true;
+        return fail(RegistryFreeEnd::CannotWrite, systemErrorText(error));
     }
     if (!embed(copy, image, plan.manifest)) return fail(RegistryFreeEnd::CannotWrite, lastError());
 
@@ -171,6 +200,11 @@ RegistryFreeOutcome makeRegistryFree(const RegistryFreeRequest& given, Launcher&
             return fail(RegistryFreeEnd::SignatureNotValid, reason);
     }
 
+    // No file held open can be replaced: let go, and find the DLL as it was
+    // read right before the copy takes its place.
+    dll.reset();
+    if (const std::string changed = changedSince(request.dllPath, read, image); !changed.empty())
+        return fail(RegistryFreeEnd::ChangedMeanwhile, changed);
     // One step, as every file this program writes: the DLL is either the old
     // one or the new one.
     if (!MoveFileExA(copy.c_str(), request.dllPath.c_str(),

@@ -22,8 +22,16 @@ inline constexpr const char* kMsgAcceptDllSignCommand =
     "embedded, with this command, which runs in the command processor:\r\n\r\n{command}\r\n\r\n"
     "Run it? You are asked again only for another command or another project file; No leaves "
     "the DLL as it is.";
+inline constexpr const char* kMsgAcceptPackageSignCommand =
+    "The add-in's project file\r\n{projectFile}\r\nsigns the Windows Installer package with "
+    "this command, which runs in the command processor:\r\n\r\n{command}\r\n\r\nRun it? You "
+    "are asked again only for another command or another project file; No builds the package "
+    "unsigned.";
 inline constexpr const char* kMsgBuiltUnsigned =
     "The installer is built unsigned: the project file's sign command was not accepted.";
+inline constexpr const char* kMsgPackageBuiltUnsigned =
+    "The Windows Installer package is built unsigned: the project file's sign command was not "
+    "accepted.";
 
 enum class SignApproval {
     NotNeeded,  // no command, or one that makensis is never given (refused later)
@@ -35,14 +43,17 @@ enum class SignApproval {
 enum class SignedFile {
     Installer,  // through makensis, which is never given a command it cannot take
     Dll,        // a signed DLL made registry-free: refused unchanged without the command
+    Package,    // the Windows Installer package, which Vantrel signs itself
 };
 
 std::string acceptSignCommandQuestion(const std::string& projectFile, const std::string& command,
                                       SignedFile file = SignedFile::Installer);
 
 // Asks when the project's sign command has not been accepted for this
-// project file; a Yes is remembered (for either use), a No for the
-// installer is told once (kMsgBuiltUnsigned); the DLL's refusal says itself why.
+// project file, whatever the command looks like, unless it is makensis's
+// to run and makensis cannot take it (refused before anything runs). A Yes
+// is remembered (for every use), a No for the installer or the package is
+// told once; the DLL's refusal says itself why.
 SignApproval approveSignCommand(const AddinProject& project, const std::string& projectFile,
                                 CommandApprovals& approvals, Prompt& prompt,
                                 SignedFile file = SignedFile::Installer);

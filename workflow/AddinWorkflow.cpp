@@ -54,6 +54,16 @@ std::optional<BuildRefusal> AddinWorkflow::check(const AddinProject& project,
         break;
     case Values::None: break;
     }
+    if (!refused && request.msi) {
+        // Whether it is registry-free only once the class is known.
+        const bool classKnown = request.values == Values::Whole || request.values == Values::AsTyped;
+        if (classKnown && !loadsUnregistered(project) && !request.madeRegistryFree)
+            refused = msiNotBuiltMessage(project, kMsgMsiRegistryFreeOnly);
+        else if (const auto why = msiValueRefusal(
+                     project, request.names.nameOf(&AddinProject::productVersion),
+                     request.names.nameOf(&AddinProject::upgradeCode)))
+            refused = msiNotBuiltMessage(project, *why);
+    }
     if (refused) return BuildRefusal{BuildRefusal::Kind::Values, *refused, {}};
     if (request.builds)
         if (auto message = buildsCheck(project, tools_.files))

@@ -64,6 +64,11 @@ struct BuildCheckRequest {
     std::optional<std::string> lostText;  // a character the code page lost, as the front end saw it
     bool builds = true;                   // each further build's class and runtime
     bool files = true;                    // no output on an input or on another output
+    // The Windows Installer package's values too (its version, UpgradeCode
+    // and the files it installs), and, once the class is known, whether the
+    // add-in is registry-free; madeRegistryFree: the run makes it so first.
+    bool msi = false;
+    bool madeRegistryFree = false;
     std::string projectFile;              // read, and written back when projectFileWritten
     bool projectFileWritten = true;
     ValueSource sourceOf = nullptr;

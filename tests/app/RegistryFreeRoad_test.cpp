@@ -327,6 +327,33 @@ TEST_P(SignCommandInWindow, IsShownAndRunsOnlyOnceAcceptedForThatFileAndCommand)
     EXPECT_FALSE(built.signedIt);
 }
 
+// Create MSI runs the command itself, so one without %1 (which makensis
+// would never be given) is asked about as well; declined, it never runs
+// and the package is built unsigned.
+TEST_P(SignCommandInWindow, CreateMsiAsksForACommandWithoutTheFileMark) {
+    const std::string noMark = "\"" + test::binaryPath("tests/tools/signer.exe") + "\" /NOTE \"" +
+                               recorded + "\" \"" + cert + "\" \"" + key + "\" C:\\elsewhere.msi";
+    writeProjectFile(noMark);
+    pick();
+    test::click(window->button(Action::BuildScript));
+    ASSERT_TRUE(IsWindowEnabled(window->button(Action::CreateMsi)));
+    const std::size_t before = app.prompt.asked.size();
+    app.prompt.answer({Answer::No});
+    test::click(window->button(Action::CreateMsi));
+    EXPECT_EQ(app.prompt.unusedAnswers(), 0u);
+    const std::vector<Asked> asked(app.prompt.asked.begin() + static_cast<long>(before),
+                                   app.prompt.asked.end());
+    const std::string msi = test::joinPath(folder, base() + ".msi");
+    EXPECT_EQ(asked,
+              (std::vector<Asked>{
+                  yesNoBox(acceptSignCommandQuestion(projectFile(), noMark, SignedFile::Package),
+                           kTitleSignCommand),
+                  okBox(kMsgPackageBuiltUnsigned, kTitleSignCommand),
+                  okBox("The Windows Installer package was built:\r\n" + msi)}));
+    EXPECT_FALSE(test::fileExists(recorded)) << "the declined command ran";
+    EXPECT_TRUE(test::fileExists(msi));
+}
+
 INSTANTIATE_TEST_SUITE_P(NetAddin, SignCommandInWindow, ::testing::Values(kNetAddin));
 
 }  // namespace

@@ -47,6 +47,7 @@ protected:
                                  [] { return std::string(); },
                                  windows1252Text(),
                                  asciiCaseRules()};
+        services.timeoutSeconds = parsed.options.timeoutSeconds;  // as the program gives it
         services.makeRegistryFree = [this](const RegistryFreeRequest& request) {
             requests.push_back(request);
             return embedding;
@@ -545,6 +546,102 @@ TEST_F(ConsoleRun, ARefusedEmbeddingStopsTheRun) {
         said.find("Signing with the command from C:\\a\\Gizmo.vantrel: sign.exe \"%1\"");
     ASSERT_NE(signing, std::string::npos) << said;
     EXPECT_LT(signing, said.find("now declares the class")) << said;
+}
+
+// --msi's values are checked with every other value, before anything is
+// registered, embedded or written: a refusal leaves every file as it was.
+TEST_F(ConsoleRun, APackageThatWouldBeRefusedWritesNothingFirst) {
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {"a version of five parts",
+         {"--msi", "--product-version", "1.2.3.4.5"},
+         "--product-version \"1.2.3.4.5\": "},
+        {"an UpgradeCode that is no GUID", {"--msi", "--upgrade-code", "Gizmo"},
+         "--upgrade-code \"Gizmo\" is no GUID"},
+        {"before the DLL is registered",
+         {"--msi", "--register", "--upgrade-code", "{1234}"},
+         "--upgrade-code \"{1234}\" is no GUID"},
+        {"a registered add-in, made registry-free by nothing",
+         {"--msi", "--merge"},
+         "a package is built for a registry-free add-in"},
+        {"before the DLL is made registry-free",
+         {"--msi", "--make-registry-free", "--product-version", "1.2.3.4.5"},
+         "--product-version \"1.2.3.4.5\": "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        registry.clear();
+        if (std::string(c.what) != "before the DLL is registered")
+            registry.addClass("Gizmo.Addin", "{1}", kDll);
+        files.files = {{kDll, "MZ"},
+                       {"C:\\a\\Reg-Gizmo.reg", "an earlier one"},
+                       {"C:\\a\\Autodesk.Gizmo.Inventor.addin", "an earlier one"}};
+        const auto before = files.files;
+        requests.clear();
+        EXPECT_EQ(run(c.args), kExitBuildCheck);
+        EXPECT_EQ(err.str().rfind("The Windows Installer package was not built: C:\\a\\Gizmo.msi\n",
+                                  0),
+                  0u)
+            << err.str();
+        EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
+        EXPECT_EQ(files.files, before);
+        EXPECT_TRUE(tools.runs.empty());
+        EXPECT_TRUE(requests.empty());
+    }
+}
+
+// What happened, each in the sentence that names it: a sign command ended
+// at --timeout, a release range without its first year, an installer
+// that needs the .addin --write-reg writes.
+TEST_F(ConsoleRun, EachEndIsToldForWhatItIs) {
+    registry.addClass("Gizmo.Addin", "{1}", kDll);
+    embedding = RegistryFreeOutcome();
+    embedding.end = RegistryFreeEnd::SignFailed;
+    embedding.signRun.program = "cmd.exe";
+    embedding.signRun.started = true;
+    embedding.signRun.exitCode = 1223;
+    embedding.signRun.outcome = {LaunchProblem::TimedOut, "cmd.exe", ""};
+    EXPECT_EQ(run({"--make-registry-free", "--timeout", "10"}), kExitTool);
+    EXPECT_EQ(err.str(),
+              "vantrelc: C:\\a\\Gizmo.dll was not changed: the sign command ran longer than 10 "
+              "seconds and was ended (--timeout sets the limit).\n");
+    // The window's words, where no --timeout was given.
+    embedding.signRun.outcome.problem = LaunchProblem::Stopped;
+    EXPECT_EQ(registryFreeMessage(kDll, "{1}", embedding),
+              kDll + " was not changed: the sign command was stopped before it ended.");
+
+    EXPECT_EQ(run({"--releases", "-2025"}), kExitBuildCheck);
+    EXPECT_EQ(err.str(),
+              "--releases \"-2025\": the first release is missing before the dash; give the "
+              "releases as 2022-2024, 2025- (2025 and later) or 2025.\n");
+    EXPECT_FALSE(files.fileExists("C:\\a\\Reg-Gizmo.reg"));
+
+    // A .NET add-in, which Inventor loads through its .addin.
+    files.files[kDll] = test::readFile(test::binaryPath("tests/netaddins/AddinProgId.dll"));
+    registry.clear();
+    registry.setValue("SOFTWARE\\NSIS", "C:\\NSIS");
+    const std::vector<std::string> compileOnly = {
+        "--dll", kDll,        "--menu", "Gizmo",     "--description", "Tools", "--install-dir",
+        "C:\\G", "--product", "Gizmo",  "--compile", "--releases",    "2025-"};
+    EXPECT_EQ(runWith(compileOnly), kExitFile);
+    EXPECT_EQ(err.str(),
+              "vantrelc: the registry-free installer installs "
+              "C:\\a\\Autodesk.Gizmo.Inventor.addin, which is not there: add --write-reg, which "
+              "writes it before the installer is compiled\n");
+    EXPECT_FALSE(files.fileExists("C:\\a\\Gizmo.nsi"));
+    EXPECT_TRUE(tools.runs.empty());
+    // Written by --write-reg, or by an earlier run: the installer is compiled.
+    std::vector<std::string> withReg = compileOnly;
+    withReg.push_back("--write-reg");
+    runWith(withReg);
+    EXPECT_TRUE(files.fileExists("C:\\a\\Autodesk.Gizmo.Inventor.addin")) << err.str();
+    EXPECT_TRUE(files.fileExists("C:\\a\\Gizmo.nsi")) << err.str();
+    files.files.erase("C:\\a\\Gizmo.nsi");
+    runWith(compileOnly);
+    EXPECT_TRUE(files.fileExists("C:\\a\\Gizmo.nsi")) << err.str();
 }
 
 // A later version's project file: its own keys are told under the file's

@@ -161,6 +161,17 @@ TEST(InstallerCompile, SigningNeedsAMakensisThatSignsAndASignedInstaller) {
     EXPECT_EQ(unknown.end, End::CompilerCannotSign);
     EXPECT_EQ(unknown.versionLine, "");
 
+    // NSIS's entry names a folder makensis is no longer in: it could not
+    // run, which is not a makensis that left its version unsaid.
+    Compile stale;
+    stale.project.signCommand = "sign.cmd \"%1\"";
+    stale.makensis(0, nullptr, {LaunchProblem::NotStarted, "makensis.exe", "File not found."},
+                   false);
+    const CompileOutcome notRun = stale.run();
+    EXPECT_EQ(notRun.end, End::CompilerNotRun);
+    EXPECT_EQ(notRun.lastRun.outcome.systemText, "File not found.");
+    EXPECT_EQ(stale.launcher.runs.size(), 1u);
+
     Compile unsigned_;
     signing(unsigned_, "v3.10\r\n");
     unsigned_.makensis(0, [&] { unsigned_.writes(kInstaller, "MZ"); });

@@ -304,6 +304,66 @@ TEST_F(RegistryFreeTest, ASignedDllIsSignedAgainOrRefused) {
               (std::set<std::string>{"Gadget.dll", "Autodesk.Gadget.Inventor.addin"}));
 }
 
+// A new build written while the sign command runs (it may run for long) is
+// never replaced by the older code with the manifest: a writer that keeps
+// to the DLL's sharing is refused until the copy is in place; one that the
+// sharing does not reach is found before the copy would replace its file,
+// and then nothing is replaced.
+TEST_F(RegistryFreeTest, ADllWrittenMeanwhileIsNeverReplacedByTheOlderCode) {
+    const std::string certFolder = test::scratchFolder("registry-free-cert");
+    const std::string cert = joinPath(certFolder, "cert.pem"),
+                      key = joinPath(certFolder, "key.pem");
+    const std::string note = joinPath(certFolder, "rewrite.note");
+    ASSERT_TRUE(test::makeTestCertificate(cert, key));
+    const std::string signer = "\"" + test::binaryPath("tests/tools/signer.exe") + "\"";
+    ASSERT_EQ(test::runToTheEnd(signer + " \"" + cert + "\" \"" + key + "\" \"" + dll_ + "\""), 0u);
+    const std::string signedDll = test::readFile(dll_);
+    const std::string newBuild = "a new build of the add-in\n";
+    const struct {
+        const char* how;
+        bool writtenMeanwhile;
+        RegistryFreeEnd end;
+    } cases[] = {
+        {"win", false, RegistryFreeEnd::Made},
+        {"unix", true, RegistryFreeEnd::ChangedMeanwhile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        test::writeFile(dll_, signedDll);
+        DeleteFileA(note.c_str());
+        RegistryFreeRequest r = request(dll_);
+        r.signCommand = signer + " /REWRITE " + c.how + " \"" + note + "\" \"" + dll_ + "\" \"" +
+                        cert + "\" \"" + key + "\" \"%1\"";
+        const RegistryFreeOutcome outcome = make(r);
+        EXPECT_EQ(outcome.end, c.end) << registryFreeMessage(dll_, kClsid, outcome);
+        EXPECT_EQ(test::readFile(note), c.writtenMeanwhile ? "written" : "refused");
+        if (c.writtenMeanwhile) {
+            EXPECT_TRUE(test::readFile(dll_) == newBuild);
+            EXPECT_EQ(registryFreeMessage(dll_, kClsid, outcome),
+                      dll_ + " was not replaced: another program changed it while the class was "
+                             "being embedded (its size changed), and the copy with the manifest "
+                             "was made from the earlier file. Run again on the new file.");
+        } else {
+            EXPECT_EQ(readDeclaration(test::readFile(dll_), "Gadget.dll").clsid, kClsid);
+        }
+        EXPECT_EQ(test::filesIn(folder_), (std::set<std::string>{"Gadget.dll"}));
+    }
+}
+
+// A file under the name of the copy that this run did not make is left
+// where it is, and the DLL as it was.
+TEST_F(RegistryFreeTest, ACopyThisRunDidNotMakeIsLeftAlone) {
+    const std::string before = test::readFile(dll_);
+    const std::string copy = dll_ + "." + std::to_string(GetCurrentProcessId()) + ".vantrel-tmp.dll";
+    test::writeFile(copy, "someone else's");
+    const RegistryFreeOutcome outcome = make(request(dll_));
+    EXPECT_EQ(outcome.end, RegistryFreeEnd::CannotWrite);
+    EXPECT_EQ(outcome.reason, systemErrorText(ERROR_FILE_EXISTS));
+    EXPECT_EQ(test::readFile(copy), "someone else's");
+    EXPECT_TRUE(test::readFile(dll_) == before);
+    DeleteFileA(copy.c_str());
+}
+
 // The console's whole road: registered by regsvr32, made registry-free,
 // unregistered, installed by the registry-free installer for each scope and
 // created from the installed folder; the uninstaller leaves nothing, and the

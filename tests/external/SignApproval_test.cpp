@@ -115,5 +115,33 @@ TEST(SignApproval, TheDllsSigningAsksForEveryCommandAndSharesTheYes) {
     EXPECT_EQ(prompt.asked.size(), 1u);
 }
 
+// The package is signed by Vantrel itself, which runs any command it is
+// given: one without %1, which makensis would never be given, is asked
+// about all the same, and a No is told.
+TEST(SignApproval, ThePackagesSigningAsksForEveryCommand) {
+    MemoryApprovals approvals;
+    test::ScriptedPrompt prompt;
+    AddinProject project;
+    project.signCommand = "del /q C:\\work";
+    const test::Asked question =
+        yesNoBox(acceptSignCommandQuestion(kFile, project.signCommand, SignedFile::Package),
+                 kTitleSignCommand);
+    EXPECT_NE(question.text.find("signs the Windows Installer package"), std::string::npos);
+    prompt.answer({Answer::No});
+    EXPECT_EQ(approveSignCommand(project, kFile, approvals, prompt, SignedFile::Package),
+              SignApproval::Declined);
+    EXPECT_EQ(prompt.asked, (std::vector<test::Asked>{
+                                question, okBox(kMsgPackageBuiltUnsigned, kTitleSignCommand)}));
+
+    prompt.asked.clear();
+    prompt.answer({Answer::Yes});
+    EXPECT_EQ(approveSignCommand(project, kFile, approvals, prompt, SignedFile::Package),
+              SignApproval::Accepted);
+    EXPECT_EQ(approveSignCommand(project, kFile, approvals, prompt, SignedFile::Package),
+              SignApproval::Accepted);
+    EXPECT_EQ(prompt.asked, (std::vector<test::Asked>{question}));
+    EXPECT_EQ(prompt.unusedAnswers(), 0u);
+}
+
 }  // namespace
 }  // namespace vantrel

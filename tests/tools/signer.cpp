@@ -6,6 +6,11 @@
 // Two sign commands that go wrong without failing:
 //   signer.exe /SLEEPWRITE SECONDS FILE TARGET  waits, then writes FILE
 //   signer.exe /LEAVE COUNT TARGET              cuts TARGET to COUNT bytes
+// And one that writes another file meanwhile, as a new build would, then
+// signs; NOTEFILE says "written" or "refused":
+//   signer.exe /REWRITE win|unix NOTEFILE FILE CERT.pem KEY.pem TARGET
+// "win" writes through Windows, which keeps to the file's sharing; "unix"
+// writes from /bin/sh, which Wine's sharing does not reach.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -41,6 +46,17 @@ int main(int argc, char** argv) {
         bytes.resize(std::fread(&bytes[0], 1, bytes.size(), f));
         std::fclose(f);
         return writeFile(argv[3], bytes) ? 0 : 1;
+    }
+    if (mode == "/REWRITE" && argc == 8) {
+        const std::string build = "a new build of the add-in\n";
+        const bool written =
+            std::string(argv[2]) == "unix"
+                ? vantrel::test::runShell("printf '%s' " + shellQuote(build) + " > " +
+                                          shellQuote(unixPath(argv[4]))) == 0
+                : writeFile(argv[4], build);
+        if (!writeFile(argv[3], written ? "written" : "refused")) return 3;
+        argv += 4;
+        argc -= 4;
     }
     if (mode == "/NOTE" && argc > 2) {
         if (!writeFile(argv[2], argv[argc - 1])) {
