@@ -224,6 +224,8 @@ void MainWindow::createControls() {
                 style |= ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL;
             const DWORD ex = (row.look & kLookNoBorder) ? 0 : WS_EX_CLIENTEDGE;
             c = createChild("EDIT", "", style, ex, place, id, font);
+            if (row.look & kLookNarrow)
+                SendMessageA(c, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(1, 1));
             break;
         }
         case ControlKind::PictureButton:

@@ -92,7 +92,7 @@ const std::vector<ControlRow>& controlRows() {
          "The Description shown in the Inventor Add-in Manager", {1500, 660, 4965, 350},
          &P::description},
         // A year, where the version it stands for stood.
-        {"txtFirstRelease", K::TextBox, kLookPlain, kFraAddinInfo, nullptr, C::Left,
+        {"txtFirstRelease", K::TextBox, kLookNarrow, kFraAddinInfo, nullptr, C::Left,
          E::Start, "The first Inventor release the add-in is for, by year, i.e. 2022",
          {3480, 1020, 435, 315}, &P::firstRelease, A::ReleasesChanged},
         {"chkR6", K::CheckBox, kLookPlain, kFraAddinInfo, nullptr, C::Own,

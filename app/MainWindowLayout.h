@@ -44,6 +44,7 @@ enum ControlLook : unsigned {
     kLookHighlightBack = 8,  // 3-D highlight background
     kLookAutoFilled = 16,    // info background once a DLL has been chosen
     kLookMultiLine = 32,     // several lines, scrolled up and down
+    kLookNarrow = 64,        // no margins inside: a narrow field shows all it holds
 };
 
 // Where the control's caption label stands.

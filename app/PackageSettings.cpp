@@ -198,6 +198,21 @@ void setText(HWND page, int id, const std::string& text) {
     SetDlgItemTextA(page, id, text.c_str());
 }
 
+// Under the list, whole: the chosen row's problem, or else what keeps the
+// builds from being one table once every row is sound.
+void showProblem(HWND page, Sheet& sheet) {
+    const int selected = ListView_GetNextItem(GetDlgItem(page, kIdBuildsList), -1, LVNI_SELECTED);
+    const std::vector<std::string> problems =
+        furtherBuildProblems(sheet.draft, sheet.services.files);
+    const bool chosen = selected >= 0 && selected < static_cast<int>(problems.size());
+    std::string problem = chosen ? problems[selected] : std::string();
+    const bool rowsSound = std::all_of(problems.begin(), problems.end(),
+                                       [](const std::string& p) { return p.empty(); });
+    if (problem.empty() && rowsSound) problem = addinBuilds(sheet.draft).problem;
+    setText(page, kIdBuildsProblem, problem);
+    EnableWindow(GetDlgItem(page, kIdBuildRemove), chosen);
+}
+
 void showBuilds(HWND page, Sheet& sheet) {
     HWND list = GetDlgItem(page, kIdBuildsList);
     const int selected = ListView_GetNextItem(list, -1, LVNI_SELECTED);
@@ -218,11 +233,7 @@ void showBuilds(HWND page, Sheet& sheet) {
     }
     const bool kept = selected >= 0 && selected < static_cast<int>(builds.size());
     if (kept) ListView_SetItemState(list, selected, LVIS_SELECTED, LVIS_SELECTED);
-    // What keeps the builds from being one table, once each row is sound.
-    const bool rowsSound = std::all_of(problems.begin(), problems.end(),
-                                       [](const std::string& p) { return p.empty(); });
-    setText(page, kIdBuildsProblem, rowsSound ? addinBuilds(sheet.draft).problem : "");
-    EnableWindow(GetDlgItem(page, kIdBuildRemove), kept);
+    showProblem(page, sheet);
 }
 
 void initReleasesPage(HWND page, Sheet& sheet) {
@@ -231,7 +242,7 @@ void initReleasesPage(HWND page, Sheet& sheet) {
     const struct {
         const char* title;
         int width;  // dialog units
-    } columns[] = {{"Releases", 50}, {"DLL", 120}, {"Problem", 160}};
+    } columns[] = {{"Releases", 44}, {"DLL", 110}, {"Problem", 100}};
     for (int i = 0; i < 3; ++i) {
         RECT r = {0, 0, columns[i].width, 1};
         MapDialogRect(page, &r);
@@ -361,11 +372,9 @@ INT_PTR CALLBACK pageProc(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
             SetWindowLongPtrA(page, DWLP_MSGRESULT, 0);
             return TRUE;
         }
-        if (header->idFrom == kIdBuildsList && header->code == LVN_ITEMCHANGED) {
-            const int selected =
-                ListView_GetNextItem(GetDlgItem(page, kIdBuildsList), -1, LVNI_SELECTED);
-            EnableWindow(GetDlgItem(page, kIdBuildRemove), selected >= 0);
-        }
+        if (header->idFrom == kIdBuildsList && header->code == LVN_ITEMCHANGED &&
+            !binding->sheet->loading)
+            showProblem(page, *binding->sheet);
         return FALSE;
     }
     }
