@@ -68,8 +68,8 @@ std::string labelOf(const AddinField* field, std::size_t at) {
 
 std::wstring wide(const std::string& text) {
     if (text.empty()) return std::wstring();
-    const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                      nullptr, 0);
+    const int n =
+        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring out(static_cast<size_t>(n), L'\0');
     MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &out[0], n);
     return out;
@@ -166,8 +166,7 @@ std::unique_ptr<PageTemplate> msiPage() {
     t->add("STATIC", labelOf(fieldOf(&AddinProject::publisher), 0), kLabel, kNoId, 7, 9, 60, 8);
     t->add("EDIT", "", kEdit, kIdPublisher, 70, 7, kWide - 63, 12);
     t->add("STATIC", kNotePublisher, kNote, kNoId, 70, 22, kWide - 63, 8);
-    t->add("STATIC", labelOf(fieldOf(&AddinProject::upgradeCode), 0), kLabel, kNoId, 7, 41, 60,
-           8);
+    t->add("STATIC", labelOf(fieldOf(&AddinProject::upgradeCode), 0), kLabel, kNoId, 7, 41, 60, 8);
     t->add("EDIT", "", kEdit, kIdUpgradeCode, 70, 39, kWide - 63, 12);
     t->add("STATIC", kNoteUpgradeCode, kNote, kNoId, 70, 54, kWide - 63, 26);
     return t;
@@ -259,9 +258,9 @@ void initReleasesPage(HWND page, Sheet& sheet) {
 }
 
 void showRegistryFreeNote(HWND page, const Sheet& sheet) {
-    setText(page, kIdRegistryFreeNote, canMakeRegistryFree(sheet.draft)
-                                           ? kNoteRegistryFreeApplies
-                                           : kNoteRegistryFreeElsewhere);
+    setText(
+        page, kIdRegistryFreeNote,
+        canMakeRegistryFree(sheet.draft) ? kNoteRegistryFreeApplies : kNoteRegistryFreeElsewhere);
 }
 
 void loadPage(HWND page, const PageBinding& binding) {

@@ -187,11 +187,13 @@ TEST_F(HandOver, ValuesComeBackWithTheDllOnTheCommandLineAndTheConsoleReplaysThe
             copyFixture(kind->laterBuild, "later\\Gizmo.dll");
         }
         ASSERT_TRUE(test::useSettings(*window, [&](HWND sheet) {
-            test::type(test::settingsControl(sheet, SettingsPage::Releases, kIdLastRelease), "2024");
+            test::type(test::settingsControl(sheet, SettingsPage::Releases, kIdLastRelease),
+                       "2024");
             if (kind->laterBuild) {
                 test::type(test::settingsControl(sheet, SettingsPage::Releases, kIdBuildReleases),
                            "2025-");
-                test::type(test::settingsControl(sheet, SettingsPage::Releases, kIdBuildDll), later);
+                test::type(test::settingsControl(sheet, SettingsPage::Releases, kIdBuildDll),
+                           later);
                 test::click(test::settingsControl(sheet, SettingsPage::Releases, kIdBuildAdd));
             }
             test::pressOk(sheet);

@@ -38,8 +38,8 @@ protected:
         test::writeFile(dll, "MZ");
         test::writeFile(later, "MZ");
         registry.addClass("Fake.Widget", kClsid, dll);
-        window = MainWindow::create(
-            app.services(registry, app.winLauncher, app.dialog, test::scratchFolder("app-settings-exe")));
+        window = MainWindow::create(app.services(registry, app.winLauncher, app.dialog,
+                                                 test::scratchFolder("app-settings-exe")));
         ASSERT_NE(window, nullptr);
         ShowWindow(window->hwnd(), SW_SHOWNORMAL);
         UpdateWindow(window->hwnd());
@@ -125,10 +125,10 @@ TEST_F(Settings, CancelAndEscapeLeaveTheRecordAsItWasAndEnterIsOk) {
         bool taken;
     } cases[] = {
         {"Cancel", test::pressCancel, false},
-        {"Escape",
-         [](HWND sheet) { PostMessageA(keyTarget(sheet), WM_KEYDOWN, VK_ESCAPE, 1); }, false},
-        {"Enter",
-         [](HWND sheet) { PostMessageA(keyTarget(sheet), WM_KEYDOWN, VK_RETURN, 1); }, true},
+        {"Escape", [](HWND sheet) { PostMessageA(keyTarget(sheet), WM_KEYDOWN, VK_ESCAPE, 1); },
+         false},
+        {"Enter", [](HWND sheet) { PostMessageA(keyTarget(sheet), WM_KEYDOWN, VK_RETURN, 1); },
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
@@ -161,7 +161,8 @@ TEST_F(Settings, EachFurtherBuildShowsItsOwnProblem) {
         {"2026", missing, "Its DLL is not there."},
         {"2023-2024", later,
          "The DLL of step 1 serves Inventor 2023 too: give each release one build."},
-        {"2027-", later, "The build in row 1 serves Inventor 2027 too: give each release one build."},
+        {"2027-", later,
+         "The build in row 1 serves Inventor 2027 too: give each release one build."},
     };
     ASSERT_TRUE(test::useSettings(*window, [&](HWND sheet) {
         test::type(settingsControl(sheet, S::Releases, kIdLastRelease), "2023");
@@ -191,8 +192,8 @@ TEST_F(Settings, EachFurtherBuildShowsItsOwnProblem) {
 // letter takes the focus to its field.
 TEST_F(Settings, TabOrderAndMnemonicsReachEveryField) {
     ASSERT_TRUE(test::useSettings(*window, [&](HWND sheet) {
-        const int order[] = {kIdLastRelease, kIdBuildsList, kIdBuildReleases, kIdBuildDll,
-                             kIdBuildBrowse, kIdBuildAdd};
+        const int order[] = {kIdLastRelease, kIdBuildsList,  kIdBuildReleases,
+                             kIdBuildDll,    kIdBuildBrowse, kIdBuildAdd};
         HWND page = GetParent(settingsControl(sheet, S::Releases, kIdLastRelease));
         for (size_t i = 0; i + 1 < std::size(order); ++i) {
             HWND next = GetNextDlgTabItem(page, GetDlgItem(page, order[i]), FALSE);

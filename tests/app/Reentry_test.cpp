@@ -242,11 +242,16 @@ protected:
         if (window && IsWindow(main)) DestroyWindow(main);
     }
     void create(std::vector<std::string> handedOver = {}) {
-        WindowServices services{app.prompt,       app.files,
-                                registry,         launcher,
-                                app.shell,        app.dialog,
-                                app.lifetime,     test::scratchFolder("app-one-pick-exe"),
-                                watch,            localeCaseRules(),
+        WindowServices services{app.prompt,
+                                app.files,
+                                registry,
+                                launcher,
+                                app.shell,
+                                app.dialog,
+                                app.lifetime,
+                                test::scratchFolder("app-one-pick-exe"),
+                                watch,
+                                localeCaseRules(),
                                 app.signApprovals};
         services.msiWriter = &app.msiWriter;
         window = MainWindow::create(services, std::move(handedOver));
@@ -419,15 +424,15 @@ TEST_F(OnePick, CreateMsiAndPackageSettingsWaitForThePicksClass) {
     bool enabledMeanwhile = true;
     app.dialog.replies.push_back(
         {gizmo, [&] {
-             Meanwhile::start(window, {[&] {
-                                           enabledMeanwhile =
-                                               IsWindowEnabled(window->button(Action::CreateMsi)) ||
-                                               IsWindowEnabled(
-                                                   window->button(Action::PackageSettings));
-                                           postClick(Action::CreateMsi);
-                                           postClick(Action::PackageSettings);
-                                       },
-                                       [&] { registry.open(); }});
+             Meanwhile::start(window,
+                              {[&] {
+                                   enabledMeanwhile =
+                                       IsWindowEnabled(window->button(Action::CreateMsi)) ||
+                                       IsWindowEnabled(window->button(Action::PackageSettings));
+                                   postClick(Action::CreateMsi);
+                                   postClick(Action::PackageSettings);
+                               },
+                               [&] { registry.open(); }});
          }});
     test::click(window->button(Action::BrowseDll));
     EXPECT_FALSE(enabledMeanwhile);
@@ -524,7 +529,8 @@ TEST_F(OnePick, AFailedPickKeepsNothingOfThePreviousClass) {
 // object (its count in the lifetime) and its menu.
 TEST(FailedCreation, LeavesNeitherTheWindowObjectNorItsMenu) {
     test::initControls();
-    for (const auto when : {test::CreationFault::BeforeBinding, test::CreationFault::AfterBinding}) {
+    for (const auto when :
+         {test::CreationFault::BeforeBinding, test::CreationFault::AfterBinding}) {
         SCOPED_TRACE(when == test::CreationFault::BeforeBinding ? "before binding" : "after");
         test::AppServices app;
         test::FakeRegistry registry;
