@@ -51,8 +51,9 @@ bool AppWindow::createWindow(const WindowCreation& c) {
         hwnd = CreateWindowExA(c.exStyle, c.windowClass.name, c.title, c.style, c.x, c.y, c.width,
                                c.height, c.owner, c.menu, instance, this);
     if (!hwnd) {
-        // Without WM_NCCREATE no window took the menu over.
-        if (!bound_ && c.menu) DestroyMenu(c.menu);
+        // A window that failed after WM_NCCREATE may or may not have taken
+        // the menu (and destroyed it with itself): one still there is ours.
+        if (c.menu && IsMenu(c.menu)) DestroyMenu(c.menu);
         gone_ = true;
     }
     leave();
@@ -189,6 +190,28 @@ POINT centredOver(HWND over, SIZE size) {
     const LONG x = area.left + (area.right - area.left - size.cx) / 2;
     const LONG y = area.top + (area.bottom - area.top - size.cy) / 2;
     return {x < 0 ? 0 : x, y < 0 ? 0 : y};
+}
+
+RECT insideWorkArea(RECT frame, const RECT& work) {
+    const LONG width = frame.right - frame.left, height = frame.bottom - frame.top;
+    if (frame.right > work.right) frame.left = work.right - width;
+    if (frame.bottom > work.bottom) frame.top = work.bottom - height;
+    if (frame.left < work.left) frame.left = work.left;
+    if (frame.top < work.top) frame.top = work.top;
+    return {frame.left, frame.top, frame.left + width, frame.top + height};
+}
+
+void keepInWorkArea(HWND window) {
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    RECT frame;
+    if (!GetWindowRect(window, &frame) ||
+        !GetMonitorInfoA(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor))
+        return;
+    const RECT moved = insideWorkArea(frame, monitor.rcWork);
+    if (moved.left != frame.left || moved.top != frame.top)
+        SetWindowPos(window, nullptr, moved.left, moved.top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 }  // namespace vantrel

@@ -38,6 +38,12 @@ struct WindowCreation {
 // so that its title bar stays within reach.
 POINT centredOver(HWND over, SIZE size);
 
+// The frame moved up and left just enough to end inside the work area, but
+// never beyond its top-left corner, so that the title bar stays in reach.
+RECT insideWorkArea(RECT frame, const RECT& work);
+// Moves the window so, within the work area of its monitor.
+void keepInWorkArea(HWND window);
+
 class AppWindow {
 public:
     AppWindow(const AppWindow&) = delete;

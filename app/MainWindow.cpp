@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/LogWindow.h"
+#include "app/PackageSettings.h"
 #include "app/AboutBox.h"
 #include "common/Paths.h"
 #include "common/Text.h"
@@ -67,10 +68,11 @@ MainWindow* MainWindow::create(const WindowServices& services,
     const SIZE frame =
         frameSize(kMainClientWidth, mainClientHeight(), style, 0, true, displayDpi());
 
+    auto* self = new MainWindow(services);
     HMENU menu = CreateMenu();
+    AppendMenuA(menu, MF_STRING, kMenuSettingsId, kMenuSettings);
     AppendMenuA(menu, MF_STRING, kMenuHelpId, kMenuHelp);
 
-    auto* self = new MainWindow(services);
     self->handedOver_ = std::move(handedOver);
     if (!self->createWindow({{kMainClass, IDI_VANTREL},
                              kMainCaption,
@@ -83,6 +85,8 @@ MainWindow* MainWindow::create(const WindowServices& services,
                              nullptr,
                              menu}))
         return nullptr;
+    // Where Windows puts new windows, unless its buttons would end up below the screen.
+    keepInWorkArea(self->hwnd());
     return self;
 }
 
@@ -93,6 +97,10 @@ LRESULT MainWindow::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (closed()) return 0;
         if (lp == 0 && LOWORD(wp) == kMenuHelpId) {
             showAbout();
+            return 0;
+        }
+        if (lp == 0 && LOWORD(wp) == kMenuSettingsId) {
+            openSettings();
             return 0;
         }
         onCommand(LOWORD(wp), HIWORD(wp));
@@ -218,6 +226,8 @@ void MainWindow::createControls() {
                 style |= ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL;
             const DWORD ex = (row.look & kLookNoBorder) ? 0 : WS_EX_CLIENTEDGE;
             c = createChild("EDIT", "", style, ex, place, id, font);
+            if (row.look & kLookNarrow)
+                SendMessageA(c, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(1, 1));
             break;
         }
         case ControlKind::PictureButton:
@@ -233,7 +243,6 @@ void MainWindow::createControls() {
             break;
         }
         if (row.enabledFrom != EnabledFrom::Start) EnableWindow(c, FALSE);
-        if (row.flag == &AddinProject::makeRegistryFree) ShowWindow(c, SW_HIDE);
         windows.control = c;
         controls_.push_back(windows);
 
@@ -333,22 +342,18 @@ void MainWindow::onCommand(int id, int code) {
     case Action::BuildScript: buildScript(); break;
     case Action::CreateInstaller: createInstaller(); break;
     case Action::CreateMsi: createMsi(); break;
+    case Action::PackageSettings: openSettings(); break;
     case Action::Cancel: cancel(); break;
     case Action::None:
     case Action::DllPathChanged:
     case Action::ReleasesChanged:
-    case Action::ShowsReleases:
-    case Action::BuildsChanged: break;
+    case Action::ShowsSettings: break;
     }
 }
 
 void MainWindow::fieldChanged(size_t i) {
     if (refreshing_ || closed()) return;
     const ControlRow& row = controlRows()[i];
-    if (row.takeText) {
-        row.takeText(project_, windowText(controls_[i].control));
-        return;
-    }
     if (!row.member) return;
     project_.*row.member = windowText(controls_[i].control);
     if (row.action == Action::DllPathChanged) dllPathChanged();
@@ -374,22 +379,9 @@ void MainWindow::refreshFields() {
         HWND c = controls_[i].control;
         if (rows[i].flag)
             SendMessageA(c, BM_SETCHECK, project_.*rows[i].flag ? BST_CHECKED : BST_UNCHECKED, 0);
-        // The choice is offered only where it can be made.
-        if (rows[i].flag == &AddinProject::makeRegistryFree) {
-            const bool offered = canMakeRegistryFree(project_) && !looking_;
-            if ((IsWindowVisible(c) != FALSE) != offered)
-                ShowWindow(c, offered ? SW_SHOWNA : SW_HIDE);
-        }
         if (rows[i].textOf) {
-            const std::string shown = windowText(c);
-            // A field whose text already stands for the record keeps it as typed.
-            if (rows[i].takeText) {
-                AddinProject typed = project_;
-                rows[i].takeText(typed, shown);
-                if (rows[i].textOf(typed) == rows[i].textOf(project_)) continue;
-            }
             const std::string value = rows[i].textOf(project_);
-            if (shown != value) SetWindowTextA(c, value.c_str());
+            if (windowText(c) != value) SetWindowTextA(c, value.c_str());
             continue;
         }
         if (!rows[i].member) continue;
@@ -411,6 +403,9 @@ void MainWindow::applyEnabled() {
     if (closed()) return;
     const auto& rows = controlRows();
     for (size_t i = 0; i < rows.size(); ++i) {
+        // The sheet would show values a pick is still bringing.
+        if (rows[i].action == Action::PackageSettings)
+            EnableWindow(controls_[i].control, !picking_);
         const EnabledFrom stage = rows[i].enabledFrom;
         if (stage == EnabledFrom::Start) continue;
         bool enabled = stage == EnabledFrom::ClassLookedUp ? classLookedUp_ : scriptBuilt_;
@@ -737,6 +732,15 @@ void MainWindow::createMsi() {
         remembered_.afterwards.*kept = project_.*kept;
     }
     saveProjectFile(record);
+}
+
+void MainWindow::openSettings() {
+    if (picking_ || closed()) return;  // its button is disabled: a click posted before that
+    const auto chosen =
+        editPackageSettings(hwnd(), project_, {services_.fileDialog, services_.files});
+    if (!chosen || closed()) return;
+    takeSheetValues(*chosen, project_);
+    refreshFields();
 }
 
 void MainWindow::cancel() {

@@ -1,5 +1,5 @@
 // The main window: the add-in's fields, the three browse buttons, Build
-// Script and Create Installer. It owns the project record and the class
+// Script, Create Installer, Create MSI and Package Settings. It owns the project record and the class
 // catalogue and keeps its fields and the record equal at all times.
 #pragma once
 
@@ -130,6 +130,8 @@ private:
     std::optional<std::string> codePageLoss() const;
     // The check before a build writes anything, told when it refuses.
     bool passes(BuildCheckRequest::Values values, bool builds, bool msi = false);
+    // Package Settings: the record takes the sheet's values on OK.
+    void openSettings();
     void cancel();
     void showAbout();
     void fieldChanged(size_t row);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "project/AddinBuilds.h"
 #include "project/AddinFields.h"
@@ -44,60 +45,25 @@ constexpr int kCaptionMargin = 120;
 constexpr int kCaptionAboveHeight = 225;
 constexpr int kCaptionAboveGap = 15;
 
-// The groups of the window itself stand one below the other at one left
-// edge and width: the first this far from the top, each next one this far
-// below the one above. The buttons' row follows the last group, and the
-// client area ends below it.
-constexpr int kGroupLeft = 120;
-constexpr int kGroupWidth = 6735;
-constexpr int kFirstGroupTop = 60;
-constexpr int kGroupGap = 45;
-constexpr int kButtonRowGap = 105;
-constexpr int kButtonRowHeight = 420;  // the buttons and the margin below them
-
-// A group of the window itself, of this height; stacked() gives it its top.
-Twips stackedGroup(int height) { return {kGroupLeft, 0, kGroupWidth, height}; }
-
-// Each group of the window itself starts the gap below the one above it.
-std::vector<GroupRow> stacked(std::vector<GroupRow> rows) {
-    int top = kFirstGroupTop;
-    for (GroupRow& g : rows) {
-        if (g.parent) continue;
-        g.place.top = top;
-        top += g.place.height + kGroupGap;
-    }
-    return rows;
-}
-
-// The top of the buttons' row, below the last group of the window itself.
-int buttonRowTop() {
-    int bottom = 0;
-    for (const GroupRow& g : groupRows())
-        if (!g.parent) bottom = g.place.top + g.place.height;
-    return bottom + kButtonRowGap;
-}
-
 }  // namespace
 
 const std::vector<GroupRow>& groupRows() {
     // clang-format off
-    static const std::vector<GroupRow> rows = stacked({
-        {kFraDll, "Addin Dll Properties", nullptr, stackedGroup(2235), "1", {6330, 240, 300, 600}},
+    static const std::vector<GroupRow> rows = {
+        {kFraDll, "Addin Dll Properties", nullptr, {120, 60, 6735, 2235}, "1", {6330, 240, 300, 600}},
         {kFraSelectDll, "Select Add-In Dll", kFraDll, {60, 1380, 6375, 735}, nullptr, {}},
         {kFraAddinInfo, "Fill in Addin Info that will display in Inventor Add-in Manager", nullptr,
-         stackedGroup(2535), "2", {120, 210, 300, 600}},
-        {kFraInstall, "Install Script Properties", nullptr, stackedGroup(3975), "3",
+         {120, 2340, 6735, 1455}, "2", {120, 210, 300, 600}},
+        {kFraInstall, "Install Script Properties", nullptr, {120, 3840, 6735, 3555}, "3",
          {120, 210, 300, 600}},
         {kFraReadMe, "Readme File to Include", kFraInstall, {240, 1320, 6255, 735}, nullptr, {}},
         {kFraLicense, "License File", kFraInstall, {240, 2040, 6255, 735}, nullptr, {}},
-        {kFraRegFiles, "Reg Files for Debugging / Compiling", nullptr, stackedGroup(1155),
+        {kFraRegFiles, "Reg Files for Debugging / Compiling", nullptr, {120, 7440, 6735, 1155},
          nullptr, {}},
-    });
+    };
     // clang-format on
     return rows;
 }
-
-int mainClientHeight() { return buttonRowTop() + kButtonRowHeight; }
 
 const std::vector<ControlRow>& controlRows() {
     using K = ControlKind;
@@ -125,22 +91,10 @@ const std::vector<ControlRow>& controlRows() {
         {"txtDescription", K::TextBox, kLookPlain, kFraAddinInfo, nullptr, C::Left, E::Start,
          "The Description shown in the Inventor Add-in Manager", {1500, 660, 4965, 350},
          &P::description},
-        {"txtFirstRelease", K::TextBox, kLookPlain, kFraAddinInfo, nullptr, C::Left,
+        // A year, where the version it stands for stood.
+        {"txtFirstRelease", K::TextBox, kLookNarrow, kFraAddinInfo, nullptr, C::Left,
          E::Start, "The first Inventor release the add-in is for, by year, i.e. 2022",
-         {2340, 1020, 555, 315}, &P::firstRelease, A::ReleasesChanged},
-        {"txtLastRelease", K::TextBox, kLookPlain, kFraAddinInfo, "to", C::Left, E::Start,
-         "The last Inventor release the add-in is for; empty for every later one",
-         {3240, 1020, 555, 315}, &P::lastRelease, A::ReleasesChanged},
-        {"lblReleases", K::DisplayLabel, kLookPlain, kFraAddinInfo, nullptr, C::None, E::Start,
-         "The releases with Inventor's own version numbers, which the .addin file and the "
-         "registration use",
-         {2340, 1380, 4125, 300}, nullptr, A::ShowsReleases, nullptr, nullptr, releasesShown},
-        {"txtBuilds", K::TextBox, kLookMultiLine, kFraAddinInfo, "Further Builds", C::Left,
-         E::Start,
-         "Other builds of this add-in, one a line as releases=DLL, i.e. 2025-=C:\\Addins\\net8\\"
-         "Widget.dll; the installer puts each in a folder of its own",
-         {1500, 1740, 4965, 675}, nullptr, A::BuildsChanged, nullptr, nullptr, furtherBuildsText,
-         takeFurtherBuildsText},
+         {3480, 1020, 435, 315}, &P::firstRelease, A::ReleasesChanged},
         {"chkR6", K::CheckBox, kLookPlain, kFraAddinInfo, nullptr, C::Own,
          E::Start, "Uncheck to use Pre R6 style Class ID's  (for legacy only)",
          {4140, 1020, 2175, 315}, nullptr, A::CheckChanged, nullptr, &P::r6Category},
@@ -153,6 +107,11 @@ const std::vector<ControlRow>& controlRows() {
          {2460, 600, 4000, 350}, &P::productName},
         {"txtVersion", K::TextBox, kLookPlain, kFraInstall, nullptr, C::Left, E::Start,
          "Your Add-In's Version number", {2460, 1020, 915, 315}, &P::productVersion},
+        // Beside the version, where the group has room for one line.
+        {"lblSettings", K::DisplayLabel, kLookPlain, kFraInstall, nullptr, C::None, E::Start,
+         "The package settings in effect: the releases, further builds, signing and the "
+         "registry-free choice; Package Settings changes them",
+         {3480, 1020, 3015, 315}, nullptr, A::ShowsSettings, nullptr, nullptr, settingsLine},
         {"txtReadMe", K::TextBox, kLookReadOnly, kFraReadMe, nullptr, C::None, E::Start,
          "Readme to display at Install time.  You will need to uncomment in the NSI script to "
          "enable",
@@ -170,33 +129,28 @@ const std::vector<ControlRow>& controlRows() {
         {"txtUnInstall", K::TextBox, kLookAutoFilled, kFraInstall, nullptr, C::Above,
          E::Start, "Name of the uninstall program that will be created at install time",
          {3300, 3060, 3195, 315}, &P::uninstallerName},
-        {"txtSignCommand", K::TextBox, kLookReadOnly, kFraInstall, nullptr, C::Left,
-         E::Start,
-         "The command that signs the installer, from the add-in's project file; Create "
-         "Installer runs it only once you have accepted it",
-         {1500, 3480, 4995, 315}, &P::signCommand},
         {"tbRegFileName", K::TextBox, kLookAutoFilled, kFraRegFiles, nullptr, C::Left,
          E::Start, "Name of the file for debugging and development", {1500, 300, 5085, 350},
          &P::regFilePath},
         {"tbUnRegFileName", K::TextBox, kLookAutoFilled, kFraRegFiles, nullptr, C::Left,
          E::Start, "Registry file to remove the Inventor Addin registration for this dll",
          {1500, 720, 5085, 350}, &P::unregFilePath},
-        // The actions left to right as they are taken; Create MSI beside the
-        // installer it stands in for.
+        // The actions left to right as they are taken, in the row the
+        // window's three buttons stand in: Create MSI beside the installer it
+        // stands in for, the settings before Cancel.
         {"cmdBuildScript", K::Button, kLookPlain, nullptr, "Build Script", C::Own, E::ClassLookedUp,
-         "Builds the Reg Files", {120, 0, 1335, 375}, nullptr, A::BuildScript},
+         "Builds the Reg Files", {120, 8700, 1215, 375}, nullptr, A::BuildScript},
         {"cmdMakeExe", K::Button, kLookPlain, nullptr, "Create Installer", C::Own, E::ScriptBuilt,
-         "Build the NSI Installer Script", {1560, 0, 1635, 375}, nullptr, A::CreateInstaller},
+         "Build the NSI Installer Script", {1425, 8700, 1395, 375}, nullptr, A::CreateInstaller},
         {"cmdMakeMsi", K::Button, kLookPlain, nullptr, "Create MSI", C::Own, E::ScriptBuilt,
          "Build a Windows Installer package of the registry-free add-in, for silent deployment",
-         {3300, 0, 1215, 375}, nullptr, A::CreateMsi},
+         {2910, 8700, 1155, 375}, nullptr, A::CreateMsi},
+        {"cmdSettings", K::Button, kLookPlain, nullptr, "&Package Settings...", C::Own, E::Start,
+         "The last release, further builds, signing, the Windows Installer package and the "
+         "registry-free choice",
+         {4155, 8700, 1515, 375}, nullptr, A::PackageSettings},
         {"Command5", K::Button, kLookPlain, nullptr, "Cancel", C::Own, E::Start, "Give Up??",
-         {4620, 0, 1000, 375}, nullptr, A::Cancel},
-        // Shown only for a registered native DLL that declares no class.
-        {"chkRegistryFree", K::CheckBox, kLookPlain, nullptr, nullptr, C::Own, E::Start,
-         "Embed the registry's class in the DLL at Build Script, so that Inventor loads it "
-         "with nothing registered",
-         {5700, 30, 1215, 315}, nullptr, A::CheckChanged, nullptr, &P::makeRegistryFree},
+         {5760, 8700, 1050, 375}, nullptr, A::Cancel},
     };
     // clang-format on
     return rows;
@@ -219,27 +173,20 @@ std::string releasesShown(const AddinProject& p) {
     return "Inventor " + releaseRangeVersions(*range);
 }
 
-std::string furtherBuildsText(const AddinProject& p) {
-    std::string text;
-    for (const FurtherBuild& build : p.furtherBuilds)
-        text += (text.empty() ? "" : "\r\n") + furtherBuildText(build);
-    return text;
-}
-
-void takeFurtherBuildsText(AddinProject& p, const std::string& text) {
-    p.furtherBuilds.clear();
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (line.find_first_not_of(" \t") == std::string::npos) continue;
-        // A line without its DLL yet is a build the check refuses by name.
-        if (const auto build = parseFurtherBuild(line))
-            p.furtherBuilds.push_back(*build);
-        else
-            p.furtherBuilds.push_back({line, std::string()});
-    }
+std::string settingsLine(const AddinProject& p) {
+    std::string line;
+    if (!p.minInventorVersion.empty())
+        line = "Inventor versions above " + p.minInventorVersion;
+    else if (const auto range = projectReleases(p))
+        line = "Inventor " + releaseRangeWords(*range);
+    else
+        line = "Releases not yet years";
+    const std::size_t builds = p.furtherBuilds.size();
+    if (builds == 1) line += ", 1 more build";
+    if (builds > 1) line += ", " + std::to_string(builds) + " more builds";
+    if (!p.signCommand.empty()) line += ", signed";
+    if (p.makeRegistryFree) line += ", made registry-free";
+    return line;
 }
 
 FileDialogSettings dialogSettings(const BrowseDialog& dialog, const AddinProject& project) {
@@ -290,7 +237,6 @@ Twips absoluteGroupPlace(const GroupRow& group) {
 Twips absoluteControlPlace(const ControlRow& row) {
     int left, top;
     groupOrigin(row.group, left, top);
-    if (!row.group) top = buttonRowTop();
     return {left + row.place.left, top + row.place.top, row.place.width, row.place.height};
 }
 

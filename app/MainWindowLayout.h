@@ -15,14 +15,15 @@
 namespace vantrel {
 
 inline constexpr const char* kMainCaption = "Create NSIS Script for Inventor Add-In";
-inline constexpr int kMainClientWidth = 6930;  // twips
+inline constexpr int kMainClientWidth = 6930;   // twips
+inline constexpr int kMainClientHeight = 9120;  // twips
 inline constexpr const char* kMenuHelp = "Help";
+inline constexpr const char* kMenuSettings = "&Settings";
 inline constexpr const char* kNumeralFont = "MS Sans Serif";
 inline constexpr int kNumeralPoints = 24;
 
 // A group frame; its place is relative to the enclosing group, or to the
-// client area when it has none. The groups without one stand one below the
-// other: each one's top follows from the bottom of the one above it.
+// client area when it has none.
 struct GroupRow {
     const char* name;  // traces the layout; the window finds a group by its caption
     const char* caption;
@@ -43,6 +44,7 @@ enum ControlLook : unsigned {
     kLookHighlightBack = 8,  // 3-D highlight background
     kLookAutoFilled = 16,    // info background once a DLL has been chosen
     kLookMultiLine = 32,     // several lines, scrolled up and down
+    kLookNarrow = 64,        // no margins inside: a narrow field shows all it holds
 };
 
 // Where the control's caption label stands.
@@ -59,12 +61,12 @@ enum class Action {
     BrowseDll,        // choose the DLL and find its class
     BrowseFile,       // choose a file into the dialog's target
     CheckChanged,     // the check box's record flag follows it
-    ReleasesChanged,  // the releases' words follow them
-    ShowsReleases,    // the releases in words, with Inventor's versions
-    BuildsChanged,    // the further builds follow the lines typed
+    ReleasesChanged,  // an older project's number gives way to the year typed
+    ShowsSettings,    // the package settings in effect, in one line
     BuildScript,
     CreateInstaller,
     CreateMsi,
+    PackageSettings,  // the sheet of everything beyond this window
     Cancel,
 };
 
@@ -89,38 +91,36 @@ struct ControlRow {
     const char* name;  // traces the layout; the window finds a control by what it shows or does
     ControlKind kind;
     unsigned look;
-    const char* group;  // nullptr: the buttons' row below the last group
+    const char* group;  // nullptr: the window itself (the buttons' row)
     // nullptr: the caption of the record member's field (project/AddinFields.h);
     // a row gives its own where the window shows a shorter one ("to").
     const char* caption;
     CaptionPlace captionPlace;
     EnabledFrom enabledFrom;
     const char* tooltip;
-    Twips place;                                  // relative to the group or the buttons' row
+    Twips place;                                  // relative to the group or the client area
     std::string AddinProject::*member = nullptr;  // the text it shows, if any
     Action action = Action::None;
     const BrowseDialog* dialog = nullptr;  // for BrowseDll and BrowseFile
     bool AddinProject::*flag = nullptr;    // the check box's record member
-    // The text of a control that shows no member as it is: made from the
-    // record, and for a field put back into it.
+    // The text of a label that shows no member as it is: made from the record.
     std::string (*textOf)(const AddinProject&) = nullptr;
-    void (*takeText)(AddinProject&, const std::string&) = nullptr;
 };
 
 // The releases of step 2 in words with Inventor's versions, or what is
-// wrong with them; and the further builds as lines of YEARS=DLL.
+// wrong with them.
 std::string releasesShown(const AddinProject& project);
-std::string furtherBuildsText(const AddinProject& project);
-void takeFurtherBuildsText(AddinProject& project, const std::string& text);
+// The package settings in effect, short enough for one line of the window:
+// the releases, the further builds, signing and the registry-free choice.
+std::string settingsLine(const AddinProject& project);
 
 const std::vector<GroupRow>& groupRows();
 const std::vector<ControlRow>& controlRows();
 // The text of the row's caption, or of the button or check box itself.
 const char* captionOf(const ControlRow& row);
 
-// The client area's height in twips: the last group's bottom and the
-// buttons' row below it.
-int mainClientHeight();
+// The client area's height in twips.
+inline int mainClientHeight() { return kMainClientHeight; }
 
 // Places in twips relative to the client area.
 Twips absoluteGroupPlace(const GroupRow& group);
@@ -133,6 +133,7 @@ Twips captionPlace(const ControlRow& row);
 // Control identifiers: the row's index plus this base.
 inline constexpr int kFirstControlId = 1000;
 inline constexpr int kMenuHelpId = 900;
+inline constexpr int kMenuSettingsId = 901;
 
 // The three file dialogs.
 inline constexpr const char* kTitleSelectDll = "Select Inventor Addin Dll";

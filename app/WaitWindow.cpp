@@ -83,9 +83,10 @@ void WaitWindowUi::begin(const std::string& program) {
     end();
     startTick_ = GetTickCount();
     const HWND owner = owner_ && IsWindow(owner_) ? owner_ : nullptr;
-    if (!WaitWindow::create(lifetime_, owner, program)) return;
-
-    // Like a modal dialog: the main window takes no input until the wait ends.
+    WaitWindow::create(lifetime_, owner, program);
+    // Like a modal dialog: the main window takes no input until the wait
+    // ends; also when no wait window could be made, since the pump goes on
+    // dispatching input either way.
     if (owner && IsWindowEnabled(owner)) {
         EnableWindow(owner, FALSE);
         ownerDisabled_ = true;

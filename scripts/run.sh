@@ -3,7 +3,7 @@
 # 32-bit vantrel.exe where this machine runs 32-bit code, else the 64-bit
 # vantrel64.exe (VANTREL_ARCH=win64 or win32 chooses). Without a display it
 # runs on a private Xvfb and saves screenshots instead (the main window, the
-# About box and the log window of a failed build).
+# Package Settings sheet, the About box and the log window of a failed build).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -66,9 +66,20 @@ sleep 1
 CURRENT_STEP="taking the screenshot of the main window"
 shoot "$main" "$shots/main-window.png"
 
-# Help is the menu bar's only entry: F10 selects it and Enter chooses it.
+# The menu bar holds Settings and Help: F10 selects the first entry and
+# Enter chooses it; Escape closes the sheet; Right moves on to Help.
 xdotool windowactivate --sync "$main" >/dev/null 2>&1 || xdotool windowfocus "$main" || true
 xdotool key --delay 200 F10 Return
+CURRENT_STEP="waiting for the Package Settings sheet"
+sheet=$(find_window "Package Settings")
+[ -n "$sheet" ]
+sleep 1
+CURRENT_STEP="taking the screenshot of the Package Settings sheet"
+shoot "$sheet" "$shots/package-settings.png"
+xdotool key --delay 200 Escape
+sleep 1
+xdotool windowactivate --sync "$main" >/dev/null 2>&1 || xdotool windowfocus "$main" || true
+xdotool key --delay 200 F10 Right Return
 CURRENT_STEP="waiting for the About box"
 about=$(find_window "About Vantrel")
 [ -n "$about" ]
@@ -88,4 +99,5 @@ sleep 1
 CURRENT_STEP="taking the screenshot of the log window"
 shoot "$logwin" "$shots/log-window.png"
 echo "No display: Vantrel ran on a private Xvfb ($DISPLAY)."
-echo "Screenshots: $shots/main-window.png $shots/about-box.png $shots/log-window.png"
+echo "Screenshots: $shots/main-window.png $shots/package-settings.png $shots/about-box.png" \
+  "$shots/log-window.png"

@@ -137,15 +137,114 @@ WindowWatcher::WindowWatcher(std::string title, std::string windowClass,
               if (HWND w = findOwnWindow(title, windowClass)) {
                   found_ = true;
                   action(w);
-                  return;
+                  break;
               }
               Sleep(50);
           }
+          done_ = true;
       }) {}
 
 WindowWatcher::~WindowWatcher() {
     stop_ = true;
+    // The watcher may be reading a title of this thread's windows: the
+    // messages it sends are answered while it ends.
+    while (!done_) {
+        MSG msg;
+        PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        Sleep(5);
+    }
     if (thread_.joinable()) thread_.join();
+}
+
+bool useSettings(MainWindow& window, const std::function<void(HWND)>& use, OpenedBy by) {
+    WindowWatcher watcher(kSettingsCaption, "#32770", [use](HWND sheet) {
+        use(sheet);
+        for (int i = 0; i < 200 && IsWindow(sheet); ++i) Sleep(50);
+        if (IsWindow(sheet)) {
+            ADD_FAILURE() << "the sheet stayed open";
+            pressCancel(sheet);
+        }
+    });
+    if (by == OpenedBy::Menu)
+        SendMessageA(window.hwnd(), WM_COMMAND, kMenuSettingsId, 0);
+    else
+        click(window.button(Action::PackageSettings));
+    return watcher.found();
+}
+
+HWND settingsControl(HWND sheet, SettingsPage page, int id) {
+    SendMessageA(sheet, PSM_SETCURSEL, static_cast<WPARAM>(page), 0);
+    const auto front = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    return GetDlgItem(front, id);
+}
+
+void pressOk(HWND sheet) { PostMessageA(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0); }
+void pressCancel(HWND sheet) { PostMessageA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0); }
+
+HWND focusOf(HWND window) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+    return info.hwndFocus;
+}
+
+std::vector<std::string> buildsColumn(HWND sheet, int column) {
+    HWND list = settingsControl(sheet, SettingsPage::Releases, kIdBuildsList);
+    std::vector<std::string> texts;
+    const int rows = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int row = 0; row < rows; ++row) {
+        char text[1024] = {};
+        LVITEMA item = {};
+        item.iSubItem = column;
+        item.pszText = text;
+        item.cchTextMax = sizeof text;
+        SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(row),
+                     reinterpret_cast<LPARAM>(&item));
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+void selectBuild(HWND sheet, int row) {
+    HWND list = settingsControl(sheet, SettingsPage::Releases, kIdBuildsList);
+    LVITEMA item = {};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+}
+
+CreationFault* CreationFault::active_ = nullptr;
+
+CreationFault::CreationFault(const char* windowClass, When when)
+    : class_(windowClass), when_(when) {
+    active_ = this;
+    hook_ = SetWindowsHookExA(WH_CBT, &CreationFault::hook, nullptr, GetCurrentThreadId());
+}
+
+CreationFault::~CreationFault() {
+    UnhookWindowsHookEx(hook_);
+    active_ = nullptr;
+}
+
+LRESULT CALLBACK CreationFault::hook(int code, WPARAM wp, LPARAM lp) {
+    CreationFault* self = active_;
+    if (code == HCBT_CREATEWND && self) {
+        const auto hwnd = reinterpret_cast<HWND>(wp);
+        char name[128] = {};
+        GetClassNameA(hwnd, name, sizeof name);
+        if (self->class_ == name) {
+            self->menu_ = reinterpret_cast<CBT_CREATEWNDA*>(lp)->lpcs->hMenu;
+            if (self->when_ == BeforeBinding) return 1;
+            self->original_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+                hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CreationFault::failNcCreate)));
+        }
+    }
+    return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+LRESULT CALLBACK CreationFault::failNcCreate(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    const LRESULT result = CallWindowProcA(active_->original_, hwnd, msg, wp, lp);
+    return msg == WM_NCCREATE ? FALSE : result;
 }
 
 }  // namespace vantrel::test

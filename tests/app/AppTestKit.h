@@ -19,6 +19,7 @@
 #include "app/AppLifetime.h"
 #include "app/FileDialog.h"
 #include "app/MainWindow.h"
+#include "app/PackageSettings.h"
 #include "external/MsiWriter_win.h"
 #include "external/CommandApprovals_win.h"
 #include "external/Launcher_win.h"
@@ -95,10 +96,53 @@ public:
 private:
     std::atomic<bool> found_{false};
     std::atomic<bool> stop_{false};
+    std::atomic<bool> done_{false};
     std::thread thread_;
 };
 
 // Finds a visible top-level window of this process by title and class.
 HWND findOwnWindow(const std::string& title, const std::string& windowClass);
+
+// While it lives, the creation of windows of this class on this thread
+// fails: refused before the window exists (a CBT hook's veto), or, after
+// binding, at WM_NCCREATE, once the window procedure has seen it.
+class CreationFault {
+public:
+    enum When { BeforeBinding, AfterBinding };
+    CreationFault(const char* windowClass, When when);
+    ~CreationFault();
+    CreationFault(const CreationFault&) = delete;
+    CreationFault& operator=(const CreationFault&) = delete;
+    // The menu the failed window was to have.
+    HMENU menu() const { return menu_; }
+
+private:
+    static LRESULT CALLBACK hook(int code, WPARAM wp, LPARAM lp);
+    static LRESULT CALLBACK failNcCreate(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    static CreationFault* active_;
+    std::string class_;
+    When when_;
+    HHOOK hook_ = nullptr;
+    WNDPROC original_ = nullptr;
+    HMENU menu_ = nullptr;
+};
+
+// Package Settings, opened from the window's button (or its menu): `use`
+// runs on the sheet from another thread while the sheet's modal loop runs
+// here, and ends it; a sheet it leaves open is cancelled after a while.
+// False when no sheet was shown.
+enum class OpenedBy { Button, Menu };
+bool useSettings(MainWindow& window, const std::function<void(HWND sheet)>& use,
+                 OpenedBy by = OpenedBy::Button);
+// A page's control, with the page brought to the front first.
+HWND settingsControl(HWND sheet, SettingsPage page, int id);
+// OK or Cancel, as the buttons do.
+void pressOk(HWND sheet);
+void pressCancel(HWND sheet);
+// The control of another thread that has the keyboard focus.
+HWND focusOf(HWND window);
+// The further builds' list: its rows' texts in one column, and choosing a row.
+std::vector<std::string> buildsColumn(HWND sheet, int column);
+void selectBuild(HWND sheet, int row);
 
 }  // namespace vantrel::test

@@ -144,7 +144,6 @@ void typeEverything(MainWindow* w, const std::string& folder) {
     test::type(w->field(&AddinProject::menuName), "Gizmo = \"tools\"; [beta]");
     test::type(w->field(&AddinProject::description), "  Gizmo tools \xE9 \\ $5  ");
     test::type(w->field(&AddinProject::firstRelease), "2022");
-    test::type(w->field(&AddinProject::lastRelease), "2024");
     test::click(w->checkBox(&AddinProject::r6Category));
     test::type(w->field(&AddinProject::installDir), "$PROGRAMFILES\\Gizmo \xE9");
     test::type(w->field(&AddinProject::productName), "\"Gizmo\" Product");
@@ -180,18 +179,25 @@ TEST_F(HandOver, ValuesComeBackWithTheDllOnTheCommandLineAndTheConsoleReplaysThe
         test::click(window->button(Action::BrowseDll));
         ASSERT_TRUE(picked(dll));
         typeEverything(window, folder);
-        // A further build for the later releases.
+        // The last release, and a further build for the later ones, on the sheet.
         const std::string later = at("later\\Gizmo.dll");
         if (kind->laterBuild) {
             ASSERT_TRUE(CreateDirectoryA(at("later").c_str(), nullptr) ||
                         GetLastError() == ERROR_ALREADY_EXISTS);
             copyFixture(kind->laterBuild, "later\\Gizmo.dll");
-            // As typed: a multi-line field tells no change of WM_SETTEXT.
-            const HWND builds = window->button(Action::BuildsChanged);
-            SendMessageA(builds, EM_SETSEL, 0, -1);
-            SendMessageA(builds, EM_REPLACESEL, TRUE,
-                         reinterpret_cast<LPARAM>(("2025-=" + later).c_str()));
         }
+        ASSERT_TRUE(test::useSettings(*window, [&](HWND sheet) {
+            test::type(test::settingsControl(sheet, SettingsPage::Releases, kIdLastRelease),
+                       "2024");
+            if (kind->laterBuild) {
+                test::type(test::settingsControl(sheet, SettingsPage::Releases, kIdBuildReleases),
+                           "2025-");
+                test::type(test::settingsControl(sheet, SettingsPage::Releases, kIdBuildDll),
+                           later);
+                test::click(test::settingsControl(sheet, SettingsPage::Releases, kIdBuildAdd));
+            }
+            test::pressOk(sheet);
+        }));
         app->dialog.replies.push_back({at("Read Me.txt"), nullptr});
         test::click(window->browseButton(&AddinProject::readmePath));
         app->dialog.replies.push_back({licence, nullptr});

@@ -70,12 +70,12 @@ const ExpectedGroup kGroups[] = {
     {"fraDll", "Addin Dll Properties", nullptr, {120, 60, 6735, 2235}, "1", {6330, 240, 300, 600}},
     {"fraSelectDll", "Select Add-In Dll", "fraDll", {60, 1380, 6375, 735}, nullptr, {}},
     {"fraAddinInfo", "Fill in Addin Info that will display in Inventor Add-in Manager", nullptr,
-     {120, 2340, 6735, 2535}, "2", {120, 210, 300, 600}},
-    {"fraInstall", "Install Script Properties", nullptr, {120, 4920, 6735, 3975}, "3",
+     {120, 2340, 6735, 1455}, "2", {120, 210, 300, 600}},
+    {"fraInstall", "Install Script Properties", nullptr, {120, 3840, 6735, 3555}, "3",
      {120, 210, 300, 600}},
     {"fraReadMe", "Readme File to Include", "fraInstall", {240, 1320, 6255, 735}, nullptr, {}},
     {"fraLicense", "License File", "fraInstall", {240, 2040, 6255, 735}, nullptr, {}},
-    {"fraRegFiles", "Reg Files for Debugging / Compiling", nullptr, {120, 8940, 6735, 1155},
+    {"fraRegFiles", "Reg Files for Debugging / Compiling", nullptr, {120, 7440, 6735, 1155},
      nullptr, {}},
 };
 // clang-format on
@@ -133,20 +133,10 @@ const ExpectedControl kControls[] = {
     {"txtDescription", shows(&P::description), Kind::Text, "fraAddinInfo", "Description",
      Label::Left, "", true, "The Description shown in the Inventor Add-in Manager",
      {1500, 660, 4965, 350}},
+    // The first release, a year, where the version it replaced stood.
     {"txtFirstRelease", shows(&P::firstRelease), Kind::Text, "fraAddinInfo", "First Inventor Release",
      Label::Left, "2002", true, "The first Inventor release the add-in is for, by year, i.e. 2022",
-     {2340, 1020, 555, 315}},
-    {"txtLastRelease", shows(&P::lastRelease), Kind::Text, "fraAddinInfo", "to", Label::Left, "", true,
-     "The last Inventor release the add-in is for; empty for every later one", {3240, 1020, 555, 315}},
-    {"lblReleases", does(Action::ShowsReleases), Kind::DisplayLabel, "fraAddinInfo", nullptr,
-     Label::None, "Inventor 2002 and later (versions 6 and later)", true,
-     "The releases with Inventor's own version numbers, which the .addin file and the registration use",
-     {2340, 1380, 4125, 300}},
-    {"txtBuilds", does(Action::BuildsChanged), Kind::Text, "fraAddinInfo", "Further Builds", Label::Left,
-     "", true,
-     "Other builds of this add-in, one a line as releases=DLL, i.e. 2025-=C:\\Addins\\net8\\Widget.dll; "
-     "the installer puts each in a folder of its own",
-     {1500, 1740, 4965, 675}},
+     {3480, 1020, 435, 315}},
     {"chkR6", holds(&P::r6Category), Kind::Check, "fraAddinInfo", "Inventor R6  + Class ID",
      Label::Own, nullptr, true, "Uncheck to use Pre R6 style Class ID's  (for legacy only)",
      {4140, 1020, 2175, 315}},
@@ -160,6 +150,11 @@ const ExpectedControl kControls[] = {
      {2460, 600, 4000, 350}},
     {"txtVersion", shows(&P::productVersion), Kind::Text, "fraInstall", "Product Version",
      Label::Left, "1.0.0", true, "Your Add-In's Version number", {2460, 1020, 915, 315}},
+    {"lblSettings", does(Action::ShowsSettings), Kind::DisplayLabel, "fraInstall", nullptr,
+     Label::None, "Inventor 2002 and later", true,
+     "The package settings in effect: the releases, further builds, signing and the "
+     "registry-free choice; Package Settings changes them",
+     {3480, 1020, 3015, 315}},
     {"txtReadMe", shows(&P::readmePath), Kind::ReadOnly, "fraReadMe", nullptr, Label::None, "",
      true,
      "Readme to display at Install time.  You will need to uncomment in the NSI script to enable",
@@ -176,36 +171,32 @@ const ExpectedControl kControls[] = {
      Label::Above, "", true,
      "Name of the uninstall program that will be created at install time",
      {3300, 3060, 3195, 315}},
-    {"txtSignCommand", shows(&P::signCommand), Kind::ReadOnly, "fraInstall", "Sign Command",
-     Label::Left, "", true,
-     "The command that signs the installer, from the add-in's project file; Create Installer "
-     "runs it only once you have accepted it",
-     {1500, 3480, 4995, 315}},
     {"tbRegFileName", shows(&P::regFilePath), Kind::Text, "fraRegFiles", "RegFileName",
      Label::Left, "", true, "Name of the file for debugging and development",
      {1500, 300, 5085, 350}},
     {"tbUnRegFileName", shows(&P::unregFilePath), Kind::Text, "fraRegFiles", "UnRegFileName",
      Label::Left, "", true, "Registry file to remove the Inventor Addin registration for this dll",
      {1500, 720, 5085, 350}},
+    // The specification's row at 8700, with Create MSI and Package Settings in it.
     {"cmdBuildScript", does(Action::BuildScript), Kind::Push, nullptr, "Build Script", Label::Own,
-     nullptr, false, "Builds the Reg Files", {120, 10200, 1335, 375}},
+     nullptr, false, "Builds the Reg Files", {120, 8700, 1215, 375}},
     {"cmdMakeExe", does(Action::CreateInstaller), Kind::Push, nullptr, "Create Installer",
-     Label::Own, nullptr, false, "Build the NSI Installer Script", {1560, 10200, 1635, 375}},
+     Label::Own, nullptr, false, "Build the NSI Installer Script", {1425, 8700, 1395, 375}},
     {"cmdMakeMsi", does(Action::CreateMsi), Kind::Push, nullptr, "Create MSI", Label::Own, nullptr,
      false, "Build a Windows Installer package of the registry-free add-in, for silent deployment",
-     {3300, 10200, 1215, 375}},
-    {"Command5", does(Action::Cancel), Kind::Push, nullptr, "Cancel", Label::Own, nullptr, true,
-     "Give Up??", {4620, 10200, 1000, 375}},
-    {"chkRegistryFree", holds(&P::makeRegistryFree), Kind::Check, nullptr, "Registry-free",
+     {2910, 8700, 1155, 375}},
+    {"cmdSettings", does(Action::PackageSettings), Kind::Push, nullptr, "&Package Settings...",
      Label::Own, nullptr, true,
-     "Embed the registry's class in the DLL at Build Script, so that Inventor loads it with "
-     "nothing registered",
-     {5700, 10230, 1215, 315}},
+     "The last release, further builds, signing, the Windows Installer package and the "
+     "registry-free choice",
+     {4155, 8700, 1515, 375}},
+    {"Command5", does(Action::Cancel), Kind::Push, nullptr, "Cancel", Label::Own, nullptr, true,
+     "Give Up??", {5760, 8700, 1050, 375}},
 };
 // clang-format on
 
 constexpr int kExpectedClientWidth = 6930;
-constexpr int kExpectedClientHeight = 10620;
+constexpr int kExpectedClientHeight = 9120;
 
 const ExpectedGroup& expectedGroup(const char* name) {
     for (const ExpectedGroup& g : kGroups)
@@ -372,13 +363,65 @@ TEST_F(WindowTest, WindowHasItsCaptionClientSizeFrameAndOneMenuEntry) {
     EXPECT_TRUE(style & WS_MAXIMIZEBOX);
     EXPECT_NE(GetClassLongPtrA(hwnd, GCLP_HICON), 0u) << "no window icon";
 
+    // Help, and before it the settings sheet's entry; neither opens a list.
     HMENU menu = GetMenu(hwnd);
     ASSERT_NE(menu, nullptr);
-    ASSERT_EQ(GetMenuItemCount(menu), 1);
-    char text[64] = {};
-    GetMenuStringA(menu, 0, text, sizeof text, MF_BYPOSITION);
-    EXPECT_STREQ(text, "Help");
-    EXPECT_EQ(GetSubMenu(menu, 0), nullptr);
+    ASSERT_EQ(GetMenuItemCount(menu), 2);
+    const char* entries[] = {"&Settings", "Help"};
+    for (int i = 0; i < 2; ++i) {
+        char text[64] = {};
+        GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        EXPECT_STREQ(text, entries[i]);
+        EXPECT_EQ(GetSubMenu(menu, i), nullptr);
+    }
+}
+
+// The whole window, title bar, menu and buttons, fits a 1366 x 768 laptop
+// screen at 100 % and a 1920 x 1080 one at 150 % above a taskbar of 48
+// pixels (72 at 150 %); what lies outside the client area grows with the scale.
+TEST(MainLayout, TheWindowFitsALaptopScreenAtCommonScales) {
+    const DWORD style = WS_OVERLAPPEDWINDOW;
+    const SIZE at96 = frameSize(kMainClientWidth, mainClientHeight(), style, 0, true, {96, 96});
+    EXPECT_EQ(twipsToPixels(mainClientHeight(), 96), 608);
+    EXPECT_LE(at96.cx, 1366);
+    EXPECT_LE(at96.cy, 768 - 48);
+    const int frame96 = at96.cy - twipsToPixels(mainClientHeight(), 96);
+    const int height144 = twipsToPixels(mainClientHeight(), 144) + frame96 * 3 / 2;
+    EXPECT_LE(height144, 1080 - 72);
+    EXPECT_LE(twipsToPixels(kMainClientWidth, 144) + (at96.cx - 462) * 3 / 2, 1920);
+    // Every control lies inside the client area.
+    for (const ControlRow& row : controlRows()) {
+        const Twips place = absoluteControlPlace(row);
+        EXPECT_LE(place.left + place.width, kMainClientWidth) << row.name;
+        EXPECT_LE(place.top + place.height, mainClientHeight()) << row.name;
+    }
+}
+
+// Where Windows puts a new window, but never with its buttons under the
+// bottom of the screen's work area.
+TEST(MainLayout, AWindowBelowTheWorkAreaMovesUpButNeverAboveIt) {
+    const RECT work = {0, 0, 1366, 728};
+    const struct {
+        RECT frame, expected;
+    } cases[] = {
+        {{26, 26, 504, 686}, {26, 26, 504, 686}},     // fits: stays
+        {{130, 130, 608, 790}, {130, 68, 608, 728}},  // cascaded low: moves up
+        {{1000, 0, 1478, 660}, {888, 0, 1366, 660}},  // too far right: moves left
+        {{0, 40, 478, 840}, {0, 0, 478, 800}},        // taller than the area: top stays in reach
+    };
+    for (const auto& c : cases) {
+        const RECT r = insideWorkArea(c.frame, work);
+        EXPECT_TRUE(EqualRect(&r, &c.expected))
+            << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+    }
+}
+
+TEST_F(WindowTest, TheWindowStandsInsideTheWorkArea) {
+    RECT work, frame;
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    GetWindowRect(hwnd, &frame);
+    EXPECT_GE(frame.top, work.top);
+    EXPECT_LE(frame.bottom, work.bottom);
 }
 
 TEST_F(WindowTest, EveryControlStandsWhereItBelongsWithItsCaptionTooltipAndState) {
@@ -605,7 +648,6 @@ TEST_F(WindowTest, ReadOnlyFieldsAreWhiteUnlessTheirLookSaysOtherwise) {
     expectColours({{&AddinProject::dllPath, COLOR_WINDOW},
                    {&AddinProject::readmePath, COLOR_WINDOW},
                    {&AddinProject::menuName, COLOR_WINDOW},
-                   {&AddinProject::signCommand, COLOR_WINDOW},
                    {&AddinProject::licensePath, COLOR_3DHILIGHT},
                    {&AddinProject::serverPath, COLOR_INFOBK}});
 

@@ -67,7 +67,19 @@ protected:
         test::type(window->field(&AddinProject::installDir), "C:\\Sprocket");
         test::type(window->field(&AddinProject::productName), "Sprocket");
     }
-    HWND choice() const { return window->checkBox(&AddinProject::makeRegistryFree); }
+    // Package Settings' Registry-free page: whether it says the choice
+    // applies to the picked DLL; with check, the choice is made there.
+    bool offered(bool check = false) {
+        std::string note;
+        EXPECT_TRUE(test::useSettings(*window, [&](HWND sheet) {
+            HWND box =
+                test::settingsControl(sheet, SettingsPage::RegistryFree, kIdMakeRegistryFree);
+            note = test::windowText(GetDlgItem(GetParent(box), kIdRegistryFreeNote));
+            if (check) test::click(box);
+            test::pressOk(sheet);
+        }));
+        return note.find("Build Script can embed") != std::string::npos;
+    }
     Asked missingTemplate(const char* name) const {
         return okBox(
             "Not Found or Empty file: " + exeFolder + "\\" + name + "\r\nusing built in default",
@@ -81,8 +93,7 @@ protected:
 
 TEST_F(MakeRegistryFree, UncheckedTheRoadIsTodays) {
     pick(dll);
-    ASSERT_NE(choice(), nullptr);
-    EXPECT_TRUE(IsWindowVisible(choice()));
+    EXPECT_TRUE(offered());
     EXPECT_FALSE(window->project().registryFree);
     const std::string before = test::readFile(dll);
     fill();
@@ -98,13 +109,13 @@ TEST_F(MakeRegistryFree, UncheckedTheRoadIsTodays) {
     const std::string own = test::joinPath(folder, "ManifestAddin.dll");
     test::writeFile(own, test::readFile(test::binaryPath("tests/tools/ManifestAddin.dll")));
     pick(own);
-    EXPECT_FALSE(IsWindowVisible(choice()));
+    EXPECT_FALSE(offered());
 }
 
 TEST_F(MakeRegistryFree, CheckedBuildScriptEmbedsTheClassAndItLoadsUnregistered) {
     pick(dll);
     fill();
-    test::click(choice());
+    EXPECT_TRUE(offered(true));
     EXPECT_TRUE(window->project().makeRegistryFree);
     // Nothing to merge for a class the DLL now declares itself.
     test::click(window->button(Action::BuildScript));
@@ -116,7 +127,7 @@ TEST_F(MakeRegistryFree, CheckedBuildScriptEmbedsTheClassAndItLoadsUnregistered)
     EXPECT_EQ(app.prompt.asked[0].text, made);
     EXPECT_EQ(readDeclaration(test::readFile(dll), "Sprocket.dll").clsid, kClsid);
     EXPECT_TRUE(window->project().registryFree);
-    EXPECT_FALSE(IsWindowVisible(choice()));
+    EXPECT_FALSE(offered());
     const std::string addin = test::joinPath(folder, "Autodesk.Sprocket.Inventor.addin");
     ASSERT_TRUE(test::fileExists(addin));
     // The project file remembers the choice.

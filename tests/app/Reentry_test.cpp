@@ -242,11 +242,19 @@ protected:
         if (window && IsWindow(main)) DestroyWindow(main);
     }
     void create(std::vector<std::string> handedOver = {}) {
-        window = MainWindow::create(
-            WindowServices{app.prompt, app.files, registry, launcher, app.shell, app.dialog,
-                           app.lifetime, test::scratchFolder("app-one-pick-exe"), watch,
-                           localeCaseRules(), app.signApprovals},
-            std::move(handedOver));
+        WindowServices services{app.prompt,
+                                app.files,
+                                registry,
+                                launcher,
+                                app.shell,
+                                app.dialog,
+                                app.lifetime,
+                                test::scratchFolder("app-one-pick-exe"),
+                                watch,
+                                localeCaseRules(),
+                                app.signApprovals};
+        services.msiWriter = &app.msiWriter;
+        window = MainWindow::create(services, std::move(handedOver));
         ASSERT_NE(window, nullptr);
         main = window->hwnd();
         ShowWindow(main, SW_SHOWNORMAL);
@@ -270,6 +278,28 @@ protected:
     void holdTheTable() {
         registry.hold();
         watch.signal();
+    }
+    // A click on the button as one queued before it went grey: the command
+    // reaches the window whatever the button's state.
+    void postClick(Action action) {
+        HWND button = window->button(action);
+        PostMessageA(main, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(button));
+    }
+    // Picked, every value typed, and Build Script run: Create Installer and
+    // Create MSI are usable.
+    void buildWidget() {
+        app.dialog.replies.push_back(
+            {widget, [&] { Meanwhile::start(window, {[&] { registry.open(); }}); }});
+        test::click(window->button(Action::BrowseDll));
+        expectClassOf(widget, "Fake.Widget", kWidgetClsid);
+        test::type(window->field(&AddinProject::menuName), "Gizmo");
+        test::type(window->field(&AddinProject::description), "Gizmo tools");
+        test::type(window->field(&AddinProject::installDir), "C:\\Gizmo");
+        test::type(window->field(&AddinProject::productName), "Gizmo");
+        app.prompt.answer({Answer::No});  // the merge
+        test::click(window->button(Action::BuildScript));
+        ASSERT_TRUE(IsWindowEnabled(window->button(Action::CreateInstaller)));
     }
 
     test::AppServices app;
@@ -319,7 +349,7 @@ TEST_F(OnePick, BuildScriptWaitsForThePicksClass) {
              Meanwhile::start(window, {[&] {
                                            HWND build = window->button(Action::BuildScript);
                                            enabledMeanwhile = IsWindowEnabled(build) != FALSE;
-                                           PostMessageA(build, BM_CLICK, 0, 0);
+                                           postClick(Action::BuildScript);
                                        },
                                        [&] { registry.open(); }});
          }});
@@ -360,10 +390,7 @@ TEST_F(OnePick, CreateInstallerWaitsForThePicksClass) {
              Meanwhile::start(window, {[&] {
                                            HWND build = window->button(Action::CreateInstaller);
                                            enabledMeanwhile = IsWindowEnabled(build) != FALSE;
-                                           // As a click queued before the button went grey.
-                                           PostMessageA(main, WM_COMMAND,
-                                                        MAKEWPARAM(GetDlgCtrlID(build), BN_CLICKED),
-                                                        reinterpret_cast<LPARAM>(build));
+                                           postClick(Action::CreateInstaller);
                                        },
                                        [&] { registry.open(); }});
          }});
@@ -383,6 +410,41 @@ TEST_F(OnePick, CreateInstallerWaitsForThePicksClass) {
     const std::string text = test::readFile(script);
     EXPECT_NE(text.find(kGizmoClsid), std::string::npos) << text;
     EXPECT_EQ(text.find(kWidgetClsid), std::string::npos) << text;
+}
+
+TEST_F(OnePick, CreateMsiAndPackageSettingsWaitForThePicksClass) {
+    create();
+    buildWidget();
+    ASSERT_TRUE(IsWindowEnabled(window->button(Action::CreateMsi)));
+    const size_t askedBefore = app.prompt.asked.size();
+
+    holdTheTable();
+    // A sheet opened during the wait would hold the test: it is cancelled.
+    test::WindowWatcher sheet(kSettingsCaption, "#32770", test::pressCancel, 20000);
+    bool enabledMeanwhile = true;
+    app.dialog.replies.push_back(
+        {gizmo, [&] {
+             Meanwhile::start(window,
+                              {[&] {
+                                   enabledMeanwhile =
+                                       IsWindowEnabled(window->button(Action::CreateMsi)) ||
+                                       IsWindowEnabled(window->button(Action::PackageSettings));
+                                   postClick(Action::CreateMsi);
+                                   postClick(Action::PackageSettings);
+                               },
+                               [&] { registry.open(); }});
+         }});
+    test::click(window->button(Action::BrowseDll));
+    EXPECT_FALSE(enabledMeanwhile);
+    expectClassOf(gizmo, "Fake.Gizmo", kGizmoClsid);
+    EXPECT_FALSE(test::fileExists(test::joinPath(folder, "Gizmo.msi"))) << "built during the wait";
+    EXPECT_EQ(app.prompt.asked.size(), askedBefore);
+    EXPECT_FALSE(sheet.found()) << "Package Settings opened during the wait";
+    EXPECT_TRUE(IsWindowEnabled(window->button(Action::PackageSettings)));
+
+    // Once the class is there, Create MSI answers.
+    test::click(window->button(Action::CreateMsi));
+    EXPECT_EQ(app.prompt.asked.size(), askedBefore + 1);
 }
 
 TEST_F(OnePick, ADropDuringTheHandedOverPickTakesTheRecord) {
@@ -461,6 +523,32 @@ TEST_F(OnePick, AFailedPickKeepsNothingOfThePreviousClass) {
     EXPECT_EQ(p.clsid, "");
     EXPECT_EQ(p.serverPath, "");
     EXPECT_EQ(test::windowText(window->field(&AddinProject::clsid)), "");
+}
+
+// A main window that cannot be made gives back everything it took: the
+// object (its count in the lifetime) and its menu.
+TEST(FailedCreation, LeavesNeitherTheWindowObjectNorItsMenu) {
+    test::initControls();
+    for (const auto when :
+         {test::CreationFault::BeforeBinding, test::CreationFault::AfterBinding}) {
+        SCOPED_TRACE(when == test::CreationFault::BeforeBinding ? "before binding" : "after");
+        test::AppServices app;
+        test::FakeRegistry registry;
+        PostingLauncher launcher;
+        MainWindow* window = nullptr;
+        HMENU menu = nullptr;
+        {
+            test::CreationFault fault("VantrelMain", when);
+            window = MainWindow::create(
+                app.services(registry, launcher, app.dialog, test::scratchFolder("app-failed")));
+            menu = fault.menu();
+        }
+        EXPECT_EQ(window, nullptr);
+        EXPECT_EQ(app.lifetime.openWindows(), 0);
+        EXPECT_TRUE(app.ended);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_FALSE(IsMenu(menu)) << "the menu was left behind";
+    }
 }
 
 void CALLBACK quitStuckLoop(HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(99); }

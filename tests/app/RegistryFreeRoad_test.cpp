@@ -127,7 +127,7 @@ TEST_P(RegistryFreeRoad, CreateMsiBuildsThePackageAndKeepsItsUpgradeCode) {
     pick();
     test::type(window->field(&AddinProject::menuName), "Gizmo");
     test::type(window->field(&AddinProject::description), "Gizmo tools");
-    test::type(window->field(&AddinProject::minInventorVersion), "28");
+    test::type(window->field(&AddinProject::firstRelease), "2025");
     test::type(window->field(&AddinProject::installDir), "C:\\Unused");
     test::type(window->field(&AddinProject::productName), "Gizmo Product");
     EXPECT_FALSE(IsWindowEnabled(window->button(Action::CreateMsi)));
@@ -292,13 +292,25 @@ protected:
         return {std::find(asked.begin(), asked.end(), question) != asked.end(),
                 test::fileExists(recorded)};
     }
+    // The sign command as Package Settings shows it, and the window's line.
+    std::string shownSignCommand() {
+        std::string shown;
+        EXPECT_TRUE(test::useSettings(*window, [&](HWND sheet) {
+            shown = test::windowText(
+                test::settingsControl(sheet, SettingsPage::Signing, kIdSignCommand));
+            test::pressCancel(sheet);
+        }));
+        const std::string line = test::windowText(window->button(Action::ShowsSettings));
+        EXPECT_NE(line.find("signed"), std::string::npos) << line;
+        return shown;
+    }
     std::string recorded, cert, key;
 };
 
 TEST_P(SignCommandInWindow, IsShownAndRunsOnlyOnceAcceptedForThatFileAndCommand) {
     writeProjectFile(command());
     pick();
-    EXPECT_EQ(test::windowText(window->field(&AddinProject::signCommand)), command());
+    EXPECT_EQ(shownSignCommand(), command());
     test::click(window->button(Action::BuildScript));
     ASSERT_TRUE(IsWindowEnabled(window->button(Action::CreateInstaller)));
 
@@ -321,7 +333,7 @@ TEST_P(SignCommandInWindow, IsShownAndRunsOnlyOnceAcceptedForThatFileAndCommand)
     writeProjectFile(command(" /exit:0"));
     app.dialog.replies.push_back({dll(), nullptr});
     test::click(window->button(Action::BrowseDll));
-    EXPECT_EQ(test::windowText(window->field(&AddinProject::signCommand)), command(" /exit:0"));
+    EXPECT_EQ(shownSignCommand(), command(" /exit:0"));
     built = createInstaller({Answer::No, Answer::No, Answer::No});
     EXPECT_TRUE(built.asked);
     EXPECT_FALSE(built.signedIt);

@@ -82,6 +82,21 @@ TEST_F(WaitWindowTest, ItsCloseBoxAndEscapeStopTheWaitToo) {
     }
 }
 
+// Without a wait window the pump still dispatches input: the owner must
+// not take it.
+TEST_F(WaitWindowTest, WithoutAWaitWindowTheOwnerIsHeldAllTheSame) {
+    {
+        test::CreationFault fault("VantrelWait", test::CreationFault::BeforeBinding);
+        wait_.begin("regsvr32.exe");
+    }
+    EXPECT_EQ(wait_.hwnd(), nullptr);
+    EXPECT_FALSE(IsWindowEnabled(owner_));
+    EXPECT_EQ(wait_.pump(), WaitUi::State::Waiting);
+    wait_.end();
+    EXPECT_TRUE(IsWindowEnabled(owner_));
+    EXPECT_EQ(lifetime_.openWindows(), 0);
+}
+
 TEST_F(WaitWindowTest, ClosingTheOwnerEndsTheWait) {
     wait_.begin("makensis.exe");
     PostMessageA(owner_, WM_CLOSE, 0, 0);
