@@ -137,8 +137,10 @@ bool SystemSignatures::trustedPublisher(StoreScope scope, const std::string& thu
     if (hash.size() != 20) return false;
     const DWORD location = scope == StoreScope::ThisUser ? CERT_SYSTEM_STORE_CURRENT_USER
                                                          : CERT_SYSTEM_STORE_LOCAL_MACHINE;
+    // The scope's own store: the user's system store would show the
+    // machine's certificates too.
     HCERTSTORE store =
-        CertOpenStore(CERT_STORE_PROV_SYSTEM_A, 0, 0,
+        CertOpenStore(CERT_STORE_PROV_SYSTEM_REGISTRY_A, 0, 0,
                       location | CERT_STORE_OPEN_EXISTING_FLAG | CERT_STORE_READONLY_FLAG,
                       "TrustedPublisher");
     if (!store) return false;
