@@ -8,6 +8,7 @@
 #include "console/ConsoleOptions.h"
 #include "loadcheck/LoadCheckReport.h"
 #include "common/Sentence.h"
+#include "trust/FirstStart.h"
 
 namespace vantrel {
 
@@ -171,6 +172,8 @@ int runCheck(const CheckOptions& options, CheckServices& s) {
             }
         }
     }
+
+    if (s.signatures) noteFirstStart(checked, notWritten, s.files, *s.signatures);
 
     if (options.json) {
         s.out << s.toUtf8(reportJson(checked, releases));

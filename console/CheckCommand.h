@@ -12,6 +12,7 @@
 #include "loadcheck/LoadCheck.h"
 #include "seams/FileSystem.h"
 #include "seams/Registry.h"
+#include "seams/Signatures.h"
 
 namespace vantrel {
 
@@ -54,6 +55,8 @@ struct CheckServices {
     // The live creation of a native registry-free add-in; empty where it
     // cannot be done. Returns "created", or the system's words for the failure.
     std::function<std::string(const std::string& dll, const std::string& classId)> activate;
+    // Whether Inventor asks before it first loads each add-in; none: not told.
+    Signatures* signatures = nullptr;
 };
 
 int runCheck(const CheckOptions& options, CheckServices& services);

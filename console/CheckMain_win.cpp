@@ -22,6 +22,7 @@
 #include "project/FileSystem.h"
 #include "project/ProjectFile.h"
 #include "registry/RegistryAPI.h"
+#include "trust/Signatures_win.h"
 #include "common/Sentence.h"
 
 namespace vantrel {
@@ -181,6 +182,7 @@ int runCheckMain(const std::string& program, const std::vector<std::string>& arg
     WinRegistry registry;
     WinLauncher launcher;
     const Bits windows = launcher.platform().windows;
+    SystemSignatures signatures;
     CheckServices services{files,
                            registry,
                            thisMachineFolders(),
@@ -188,7 +190,8 @@ int runCheckMain(const std::string& program, const std::vector<std::string>& arg
                            std::cerr,
                            systemAnsiToUtf8,
                            [&](const std::string& dll) { return addinFor(files, windows, dll); },
-                           activateInChild};
+                           activateInChild,
+                           &signatures};
     const int code = runCheck(parsed.options, services);
     std::cout.flush();
     return code;

@@ -142,6 +142,11 @@ TEST_F(CheckExe, ANet8AddinLoadsIn2025AndNotIn2024) {
             "  Inventor 2025: loads\n"
             "    note: lies in no folder that Inventor reads: checked as if it were installed into "
             "one that every release reads\n"
+            "    note: Inventor will ask before it first loads it: the DLL is not signed, so each "
+            "user has to allow it in the Add-In Manager.\n"
+            "      file: " +
+            folder +
+            "\\net8\\Net8.dll\n"
             "1 add-in checked for Inventor 2024, Inventor 2025: 1 will not load everywhere.\n");
     EXPECT_EQ(ran.err, "");
 }
