@@ -61,7 +61,7 @@ struct ConsoleServices {
     // Writes the Windows Installer package (--msi).
     MsiWriter* msiWriter = nullptr;
     // Where this machine's own DLLs lie, for the add-in's file list.
-    MachineFiles machineFiles;
+    MachineFiles machineFiles{};
 };
 
 // Runs the steps the options ask for and returns the exit code.
