@@ -6,6 +6,7 @@
 #include "console/ConsoleRun.h"
 #include "console/ConsoleWords.h"
 #include "project/AddinProject.h"
+#include "generators/NsiAddinFiles.h"
 
 namespace vantrel {
 
@@ -70,6 +71,9 @@ std::optional<FileWritten> ConsoleNarrator::tellManifest(const ManifestOutcome& 
 
 void ConsoleNarrator::tellScript(const ScriptWrite& write) {
     tellNotices(write.outcome.notices);
+    if (write.outcome.filesNotPlaced)
+        err_ << fill(kMsgOnlyDllShips, {{"count", std::to_string(write.outcome.filesNotPlaced)}})
+             << "\n";
     tellFailure(write.outcome.file, splitPath(write.outcome.file.path).file);
     err_ << (write.end == ScriptWritten::Yes ? kScriptCreated : kScriptFailed) << "\n";
     if (write.end == ScriptWritten::Yes) tellWrote(write.outcome.file.path);

@@ -93,6 +93,10 @@ const std::vector<Section>& sections() {
               "build the Windows Installer package <name>.msi beside the DLL (alone: after "
               "--write-reg, which writes the .addin it installs)",
               [](ConsoleOptions& o, const std::string&) { o.msi = true; }},
+             {"--list-files", nullptr,
+              "print the files each build ships, with their reasons, and those left out; "
+              "build nothing",
+              [](ConsoleOptions& o, const std::string&) { o.listFiles = true; }},
          }},
         {"The window's questions (never asked; the answer is no unless given)",
          {

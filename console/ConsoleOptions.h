@@ -19,6 +19,7 @@ enum ExitCode : int {
     kExitNoClass = 3,     // neither the registry nor the DLL knows its class
     kExitFile = 4,        // a file could not be read or written
     kExitTool = 5,        // regsvr32, regedit or makensis failed
+    kExitFilesMissing = 6,  // files the add-in needs are not beside it
 };
 
 enum class ConsoleRequest { Run, Help, Version };
@@ -38,6 +39,8 @@ struct ConsoleOptions {
     bool writeScript = false;
     bool compile = false;  // writes the script first, as Create Installer does
     bool msi = false;      // the Windows Installer package, as Create MSI does
+    // Prints the files each build ships and stops, building nothing.
+    bool listFiles = false;
     // The window's questions, answered here instead.
     bool registerDll = false;
     bool merge = false;
@@ -104,7 +107,9 @@ inline constexpr const char* kHelpOtherAndExitCodes =
     "     a step of the Windows Installer package (named, with the system's words),\n"
     "     or the sign command,\n"
     "     or it was ended: it ran past --timeout, or Ctrl-C or a closed console\n"
-    "     interrupted the wait\n";
+    "     interrupted the wait\n"
+    "  6  files the add-in needs are not beside it (each named; --target-has names\n"
+    "     those the target machine has)\n";
 
 // What is wrong with a command line; most follow an option's name.
 inline constexpr const char* kMsgUnexpectedArgument = "unexpected argument \"{argument}\"";

@@ -157,7 +157,8 @@ public:
         static const Step before[] = {
             &ConsoleSteps::readInputs,     &ConsoleSteps::checkValues,
             &ConsoleSteps::checkOutputs,   &ConsoleSteps::findClass,
-            &ConsoleSteps::checkWithClass, &ConsoleSteps::makeRegistryFree};
+            &ConsoleSteps::checkWithClass, &ConsoleSteps::checkFiles,
+            &ConsoleSteps::makeRegistryFree};
         for (const Step step : before)
             if (const int code = (this->*step)(); code != kExitOk) return code;
         if (options_.writeReg)
@@ -312,6 +313,17 @@ private:
                 return kExitFile;
             }
         return kExitOk;
+    }
+
+    // The files each build ships, said; one that nothing provides stops the
+    // run before anything is written.
+    int checkFiles() {
+        const std::vector<BuildFileList> lists =
+            projectFileLists(files_, project_, s_.machineFiles);
+        s_.out << fileListsText(lists);
+        if (!missingCount(lists)) return kExitOk;
+        error(plainLines(filesMissingMessage(lists)));
+        return kExitFilesMissing;
     }
 
     // Only once every value has passed the check: the DLL itself changes.
@@ -482,6 +494,12 @@ int runConsole(const ConsoleOptions& options, ConsoleServices& s) {
                                  ? remembered.set
                                  : std::vector<const AddinField*>(),
                              options.givenKeys);
+    if (options.listFiles) {
+        const std::vector<BuildFileList> lists =
+            projectFileLists(s.files, project, s.machineFiles);
+        s.out << fileListsText(lists);
+        return missingCount(lists) ? kExitFilesMissing : kExitOk;
+    }
     const bool signGiven = options.givenKeys.count(keyOf(&AddinProject::signCommand)) > 0;
     std::string upgradeCode;
     ConsoleSteps steps(run, s, sources, signGiven ? std::string("--sign") : projectPath);

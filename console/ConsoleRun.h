@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "addinfiles/ProjectFileLists.h"
 #include "console/ConsoleOptions.h"
 #include "console/ConsoleWords.h"
 #include "external/MsiBuild.h"
@@ -59,6 +60,8 @@ struct ConsoleServices {
     std::function<RegistryFreeOutcome(const RegistryFreeRequest&)> makeRegistryFree = nullptr;
     // Writes the Windows Installer package (--msi).
     MsiWriter* msiWriter = nullptr;
+    // Where this machine's own DLLs lie, for the add-in's file list.
+    MachineFiles machineFiles{};
 };
 
 // Runs the steps the options ask for and returns the exit code.

@@ -141,6 +141,9 @@ int main(int argc, char** argv) {
     services.makeRegistryFree = [&](const vantrel::RegistryFreeRequest& request) {
         return vantrel::makeRegistryFree(request, launcher, vantrel::systemAnsiToUtf8);
     };
+    char systemFolder[MAX_PATH] = "";
+    const UINT systemLength = GetSystemDirectoryA(systemFolder, MAX_PATH);
+    if (systemLength && systemLength < MAX_PATH) services.machineFiles.systemFolder = systemFolder;
     vantrel::SystemMsiWriter msiWriter;
     services.msiWriter = &msiWriter;
     const int code = vantrel::runConsole(parsed.options, services);

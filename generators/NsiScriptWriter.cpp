@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "addinfiles/ProjectFileLists.h"
 #include "generators/TemplateStore.h"
 #include "generators/AddinManifestWriter.h"
+#include "generators/NsiAddinFiles.h"
 #include "project/AddinBuilds.h"
 
 namespace vantrel {
@@ -170,6 +172,16 @@ ScriptOutcome NsiScriptWriter::writeNsiScript(const AddinProject& project,
     // One pass: text that a value put in is never read again.
     substituteAll(text, substitutions);
     if (!registryFree) addLessThanLine(text, lessThanVersion(project));
+    // The add-in's other files beside the DLL's own lines; the further
+    // builds' layout installs each build's DLL in a macro of its own.
+    if (project.furtherBuilds.empty()) {
+        const AddinFileList list =
+            addinFiles(files_, project.dllPath, fileListOptions(project, MachineFiles()));
+        const ScriptFiles placed = addAddinFiles(text, list);
+        text = placed.script;
+        outcome.filesAdded = placed.added;
+        if (!placed.placed) outcome.filesNotPlaced = list.shipped.size() - 1;
+    }
 
     outcome.file = writeGeneratedFile(files_, dll.folder + scriptName, text);
     return outcome;

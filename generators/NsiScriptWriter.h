@@ -19,6 +19,10 @@ enum class NsiTemplate { Registered, RegistryFree };
 struct ScriptOutcome {
     TemplateNotices notices;  // the template's, before the script was written
     FileWritten file;
+    // Files the add-in needs besides the DLL that the script installs, and
+    // those it cannot: the template has no line for them (NsiAddinFiles.h).
+    std::size_t filesAdded = 0;
+    std::size_t filesNotPlaced = 0;
 };
 
 // After a registry write of the "greater than" tag in a script, the same

@@ -234,6 +234,28 @@ const std::vector<AddinField>& addinFields() {
                      H::Addin)
             .setBy(addBuild)
             .remembered("Build"),
+        // Written only when set, so that earlier versions read the file.
+        text(&P::includeFiles)
+            .window("Include Files")
+            .console("--include", "PATTERNS",
+                     "files the add-in ships besides those its DLLs need, relative to the DLL's "
+                     "folder: *.png;Help\\** (; between patterns)",
+                     H::Installer)
+            .remembered("Include", true),
+        text(&P::excludeFiles)
+            .window("Exclude Files")
+            .console("--exclude", "PATTERNS",
+                     "files it does not ship though its DLLs need them, relative to the DLL's "
+                     "folder",
+                     H::Installer)
+            .remembered("Exclude", true),
+        text(&P::targetHas)
+            .window("Target Machine Has")
+            .console("--target-has", "NAMES",
+                     "assemblies and DLLs the target machine has, so that the build does not "
+                     "refuse them as missing: Newtonsoft.Json;helper.dll",
+                     H::Installer)
+            .remembered("TargetHas", true),
         // The parts of the DLL's path the names above are made from.
         text(&P::dllFolder).fromDll(),
         text(&P::dllBaseName).fromDll(),

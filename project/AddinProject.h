@@ -85,6 +85,12 @@ struct AddinProject {
     std::string msiVersion;
     // Further builds of the same add-in, each for releases of its own.
     std::vector<FurtherBuild> furtherBuilds;
+    // The add-in's files beyond those its DLLs name (addinfiles/): patterns
+    // relative to the DLL's folder, separated by ';', of files to add and to
+    // leave out, and the names of assemblies and DLLs the target machine has.
+    std::string includeFiles;
+    std::string excludeFiles;
+    std::string targetHas;
 
     // Derived from dllPath by deriveNames only.
     std::string dllFolder;    // ends in a backslash, or empty

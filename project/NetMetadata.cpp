@@ -672,3 +672,100 @@ std::optional<NetAssemblyFacts> readNetMetadata(std::string_view image) {
 }
 
 }  // namespace vantrel
+
+namespace vantrel {
+
+namespace {
+
+constexpr unsigned kAssemblyName = 7;
+constexpr unsigned kAssemblyRefKey = 5, kAssemblyRefCulture = 7, kAssemblyRefFlags = 4;
+constexpr std::uint32_t kAssemblyRefFullKey = 0x0001;
+constexpr std::size_t kTokenSize = 8;
+
+std::string hexBytes(std::string_view bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        out += digits[b >> 4];
+        out += digits[b & 0xF];
+    }
+    return out;
+}
+
+// The token of a full public key: the last eight bytes of its SHA-1, reversed.
+std::string keyToken(std::string_view key);
+
+}  // namespace
+
+std::optional<AssemblyReferences> readAssemblyReferences(std::string_view image) {
+    Metadata md;
+    if (!loadMetadata(image, md)) return std::nullopt;
+    AssemblyReferences out;
+    std::string_view own;
+    if (md.rows(Assembly) && md.stringCell(Assembly, 1, kAssemblyName, own)) out.name = own;
+    for (std::uint32_t row = 1; row <= md.rows(AssemblyRef); ++row) {
+        std::string_view name, culture, key;
+        std::uint32_t v[4] = {}, flags = 0;
+        if (!md.stringCell(AssemblyRef, row, kAssemblyRefName, name) || name.empty()) continue;
+        for (unsigned c = 0; c < 4; ++c) md.cell(AssemblyRef, row, c, v[c]);
+        md.cell(AssemblyRef, row, kAssemblyRefFlags, flags);
+        AssemblyReference ref;
+        ref.name = name;
+        ref.version = std::to_string(v[0]) + "." + std::to_string(v[1]) + "." +
+                      std::to_string(v[2]) + "." + std::to_string(v[3]);
+        if (md.stringCell(AssemblyRef, row, kAssemblyRefCulture, culture) && culture != "neutral")
+            ref.culture = culture;
+        if (md.blobCell(AssemblyRef, row, kAssemblyRefKey, key) && !key.empty()) {
+            if (flags & kAssemblyRefFullKey)
+                ref.publicKeyToken = keyToken(key);
+            else if (key.size() == kTokenSize)
+                ref.publicKeyToken = hexBytes(key);
+        }
+        out.references.push_back(std::move(ref));
+    }
+    return out;
+}
+
+namespace {
+
+std::uint32_t rotl(std::uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
+
+std::string keyToken(std::string_view key) {
+    std::uint32_t h[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
+    std::string m(key);
+    const std::uint64_t bits = std::uint64_t(key.size()) * 8;
+    m += '\x80';
+    while (m.size() % 64 != 56) m += '\0';
+    for (int i = 7; i >= 0; --i) m += static_cast<char>((bits >> (8 * i)) & 0xFF);
+    for (std::size_t block = 0; block < m.size(); block += 64) {
+        std::uint32_t w[80];
+        for (int i = 0; i < 16; ++i)
+            w[i] = (std::uint32_t(static_cast<unsigned char>(m[block + 4 * i])) << 24) |
+                   (std::uint32_t(static_cast<unsigned char>(m[block + 4 * i + 1])) << 16) |
+                   (std::uint32_t(static_cast<unsigned char>(m[block + 4 * i + 2])) << 8) |
+                   std::uint32_t(static_cast<unsigned char>(m[block + 4 * i + 3]));
+        for (int i = 16; i < 80; ++i) w[i] = rotl(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
+        std::uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
+        for (int i = 0; i < 80; ++i) {
+            std::uint32_t f, k;
+            if (i < 20) f = (b & c) | (~b & d), k = 0x5A827999;
+            else if (i < 40) f = b ^ c ^ d, k = 0x6ED9EBA1;
+            else if (i < 60) f = (b & c) | (b & d) | (c & d), k = 0x8F1BBCDC;
+            else f = b ^ c ^ d, k = 0xCA62C1D6;
+            const std::uint32_t t = rotl(a, 5) + f + e + k + w[i];
+            e = d, d = c, c = rotl(b, 30), b = a, a = t;
+        }
+        h[0] += a, h[1] += b, h[2] += c, h[3] += d, h[4] += e;
+    }
+    std::string digest;
+    for (std::uint32_t word : h)
+        for (int i = 3; i >= 0; --i) digest += static_cast<char>((word >> (8 * i)) & 0xFF);
+    // The token is the digest's last eight bytes in reverse order.
+    std::string token(digest.rbegin(), digest.rbegin() + kTokenSize);
+    return hexBytes(token);
+}
+
+}  // namespace
+
+}  // namespace vantrel

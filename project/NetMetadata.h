@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantrel {
 
@@ -43,5 +44,27 @@ struct MetadataTableSpan {
     std::uint32_t rows = 0;
 };
 std::optional<MetadataTableSpan> metadataTableSpan(std::string_view image, unsigned table);
+
+}  // namespace vantrel
+
+namespace vantrel {
+
+// One row of an assembly's AssemblyRef table: an assembly it needs at run
+// time. The strings are the file's bytes as they stand (UTF-8 in a sound
+// file); nothing in them is trusted.
+struct AssemblyReference {
+    std::string name;
+    std::string version;         // "13.0.0.0"
+    std::string culture;         // empty for the neutral culture
+    std::string publicKeyToken;  // 16 lower-case hex digits; empty without one
+};
+
+// The assembly's own name and its references; nullopt when the image has no
+// metadata that can be read. A row that cannot be read is left out.
+struct AssemblyReferences {
+    std::string name;  // the Assembly row's name; empty without one
+    std::vector<AssemblyReference> references;
+};
+std::optional<AssemblyReferences> readAssemblyReferences(std::string_view image);
 
 }  // namespace vantrel

@@ -21,7 +21,7 @@ trap wine_env_stop EXIT
 wine_prefix_start
 CURRENT_STEP="building the $arch benchmark"
 configure_windows_build "$build/$arch"
-cmake --build "$build/$arch" -j 2 --target registry_scan_bench load_check_bench
+cmake --build "$build/$arch" -j 2 --target registry_scan_bench load_check_bench addin_files_bench
 
 wine_prefix_wait
 # The main window is timed too, on a private display.
@@ -38,3 +38,7 @@ wine "$build/$arch/bench/registry_scan_bench.exe"
 echo "== load check under Wine ($arch build)"
 CURRENT_STEP="running the load check benchmark"
 wine "$build/$arch/bench/load_check_bench.exe"
+
+echo "== add-in files under Wine ($arch build)"
+CURRENT_STEP="running the add-in files benchmark"
+wine "$build/$arch/bench/addin_files_bench.exe"

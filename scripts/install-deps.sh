@@ -7,7 +7,8 @@ PKGS=(cmake ninja-build g++ g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix
       g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
       googletest wine wine32:i386 wine64 fonts-wine xvfb xdotool x11-utils imagemagick nsis
       xauth procps psmisc mono-mcs
-      clang osslsigncode openssl zip libxml2-dev msitools)
+      clang osslsigncode openssl zip libxml2-dev msitools
+      nlohmann-json3-dev)
 
 need_arch=0
 dpkg --print-foreign-architectures | grep -qx i386 || need_arch=1

@@ -18,16 +18,17 @@ TEST(AddinFields, EveryValueOfTheRecordHasExactlyOneRow) {
     auto& [dllPath, className, clsid, serverPath, menuName, description, firstRelease, lastRelease,
            minInventorVersion, r6Category, installDir, productName, productVersion, readmePath,
            licensePath, installerName, uninstallerName, regFilePath, unregFilePath, signCommand,
-           makeRegistryFree, publisher, upgradeCode, msiVersion, furtherBuilds, dllFolder,
-           dllBaseName, dllBits, dllIsDotNet, dllDamage, declaration, registryFree] = p;
+           makeRegistryFree, publisher, upgradeCode, msiVersion, furtherBuilds, includeFiles,
+           excludeFiles, targetHas, dllFolder, dllBaseName, dllBits, dllIsDotNet, dllDamage,
+           declaration, registryFree] = p;
     const std::vector<const void*> members = {
         &dllPath,          &className,       &clsid,          &serverPath,         &menuName,
         &description,      &firstRelease,    &lastRelease,    &minInventorVersion, &r6Category,
         &installDir,       &productName,     &productVersion, &readmePath,         &licensePath,
         &installerName,    &uninstallerName, &regFilePath,    &unregFilePath,      &signCommand,
         &makeRegistryFree, &publisher,       &upgradeCode,    &msiVersion,         &furtherBuilds,
-        &dllFolder,        &dllBaseName,     &dllBits,        &dllIsDotNet,        &dllDamage,
-        &declaration,      &registryFree};
+        &includeFiles,     &excludeFiles,    &targetHas,      &dllFolder,          &dllBaseName,
+        &dllBits,          &dllIsDotNet,     &dllDamage,      &declaration,        &registryFree};
     const std::set<const void*> factsOfTheDll = {&dllBits, &dllIsDotNet, &dllDamage, &declaration,
                                                  &registryFree};
     std::vector<const void*> rows;
