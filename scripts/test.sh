@@ -55,6 +55,13 @@ boot_prefix() {
   wine_slots_make "$slots"
 }
 
+windows_tests_stop() {
+  if [ -n "$CTEST_PID" ]; then
+    kill "$CTEST_PID" 2>/dev/null || true
+  fi
+  wine_env_stop
+}
+
 # One bitness's tests, with its prefix booted and its tree built.
 windows_tests() {
   local arch=$1
@@ -62,7 +69,7 @@ windows_tests() {
   wine_env "$build/wine-$arch" "$arch"
   CTEST_PID=
   trap 'exit 143' TERM INT
-  trap '[ -z "$CTEST_PID" ] || kill "$CTEST_PID" 2>/dev/null; wine_env_stop' EXIT
+  trap windows_tests_stop EXIT
   wine_slots_start "$slots" "$build/$arch/tests/tools/keeper.exe"
   echo "== Windows tests, $arch build under $arch Wine, $slots side by side"
   CURRENT_STEP="running the $arch Windows tests"
