@@ -35,7 +35,8 @@ std::string storedPath(const std::string& path, const std::string& dllDir) {
     return isAbsolute(rest) ? path : rest;
 }
 
-std::string fullPath(const std::string& stored, const std::string& dllDir) {
+// The path a stored one stands for: storedPath undone.
+std::string resolveStoredPath(const std::string& stored, const std::string& dllDir) {
     if (stored.empty() || isAbsolute(stored)) return stored;
     return dllDir + stored;
 }
@@ -252,7 +253,7 @@ ProjectFileRead parseText(std::string_view bytes, ProjectFileEncoding encoding,
                 return damagedLine(lineNumber, fill(kProblemOutsideCodePage, {{"key", key.key}}));
             auto build = parseFurtherBuild(*text);
             if (!build) return damagedLine(lineNumber, fill(kProblemBadBuild, {{"key", key.key}}));
-            build->dllPath = fullPath(build->dllPath, dllDir);
+            build->dllPath = resolveStoredPath(build->dllPath, dllDir);
             (read.file.values.*key.builds).push_back(*build);
             break;
         }
@@ -267,7 +268,7 @@ ProjectFileRead parseText(std::string_view bytes, ProjectFileEncoding encoding,
             if (!text)
                 return damagedLine(lineNumber, fill(kProblemOutsideCodePage, {{"key", key.key}}));
             read.file.values.*key.text =
-                key.kind == FieldKind::Path ? fullPath(*text, dllDir) : *text;
+                key.kind == FieldKind::Path ? resolveStoredPath(*text, dllDir) : *text;
             break;
         }
         }

@@ -4,6 +4,7 @@
 # their clean shut-down.
 # Usage: wine_env DIR win64|win32; wine_prefix_make (or wine_prefix_start/_wait);
 #        xvfb_start; wine_server_persist; desktop_keeper_start EXE; ...; wine_env_stop
+#   or, for tests side by side: ...; wine_prefix_make; wine_slots_start N EXE; ...
 #
 # Every step names itself in CURRENT_STEP: the error trap of the calling script
 # reports it together with the log.
@@ -73,6 +74,8 @@ wine_env() {
   WINE_ENV_LOG="$WINE_ENV_DIR/wine-env.log"
   : > "$WINE_ENV_LOG"
   XVFB_PID=
+  XVFB_PIDS=()
+  WINE_SLOT_PREFIXES=()
   WINE_PREFIX_PID=
   # Debian's wine, and wineboot and winepath through it, pick the 32-bit
   # loader whenever wine32 is installed, even where it cannot run: for win64
@@ -82,6 +85,8 @@ wine_env() {
   # then from inside a test and would inherit its output pipe, and CTest
   # would wait for them until the test's time runs out: a program's output
   # goes through files and is copied to the caller once the program ends.
+  # Under CTest with the slots' resource file (wine_slots_start) a test runs
+  # in the prefix and on the display of the slot CTest gave it.
   local loader=/usr/bin/wine
   [ "$TARGET_ARCH" = win64 ] && loader=/usr/lib/wine/wine64
   mkdir -p "$WINE_ENV_DIR/bin"
@@ -90,6 +95,10 @@ wine_env() {
     {
       echo '#!/bin/sh'
       [ "$TARGET_ARCH" = win64 ] && echo "export WINELOADER=$loader"
+      echo 'case ${CTEST_RESOURCE_GROUP_0_WINE:-} in'
+      printf '  id:*) slot=${CTEST_RESOURCE_GROUP_0_WINE#id:}; . %q/"${slot%%%%,*}".env ;;\n' \
+        "$WINE_ENV_DIR/slots"
+      echo 'esac'
       echo 'out=$(mktemp "${TMPDIR:-/tmp}/wine-out.XXXXXX") || exit 125'
       echo 'err=$(mktemp "${TMPDIR:-/tmp}/wine-err.XXXXXX") || exit 125'
       echo "$loader"' "$@" >"$out" 2>"$err"'
@@ -116,6 +125,8 @@ wine_prefix_make() {
     wineserver -w >/dev/null 2>&1 || true
     rm -rf "$WINEPREFIX"
   fi
+  # Copies of an earlier prefix (wine_slots_make) go with it.
+  rm -rf "$WINE_ENV_DIR/slots"
   # A win64 prefix says it cannot open syswow64's rundll32 where 32-bit code
   # cannot run, and carries on.
   wineboot -i </dev/null >>"$WINE_ENV_LOG" 2>&1
@@ -156,33 +167,99 @@ wine_server_persist() {
   setsid wineserver -p </dev/null >>"$WINE_ENV_LOG" 2>&1
 }
 
-# Starts a private Xvfb on a free display number and exports DISPLAY.
+# Starts a private Xvfb on a display number it finds free itself (other
+# runs may be starting theirs at the same moment) and exports DISPLAY.
 xvfb_start() {
   CURRENT_STEP="starting Xvfb"
-  local n=90
-  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -dpi 96 </dev/null >>"$WINE_ENV_LOG" 2>&1 &
+  local number
+  number=$(mktemp "${TMPDIR:-/tmp}/xvfb-display.XXXXXX")
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -dpi 96 \
+    3>"$number" </dev/null >>"$WINE_ENV_LOG" 2>&1 &
   XVFB_PID=$!
-  for _ in $(seq 1 100); do
-    [ -e "/tmp/.X11-unix/X$n" ] && break
+  XVFB_PIDS+=("$XVFB_PID")
+  for _ in $(seq 1 200); do
+    [ -s "$number" ] && break
     sleep 0.05
   done
-  [ -e "/tmp/.X11-unix/X$n" ]
+  local n
+  n=$(head -n 1 "$number")
+  rm -f "$number"
+  [ -n "$n" ] && [ -e "/tmp/.X11-unix/X$n" ]
   export DISPLAY=":$n"
 }
 
 # Starts the desktop keeper (tests/tools/keeper.exe) detached and waits until
 # it runs, so that Wine's helper processes never hold the caller's pipes.
 desktop_keeper_start() {
+  desktop_keeper_launch "$1"
+  desktop_keeper_wait
+}
+
+desktop_keeper_launch() {
   CURRENT_STEP="starting the desktop keeper $1"
-  local ready="$WINE_ENV_DIR/keeper.ready"
+  local ready="${WINEPREFIX%/*}/keeper.ready"
   rm -f "$ready"
   setsid wine "$1" "$(winepath -w "$ready" 2>/dev/null)" </dev/null >>"$WINE_ENV_LOG" 2>&1 &
+}
+
+desktop_keeper_wait() {
+  CURRENT_STEP="waiting for the desktop keeper in $WINEPREFIX"
+  local ready="${WINEPREFIX%/*}/keeper.ready"
   for _ in $(seq 1 600); do
     [ -e "$ready" ] && return 0
     sleep 0.05
   done
   return 1
+}
+
+# Test slots for CTest -j: slot s0 is the settled prefix, the others copies
+# of it, each with its own Xvfb, persistent Wine server and desktop keeper,
+# so that tests side by side share no registry, C: drive, home or display.
+# wine_slots_make COUNT copies the prefix (while the code compiles: a prefix
+# is some hundreds of megabytes); wine_slots_start COUNT EXE starts them and
+# sets WINE_SLOTS_SPEC, CTest's resource file: each test asks for one "wine"
+# (RESOURCE_GROUPS) and the wine script picks the slot's prefix and display.
+wine_slots_make() {
+  local count=$1 i
+  CURRENT_STEP="copying the $TARGET_ARCH Wine prefix for $count test slots"
+  rm -rf "$WINE_ENV_DIR/slots"
+  for ((i = 1; i < count; i++)); do
+    mkdir -p "$WINE_ENV_DIR/slots/s$i/home"
+    cp -a "$WINEPREFIX" "$WINE_ENV_DIR/slots/s$i/wineprefix"
+    # The user's Desktop, Documents and the like link to $HOME: a home each.
+    find "$WINE_ENV_DIR/slots/s$i/wineprefix/drive_c/users" -maxdepth 2 -type l -lname "$HOME" \
+      -exec ln -sfn "$WINE_ENV_DIR/slots/s$i/home" {} \;
+  done
+  touch "$WINE_ENV_DIR/slots/made-$count"
+}
+
+wine_slots_start() {
+  local count=$1 keeper=$2 main=$WINEPREFIX i prefix ids=
+  [ -e "$WINE_ENV_DIR/slots/made-$count" ] || wine_slots_make "$count"
+  local main_home=$HOME
+  for ((i = 0; i < count; i++)); do
+    prefix=$main
+    export HOME=$main_home
+    if [ "$i" != 0 ]; then
+      prefix="$WINE_ENV_DIR/slots/s$i/wineprefix"
+      HOME="$WINE_ENV_DIR/slots/s$i/home"
+    fi
+    export WINEPREFIX=$prefix
+    WINE_SLOT_PREFIXES+=("$prefix")
+    xvfb_start
+    wine_server_persist
+    desktop_keeper_launch "$keeper"
+    printf 'export WINEPREFIX=%q DISPLAY=%q HOME=%q\n' "$WINEPREFIX" "$DISPLAY" "$HOME" \
+      >"$WINE_ENV_DIR/slots/s$i.env"
+    ids="$ids${ids:+,}{\"id\":\"s$i\",\"slots\":1}"
+  done
+  # The slots' desktops start side by side.
+  for ((i = count - 1; i >= 0; i--)); do
+    . "$WINE_ENV_DIR/slots/s$i.env"
+    desktop_keeper_wait
+  done
+  WINE_SLOTS_SPEC="$WINE_ENV_DIR/slots/resources.json"
+  printf '{"version":{"major":1,"minor":0},"local":[{"wine":[%s]}]}\n' "$ids" >"$WINE_SLOTS_SPEC"
 }
 
 wine_env_stop() {
@@ -191,13 +268,16 @@ wine_env_stop() {
     wait "$WINE_PREFIX_PID" 2>/dev/null || true
     WINE_PREFIX_PID=
   fi
-  if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
-    wineserver -k >/dev/null 2>&1 || true
-    wineserver -w >/dev/null 2>&1 || true
-  fi
-  if [ -n "${XVFB_PID:-}" ]; then
-    kill "$XVFB_PID" 2>/dev/null || true
-    wait "$XVFB_PID" 2>/dev/null || true
-    XVFB_PID=
-  fi
+  local prefix pid
+  for prefix in ${WINEPREFIX:+"$WINEPREFIX"} ${WINE_SLOT_PREFIXES[@]+"${WINE_SLOT_PREFIXES[@]}"}; do
+    [ -d "$prefix" ] || continue
+    WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
+    WINEPREFIX=$prefix wineserver -w >/dev/null 2>&1 || true
+  done
+  for pid in ${XVFB_PIDS[@]+"${XVFB_PIDS[@]}"}; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  XVFB_PID=
+  XVFB_PIDS=()
 }

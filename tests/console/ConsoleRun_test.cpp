@@ -29,20 +29,21 @@ protected:
         args.insert(args.end(), extra.begin(), extra.end());
         return runWith(args);
     }
-    int runWith(const std::vector<std::string>& args) {
+    int runWith(const std::vector<std::string>& args) { return runWith(args, tools); }
+    int runWith(const std::vector<std::string>& args, Launcher& launcher) {
         out.str("");
         err.str("");
         const ParsedCommandLine parsed = parseCommandLine(args);
         EXPECT_TRUE(parsed.ok) << parsed.error;
         ConsoleServices services{files,
                                  registry,
-                                 tools,
+                                 launcher,
                                  out,
                                  err,
                                  "vantrelc",
                                  "C:\\exe",
                                  CodePage(),
-                                 [] { return std::string(); },
+                                 [this] { return nsiTemplate; },
                                  [] { return std::string("no reason"); },
                                  [] { return std::string(); },
                                  windows1252Text(),
@@ -56,6 +57,7 @@ protected:
     }
 
     const std::string kDll = "C:\\a\\Gizmo.dll";
+    std::string nsiTemplate;  // the built-in script template
     std::vector<RegistryFreeRequest> requests;
     RegistryFreeOutcome embedding;
     MemoryFiles files;
@@ -350,6 +352,7 @@ void signLikeMakensis(test::FakeLauncher& tools, MemoryFiles& files, const std::
 TEST_F(ConsoleRun, SignCommandsThatCannotBeKeptBuildNothing) {
     registry.addClass("Gizmo.Addin", "{1}", kDll);
     registry.setValue("SOFTWARE\\NSIS", "C:\\NSIS");
+    nsiTemplate = "Name \"x\"";
     const struct {
         const char* what;
         std::string command, version;
@@ -399,30 +402,13 @@ TEST_F(ConsoleRun, SignCommandsThatCannotBeKeptBuildNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         files.files = {{kDll, "MZ"}, {"C:\\a\\InstGizmo.exe", "an earlier build"}};
-        out.str("");
-        err.str("");
         test::FakeLauncher signing;
         signLikeMakensis(signing, files, c.version, c.makensisExit, c.leaves);
-        ConsoleServices services{files,
-                                 registry,
-                                 signing,
-                                 out,
-                                 err,
-                                 "vantrelc",
-                                 "C:\\exe",
-                                 CodePage(),
-                                 [] { return std::string("Name \"x\""); },
-                                 [] { return std::string("no reason"); },
-                                 [] { return std::string(); },
-                                 windows1252Text(),
-                                 asciiCaseRules()};
         std::vector<std::string> args = {
             "--dll", kDll,        "--menu", "Gizmo",     "--description", "Tools",  "--install-dir",
             "C:\\G", "--product", "Gizmo",  "--compile", "--sign",        c.command};
         if (c.installer) args.insert(args.end(), {"--installer", c.installer});
-        ParsedCommandLine parsed = parseCommandLine(args);
-        ASSERT_TRUE(parsed.ok) << parsed.error;
-        EXPECT_EQ(runConsole(parsed.options, services), c.code);
+        EXPECT_EQ(runWith(args, signing), c.code);
         EXPECT_EQ(signing.runs.size(), c.runs);
         EXPECT_NE(err.str().find(c.said), std::string::npos) << err.str();
         const bool built = c.code == kExitOk;
@@ -449,24 +435,11 @@ TEST_F(ConsoleRun, TheProjectFilesSignCommandIsSaidWithTheFileBeforeItRuns) {
     registry.setValue("SOFTWARE\\NSIS", "C:\\NSIS");
     files.files["C:\\a\\Gizmo.vantrel"] = "[Vantrel]\r\nFormat=1\r\nSignCommand=sign \"%1\"\r\n";
     signLikeMakensis(tools, files, "v3.08", 0, test::signedImage(0x200, 0x40));
-    ConsoleServices services{files,
-                             registry,
-                             tools,
-                             out,
-                             err,
-                             "vantrelc",
-                             "C:\\exe",
-                             CodePage(),
-                             [] { return std::string("Name \"x\""); },
-                             [] { return std::string("no reason"); },
-                             [] { return std::string(); },
-                             windows1252Text(),
-                             asciiCaseRules()};
-    const ParsedCommandLine parsed =
-        parseCommandLine({"--dll", kDll, "--menu", "Gizmo", "--description", "Tools",
-                          "--install-dir", "C:\\G", "--product", "Gizmo", "--compile"});
-    ASSERT_TRUE(parsed.ok) << parsed.error;
-    EXPECT_EQ(runConsole(parsed.options, services), kExitOk) << err.str();
+    nsiTemplate = "Name \"x\"";
+    EXPECT_EQ(runWith({"--dll", kDll, "--menu", "Gizmo", "--description", "Tools", "--install-dir",
+                       "C:\\G", "--product", "Gizmo", "--compile"}),
+              kExitOk)
+        << err.str();
     const std::string said = "Signing with the command from C:\\a\\Gizmo.vantrel: sign \"%1\"\n";
     const auto at = out.str().find(said);
     ASSERT_NE(at, std::string::npos) << out.str();
