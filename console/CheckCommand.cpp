@@ -177,7 +177,8 @@ int runCheck(const CheckOptions& options, CheckServices& s) {
     } else {
         s.out << reportText(checked, releases);
     }
-    return allLoad(checked) ? kExitOk : kExitWillNotLoad;
+    const CheckCounts counts = countAddins(checked);
+    return counts.failing ? kExitWillNotLoad : counts.unchecked ? kExitNotChecked : kExitOk;
 }
 
 }  // namespace vantrel

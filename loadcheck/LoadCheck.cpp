@@ -69,6 +69,19 @@ std::string pathKey(const std::string& path) {
     return key;
 }
 
+// The verdict that a release's reasons give: none loads; a name this check
+// cannot open alone leaves it unknown; anything else will not load.
+Verdict settled(const std::vector<Finding>& reasons) {
+    bool unknown = false;
+    for (const Finding& reason : reasons) {
+        if (reason.code != "unnameable") return Verdict::WillNotLoad;
+        unknown = true;
+    }
+    return unknown ? Verdict::NotChecked : Verdict::Loads;
+}
+
+bool hasUnnameable(const std::string& name) { return name.find('?') != std::string::npos; }
+
 std::string tagWords(const VersionTag& tag) {
     return std::string(tagElementName(tag.kind)) + " is " + quoted(tag.text);
 }
@@ -208,11 +221,14 @@ std::vector<std::string> LoadChecker::addinFilesBelow(const std::string& folder)
     const auto known = walked_.find(key);
     if (known != walked_.end()) return known->second;
     std::vector<std::string>& found = walked_[key];
-    // Folders by name, each once: a link that loops is walked no deeper than this.
+    // Each real folder once, by its file identity: links that lead back
+    // (a junction to "..") end the walk instead of multiplying it.
     std::vector<std::pair<std::string, int>> pending{{folder, 0}};
     while (!pending.empty()) {
         const auto [current, depth] = pending.back();
         pending.pop_back();
+        const std::string identity = files_.fileIdentity(current);
+        if (!identity.empty() && !walkedIdentities_.insert(identity).second) continue;
         std::vector<FolderEntry> entries;
         if (!files_.listFolder(current, entries)) continue;
         remember(current, entries);
@@ -222,7 +238,12 @@ std::vector<std::string> LoadChecker::addinFilesBelow(const std::string& folder)
         std::vector<std::pair<std::string, int>> below;
         for (const FolderEntry& entry : entries) {
             const std::string path = joinFolder(current, entry.name);
-            if (entry.folder) {
+            // An ANSI listing writes '?' for what the code page lacks; no
+            // Windows name holds one. Such a folder is reported, not walked.
+            if (entry.folder && hasUnnameable(entry.name)) {
+                unnameableFolders_.insert(pathKey(path));
+                found.push_back(path);
+            } else if (entry.folder) {
                 if (depth < 32) below.push_back({path, depth + 1});
             } else if (entry.name.size() > 6 &&
                        lowerAscii(entry.name.substr(entry.name.size() - 6)) == ".addin") {
@@ -246,7 +267,8 @@ const std::vector<LoadChecker::Candidate>& LoadChecker::candidates(const Invento
         for (const std::string& path : addinFilesBelow(folder.path)) {
             if (!seen.insert(lowerAscii(path)).second) continue;
             all.push_back({path, folder, ""});
-            if (folder.scope == FolderScope::OneUser)
+            // Documented for the release's own per-user folder only.
+            if (folder.scope == FolderScope::OneUser && folder.year == release.year)
                 userFiles[lowerAscii(fileNameOf(path))] = path;
         }
     for (Candidate& allUsers : all) {
@@ -289,6 +311,18 @@ ReleaseVerdict LoadChecker::checkOne(const std::string& path, const AddinRead& r
         verdict.notes.push_back({std::move(code), std::move(words), std::move(file)});
     };
     const std::string name = releaseName(release);
+    // Tags that leave the release out: Inventor passes the file by, whatever else it holds.
+    if (read.file && !ownFolder) {
+        for (const VersionTag& tag : read.file->tags)
+            if (!tagAllows(tag, releaseVersion(release)))
+                reason("tags-exclude", "excludes " + name + " (version " +
+                                           std::to_string(majorOfYear(release.year)) + "): its " +
+                                           tagWords(tag));
+        if (!verdict.reasons.empty()) {
+            verdict.verdict = Verdict::NotForRelease;
+            return verdict;
+        }
+    }
     for (const Finding& problem : read.problems) reason(problem.code, problem.words, problem.file);
     if (const auto zone = zoneOf(path); zone && (*zone == 3 || *zone == 4))
         reason("blocked", "is marked as downloaded from the " +
@@ -315,21 +349,39 @@ ReleaseVerdict LoadChecker::checkOne(const std::string& path, const AddinRead& r
              "is not loaded at start-up: LoadBehavior is " + quoted(*file.loadBehavior));
     }
 
-    if (ownFolder) {
-        if (!file.tags.empty())
-            note("tags-ignored",
-                 "lies in " + name +
-                     "'s own folder, where its SupportedSoftwareVersion tags are not consulted");
-    } else {
-        for (const VersionTag& tag : file.tags)
-            if (!tagAllows(tag, releaseVersion(release)))
-                reason("tags-exclude", "excludes " + name + " (version " +
-                                           std::to_string(majorOfYear(release.year)) + "): its " +
-                                           tagWords(tag));
+    if (ownFolder && !file.tags.empty())
+        note("tags-ignored",
+             "lies in " + name +
+                 "'s own folder, where its SupportedSoftwareVersion tags are not consulted");
+    if (file.useInventorAssemblyContext) {
+        const std::string& value = *file.useInventorAssemblyContext;
+        if (release.year < kFirstAssemblyContextRelease)
+            note("assembly-context",
+                 "has UseInventorAssemblyContext " + quoted(value) + ", which " + name +
+                     " does not read: only Inventor 2027 and later do");
+        else if (value == "0")
+            note("assembly-context", "has UseInventorAssemblyContext 0: " + name +
+                                         " loads it in a load context of its own, with the "
+                                         "assemblies it brings");
+        else if (value == "1")
+            note("assembly-context", "has UseInventorAssemblyContext 1: " + name +
+                                         " loads it in its own load context (the default)");
+        else
+            note("assembly-context", "has UseInventorAssemblyContext " + quoted(value) +
+                                         ", which is neither 0 nor 1: " + name +
+                                         " is expected to take the default, its own load context");
     }
 
     if (file.assembly.empty()) {
         verdict.verdict = verdict.reasons.empty() ? Verdict::Loads : Verdict::WillNotLoad;
+        return verdict;
+    }
+    if (hasUnnameable(file.assembly)) {
+        reason("unnameable",
+               "names the Assembly " + quoted(file.assembly) +
+                   ", whose name holds characters outside this system's code page: this check "
+                   "cannot open it, so whether it loads is not known");
+        verdict.verdict = settled(verdict.reasons);
         return verdict;
     }
     // A bare name is looked for in Inventor's Bin first, then beside the .addin.
@@ -372,6 +424,12 @@ ReleaseVerdict LoadChecker::checkOne(const std::string& path, const AddinRead& r
         verdict.verdict = Verdict::WillNotLoad;
         return verdict;
     }
+    // The build's own rule: an image the file does not hold whole is refused.
+    if (!facts.pe.damage.empty()) {
+        reason("damaged", "the DLL is damaged: " + facts.pe.damage, dllPath);
+        verdict.verdict = Verdict::WillNotLoad;
+        return verdict;
+    }
 
     // The machine: a .NET assembly for any CPU runs as the program that loads it.
     const bool anyCpu = facts.pe.dotNet && facts.pe.ilOnly && !facts.pe.requires32Bit;
@@ -379,7 +437,14 @@ ReleaseVerdict LoadChecker::checkOne(const std::string& path, const AddinRead& r
         facts.pe.dotNet && facts.pe.requires32Bit ? Bits::X86 : facts.pe.machine;
     if (!anyCpu) {
         const auto inventor = inventorMachine(release);
-        if (!inventor) {
+        if (!inventor && release.year >= kFirst64BitOnlyRelease) {
+            if (addinMachine != Bits::X64)
+                reason("machine",
+                       "the DLL is " + std::string(bitsWords(addinMachine)) + " code, and " + name +
+                           " is a 64-bit program: every release from 2014 on ships as a 64-bit "
+                           "program only",
+                       dllPath);
+        } else if (!inventor) {
             note("machine-unknown",
                  name + " is not installed here, so whether it runs " + bitsWords(addinMachine) +
                      " code is not known",
@@ -443,7 +508,16 @@ ReleaseVerdict LoadChecker::checkOne(const std::string& path, const AddinRead& r
         const std::string target = facts.net->targetFramework.empty()
                                        ? std::string()
                                        : " (" + facts.net->targetFramework + ")";
-        if (wanted > runtimeNetVersion(runtime)) {
+        if (wanted > runtimeNetVersion(runtime) && release.update == 0 &&
+            firstUpdateRunning(release.year, wanted)) {
+            reason("runtime",
+                   "the DLL targets .NET " + std::to_string(wanted) + target + ", and " + name +
+                       " runs " + runtimeName(runtime) + " up to its " +
+                       std::to_string(release.year) + "." +
+                       std::to_string(*firstUpdateRunning(release.year, wanted)) +
+                       " update (which update is installed is not known: name it with --release)",
+                   dllPath);
+        } else if (wanted > runtimeNetVersion(runtime)) {
             reason("runtime",
                    "the DLL targets .NET " + std::to_string(wanted) + target + ", and " + name +
                        " runs " + runtimeName(runtime),
@@ -455,31 +529,70 @@ ReleaseVerdict LoadChecker::checkOne(const std::string& path, const AddinRead& r
                  dllPath);
         }
     }
-    verdict.verdict = verdict.reasons.empty() ? Verdict::Loads : Verdict::WillNotLoad;
+    verdict.verdict = settled(verdict.reasons);
     return verdict;
 }
 
+std::optional<Finding> LoadChecker::asideOf(const std::string& path, const AddinRead& read) {
+    const bool folder = unnameableFolders_.count(pathKey(path)) != 0;
+    if (folder || hasUnnameable(path))
+        return Finding{"unnameable",
+                       std::string(folder ? "is a folder" : "is a file") +
+                           " whose name holds characters outside this system's code page: this "
+                           "check cannot open it, so what it holds is not known",
+                       ""};
+    return read.aside;
+}
+
 CheckedAddin LoadChecker::checkAddin(const std::string& path, const std::string* text) {
-    const AddinRead& read = parsed(path, text);
     CheckedAddin checked;
     checked.file = path;
+    static const AddinRead kUnread;
+    const bool unnameable = !text && asideOf(path, kUnread);
+    const AddinRead& read = unnameable ? kUnread : parsed(path, text);
+    if (const auto aside = text ? read.aside : asideOf(path, read)) {
+        checked.aside = aside;
+        return checked;
+    }
     if (read.file) {
         checked.name = read.file->displayName;
         checked.classId = read.file->classId;
     }
     std::vector<InventorRelease> releases = releases_;
     if (releases.empty() && read.file) releases = releasesAllowed(*read.file);
+    if (releases.empty()) {
+        // Nothing to check it for: it loads nowhere that is known, and a
+        // file no release can read says so all the same.
+        checked.problems = read.problems;
+        return checked;
+    }
     const auto folder = folderOfPath(machine_, releases_, path);
     for (const InventorRelease& release : releases) {
-        const bool ownFolder = folder && folder->year == release.year;
-        ReleaseVerdict verdict = checkOne(path, read, release, ownFolder);
         const std::string name = releaseName(release);
+        const bool served = folder && folderServes(*folder, machine_, release);
+        const bool disputed = folder && !served && disputedFolder(*folder, machine_, release);
+        const bool ownFolder = folder && folder->year == release.year && (served || disputed);
+        ReleaseVerdict verdict = checkOne(path, read, release, ownFolder);
+        if (verdict.verdict == Verdict::NotForRelease) {
+            checked.releases.push_back(std::move(verdict));
+            continue;
+        }
         if (!folder) {
             verdict.notes.push_back({"outside-folders",
                                      "lies in no folder that Inventor reads: checked as if it were "
                                      "installed into one that every release reads",
                                      ""});
-        } else if (!folderServes(*folder, machine_, release)) {
+        } else if (disputed) {
+            verdict.notes.push_back(
+                {"folder-disputed",
+                 "lies in " + folder->path +
+                     ", and public sources disagree whether " + name +
+                     " reads it (it was the all-users folder up to 2023; the 2024 documentation "
+                     "names the Bin\\Addins folder of the installation instead): checked as if "
+                     "it does, and to be sure install into " +
+                     joinFolder(machine_.allUsersProfile, "Autodesk\\Inventor Addins"),
+                 ""});
+        } else if (!served) {
             verdict.reasons.push_back(
                 {"folder",
                  "lies in " + folder->path + ", which " + name + " does not read" +
@@ -501,7 +614,8 @@ CheckedAddin LoadChecker::checkAddin(const std::string& path, const std::string*
                     verdict.verdict = Verdict::Overridden;
                     verdict.notes.push_back(
                         {"overridden",
-                         "is overridden for this user by an .addin of the same file name",
+                         "is overridden for this user by an .addin of the same file name in " +
+                             name + "'s own folder of this user",
                          other.overriddenBy});
                 }
                 continue;
@@ -523,7 +637,7 @@ CheckedAddin LoadChecker::checkAddin(const std::string& path, const std::string*
                                [](const Finding& f) { return f.code == "duplicate"; }),
                 verdict.reasons.end());
         else
-            verdict.verdict = verdict.reasons.empty() ? Verdict::Loads : Verdict::WillNotLoad;
+            verdict.verdict = settled(verdict.reasons);
         checked.releases.push_back(std::move(verdict));
     }
     return checked;
@@ -532,6 +646,7 @@ CheckedAddin LoadChecker::checkAddin(const std::string& path, const std::string*
 std::vector<CheckedAddin> LoadChecker::checkFolder(const std::string& folder) {
     std::vector<CheckedAddin> checked;
     for (const std::string& path : addinFilesBelow(folder)) checked.push_back(checkAddin(path));
+    tellBuildsTogether(checked);
     return checked;
 }
 
@@ -542,12 +657,15 @@ std::vector<CheckedAddin> LoadChecker::checkMachine() {
         const std::string name = releaseName(release);
         std::map<std::string, std::string> firstOfClass;  // lower-case ClassId -> its .addin
         for (const Candidate& candidate : candidates(release)) {
-            const AddinRead& read = parsed(candidate.path, nullptr);
+            static const AddinRead kUnread;
+            const auto unnameable = asideOf(candidate.path, kUnread);
+            const AddinRead& read = unnameable ? kUnread : parsed(candidate.path, nullptr);
             const std::string key = lowerAscii(candidate.path);
             if (!byPath.count(key)) {
                 byPath[key] = checked.size();
                 CheckedAddin addin;
                 addin.file = candidate.path;
+                addin.aside = unnameable ? unnameable : read.aside;
                 if (read.file) {
                     addin.name = read.file->displayName;
                     addin.classId = read.file->classId;
@@ -555,12 +673,15 @@ std::vector<CheckedAddin> LoadChecker::checkMachine() {
                 checked.push_back(std::move(addin));
             }
             CheckedAddin& addin = checked[byPath[key]];
+            if (addin.aside) continue;
             ReleaseVerdict verdict;
             if (!candidate.overriddenBy.empty()) {
                 verdict.release = release;
                 verdict.verdict = Verdict::Overridden;
                 verdict.notes.push_back(
-                    {"overridden", "is overridden for this user by an .addin of the same file name",
+                    {"overridden",
+                     "is overridden for this user by an .addin of the same file name in " + name +
+                         "'s own folder of this user",
                      candidate.overriddenBy});
                 addin.releases.push_back(std::move(verdict));
                 continue;
@@ -591,6 +712,7 @@ std::vector<CheckedAddin> LoadChecker::checkMachine() {
         }
     }
     for (CheckedAddin& addin : registryAddins()) checked.push_back(std::move(addin));
+    tellBuildsTogether(checked);
     return checked;
 }
 
@@ -637,7 +759,8 @@ std::vector<CheckedAddin> LoadChecker::registryAddins() {
                      "names the server " + quoted(server) + ", which is not found", server});
             } else if (!viaRuntime) {
                 const DllFacts& facts = dll(server);
-                const auto inventor = inventorMachine(release);
+                auto inventor = inventorMachine(release);
+                if (!inventor && release.year >= kFirst64BitOnlyRelease) inventor = Bits::X64;
                 if (facts.readable && inventor && facts.pe.machine != Bits::Unknown &&
                     !facts.pe.dotNet && facts.pe.machine != *inventor)
                     verdict.reasons.push_back(
@@ -652,6 +775,43 @@ std::vector<CheckedAddin> LoadChecker::registryAddins() {
         found.push_back(std::move(checked));
     }
     return found;
+}
+
+void tellBuildsTogether(std::vector<CheckedAddin>& addins) {
+    std::map<std::string, std::vector<CheckedAddin*>> byClass;  // lower-case ClassId
+    for (CheckedAddin& addin : addins)
+        if (!addin.registryBased && !addin.aside && isBracedGuid(addin.classId))
+            byClass[lowerAscii(addin.classId)].push_back(&addin);
+    for (auto& [cls, builds] : byClass) {
+        if (builds.size() < 2) continue;
+        std::map<int, std::vector<ReleaseVerdict*>> taken, passed;  // by release year
+        for (CheckedAddin* build : builds)
+            for (ReleaseVerdict& verdict : build->releases)
+                (verdict.verdict == Verdict::NotForRelease ? passed : taken)[verdict.release.year]
+                    .push_back(&verdict);
+        for (auto& [year, verdicts] : passed) {
+            if (taken.count(year)) continue;
+            const std::string name = releaseName(verdicts.front()->release);
+            verdicts.front()->notes.push_back(
+                {"no-build",
+                 "is one of " + std::to_string(builds.size()) +
+                     " .addin files of this add-in (ClassId " + builds.front()->classId +
+                     "), and none of them is for " + name,
+                 ""});
+        }
+        for (auto& [year, verdicts] : taken) {
+            // Told only where another build is passed by for its tags.
+            if (verdicts.size() != 1 || verdicts.front()->verdict != Verdict::Loads ||
+                !passed.count(year))
+                continue;
+            const std::string name = releaseName(verdicts.front()->release);
+            verdicts.front()->notes.push_back(
+                {"build-for-release",
+                 "is the build of this add-in that " + name + " loads: the other .addin files "
+                 "of its ClassId are for other releases",
+                 ""});
+        }
+    }
 }
 
 std::vector<InventorRelease> installedReleases(Registry& registry) {

@@ -53,7 +53,11 @@ const WCHAR kXmlnsNamespace[] = L"http://www.w3.org/2000/xmlns/";
 
 }  // namespace
 
-std::optional<std::vector<XmlElement>> readXmlElements(std::string_view xml) {
+std::optional<std::vector<XmlElement>> readXmlElements(std::string_view bytes) {
+    // UTF-8 with nothing XmlLite cannot take: it does not return from a NUL.
+    const XmlText read = xmlText(bytes);
+    if (!read.problem.empty()) return std::nullopt;
+    const std::string& xml = read.utf8;
     if (xml.size() > static_cast<size_t>(UINT_MAX)) return std::nullopt;
     if (!rootElementCloses(xml)) return std::nullopt;
     // Loaded once and kept: a folder of .addin files is read one file after another.
