@@ -11,6 +11,7 @@
 #include "project/Bitness.h"
 #include "project/NetMetadata.h"
 #include "common/Sentence.h"
+#include "loadcheck/LoadRules.h"
 
 namespace vantrel {
 
@@ -79,6 +80,8 @@ Verdict settled(const std::vector<Finding>& reasons) {
     }
     return unknown ? Verdict::NotChecked : Verdict::Loads;
 }
+
+const char* zoneSite(int zone) { return zone == 3 ? "the Internet" : "a restricted site"; }
 
 bool hasUnnameable(const std::string& name) { return name.find('?') != std::string::npos; }
 
@@ -304,83 +307,60 @@ ReleaseVerdict LoadChecker::checkOne(const std::string& path, const AddinRead& r
                                      const InventorRelease& release, bool ownFolder) {
     ReleaseVerdict verdict;
     verdict.release = release;
-    auto reason = [&](std::string code, std::string words, std::string file = std::string()) {
-        verdict.reasons.push_back({std::move(code), std::move(words), std::move(file)});
-    };
-    auto note = [&](std::string code, std::string words, std::string file = std::string()) {
-        verdict.notes.push_back({std::move(code), std::move(words), std::move(file)});
+    // Each finding is a row of the rules' table, its places named.
+    auto add = [&](Rule rule, std::initializer_list<SentencePart> places = {},
+                   std::string file = std::string()) {
+        (loadRule(rule).reason ? verdict.reasons : verdict.notes)
+            .push_back(ruleFinding(rule, places, std::move(file)));
     };
     const std::string name = releaseName(release);
+    const std::string version = std::to_string(majorOfYear(release.year));
     // Tags that leave the release out: Inventor passes the file by, whatever else it holds.
     if (read.file && !ownFolder) {
         for (const VersionTag& tag : read.file->tags)
             if (!tagAllows(tag, releaseVersion(release)))
-                reason("tags-exclude", "excludes " + name + " (version " +
-                                           std::to_string(majorOfYear(release.year)) + "): its " +
-                                           tagWords(tag));
+                add(Rule::TagsExclude, {{"release", name}, {"version", version}, {"tag", tagWords(tag)}});
         if (!verdict.reasons.empty()) {
             verdict.verdict = Verdict::NotForRelease;
             return verdict;
         }
     }
-    for (const Finding& problem : read.problems) reason(problem.code, problem.words, problem.file);
+    for (const Finding& problem : read.problems) verdict.reasons.push_back(problem);
     if (const auto zone = zoneOf(path); zone && (*zone == 3 || *zone == 4))
-        reason("blocked", "is marked as downloaded from the " +
-                              std::string(*zone == 3 ? "Internet" : "a restricted site") +
-                              " (zone " + std::to_string(*zone) +
-                              "), so Windows blocks it: unblock it in its Properties");
+        add(Rule::BlockedAddin, {{"site", zoneSite(*zone)}, {"zone", std::to_string(*zone)}});
     if (!read.file) {
         verdict.verdict = Verdict::WillNotLoad;
         return verdict;
     }
     const AddinFile& file = *read.file;
 
-    if (flagSet(file.hidden))
-        note("hidden", "is hidden: Hidden is 1, so the Add-In Manager does not list it");
+    if (flagSet(file.hidden)) add(Rule::Hidden);
     const std::optional<std::string>& automatic =
         file.loadAutomatically ? file.loadAutomatically : file.loadOnStartUp;
     if (automatic && !flagSet(automatic)) {
-        note("not-automatic", std::string("is not loaded automatically: ") +
-                                  (file.loadAutomatically ? "LoadAutomatically" : "LoadOnStartUp") +
-                                  " is " + quoted(*automatic) +
-                                  "; the user loads it in the Add-In Manager");
+        add(Rule::NotAutomatic,
+            {{"element", file.loadAutomatically ? "LoadAutomatically" : "LoadOnStartUp"},
+             {"value", quoted(*automatic)}});
     } else if (!automatic && file.loadBehavior && *file.loadBehavior != "0") {
-        note("not-automatic",
-             "is not loaded at start-up: LoadBehavior is " + quoted(*file.loadBehavior));
+        add(Rule::NotAtStartUp, {{"value", quoted(*file.loadBehavior)}});
     }
-
-    if (ownFolder && !file.tags.empty())
-        note("tags-ignored",
-             "lies in " + name +
-                 "'s own folder, where its SupportedSoftwareVersion tags are not consulted");
+    if (ownFolder && !file.tags.empty()) add(Rule::TagsIgnored, {{"release", name}});
     if (file.useInventorAssemblyContext) {
         const std::string& value = *file.useInventorAssemblyContext;
-        if (release.year < kFirstAssemblyContextRelease)
-            note("assembly-context",
-                 "has UseInventorAssemblyContext " + quoted(value) + ", which " + name +
-                     " does not read: only Inventor 2027 and later do");
-        else if (value == "0")
-            note("assembly-context", "has UseInventorAssemblyContext 0: " + name +
-                                         " loads it in a load context of its own, with the "
-                                         "assemblies it brings");
-        else if (value == "1")
-            note("assembly-context", "has UseInventorAssemblyContext 1: " + name +
-                                         " loads it in its own load context (the default)");
-        else
-            note("assembly-context", "has UseInventorAssemblyContext " + quoted(value) +
-                                         ", which is neither 0 nor 1: " + name +
-                                         " is expected to take the default, its own load context");
+        const Rule rule = release.year < kFirstAssemblyContextRelease ? Rule::ContextNotRead
+                          : value == "0"                              ? Rule::ContextOwn
+                          : value == "1"                              ? Rule::ContextInventor
+                                                                      : Rule::ContextOther;
+        add(rule, {{"value", quoted(value)}, {"release", name}});
     }
 
     if (file.assembly.empty()) {
         verdict.verdict = verdict.reasons.empty() ? Verdict::Loads : Verdict::WillNotLoad;
         return verdict;
     }
+    const std::string assembly = quoted(file.assembly);
     if (hasUnnameable(file.assembly)) {
-        reason("unnameable",
-               "names the Assembly " + quoted(file.assembly) +
-                   ", whose name holds characters outside this system's code page: this check "
-                   "cannot open it, so whether it loads is not known");
+        add(Rule::AssemblyUnnameable, {{"assembly", assembly}});
         verdict.verdict = settled(verdict.reasons);
         return verdict;
     }
@@ -403,30 +383,22 @@ ReleaseVerdict LoadChecker::checkOne(const std::string& path, const AddinRead& r
     if (dllPath.empty()) {
         std::string where;
         for (const std::string& place : places) where += (where.empty() ? "" : " or ") + place;
-        reason("assembly-missing", "names the Assembly " + quoted(file.assembly) +
-                                       ", which is not found (looked for " + where + ")");
+        add(Rule::AssemblyMissing, {{"assembly", assembly}, {"places", where}});
         verdict.verdict = Verdict::WillNotLoad;
         return verdict;
     }
     const DllFacts& facts = dll(dllPath);
     if (facts.zone && (*facts.zone == 3 || *facts.zone == 4))
-        reason("blocked",
-               "the DLL is marked as downloaded from the " +
-                   std::string(*facts.zone == 3 ? "Internet" : "a restricted site") + " (zone " +
-                   std::to_string(*facts.zone) +
-                   "), so Windows blocks it: unblock it in its Properties",
-               dllPath);
+        add(Rule::BlockedDll, {{"site", zoneSite(*facts.zone)}, {"zone", std::to_string(*facts.zone)}},
+            dllPath);
     if (!facts.readable || (facts.pe.machine == Bits::Unknown && !facts.pe.dotNet)) {
-        reason("not-a-dll",
-               facts.readable ? "the Assembly is no DLL for Windows on x86 or x64"
-                              : "the Assembly cannot be read",
-               dllPath);
+        add(facts.readable ? Rule::NotADll : Rule::DllUnreadable, {}, dllPath);
         verdict.verdict = Verdict::WillNotLoad;
         return verdict;
     }
     // The build's own rule: an image the file does not hold whole is refused.
     if (!facts.pe.damage.empty()) {
-        reason("damaged", "the DLL is damaged: " + facts.pe.damage, dllPath);
+        add(Rule::Damaged, {{"damage", facts.pe.damage}}, dllPath);
         verdict.verdict = Verdict::WillNotLoad;
         return verdict;
     }
@@ -437,23 +409,15 @@ ReleaseVerdict LoadChecker::checkOne(const std::string& path, const AddinRead& r
         facts.pe.dotNet && facts.pe.requires32Bit ? Bits::X86 : facts.pe.machine;
     if (!anyCpu) {
         const auto inventor = inventorMachine(release);
+        const char* bits = bitsWords(addinMachine);
         if (!inventor && release.year >= kFirst64BitOnlyRelease) {
             if (addinMachine != Bits::X64)
-                reason("machine",
-                       "the DLL is " + std::string(bitsWords(addinMachine)) + " code, and " + name +
-                           " is a 64-bit program: every release from 2014 on ships as a 64-bit "
-                           "program only",
-                       dllPath);
+                add(Rule::Machine64BitOnly, {{"bits", bits}, {"release", name}}, dllPath);
         } else if (!inventor) {
-            note("machine-unknown",
-                 name + " is not installed here, so whether it runs " + bitsWords(addinMachine) +
-                     " code is not known",
-                 dllPath);
+            add(Rule::MachineUnknown, {{"release", name}, {"bits", bits}}, dllPath);
         } else if (*inventor != addinMachine) {
-            reason("machine",
-                   "the DLL is " + std::string(bitsWords(addinMachine)) + " code, and " + name +
-                       " is a " + bitsWords(*inventor) + " program",
-                   dllPath);
+            add(Rule::Machine, {{"bits", bits}, {"release", name}, {"inventorBits", bitsWords(*inventor)}},
+                dllPath);
         }
     }
 
@@ -461,43 +425,20 @@ ReleaseVerdict LoadChecker::checkOne(const std::string& path, const AddinRead& r
     if (isBracedGuid(file.classId)) {
         if (facts.pe.dotNet) {
             if (!facts.net || !facts.net->addinClass) {
-                reason("no-class",
-                       "the DLL declares no add-in class: none of its classes that implement "
-                       "Inventor.ApplicationAddInServer carries a [Guid]",
-                       dllPath);
+                add(Rule::NoNetClass, {}, dllPath);
             } else if (!sameClsid(facts.net->addinClass->clsid, file.classId)) {
-                reason("class-mismatch",
-                       "its ClassId " + file.classId +
-                           " is not the [Guid] of the DLL's add-in class " +
-                           facts.net->addinClass->className + ", " + facts.net->addinClass->clsid,
-                       dllPath);
+                add(Rule::NetClassMismatch,
+                    {{"classId", file.classId},
+                     {"className", facts.net->addinClass->className},
+                     {"clsid", facts.net->addinClass->clsid}},
+                    dllPath);
             }
         } else if (facts.declaration.source == DeclarationSource::EmbeddedManifest) {
             if (!sameClsid(facts.declaration.clsid, file.classId))
-                reason("class-mismatch",
-                       "its ClassId " + file.classId +
-                           " is not the class that the DLL's embedded manifest declares, " +
-                           facts.declaration.clsid,
-                       dllPath);
-        } else {
-            const RegView view = addinMachine == Bits::X86 ? RegView::Bits32 : RegView::Bits64;
-            const std::string key =
-                (view == RegView::Bits32 ? "32:" : "64:") + lowerAscii(file.classId);
-            auto known = registered_.find(key);
-            if (known == registered_.end())
-                known =
-                    registered_
-                        .emplace(key, !registry_
-                                           .queryText(RegRoot::ClassesRoot,
-                                                      "CLSID\\" + file.classId + "\\InprocServer32",
-                                                      "", view)
-                                           .empty())
-                        .first;
-            if (!known->second)
-                reason("no-class",
-                       "its ClassId " + file.classId +
-                           " is neither declared in the DLL's embedded manifest nor registered",
-                       dllPath);
+                add(Rule::ManifestClassMismatch,
+                    {{"classId", file.classId}, {"clsid", facts.declaration.clsid}}, dllPath);
+        } else if (!registered(file.classId, addinMachine)) {
+            add(Rule::NotRegistered, {{"classId", file.classId}}, dllPath);
         }
     }
 
@@ -508,25 +449,23 @@ ReleaseVerdict LoadChecker::checkOne(const std::string& path, const AddinRead& r
         const std::string target = facts.net->targetFramework.empty()
                                        ? std::string()
                                        : " (" + facts.net->targetFramework + ")";
-        if (wanted > runtimeNetVersion(runtime) && release.update == 0 &&
-            firstUpdateRunning(release.year, wanted)) {
-            reason("runtime",
-                   "the DLL targets .NET " + std::to_string(wanted) + target + ", and " + name +
-                       " runs " + runtimeName(runtime) + " up to its " +
-                       std::to_string(release.year) + "." +
-                       std::to_string(*firstUpdateRunning(release.year, wanted)) +
-                       " update (which update is installed is not known: name it with --release)",
-                   dllPath);
+        const auto update = firstUpdateRunning(release.year, wanted);
+        const std::string net = std::to_string(wanted);
+        if (wanted > runtimeNetVersion(runtime) && release.update == 0 && update) {
+            add(Rule::RuntimeUpdateUnknown,
+                {{"net", net},
+                 {"target", target},
+                 {"release", name},
+                 {"runtime", runtimeName(runtime)},
+                 {"update", std::to_string(release.year) + "." + std::to_string(*update)}},
+                dllPath);
         } else if (wanted > runtimeNetVersion(runtime)) {
-            reason("runtime",
-                   "the DLL targets .NET " + std::to_string(wanted) + target + ", and " + name +
-                       " runs " + runtimeName(runtime),
-                   dllPath);
+            add(Rule::Runtime,
+                {{"net", net}, {"target", target}, {"release", name}, {"runtime", runtimeName(runtime)}},
+                dllPath);
         } else if (wanted == 0 && runtime != Runtime::NetFramework) {
-            note("runtime-framework",
-                 "the DLL targets the .NET Framework, and " + name + " runs " +
-                     runtimeName(runtime) + ", which loads most such add-ins: try it there",
-                 dllPath);
+            add(Rule::RuntimeFramework, {{"release", name}, {"runtime", runtimeName(runtime)}},
+                dllPath);
         }
     }
     verdict.verdict = settled(verdict.reasons);
@@ -536,12 +475,22 @@ ReleaseVerdict LoadChecker::checkOne(const std::string& path, const AddinRead& r
 std::optional<Finding> LoadChecker::asideOf(const std::string& path, const AddinRead& read) {
     const bool folder = unnameableFolders_.count(pathKey(path)) != 0;
     if (folder || hasUnnameable(path))
-        return Finding{"unnameable",
-                       std::string(folder ? "is a folder" : "is a file") +
-                           " whose name holds characters outside this system's code page: this "
-                           "check cannot open it, so what it holds is not known",
-                       ""};
+        return ruleFinding(folder ? Rule::UnnameableFolder : Rule::UnnameableFile);
     return read.aside;
+}
+
+bool LoadChecker::registered(const std::string& classId, Bits machine) {
+    const RegView view = machine == Bits::X86 ? RegView::Bits32 : RegView::Bits64;
+    const std::string key = (view == RegView::Bits32 ? "32:" : "64:") + lowerAscii(classId);
+    auto known = registered_.find(key);
+    if (known == registered_.end())
+        known = registered_
+                    .emplace(key, !registry_
+                                       .queryText(RegRoot::ClassesRoot,
+                                                  "CLSID\\" + classId + "\\InprocServer32", "", view)
+                                       .empty())
+                    .first;
+    return known->second;
 }
 
 CheckedAddin LoadChecker::checkAddin(const std::string& path, const std::string* text) {
@@ -578,34 +527,22 @@ CheckedAddin LoadChecker::checkAddin(const std::string& path, const std::string*
             continue;
         }
         if (!folder) {
-            verdict.notes.push_back({"outside-folders",
-                                     "lies in no folder that Inventor reads: checked as if it were "
-                                     "installed into one that every release reads",
-                                     ""});
+            verdict.notes.push_back(ruleFinding(Rule::OutsideFolders));
         } else if (disputed) {
-            verdict.notes.push_back(
-                {"folder-disputed",
-                 "lies in " + folder->path +
-                     ", and public sources disagree whether " + name +
-                     " reads it (it was the all-users folder up to 2023; the 2024 documentation "
-                     "names the Bin\\Addins folder of the installation instead): checked as if "
-                     "it does, and to be sure install into " +
-                     joinFolder(machine_.allUsersProfile, "Autodesk\\Inventor Addins"),
-                 ""});
+            verdict.notes.push_back(ruleFinding(
+                Rule::FolderDisputed,
+                {{"folder", folder->path},
+                 {"release", name},
+                 {"sure", joinFolder(machine_.allUsersProfile, "Autodesk\\Inventor Addins")}}));
         } else if (!served) {
-            verdict.reasons.push_back(
-                {"folder",
-                 "lies in " + folder->path + ", which " + name + " does not read" +
-                     (folder->year
-                          ? " (it is " +
-                                (folder->year >= 2024 &&
-                                         folder->path.find("Bin") == std::string::npos
-                                     ? std::string("the folder that releases up to 2023 read")
-                                     : "Inventor " + std::to_string(folder->year) +
-                                           "'s own folder") +
-                                ")"
-                          : std::string()),
-                 ""});
+            const bool oldAllUsers =
+                folder->year >= 2024 && folder->path.find("Bin") == std::string::npos;
+            const std::string which =
+                !folder->year  ? std::string()
+                : oldAllUsers ? std::string(" (it is the folder that releases up to 2023 read)")
+                              : " (it is Inventor " + std::to_string(folder->year) + "'s own folder)";
+            verdict.reasons.push_back(ruleFinding(
+                Rule::FolderNotRead, {{"folder", folder->path}, {"release", name}, {"which", which}}));
         }
         // The rest of the machine: the same file name for this user, the same class elsewhere.
         for (const Candidate& other : candidates(release)) {
@@ -613,10 +550,7 @@ CheckedAddin LoadChecker::checkAddin(const std::string& path, const std::string*
                 if (!other.overriddenBy.empty()) {
                     verdict.verdict = Verdict::Overridden;
                     verdict.notes.push_back(
-                        {"overridden",
-                         "is overridden for this user by an .addin of the same file name in " +
-                             name + "'s own folder of this user",
-                         other.overriddenBy});
+                        ruleFinding(Rule::Overridden, {{"release", name}}, other.overriddenBy));
                 }
                 continue;
             }
@@ -626,10 +560,7 @@ CheckedAddin LoadChecker::checkAddin(const std::string& path, const std::string*
                 taggedFor(read, release, ownFolder) &&
                 taggedFor(otherRead, release, other.folder.year == release.year))
                 verdict.reasons.push_back(
-                    {"duplicate",
-                     name +
-                         " also reads another .addin with the same ClassId: only one of them loads",
-                     other.path});
+                    ruleFinding(Rule::AlsoRead, {{"release", name}}, other.path));
         }
         if (verdict.verdict == Verdict::Overridden)
             verdict.reasons.erase(
@@ -679,10 +610,7 @@ std::vector<CheckedAddin> LoadChecker::checkMachine() {
                 verdict.release = release;
                 verdict.verdict = Verdict::Overridden;
                 verdict.notes.push_back(
-                    {"overridden",
-                     "is overridden for this user by an .addin of the same file name in " + name +
-                         "'s own folder of this user",
-                     candidate.overriddenBy});
+                    ruleFinding(Rule::Overridden, {{"release", name}}, candidate.overriddenBy));
                 addin.releases.push_back(std::move(verdict));
                 continue;
             }
@@ -696,16 +624,14 @@ std::vector<CheckedAddin> LoadChecker::checkMachine() {
                     firstOfClass[cls] = candidate.path;
                 } else {
                     verdict.reasons.push_back(
-                        {"duplicate", name + " reads the same ClassId from another .addin first",
-                         first->second});
+                        ruleFinding(Rule::ReadFirst, {{"release", name}}, first->second));
                     verdict.verdict = Verdict::WillNotLoad;
                     ReleaseVerdict* firstVerdict = nullptr;
                     for (ReleaseVerdict& v : checked[byPath[lowerAscii(first->second)]].releases)
                         if (v.release.year == release.year) firstVerdict = &v;
                     if (firstVerdict)
                         firstVerdict->notes.push_back(
-                            {"found-twice", "is found twice: another .addin has the same ClassId",
-                             candidate.path});
+                            ruleFinding(Rule::FoundTwice, {}, candidate.path));
                 }
             }
             addin.releases.push_back(std::move(verdict));
@@ -744,30 +670,24 @@ std::vector<CheckedAddin> LoadChecker::registryAddins() {
                     RegRoot::CurrentUser, registryKeyOfYear(release.year) + "\\System\\Preferences",
                     kLoadRegisterBasedAddins, kRegDword, RegValue::ofInt(0), RegView::Own);
                 if (shown.kind != RegValue::Kind::Int || shown.number != 1)
-                    verdict.reasons.push_back(
-                        {"registry-hidden",
-                         "is registered, not found through an .addin file, and " + name +
-                             " lists such add-ins only when the user's LoadRegisterBasedAddins "
-                             "preference is 1",
-                         ""});
+                    verdict.reasons.push_back(ruleFinding(Rule::RegistryHidden, {{"release", name}}));
             }
             if (server.empty()) {
-                verdict.reasons.push_back({"assembly-missing", "has no InprocServer32 server", ""});
+                verdict.reasons.push_back(ruleFinding(Rule::NoServer));
             } else if (!viaRuntime && !files_.fileExists(server)) {
                 verdict.reasons.push_back(
-                    {"assembly-missing",
-                     "names the server " + quoted(server) + ", which is not found", server});
+                    ruleFinding(Rule::ServerMissing, {{"server", quoted(server)}}, server));
             } else if (!viaRuntime) {
                 const DllFacts& facts = dll(server);
                 auto inventor = inventorMachine(release);
                 if (!inventor && release.year >= kFirst64BitOnlyRelease) inventor = Bits::X64;
                 if (facts.readable && inventor && facts.pe.machine != Bits::Unknown &&
                     !facts.pe.dotNet && facts.pe.machine != *inventor)
-                    verdict.reasons.push_back(
-                        {"machine",
-                         "the DLL is " + std::string(bitsWords(facts.pe.machine)) + " code, and " +
-                             name + " is a " + bitsWords(*inventor) + " program",
-                         server});
+                    verdict.reasons.push_back(ruleFinding(Rule::Machine,
+                                                          {{"bits", bitsWords(facts.pe.machine)},
+                                                           {"release", name},
+                                                           {"inventorBits", bitsWords(*inventor)}},
+                                                          server));
             }
             verdict.verdict = verdict.reasons.empty() ? Verdict::Loads : Verdict::WillNotLoad;
             checked.releases.push_back(std::move(verdict));
@@ -793,11 +713,9 @@ void tellBuildsTogether(std::vector<CheckedAddin>& addins) {
             if (taken.count(year)) continue;
             const std::string name = releaseName(verdicts.front()->release);
             verdicts.front()->notes.push_back(
-                {"no-build",
-                 "is one of " + std::to_string(builds.size()) +
-                     " .addin files of this add-in (ClassId " + builds.front()->classId +
-                     "), and none of them is for " + name,
-                 ""});
+                ruleFinding(Rule::NoBuild, {{"count", std::to_string(builds.size())},
+                                            {"classId", builds.front()->classId},
+                                            {"release", name}}));
         }
         for (auto& [year, verdicts] : taken) {
             // Told only where another build is passed by for its tags.
@@ -805,11 +723,7 @@ void tellBuildsTogether(std::vector<CheckedAddin>& addins) {
                 !passed.count(year))
                 continue;
             const std::string name = releaseName(verdicts.front()->release);
-            verdicts.front()->notes.push_back(
-                {"build-for-release",
-                 "is the build of this add-in that " + name + " loads: the other .addin files "
-                 "of its ClassId are for other releases",
-                 ""});
+            verdicts.front()->notes.push_back(ruleFinding(Rule::BuildForRelease, {{"release", name}}));
         }
     }
 }

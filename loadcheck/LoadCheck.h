@@ -118,6 +118,8 @@ private:
     std::set<std::string> walkedIdentities_;  // every folder walked, by its file identity
     std::set<std::string> unnameableFolders_;  // lower-case paths the walk could not name
     bool exists(const std::string& path);
+    // Whether the class is registered in the view of a DLL of that machine.
+    bool registered(const std::string& classId, Bits machine);
     // A folder's listing kept: its files with their lengths, and the folder as listed.
     void remember(const std::string& folder, const std::vector<FolderEntry>& entries);
     // The length of a file, false when there is none; from a walk's listing when it has one.

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "common/Text.h"
 #include "loadcheck/LoadCheck.h"
 #include "loadcheck/LoadCheckReport.h"
+#include "loadcheck/LoadRules.h"
 #include "tests/support/MemoryFiles.h"
 #include "tests/support/TestPaths.h"
 #include "common/Sentence.h"
@@ -556,6 +558,11 @@ TEST(LoadCheck, EachReasonAndNote) {
                   c.verdict == Verdict::Loads && !c.reasons.empty() ? Verdict::WillNotLoad
                                                                     : c.verdict);
         for (const Finding& f : verdict->reasons) EXPECT_FALSE(f.words.empty()) << f.code;
+        // Every place of a rule's sentence is filled.
+        for (const auto* findings : {&verdict->reasons, &verdict->notes})
+            for (const Finding& f : *findings)
+                EXPECT_FALSE(std::regex_search(f.words, std::regex("\\{[A-Za-z]+\\}")))
+                    << f.words;
     }
 }
 
@@ -887,6 +894,27 @@ TEST(LoadCheck, NamesOutsideTheCodePageAreReported) {
     EXPECT_NE(checked[0].aside->words.find("is a folder"), std::string::npos);
     EXPECT_EQ(countAddins(checked).unchecked, 2);
     EXPECT_FALSE(allLoad(checked));
+}
+
+// The rules' table: a row for each rule, each with its code, when it
+// applies and its sentence; a reason's code is never also a note's.
+TEST(LoadRules, EachRuleHasOneWholeRow) {
+    std::set<int> rules;
+    std::map<std::string, bool> kinds;  // code -> reason
+    for (const LoadRule& row : kLoadRules) {
+        EXPECT_TRUE(rules.insert(static_cast<int>(row.rule)).second) << row.code;
+        EXPECT_NE(std::string(row.code), "");
+        EXPECT_NE(std::string(row.when), "") << row.code;
+        EXPECT_NE(std::string(row.sentence), "") << row.code;
+        const auto known = kinds.emplace(row.code, row.reason).first;
+        EXPECT_EQ(known->second, row.reason) << row.code;
+        EXPECT_EQ(&loadRule(row.rule), &row) << row.code;
+    }
+    EXPECT_EQ(rules.size(), static_cast<std::size_t>(Rule::UnnameableFolder) + 1);
+    EXPECT_EQ(ruleFinding(Rule::Runtime, {{"net", "8"}, {"target", ""}, {"release", "Inventor 2024"},
+                                          {"runtime", ".NET Framework 4.8"}})
+                  .words,
+              "the DLL targets .NET 8, and Inventor 2024 runs .NET Framework 4.8");
 }
 
 }  // namespace
