@@ -81,6 +81,15 @@ Verdict settled(const std::vector<Finding>& reasons) {
     return unknown ? Verdict::NotChecked : Verdict::Loads;
 }
 
+// Each finding is a row of the rules' table, its places named: a reason or a note.
+auto adder(ReleaseVerdict& verdict) {
+    return [&verdict](Rule rule, std::initializer_list<SentencePart> places = {},
+                      std::string file = std::string()) {
+        (loadRule(rule).reason ? verdict.reasons : verdict.notes)
+            .push_back(ruleFinding(rule, places, std::move(file)));
+    };
+}
+
 const char* zoneSite(int zone) { return zone == 3 ? "the Internet" : "a restricted site"; }
 
 bool hasUnnameable(const std::string& name) { return name.find('?') != std::string::npos; }
@@ -307,12 +316,7 @@ ReleaseVerdict LoadChecker::checkOne(const std::string& path, const AddinRead& r
                                      const InventorRelease& release, bool ownFolder) {
     ReleaseVerdict verdict;
     verdict.release = release;
-    // Each finding is a row of the rules' table, its places named.
-    auto add = [&](Rule rule, std::initializer_list<SentencePart> places = {},
-                   std::string file = std::string()) {
-        (loadRule(rule).reason ? verdict.reasons : verdict.notes)
-            .push_back(ruleFinding(rule, places, std::move(file)));
-    };
+    const auto add = adder(verdict);
     const std::string name = releaseName(release);
     const std::string version = std::to_string(majorOfYear(release.year));
     // Tags that leave the release out: Inventor passes the file by, whatever else it holds.
@@ -354,15 +358,22 @@ ReleaseVerdict LoadChecker::checkOne(const std::string& path, const AddinRead& r
         add(rule, {{"value", quoted(value)}, {"release", name}});
     }
 
+    checkAssembly(verdict, path, file, release);
+    return verdict;
+}
+
+void LoadChecker::checkAssembly(ReleaseVerdict& verdict, const std::string& path,
+                                const AddinFile& file, const InventorRelease& release) {
+    const auto add = adder(verdict);
     if (file.assembly.empty()) {
         verdict.verdict = verdict.reasons.empty() ? Verdict::Loads : Verdict::WillNotLoad;
-        return verdict;
+        return;
     }
     const std::string assembly = quoted(file.assembly);
     if (hasUnnameable(file.assembly)) {
         add(Rule::AssemblyUnnameable, {{"assembly", assembly}});
         verdict.verdict = settled(verdict.reasons);
-        return verdict;
+        return;
     }
     // A bare name is looked for in Inventor's Bin first, then beside the .addin.
     std::vector<std::string> places;
@@ -385,7 +396,7 @@ ReleaseVerdict LoadChecker::checkOne(const std::string& path, const AddinRead& r
         for (const std::string& place : places) where += (where.empty() ? "" : " or ") + place;
         add(Rule::AssemblyMissing, {{"assembly", assembly}, {"places", where}});
         verdict.verdict = Verdict::WillNotLoad;
-        return verdict;
+        return;
     }
     const DllFacts& facts = dll(dllPath);
     if (facts.zone && (*facts.zone == 3 || *facts.zone == 4))
@@ -394,55 +405,73 @@ ReleaseVerdict LoadChecker::checkOne(const std::string& path, const AddinRead& r
     if (!facts.readable || (facts.pe.machine == Bits::Unknown && !facts.pe.dotNet)) {
         add(facts.readable ? Rule::NotADll : Rule::DllUnreadable, {}, dllPath);
         verdict.verdict = Verdict::WillNotLoad;
-        return verdict;
+        return;
     }
     // The build's own rule: an image the file does not hold whole is refused.
     if (!facts.pe.damage.empty()) {
         add(Rule::Damaged, {{"damage", facts.pe.damage}}, dllPath);
         verdict.verdict = Verdict::WillNotLoad;
-        return verdict;
+        return;
     }
 
-    // The machine: a .NET assembly for any CPU runs as the program that loads it.
     const bool anyCpu = facts.pe.dotNet && facts.pe.ilOnly && !facts.pe.requires32Bit;
     const Bits addinMachine =
         facts.pe.dotNet && facts.pe.requires32Bit ? Bits::X86 : facts.pe.machine;
-    if (!anyCpu) {
-        const auto inventor = inventorMachine(release);
-        const char* bits = bitsWords(addinMachine);
-        if (!inventor && release.year >= kFirst64BitOnlyRelease) {
-            if (addinMachine != Bits::X64)
-                add(Rule::Machine64BitOnly, {{"bits", bits}, {"release", name}}, dllPath);
-        } else if (!inventor) {
-            add(Rule::MachineUnknown, {{"release", name}, {"bits", bits}}, dllPath);
-        } else if (*inventor != addinMachine) {
-            add(Rule::Machine, {{"bits", bits}, {"release", name}, {"inventorBits", bitsWords(*inventor)}},
-                dllPath);
-        }
-    }
+    if (!anyCpu) checkMachine(verdict, release, addinMachine, dllPath);
+    checkClass(verdict, file.classId, facts, addinMachine, dllPath);
+    checkRuntime(verdict, release, facts, dllPath);
+    verdict.verdict = settled(verdict.reasons);
+}
 
-    // The class: the .addin's ClassId is the one the DLL declares, or a registered one.
-    if (isBracedGuid(file.classId)) {
+// The machine: a .NET assembly for any CPU runs as the program that loads it.
+void LoadChecker::checkMachine(ReleaseVerdict& verdict, const InventorRelease& release,
+                               Bits addinMachine, const std::string& dllPath) {
+    const auto add = adder(verdict);
+    const std::string name = releaseName(release);
+    const auto inventor = inventorMachine(release);
+    const char* bits = bitsWords(addinMachine);
+    if (!inventor && release.year >= kFirst64BitOnlyRelease) {
+        if (addinMachine != Bits::X64)
+            add(Rule::Machine64BitOnly, {{"bits", bits}, {"release", name}}, dllPath);
+    } else if (!inventor) {
+        add(Rule::MachineUnknown, {{"release", name}, {"bits", bits}}, dllPath);
+    } else if (*inventor != addinMachine) {
+        add(Rule::Machine, {{"bits", bits}, {"release", name}, {"inventorBits", bitsWords(*inventor)}},
+            dllPath);
+    }
+}
+
+// The class: the .addin's ClassId is the one the DLL declares, or a registered one.
+void LoadChecker::checkClass(ReleaseVerdict& verdict, const std::string& classId,
+                             const DllFacts& facts, Bits addinMachine, const std::string& dllPath) {
+    const auto add = adder(verdict);
+    if (isBracedGuid(classId)) {
         if (facts.pe.dotNet) {
             if (!facts.net || !facts.net->addinClass) {
                 add(Rule::NoNetClass, {}, dllPath);
-            } else if (!sameClsid(facts.net->addinClass->clsid, file.classId)) {
+            } else if (!sameClsid(facts.net->addinClass->clsid, classId)) {
                 add(Rule::NetClassMismatch,
-                    {{"classId", file.classId},
+                    {{"classId", classId},
                      {"className", facts.net->addinClass->className},
                      {"clsid", facts.net->addinClass->clsid}},
                     dllPath);
             }
         } else if (facts.declaration.source == DeclarationSource::EmbeddedManifest) {
-            if (!sameClsid(facts.declaration.clsid, file.classId))
+            if (!sameClsid(facts.declaration.clsid, classId))
                 add(Rule::ManifestClassMismatch,
-                    {{"classId", file.classId}, {"clsid", facts.declaration.clsid}}, dllPath);
-        } else if (!registered(file.classId, addinMachine)) {
-            add(Rule::NotRegistered, {{"classId", file.classId}}, dllPath);
+                    {{"classId", classId}, {"clsid", facts.declaration.clsid}}, dllPath);
+        } else if (!registered(classId, addinMachine)) {
+            add(Rule::NotRegistered, {{"classId", classId}}, dllPath);
         }
     }
 
-    // The .NET runtime the DLL targets against the one the release runs.
+}
+
+// The .NET runtime the DLL targets against the one the release runs.
+void LoadChecker::checkRuntime(ReleaseVerdict& verdict, const InventorRelease& release,
+                               const DllFacts& facts, const std::string& dllPath) {
+    const auto add = adder(verdict);
+    const std::string name = releaseName(release);
     if (facts.pe.dotNet && facts.net) {
         const unsigned wanted = targetedNetVersion(*facts.net);
         const Runtime runtime = releaseRuntime(release);
@@ -468,8 +497,6 @@ ReleaseVerdict LoadChecker::checkOne(const std::string& path, const AddinRead& r
                 dllPath);
         }
     }
-    verdict.verdict = settled(verdict.reasons);
-    return verdict;
 }
 
 std::optional<Finding> LoadChecker::asideOf(const std::string& path, const AddinRead& read) {

@@ -90,6 +90,15 @@ private:
     // The checks that hold for one .addin in one release, the other add-ins aside.
     ReleaseVerdict checkOne(const std::string& path, const AddinRead& read,
                             const InventorRelease& release, bool ownFolder);
+    // Its Assembly: found, readable, whole, then the rules below.
+    void checkAssembly(ReleaseVerdict& verdict, const std::string& path, const AddinFile& file,
+                       const InventorRelease& release);
+    void checkMachine(ReleaseVerdict& verdict, const InventorRelease& release, Bits addinMachine,
+                      const std::string& dllPath);
+    void checkClass(ReleaseVerdict& verdict, const std::string& classId, const DllFacts& facts,
+                    Bits addinMachine, const std::string& dllPath);
+    void checkRuntime(ReleaseVerdict& verdict, const InventorRelease& release,
+                      const DllFacts& facts, const std::string& dllPath);
     // The add-ins one release reads, with per-user overrides applied.
     const std::vector<Candidate>& candidates(const InventorRelease& release);
     std::vector<CheckedAddin> registryAddins();
