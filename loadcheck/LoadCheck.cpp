@@ -275,7 +275,13 @@ const std::vector<LoadChecker::Candidate>& LoadChecker::candidates(const Invento
     std::vector<Candidate>& all = *cached;
     std::set<std::string> seen;                    // lower-case paths: shared folders may coincide
     std::map<std::string, std::string> userFiles;  // lower-case file name -> this user's .addin
-    for (const AddinFolder& folder : releaseFolders(machine_, release))
+    std::vector<AddinFolder> folders = releaseFolders(machine_, release);
+    // The folder public sources disagree on is read, and said to be so.
+    const AddinFolder disputed{
+        joinFolder(machine_.allUsersProfile, "Autodesk\\Inventor 2024\\Addins"),
+        FolderScope::AllUsers, 2024};
+    if (disputedFolder(disputed, machine_, release)) folders.push_back(disputed);
+    for (const AddinFolder& folder : folders)
         for (const std::string& path : addinFilesBelow(folder.path)) {
             if (!seen.insert(lowerAscii(path)).second) continue;
             all.push_back({path, folder, ""});
@@ -643,6 +649,12 @@ std::vector<CheckedAddin> LoadChecker::checkMachine() {
             }
             verdict =
                 checkOne(candidate.path, read, release, candidate.folder.year == release.year);
+            if (disputedFolder(candidate.folder, machine_, release))
+                verdict.notes.push_back(ruleFinding(
+                    Rule::FolderDisputed,
+                    {{"folder", candidate.folder.path},
+                     {"release", name},
+                     {"sure", joinFolder(machine_.allUsersProfile, "Autodesk\\Inventor Addins")}}));
             if (read.file && isBracedGuid(read.file->classId) &&
                 taggedFor(read, release, candidate.folder.year == release.year)) {
                 const std::string cls = lowerAscii(read.file->classId);

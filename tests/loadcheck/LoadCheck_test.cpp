@@ -896,6 +896,34 @@ TEST(LoadCheck, NamesOutsideTheCodePageAreReported) {
     EXPECT_FALSE(allLoad(checked));
 }
 
+// Where public sources disagree, the whole machine gives the same one answer
+// as the file alone: read, and said to be disputed.
+TEST(LoadCheck, TheDisputedFolderIsReadAndSaidSo) {
+    Machine machine;
+    machine.install(2024);
+    machine.install(2025);
+    const std::string path = machine.framework("C:\\ProgramData\\Autodesk\\Inventor 2024\\Addins");
+    LoadChecker checker = machine.checker();
+    std::string seen;
+    for (const CheckedAddin& a : checker.checkMachine())
+        for (const ReleaseVerdict& v : a.releases) {
+            seen += a.file + " " + std::to_string(v.release.year) + ":";
+            for (const Finding& f : v.reasons) seen += " -" + f.code;
+            for (const Finding& f : v.notes) seen += " +" + f.code;
+            seen += ";";
+        }
+    EXPECT_EQ(seen, path + " 2024: +folder-disputed;");
+    LoadChecker alone = machine.checker();
+    std::string one;
+    for (const ReleaseVerdict& v : alone.checkAddin(path).releases) {
+        one += std::to_string(v.release.year) + ":";
+        for (const Finding& f : v.reasons) one += " -" + f.code;
+        for (const Finding& f : v.notes) one += " +" + f.code;
+        one += ";";
+    }
+    EXPECT_EQ(one, "2024: +folder-disputed;2025: -folder +runtime-framework;");
+}
+
 // The rules' table: a row for each rule, each with its code, when it
 // applies and its sentence; a reason's code is never also a note's.
 TEST(LoadRules, EachRuleHasOneWholeRow) {
