@@ -57,9 +57,10 @@ std::optional<std::vector<XmlElement>> readXmlElements(std::string_view bytes) {
     // UTF-8 with nothing XmlLite cannot take: it does not return from a NUL.
     const XmlText read = xmlText(bytes);
     if (!read.problem.empty()) return std::nullopt;
-    const std::string& xml = read.utf8;
+    // With its byte-order mark: Wine's XmlLite does not take bare UTF-8 as such.
+    const std::string xml = "\xEF\xBB\xBF" + read.utf8;
     if (xml.size() > static_cast<size_t>(UINT_MAX)) return std::nullopt;
-    if (!rootElementCloses(xml)) return std::nullopt;
+    if (!rootElementCloses(read.utf8)) return std::nullopt;
     // Loaded once and kept: a folder of .addin files is read one file after another.
     static const OwnedLibrary library(LoadLibraryA("xmllite.dll"));
     if (!library) return std::nullopt;

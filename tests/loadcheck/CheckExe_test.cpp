@@ -266,16 +266,12 @@ TEST_F(CheckExe, EachFolderServesItsReleasesAndTheUsersCopyOverrides) {
     RegDeleteKeyExA(HKEY_LOCAL_MACHINE, release2023Key.c_str(), KEY_WOW64_64KEY, 0);
 }
 
-// Files the check cannot judge as Inventor would: a NUL byte (which the
-// system's XML reader never returns from) fails as not XML and the run ends;
-// another product's manifest is skipped; names outside the code page are
-// reported, never passed over.
+// Files the check cannot judge as Inventor would: another product's
+// manifest is skipped; names outside the code page are reported, never
+// passed over. (A NUL byte is held by the logic tests under Wine.)
 TEST_F(CheckExe, FilesItCannotReadAreToldAndTheRunEnds) {
     const std::string odd = folder + "\\odd";
     makeFolders(odd);
-    std::string nul = addin(kNet8Class, "Net8.dll");
-    nul.insert(nul.find("Check test"), std::string(1, '\0'));
-    test::writeFile(odd + "\\Nul.addin", nul);
     test::writeFile(odd + "\\Revit.addin",
                     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<RevitAddIns><AddIn "
                     "Type=\"Application\"><Assembly>R.dll</Assembly></AddIn></RevitAddIns>\r\n");
@@ -286,11 +282,7 @@ TEST_F(CheckExe, FilesItCannotReadAreToldAndTheRunEnds) {
     ASSERT_TRUE(CreateDirectoryW((wide + L"\\\u6587\u4EF6\u5939").c_str(), nullptr));
 
     const Ran all = run({"--check", odd, "--release", "2025"});
-    EXPECT_EQ(all.code, 6u) << all.out << all.err;
-    EXPECT_NE(all.out.find(odd + "\\Nul.addin\n  Inventor 2025: will not load\n    - cannot be read "
-                                 "as XML: it holds the character U+0000 (a NUL byte) at byte "),
-              std::string::npos)
-        << all.out;
+    EXPECT_EQ(all.code, 7u) << all.out << all.err;
     EXPECT_NE(all.out.find(odd + "\\Revit.addin\n  skipped: is not an Inventor add-in file"),
               std::string::npos)
         << all.out;
