@@ -83,104 +83,131 @@ ParsedCheck parseCheckCommandLine(const std::vector<std::string>& args,
     return parsed;
 }
 
-int runCheck(const CheckOptions& options, CheckServices& s) {
-    // The releases named take the install location of an installed one.
-    const std::vector<InventorRelease> installed = installedReleases(s.registry);
+namespace {
+
+// The releases named take the install location of an installed one; none
+// named, the installed ones.
+std::vector<InventorRelease> releasesToCheck(const CheckOptions& options, Registry& registry) {
+    const std::vector<InventorRelease> installed = installedReleases(registry);
     std::vector<InventorRelease> releases = options.releases.empty() ? installed : options.releases;
     for (InventorRelease& release : releases)
         for (const InventorRelease& here : installed)
             if (here.year == release.year) release.installLocation = here.installLocation;
+    return releases;
+}
 
-    LoadChecker checker(s.files, s.registry, s.machine, releases);
+// What is checked for a path, and the texts checked that are not written yet.
+struct PathChecked {
+    int exitCode = kExitOk;  // not kExitOk: nothing to report, the message said
     std::vector<CheckedAddin> checked;
-    const std::string& path = options.path;
-    std::vector<FolderEntry> entries;
     std::map<std::string, std::string> notWritten;  // .addin path -> the text checked
-    if (path.empty()) {
-        if (releases.empty()) {
-            s.err << kMsgNoReleases << "\n";
-            return kExitUsage;
+};
+
+// The .addin files beside a DLL that name it, else the one Build Script would write.
+void checkDll(const std::string& path, CheckServices& s, LoadChecker& checker, PathChecked& out) {
+    const std::string folder = folderOf(path);
+    std::vector<FolderEntry> entries;
+    if (s.files.listFolder(folder, entries))
+        for (const FolderEntry& entry : entries) {
+            if (entry.folder || !endsWithNoCase(entry.name, ".addin")) continue;
+            const std::string addinPath = joinFolder(folder, entry.name);
+            std::string bytes;
+            if (!s.files.readAll(addinPath, bytes)) continue;
+            const AddinRead read = readAddinFile(bytes);
+            if (read.file && equalsNoCase(fileNameOf(read.file->assembly), fileNameOf(path)))
+                out.checked.push_back(checker.checkAddin(addinPath));
         }
-        checked = checker.checkMachine();
+    if (!out.checked.empty()) return;
+    const auto text = s.addinFor ? s.addinFor(path) : std::nullopt;
+    if (!text) {
+        s.err << fill(kMsgNoAddinForDll, {{"path", path}}) << "\n";
+        out.exitCode = kExitNoClass;
+        return;
+    }
+    const std::string name(fileNameOf(path));
+    const std::string addinPath =
+        joinFolder(folder, "Autodesk." + name.substr(0, name.size() - 4) + ".Inventor.addin");
+    out.notWritten[addinPath] = *text;
+    out.checked.push_back(checker.checkAddin(addinPath, &*text));
+}
+
+PathChecked checkPath(const std::string& path, bool haveReleases, CheckServices& s,
+                      LoadChecker& checker) {
+    PathChecked out;
+    std::vector<FolderEntry> entries;
+    if (path.empty()) {
+        if (!haveReleases) {
+            s.err << kMsgNoReleases << "\n";
+            out.exitCode = kExitUsage;
+            return out;
+        }
+        out.checked = checker.checkMachine();
     } else if (!s.files.fileExists(path)) {
         if (!s.files.listFolder(path, entries)) {
             s.err << fill(kMsgNoSuchPath, {{"path", path}}) << "\n";
-            return kExitFile;
+            out.exitCode = kExitFile;
+            return out;
         }
-        checked = checker.checkFolder(path);
+        out.checked = checker.checkFolder(path);
     } else if (endsWithNoCase(path, ".addin")) {
-        checked.push_back(checker.checkAddin(path));
+        out.checked.push_back(checker.checkAddin(path));
     } else if (endsWithNoCase(path, ".dll")) {
-        // The .addin files beside it that name it, else the one Build Script would write.
-        const std::string folder = folderOf(path);
-        if (s.files.listFolder(folder, entries))
-            for (const FolderEntry& entry : entries) {
-                if (entry.folder || !endsWithNoCase(entry.name, ".addin")) continue;
-                const std::string addinPath = joinFolder(folder, entry.name);
-                std::string bytes;
-                if (!s.files.readAll(addinPath, bytes)) continue;
-                const AddinRead read = readAddinFile(bytes);
-                if (read.file && equalsNoCase(fileNameOf(read.file->assembly), fileNameOf(path)))
-                    checked.push_back(checker.checkAddin(addinPath));
-            }
-        if (checked.empty()) {
-            const auto text = s.addinFor ? s.addinFor(path) : std::nullopt;
-            if (!text) {
-                s.err << fill(kMsgNoAddinForDll, {{"path", path}}) << "\n";
-                return kExitNoClass;
-            }
-            const std::string name(fileNameOf(path));
-            const std::string base = name.substr(0, name.size() - 4);
-            const std::string addinPath =
-                joinFolder(folder, "Autodesk." + base + ".Inventor.addin");
-            notWritten[addinPath] = *text;
-            checked.push_back(checker.checkAddin(addinPath, &*text));
-        }
+        checkDll(path, s, checker, out);
     } else {
         s.err << fill(kMsgNotAddinOrDll, {{"path", path}}) << "\n";
-        return kExitUsage;
+        out.exitCode = kExitUsage;
     }
+    return out;
+}
 
-    if (options.activate && s.activate) {
-        // Only a native add-in that declares its class in its own manifest
-        // is created here: it is what Inventor creates without registration.
-        for (CheckedAddin& addin : checked) {
-            if (addin.registryBased || addin.classId.empty()) continue;
-            std::string bytes;
-            const auto text = notWritten.find(addin.file);
-            if (text != notWritten.end())
-                bytes = text->second;
-            else if (!s.files.readAll(addin.file, bytes))
-                continue;
-            const AddinRead read = readAddinFile(bytes);
-            if (!read.file) continue;
-            std::string dll = read.file->assembly;
-            if (dll.find(':') == std::string::npos && dll.rfind("\\\\", 0) != 0)
-                dll = joinFolder(folderOf(addin.file), dll);
-            if (!s.files.fileExists(dll)) continue;
-            const std::string result = s.activate(dll, addin.classId);
-            if (result.empty()) continue;
-            for (ReleaseVerdict& verdict : addin.releases) {
-                if (result == "created") {
-                    verdict.notes.push_back(
-                        {"activated", "its class was created from the DLL's manifest", dll});
-                } else {
-                    verdict.reasons.push_back(
-                        {"activation", "its class could not be created: " + result, dll});
-                    verdict.verdict = Verdict::WillNotLoad;
-                }
+// Only a native add-in that declares its class in its own manifest is
+// created here: it is what Inventor creates without registration.
+void activate(PathChecked& found, CheckServices& s) {
+    for (CheckedAddin& addin : found.checked) {
+        if (addin.registryBased || addin.classId.empty()) continue;
+        std::string bytes;
+        const auto text = found.notWritten.find(addin.file);
+        if (text != found.notWritten.end())
+            bytes = text->second;
+        else if (!s.files.readAll(addin.file, bytes))
+            continue;
+        const AddinRead read = readAddinFile(bytes);
+        if (!read.file) continue;
+        std::string dll = read.file->assembly;
+        if (dll.find(':') == std::string::npos && dll.rfind("\\\\", 0) != 0)
+            dll = joinFolder(folderOf(addin.file), dll);
+        if (!s.files.fileExists(dll)) continue;
+        const std::string result = s.activate(dll, addin.classId);
+        if (result.empty()) continue;
+        for (ReleaseVerdict& verdict : addin.releases) {
+            if (result == "created") {
+                verdict.notes.push_back(
+                    {"activated", "its class was created from the DLL's manifest", dll});
+            } else {
+                verdict.reasons.push_back(
+                    {"activation", "its class could not be created: " + result, dll});
+                verdict.verdict = Verdict::WillNotLoad;
             }
         }
     }
+}
 
-    if (s.signatures) noteFirstStart(checked, notWritten, s.files, *s.signatures);
+}  // namespace
 
+int runCheck(const CheckOptions& options, CheckServices& s) {
+    const std::vector<InventorRelease> releases = releasesToCheck(options, s.registry);
+    LoadChecker checker(s.files, s.registry, s.machine, releases);
+    PathChecked found = checkPath(options.path, !releases.empty(), s, checker);
+    if (found.exitCode != kExitOk) return found.exitCode;
+    if (options.activate && s.activate) activate(found, s);
+    if (s.signatures) noteFirstStart(found.checked, found.notWritten, s.files, *s.signatures);
     if (options.json) {
-        s.out << s.toUtf8(reportJson(checked, releases));
+        s.out << s.toUtf8(reportJson(found.checked, releases));
     } else {
-        s.out << reportText(checked, releases);
+        s.out << reportText(found.checked, releases);
     }
-    return allLoad(checked) ? kExitOk : kExitWillNotLoad;
+    const CheckCounts counts = countAddins(found.checked);
+    return counts.failing ? kExitWillNotLoad : counts.unchecked ? kExitNotChecked : kExitOk;
 }
 
 }  // namespace vantrel

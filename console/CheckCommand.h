@@ -18,6 +18,10 @@ namespace vantrel {
 
 // The exit code of a check that found an add-in that will not load.
 inline constexpr int kExitWillNotLoad = 6;
+// The exit code of a check where none fails but an add-in could not be
+// checked: no release to check it for, too large to read, a name outside the
+// code page.
+inline constexpr int kExitNotChecked = 7;
 
 inline constexpr const char* kCheckOption = "--check";
 inline constexpr const char* kReleaseOption = "--release";
@@ -74,7 +78,8 @@ inline constexpr const char* kCheckHelp =
     "  --json                  print the result as JSON\n"
     "  --activate              also create a native registry-free add-in's class, in a\n"
     "                          child process, as Inventor would\n"
-    "  exit code 6: an add-in will not load in a release checked\n";
+    "  exit code 6: an add-in will not load in a release checked\n"
+    "  exit code 7: none fails, but an add-in could not be checked\n";
 
 inline constexpr const char* kMsgNoSuchPath = "there is no such file or folder: {path}";
 inline constexpr const char* kMsgNoAddinForDll =

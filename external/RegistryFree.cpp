@@ -73,6 +73,7 @@ RegistryFreePlan planRegistryFree(std::string_view image, const RegistryFreeRequ
         break;
     case ManifestMergeEnd::NotReadable:
     case ManifestMergeEnd::NotAnAssembly: plan.end = RegistryFreeEnd::ManifestNotReadable; break;
+    case ManifestMergeEnd::TooLarge: plan.end = RegistryFreeEnd::ManifestTooLarge; break;
     }
     return plan;
 }
@@ -115,6 +116,10 @@ std::string registryFreeMessage(const std::string& dll, const std::string& clsid
         return unchanged +
                "its manifest (resource 2) is not a well-formed assembly manifest, so the class "
                "cannot be added to it.";
+    case RegistryFreeEnd::ManifestTooLarge:
+        return unchanged +
+               "its manifest (resource 2) is larger than 64 KB, far larger than any real "
+               "manifest, and is not read, so the class cannot be added to it.";
     case RegistryFreeEnd::Signed:
         return unchanged +
                "it carries an Authenticode signature, which embedding the manifest would void. "

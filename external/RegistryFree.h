@@ -25,6 +25,7 @@ enum class RegistryFreeEnd {
     AlreadyDeclared,      // its manifest declared the class already: nothing changed
     OtherClass,           // its manifest declares another class for it (otherClsid)
     ManifestNotReadable,  // its manifest at id 2 is not one the class can be added to
+    ManifestTooLarge,     // its manifest at id 2 is larger than any real one: not read
     Signed,               // signed, and no sign command to sign it again
     NotAnImage,           // not a PE image with room for resources
     CannotRead,           // reason: in use, read-only, no rights, ...

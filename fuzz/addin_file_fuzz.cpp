@@ -5,6 +5,7 @@
 
 #include "fuzz/FuzzInput.h"
 #include "loadcheck/AddinFile.h"
+#include "project/XmlElements.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // A tag's text, then the .addin.
@@ -26,9 +27,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 !(vantrel::tagAllows(less, release) && vantrel::tagAllows(greater, release)));
         }
     }
+    // What reaches the system's parser holds no character XML refuses.
+    const vantrel::XmlText text = vantrel::xmlText(parts[1]);
+    if (text.problem.empty()) {
+        for (const char c : text.utf8) {
+            const auto u = static_cast<unsigned char>(c);
+            FUZZ_CHECK(u >= 0x20 || u == '\t' || u == '\r' || u == '\n');
+        }
+    }
     const vantrel::AddinRead read = vantrel::readAddinFile(parts[1]);
     // A file that is read either loads or says why not, in words.
-    FUZZ_CHECK(read.file.has_value() || !read.problems.empty());
+    FUZZ_CHECK(read.file.has_value() || !read.problems.empty() || read.aside.has_value());
     for (const vantrel::Finding& problem : read.problems)
         FUZZ_CHECK(!problem.code.empty() && !problem.words.empty());
     return 0;

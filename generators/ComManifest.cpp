@@ -179,7 +179,10 @@ ManifestMerge mergeComClass(std::string_view existing, const ComClassFacts& fact
     ManifestMerge merge;
     // Far larger than any real manifest: kept from the system's parser,
     // which under Wine does not survive every such document.
-    if (existing.size() > kMaxManifestBytes) return merge;
+    if (existing.size() > kMaxManifestBytes) {
+        merge.end = ManifestMergeEnd::TooLarge;
+        return merge;
+    }
     const auto elements = readXmlElements(existing);
     const auto markup = elements ? xmlMarkup(existing) : std::nullopt;
     if (!elements || !markup || elements->empty()) return merge;

@@ -48,6 +48,7 @@ enum class ManifestMergeEnd {
     OtherClass,       // it declares another class for the DLL (otherClsid): refused
     NotReadable,      // not a well-formed manifest (or not one the edit can keep whole)
     NotAnAssembly,    // its root is not an <assembly> element
+    TooLarge,         // larger than kMaxManifestBytes: not read at all
 };
 
 struct ManifestMerge {

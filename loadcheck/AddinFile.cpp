@@ -13,7 +13,15 @@ bool flagSet(const std::optional<std::string>& value) {
 AddinRead readAddinFile(std::string_view bytes) {
     AddinRead read;
     if (bytes.size() > kMaxAddinBytes) {
-        read.problems.push_back({"not-xml", "is larger than 1 MB: no .addin file is", ""});
+        read.aside = Finding{"too-large",
+                             "is larger than 64 KB, far larger than any .addin file: it was not "
+                             "read, so whether it loads is not known",
+                             ""};
+        return read;
+    }
+    const XmlText text = xmlText(bytes);
+    if (!text.problem.empty()) {
+        read.problems.push_back({"not-xml", "cannot be read as XML: it " + text.problem, ""});
         return read;
     }
     const auto elements = readXmlElements(bytes);
@@ -22,6 +30,14 @@ AddinRead readAddinFile(std::string_view bytes) {
         return read;
     }
     const XmlElement& root = elements->front();
+    // Revit's manifests end in .addin too, and share folders with Inventor's.
+    if (lowerAscii(root.localName) != "addin") {
+        read.aside = Finding{"not-inventor",
+                             "is not an Inventor add-in file: its root element is <" +
+                                 root.localName + ">, and Inventor reads only <Addin>",
+                             ""};
+        return read;
+    }
     if (root.localName != "Addin") {
         read.problems.push_back(
             {"root", "has the root element <" + root.localName + ">, not <Addin>", ""});
@@ -46,7 +62,8 @@ AddinRead readAddinFile(std::string_view bytes) {
                           {"LoadAutomatically", &file.loadAutomatically},
                           {"LoadBehavior", &file.loadBehavior},
                           {"UserUnloadable", &file.userUnloadable},
-                          {"Hidden", &file.hidden}};
+                          {"Hidden", &file.hidden},
+                          {"UseInventorAssemblyContext", &file.useInventorAssemblyContext}};
     for (const XmlElement& element : *elements) {
         if (element.depth != 1) continue;
         for (const Text& text : texts)

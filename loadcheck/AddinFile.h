@@ -25,6 +25,8 @@ struct AddinFile {
     // Present only when the file has the element; trimmed text otherwise.
     std::optional<std::string> loadOnStartUp, loadAutomatically, loadBehavior, userUnloadable,
         hidden;
+    // Inventor 2027's choice of load context: "0" the add-in's own, "1" Inventor's (the default).
+    std::optional<std::string> useInventorAssemblyContext;
     std::vector<VersionTag> tags;  // in document order
 };
 
@@ -33,6 +35,9 @@ struct AddinRead {
     // else what could be read, even where `problems` says it will not load.
     std::optional<AddinFile> file;
     std::vector<Finding> problems;  // the same for every release
+    // Set when the file is not judged at all: another product's manifest
+    // ("not-inventor"), or one too large to read ("too-large").
+    std::optional<Finding> aside;
 };
 
 // The largest .addin read: far above any real one (a few hundred bytes),

@@ -11,6 +11,7 @@
 #include "project/Bitness.h"
 #include "project/NetMetadata.h"
 #include "common/Sentence.h"
+#include "loadcheck/LoadRules.h"
 
 namespace vantrel {
 
@@ -68,6 +69,30 @@ std::string pathKey(const std::string& path) {
     std::replace(key.begin(), key.end(), '/', '\\');
     return key;
 }
+
+// The verdict that a release's reasons give: none loads; a name this check
+// cannot open alone leaves it unknown; anything else will not load.
+Verdict settled(const std::vector<Finding>& reasons) {
+    bool unknown = false;
+    for (const Finding& reason : reasons) {
+        if (reason.code != "unnameable") return Verdict::WillNotLoad;
+        unknown = true;
+    }
+    return unknown ? Verdict::NotChecked : Verdict::Loads;
+}
+
+// Each finding is a row of the rules' table, its places named: a reason or a note.
+auto adder(ReleaseVerdict& verdict) {
+    return [&verdict](Rule rule, std::initializer_list<SentencePart> places = {},
+                      std::string file = std::string()) {
+        (loadRule(rule).reason ? verdict.reasons : verdict.notes)
+            .push_back(ruleFinding(rule, places, std::move(file)));
+    };
+}
+
+const char* zoneSite(int zone) { return zone == 3 ? "the Internet" : "a restricted site"; }
+
+bool hasUnnameable(const std::string& name) { return name.find('?') != std::string::npos; }
 
 std::string tagWords(const VersionTag& tag) {
     return std::string(tagElementName(tag.kind)) + " is " + quoted(tag.text);
@@ -208,11 +233,14 @@ std::vector<std::string> LoadChecker::addinFilesBelow(const std::string& folder)
     const auto known = walked_.find(key);
     if (known != walked_.end()) return known->second;
     std::vector<std::string>& found = walked_[key];
-    // Folders by name, each once: a link that loops is walked no deeper than this.
+    // Each real folder once, by its file identity: links that lead back
+    // (a junction to "..") end the walk instead of multiplying it.
     std::vector<std::pair<std::string, int>> pending{{folder, 0}};
     while (!pending.empty()) {
         const auto [current, depth] = pending.back();
         pending.pop_back();
+        const std::string identity = files_.fileIdentity(current);
+        if (!identity.empty() && !walkedIdentities_.insert(identity).second) continue;
         std::vector<FolderEntry> entries;
         if (!files_.listFolder(current, entries)) continue;
         remember(current, entries);
@@ -222,7 +250,12 @@ std::vector<std::string> LoadChecker::addinFilesBelow(const std::string& folder)
         std::vector<std::pair<std::string, int>> below;
         for (const FolderEntry& entry : entries) {
             const std::string path = joinFolder(current, entry.name);
-            if (entry.folder) {
+            // An ANSI listing writes '?' for what the code page lacks; no
+            // Windows name holds one. Such a folder is reported, not walked.
+            if (entry.folder && hasUnnameable(entry.name)) {
+                unnameableFolders_.insert(pathKey(path));
+                found.push_back(path);
+            } else if (entry.folder) {
                 if (depth < 32) below.push_back({path, depth + 1});
             } else if (entry.name.size() > 6 &&
                        lowerAscii(entry.name.substr(entry.name.size() - 6)) == ".addin") {
@@ -242,11 +275,18 @@ const std::vector<LoadChecker::Candidate>& LoadChecker::candidates(const Invento
     std::vector<Candidate>& all = *cached;
     std::set<std::string> seen;                    // lower-case paths: shared folders may coincide
     std::map<std::string, std::string> userFiles;  // lower-case file name -> this user's .addin
-    for (const AddinFolder& folder : releaseFolders(machine_, release))
+    std::vector<AddinFolder> folders = releaseFolders(machine_, release);
+    // The folder public sources disagree on is read, and said to be so.
+    const AddinFolder disputed{
+        joinFolder(machine_.allUsersProfile, "Autodesk\\Inventor 2024\\Addins"),
+        FolderScope::AllUsers, 2024};
+    if (disputedFolder(disputed, machine_, release)) folders.push_back(disputed);
+    for (const AddinFolder& folder : folders)
         for (const std::string& path : addinFilesBelow(folder.path)) {
             if (!seen.insert(lowerAscii(path)).second) continue;
             all.push_back({path, folder, ""});
-            if (folder.scope == FolderScope::OneUser)
+            // Documented for the release's own per-user folder only.
+            if (folder.scope == FolderScope::OneUser && folder.year == release.year)
                 userFiles[lowerAscii(fileNameOf(path))] = path;
         }
     for (Candidate& allUsers : all) {
@@ -282,55 +322,64 @@ ReleaseVerdict LoadChecker::checkOne(const std::string& path, const AddinRead& r
                                      const InventorRelease& release, bool ownFolder) {
     ReleaseVerdict verdict;
     verdict.release = release;
-    auto reason = [&](std::string code, std::string words, std::string file = std::string()) {
-        verdict.reasons.push_back({std::move(code), std::move(words), std::move(file)});
-    };
-    auto note = [&](std::string code, std::string words, std::string file = std::string()) {
-        verdict.notes.push_back({std::move(code), std::move(words), std::move(file)});
-    };
+    const auto add = adder(verdict);
     const std::string name = releaseName(release);
-    for (const Finding& problem : read.problems) reason(problem.code, problem.words, problem.file);
+    const std::string version = std::to_string(majorOfYear(release.year));
+    // Tags that leave the release out: Inventor passes the file by, whatever else it holds.
+    if (read.file && !ownFolder) {
+        for (const VersionTag& tag : read.file->tags)
+            if (!tagAllows(tag, releaseVersion(release)))
+                add(Rule::TagsExclude, {{"release", name}, {"version", version}, {"tag", tagWords(tag)}});
+        if (!verdict.reasons.empty()) {
+            verdict.verdict = Verdict::NotForRelease;
+            return verdict;
+        }
+    }
+    for (const Finding& problem : read.problems) verdict.reasons.push_back(problem);
     if (const auto zone = zoneOf(path); zone && (*zone == 3 || *zone == 4))
-        reason("blocked", "is marked as downloaded from the " +
-                              std::string(*zone == 3 ? "Internet" : "a restricted site") +
-                              " (zone " + std::to_string(*zone) +
-                              "), so Windows blocks it: unblock it in its Properties");
+        add(Rule::BlockedAddin, {{"site", zoneSite(*zone)}, {"zone", std::to_string(*zone)}});
     if (!read.file) {
         verdict.verdict = Verdict::WillNotLoad;
         return verdict;
     }
     const AddinFile& file = *read.file;
 
-    if (flagSet(file.hidden))
-        note("hidden", "is hidden: Hidden is 1, so the Add-In Manager does not list it");
+    if (flagSet(file.hidden)) add(Rule::Hidden);
     const std::optional<std::string>& automatic =
         file.loadAutomatically ? file.loadAutomatically : file.loadOnStartUp;
     if (automatic && !flagSet(automatic)) {
-        note("not-automatic", std::string("is not loaded automatically: ") +
-                                  (file.loadAutomatically ? "LoadAutomatically" : "LoadOnStartUp") +
-                                  " is " + quoted(*automatic) +
-                                  "; the user loads it in the Add-In Manager");
+        add(Rule::NotAutomatic,
+            {{"element", file.loadAutomatically ? "LoadAutomatically" : "LoadOnStartUp"},
+             {"value", quoted(*automatic)}});
     } else if (!automatic && file.loadBehavior && *file.loadBehavior != "0") {
-        note("not-automatic",
-             "is not loaded at start-up: LoadBehavior is " + quoted(*file.loadBehavior));
+        add(Rule::NotAtStartUp, {{"value", quoted(*file.loadBehavior)}});
+    }
+    if (ownFolder && !file.tags.empty()) add(Rule::TagsIgnored, {{"release", name}});
+    if (file.useInventorAssemblyContext) {
+        const std::string& value = *file.useInventorAssemblyContext;
+        const Rule rule = release.year < kFirstAssemblyContextRelease ? Rule::ContextNotRead
+                          : value == "0"                              ? Rule::ContextOwn
+                          : value == "1"                              ? Rule::ContextInventor
+                                                                      : Rule::ContextOther;
+        add(rule, {{"value", quoted(value)}, {"release", name}});
     }
 
-    if (ownFolder) {
-        if (!file.tags.empty())
-            note("tags-ignored",
-                 "lies in " + name +
-                     "'s own folder, where its SupportedSoftwareVersion tags are not consulted");
-    } else {
-        for (const VersionTag& tag : file.tags)
-            if (!tagAllows(tag, releaseVersion(release)))
-                reason("tags-exclude", "excludes " + name + " (version " +
-                                           std::to_string(majorOfYear(release.year)) + "): its " +
-                                           tagWords(tag));
-    }
+    checkAssembly(verdict, path, file, release);
+    return verdict;
+}
 
+void LoadChecker::checkAssembly(ReleaseVerdict& verdict, const std::string& path,
+                                const AddinFile& file, const InventorRelease& release) {
+    const auto add = adder(verdict);
     if (file.assembly.empty()) {
         verdict.verdict = verdict.reasons.empty() ? Verdict::Loads : Verdict::WillNotLoad;
-        return verdict;
+        return;
+    }
+    const std::string assembly = quoted(file.assembly);
+    if (hasUnnameable(file.assembly)) {
+        add(Rule::AssemblyUnnameable, {{"assembly", assembly}});
+        verdict.verdict = settled(verdict.reasons);
+        return;
     }
     // A bare name is looked for in Inventor's Bin first, then beside the .addin.
     std::vector<std::string> places;
@@ -351,148 +400,182 @@ ReleaseVerdict LoadChecker::checkOne(const std::string& path, const AddinRead& r
     if (dllPath.empty()) {
         std::string where;
         for (const std::string& place : places) where += (where.empty() ? "" : " or ") + place;
-        reason("assembly-missing", "names the Assembly " + quoted(file.assembly) +
-                                       ", which is not found (looked for " + where + ")");
+        add(Rule::AssemblyMissing, {{"assembly", assembly}, {"places", where}});
         verdict.verdict = Verdict::WillNotLoad;
-        return verdict;
+        return;
     }
     const DllFacts& facts = dll(dllPath);
     if (facts.zone && (*facts.zone == 3 || *facts.zone == 4))
-        reason("blocked",
-               "the DLL is marked as downloaded from the " +
-                   std::string(*facts.zone == 3 ? "Internet" : "a restricted site") + " (zone " +
-                   std::to_string(*facts.zone) +
-                   "), so Windows blocks it: unblock it in its Properties",
-               dllPath);
+        add(Rule::BlockedDll, {{"site", zoneSite(*facts.zone)}, {"zone", std::to_string(*facts.zone)}},
+            dllPath);
     if (!facts.readable || (facts.pe.machine == Bits::Unknown && !facts.pe.dotNet)) {
-        reason("not-a-dll",
-               facts.readable ? "the Assembly is no DLL for Windows on x86 or x64"
-                              : "the Assembly cannot be read",
-               dllPath);
+        add(facts.readable ? Rule::NotADll : Rule::DllUnreadable, {}, dllPath);
         verdict.verdict = Verdict::WillNotLoad;
-        return verdict;
+        return;
+    }
+    // The build's own rule: an image the file does not hold whole is refused.
+    if (!facts.pe.damage.empty()) {
+        add(Rule::Damaged, {{"damage", facts.pe.damage}}, dllPath);
+        verdict.verdict = Verdict::WillNotLoad;
+        return;
     }
 
-    // The machine: a .NET assembly for any CPU runs as the program that loads it.
     const bool anyCpu = facts.pe.dotNet && facts.pe.ilOnly && !facts.pe.requires32Bit;
     const Bits addinMachine =
         facts.pe.dotNet && facts.pe.requires32Bit ? Bits::X86 : facts.pe.machine;
-    if (!anyCpu) {
-        const auto inventor = inventorMachine(release);
-        if (!inventor) {
-            note("machine-unknown",
-                 name + " is not installed here, so whether it runs " + bitsWords(addinMachine) +
-                     " code is not known",
-                 dllPath);
-        } else if (*inventor != addinMachine) {
-            reason("machine",
-                   "the DLL is " + std::string(bitsWords(addinMachine)) + " code, and " + name +
-                       " is a " + bitsWords(*inventor) + " program",
-                   dllPath);
-        }
-    }
+    if (!anyCpu) checkMachine(verdict, release, addinMachine, dllPath);
+    checkClass(verdict, file.classId, facts, addinMachine, dllPath);
+    checkRuntime(verdict, release, facts, dllPath);
+    verdict.verdict = settled(verdict.reasons);
+}
 
-    // The class: the .addin's ClassId is the one the DLL declares, or a registered one.
-    if (isBracedGuid(file.classId)) {
+// The machine: a .NET assembly for any CPU runs as the program that loads it.
+void LoadChecker::checkMachine(ReleaseVerdict& verdict, const InventorRelease& release,
+                               Bits addinMachine, const std::string& dllPath) {
+    const auto add = adder(verdict);
+    const std::string name = releaseName(release);
+    const auto inventor = inventorMachine(release);
+    const char* bits = bitsWords(addinMachine);
+    if (!inventor && release.year >= kFirst64BitOnlyRelease) {
+        if (addinMachine != Bits::X64)
+            add(Rule::Machine64BitOnly, {{"bits", bits}, {"release", name}}, dllPath);
+    } else if (!inventor) {
+        add(Rule::MachineUnknown, {{"release", name}, {"bits", bits}}, dllPath);
+    } else if (*inventor != addinMachine) {
+        add(Rule::Machine, {{"bits", bits}, {"release", name}, {"inventorBits", bitsWords(*inventor)}},
+            dllPath);
+    }
+}
+
+// The class: the .addin's ClassId is the one the DLL declares, or a registered one.
+void LoadChecker::checkClass(ReleaseVerdict& verdict, const std::string& classId,
+                             const DllFacts& facts, Bits addinMachine, const std::string& dllPath) {
+    const auto add = adder(verdict);
+    if (isBracedGuid(classId)) {
         if (facts.pe.dotNet) {
             if (!facts.net || !facts.net->addinClass) {
-                reason("no-class",
-                       "the DLL declares no add-in class: none of its classes that implement "
-                       "Inventor.ApplicationAddInServer carries a [Guid]",
-                       dllPath);
-            } else if (!sameClsid(facts.net->addinClass->clsid, file.classId)) {
-                reason("class-mismatch",
-                       "its ClassId " + file.classId +
-                           " is not the [Guid] of the DLL's add-in class " +
-                           facts.net->addinClass->className + ", " + facts.net->addinClass->clsid,
-                       dllPath);
+                add(Rule::NoNetClass, {}, dllPath);
+            } else if (!sameClsid(facts.net->addinClass->clsid, classId)) {
+                add(Rule::NetClassMismatch,
+                    {{"classId", classId},
+                     {"className", facts.net->addinClass->className},
+                     {"clsid", facts.net->addinClass->clsid}},
+                    dllPath);
             }
         } else if (facts.declaration.source == DeclarationSource::EmbeddedManifest) {
-            if (!sameClsid(facts.declaration.clsid, file.classId))
-                reason("class-mismatch",
-                       "its ClassId " + file.classId +
-                           " is not the class that the DLL's embedded manifest declares, " +
-                           facts.declaration.clsid,
-                       dllPath);
-        } else {
-            const RegView view = addinMachine == Bits::X86 ? RegView::Bits32 : RegView::Bits64;
-            const std::string key =
-                (view == RegView::Bits32 ? "32:" : "64:") + lowerAscii(file.classId);
-            auto known = registered_.find(key);
-            if (known == registered_.end())
-                known =
-                    registered_
-                        .emplace(key, !registry_
-                                           .queryText(RegRoot::ClassesRoot,
-                                                      "CLSID\\" + file.classId + "\\InprocServer32",
-                                                      "", view)
-                                           .empty())
-                        .first;
-            if (!known->second)
-                reason("no-class",
-                       "its ClassId " + file.classId +
-                           " is neither declared in the DLL's embedded manifest nor registered",
-                       dllPath);
+            if (!sameClsid(facts.declaration.clsid, classId))
+                add(Rule::ManifestClassMismatch,
+                    {{"classId", classId}, {"clsid", facts.declaration.clsid}}, dllPath);
+        } else if (!registered(classId, addinMachine)) {
+            add(Rule::NotRegistered, {{"classId", classId}}, dllPath);
         }
     }
 
-    // The .NET runtime the DLL targets against the one the release runs.
+}
+
+// The .NET runtime the DLL targets against the one the release runs.
+void LoadChecker::checkRuntime(ReleaseVerdict& verdict, const InventorRelease& release,
+                               const DllFacts& facts, const std::string& dllPath) {
+    const auto add = adder(verdict);
+    const std::string name = releaseName(release);
     if (facts.pe.dotNet && facts.net) {
         const unsigned wanted = targetedNetVersion(*facts.net);
         const Runtime runtime = releaseRuntime(release);
         const std::string target = facts.net->targetFramework.empty()
                                        ? std::string()
                                        : " (" + facts.net->targetFramework + ")";
-        if (wanted > runtimeNetVersion(runtime)) {
-            reason("runtime",
-                   "the DLL targets .NET " + std::to_string(wanted) + target + ", and " + name +
-                       " runs " + runtimeName(runtime),
-                   dllPath);
+        const auto update = firstUpdateRunning(release.year, wanted);
+        const std::string net = std::to_string(wanted);
+        if (wanted > runtimeNetVersion(runtime) && release.update == 0 && update) {
+            add(Rule::RuntimeUpdateUnknown,
+                {{"net", net},
+                 {"target", target},
+                 {"release", name},
+                 {"runtime", runtimeName(runtime)},
+                 {"update", std::to_string(release.year) + "." + std::to_string(*update)}},
+                dllPath);
+        } else if (wanted > runtimeNetVersion(runtime)) {
+            add(Rule::Runtime,
+                {{"net", net}, {"target", target}, {"release", name}, {"runtime", runtimeName(runtime)}},
+                dllPath);
         } else if (wanted == 0 && runtime != Runtime::NetFramework) {
-            note("runtime-framework",
-                 "the DLL targets the .NET Framework, and " + name + " runs " +
-                     runtimeName(runtime) + ", which loads most such add-ins: try it there",
-                 dllPath);
+            add(Rule::RuntimeFramework, {{"release", name}, {"runtime", runtimeName(runtime)}},
+                dllPath);
         }
     }
-    verdict.verdict = verdict.reasons.empty() ? Verdict::Loads : Verdict::WillNotLoad;
-    return verdict;
+}
+
+std::optional<Finding> LoadChecker::asideOf(const std::string& path, const AddinRead& read) {
+    const bool folder = unnameableFolders_.count(pathKey(path)) != 0;
+    if (folder || hasUnnameable(path))
+        return ruleFinding(folder ? Rule::UnnameableFolder : Rule::UnnameableFile);
+    return read.aside;
+}
+
+bool LoadChecker::registered(const std::string& classId, Bits machine) {
+    const RegView view = machine == Bits::X86 ? RegView::Bits32 : RegView::Bits64;
+    const std::string key = (view == RegView::Bits32 ? "32:" : "64:") + lowerAscii(classId);
+    auto known = registered_.find(key);
+    if (known == registered_.end())
+        known = registered_
+                    .emplace(key, !registry_
+                                       .queryText(RegRoot::ClassesRoot,
+                                                  "CLSID\\" + classId + "\\InprocServer32", "", view)
+                                       .empty())
+                    .first;
+    return known->second;
 }
 
 CheckedAddin LoadChecker::checkAddin(const std::string& path, const std::string* text) {
-    const AddinRead& read = parsed(path, text);
     CheckedAddin checked;
     checked.file = path;
+    static const AddinRead kUnread;
+    const bool unnameable = !text && asideOf(path, kUnread);
+    const AddinRead& read = unnameable ? kUnread : parsed(path, text);
+    if (const auto aside = text ? read.aside : asideOf(path, read)) {
+        checked.aside = aside;
+        return checked;
+    }
     if (read.file) {
         checked.name = read.file->displayName;
         checked.classId = read.file->classId;
     }
     std::vector<InventorRelease> releases = releases_;
     if (releases.empty() && read.file) releases = releasesAllowed(*read.file);
+    if (releases.empty()) {
+        // Nothing to check it for: it loads nowhere that is known, and a
+        // file no release can read says so all the same.
+        checked.problems = read.problems;
+        return checked;
+    }
     const auto folder = folderOfPath(machine_, releases_, path);
     for (const InventorRelease& release : releases) {
-        const bool ownFolder = folder && folder->year == release.year;
-        ReleaseVerdict verdict = checkOne(path, read, release, ownFolder);
         const std::string name = releaseName(release);
+        const bool served = folder && folderServes(*folder, machine_, release);
+        const bool disputed = folder && !served && disputedFolder(*folder, machine_, release);
+        const bool ownFolder = folder && folder->year == release.year && (served || disputed);
+        ReleaseVerdict verdict = checkOne(path, read, release, ownFolder);
+        if (verdict.verdict == Verdict::NotForRelease) {
+            checked.releases.push_back(std::move(verdict));
+            continue;
+        }
         if (!folder) {
-            verdict.notes.push_back({"outside-folders",
-                                     "lies in no folder that Inventor reads: checked as if it were "
-                                     "installed into one that every release reads",
-                                     ""});
-        } else if (!folderServes(*folder, machine_, release)) {
-            verdict.reasons.push_back(
-                {"folder",
-                 "lies in " + folder->path + ", which " + name + " does not read" +
-                     (folder->year
-                          ? " (it is " +
-                                (folder->year >= 2024 &&
-                                         folder->path.find("Bin") == std::string::npos
-                                     ? std::string("the folder that releases up to 2023 read")
-                                     : "Inventor " + std::to_string(folder->year) +
-                                           "'s own folder") +
-                                ")"
-                          : std::string()),
-                 ""});
+            verdict.notes.push_back(ruleFinding(Rule::OutsideFolders));
+        } else if (disputed) {
+            verdict.notes.push_back(ruleFinding(
+                Rule::FolderDisputed,
+                {{"folder", folder->path},
+                 {"release", name},
+                 {"sure", joinFolder(machine_.allUsersProfile, "Autodesk\\Inventor Addins")}}));
+        } else if (!served) {
+            const bool oldAllUsers =
+                folder->year >= 2024 && folder->path.find("Bin") == std::string::npos;
+            const std::string which =
+                !folder->year  ? std::string()
+                : oldAllUsers ? std::string(" (it is the folder that releases up to 2023 read)")
+                              : " (it is Inventor " + std::to_string(folder->year) + "'s own folder)";
+            verdict.reasons.push_back(ruleFinding(
+                Rule::FolderNotRead, {{"folder", folder->path}, {"release", name}, {"which", which}}));
         }
         // The rest of the machine: the same file name for this user, the same class elsewhere.
         for (const Candidate& other : candidates(release)) {
@@ -500,9 +583,7 @@ CheckedAddin LoadChecker::checkAddin(const std::string& path, const std::string*
                 if (!other.overriddenBy.empty()) {
                     verdict.verdict = Verdict::Overridden;
                     verdict.notes.push_back(
-                        {"overridden",
-                         "is overridden for this user by an .addin of the same file name",
-                         other.overriddenBy});
+                        ruleFinding(Rule::Overridden, {{"release", name}}, other.overriddenBy));
                 }
                 continue;
             }
@@ -512,10 +593,7 @@ CheckedAddin LoadChecker::checkAddin(const std::string& path, const std::string*
                 taggedFor(read, release, ownFolder) &&
                 taggedFor(otherRead, release, other.folder.year == release.year))
                 verdict.reasons.push_back(
-                    {"duplicate",
-                     name +
-                         " also reads another .addin with the same ClassId: only one of them loads",
-                     other.path});
+                    ruleFinding(Rule::AlsoRead, {{"release", name}}, other.path));
         }
         if (verdict.verdict == Verdict::Overridden)
             verdict.reasons.erase(
@@ -523,7 +601,7 @@ CheckedAddin LoadChecker::checkAddin(const std::string& path, const std::string*
                                [](const Finding& f) { return f.code == "duplicate"; }),
                 verdict.reasons.end());
         else
-            verdict.verdict = verdict.reasons.empty() ? Verdict::Loads : Verdict::WillNotLoad;
+            verdict.verdict = settled(verdict.reasons);
         checked.releases.push_back(std::move(verdict));
     }
     return checked;
@@ -532,6 +610,7 @@ CheckedAddin LoadChecker::checkAddin(const std::string& path, const std::string*
 std::vector<CheckedAddin> LoadChecker::checkFolder(const std::string& folder) {
     std::vector<CheckedAddin> checked;
     for (const std::string& path : addinFilesBelow(folder)) checked.push_back(checkAddin(path));
+    tellBuildsTogether(checked);
     return checked;
 }
 
@@ -542,12 +621,15 @@ std::vector<CheckedAddin> LoadChecker::checkMachine() {
         const std::string name = releaseName(release);
         std::map<std::string, std::string> firstOfClass;  // lower-case ClassId -> its .addin
         for (const Candidate& candidate : candidates(release)) {
-            const AddinRead& read = parsed(candidate.path, nullptr);
+            static const AddinRead kUnread;
+            const auto unnameable = asideOf(candidate.path, kUnread);
+            const AddinRead& read = unnameable ? kUnread : parsed(candidate.path, nullptr);
             const std::string key = lowerAscii(candidate.path);
             if (!byPath.count(key)) {
                 byPath[key] = checked.size();
                 CheckedAddin addin;
                 addin.file = candidate.path;
+                addin.aside = unnameable ? unnameable : read.aside;
                 if (read.file) {
                     addin.name = read.file->displayName;
                     addin.classId = read.file->classId;
@@ -555,18 +637,24 @@ std::vector<CheckedAddin> LoadChecker::checkMachine() {
                 checked.push_back(std::move(addin));
             }
             CheckedAddin& addin = checked[byPath[key]];
+            if (addin.aside) continue;
             ReleaseVerdict verdict;
             if (!candidate.overriddenBy.empty()) {
                 verdict.release = release;
                 verdict.verdict = Verdict::Overridden;
                 verdict.notes.push_back(
-                    {"overridden", "is overridden for this user by an .addin of the same file name",
-                     candidate.overriddenBy});
+                    ruleFinding(Rule::Overridden, {{"release", name}}, candidate.overriddenBy));
                 addin.releases.push_back(std::move(verdict));
                 continue;
             }
             verdict =
                 checkOne(candidate.path, read, release, candidate.folder.year == release.year);
+            if (disputedFolder(candidate.folder, machine_, release))
+                verdict.notes.push_back(ruleFinding(
+                    Rule::FolderDisputed,
+                    {{"folder", candidate.folder.path},
+                     {"release", name},
+                     {"sure", joinFolder(machine_.allUsersProfile, "Autodesk\\Inventor Addins")}}));
             if (read.file && isBracedGuid(read.file->classId) &&
                 taggedFor(read, release, candidate.folder.year == release.year)) {
                 const std::string cls = lowerAscii(read.file->classId);
@@ -575,22 +663,21 @@ std::vector<CheckedAddin> LoadChecker::checkMachine() {
                     firstOfClass[cls] = candidate.path;
                 } else {
                     verdict.reasons.push_back(
-                        {"duplicate", name + " reads the same ClassId from another .addin first",
-                         first->second});
+                        ruleFinding(Rule::ReadFirst, {{"release", name}}, first->second));
                     verdict.verdict = Verdict::WillNotLoad;
                     ReleaseVerdict* firstVerdict = nullptr;
                     for (ReleaseVerdict& v : checked[byPath[lowerAscii(first->second)]].releases)
                         if (v.release.year == release.year) firstVerdict = &v;
                     if (firstVerdict)
                         firstVerdict->notes.push_back(
-                            {"found-twice", "is found twice: another .addin has the same ClassId",
-                             candidate.path});
+                            ruleFinding(Rule::FoundTwice, {}, candidate.path));
                 }
             }
             addin.releases.push_back(std::move(verdict));
         }
     }
     for (CheckedAddin& addin : registryAddins()) checked.push_back(std::move(addin));
+    tellBuildsTogether(checked);
     return checked;
 }
 
@@ -622,29 +709,24 @@ std::vector<CheckedAddin> LoadChecker::registryAddins() {
                     RegRoot::CurrentUser, registryKeyOfYear(release.year) + "\\System\\Preferences",
                     kLoadRegisterBasedAddins, kRegDword, RegValue::ofInt(0), RegView::Own);
                 if (shown.kind != RegValue::Kind::Int || shown.number != 1)
-                    verdict.reasons.push_back(
-                        {"registry-hidden",
-                         "is registered, not found through an .addin file, and " + name +
-                             " lists such add-ins only when the user's LoadRegisterBasedAddins "
-                             "preference is 1",
-                         ""});
+                    verdict.reasons.push_back(ruleFinding(Rule::RegistryHidden, {{"release", name}}));
             }
             if (server.empty()) {
-                verdict.reasons.push_back({"assembly-missing", "has no InprocServer32 server", ""});
+                verdict.reasons.push_back(ruleFinding(Rule::NoServer));
             } else if (!viaRuntime && !files_.fileExists(server)) {
                 verdict.reasons.push_back(
-                    {"assembly-missing",
-                     "names the server " + quoted(server) + ", which is not found", server});
+                    ruleFinding(Rule::ServerMissing, {{"server", quoted(server)}}, server));
             } else if (!viaRuntime) {
                 const DllFacts& facts = dll(server);
-                const auto inventor = inventorMachine(release);
+                auto inventor = inventorMachine(release);
+                if (!inventor && release.year >= kFirst64BitOnlyRelease) inventor = Bits::X64;
                 if (facts.readable && inventor && facts.pe.machine != Bits::Unknown &&
                     !facts.pe.dotNet && facts.pe.machine != *inventor)
-                    verdict.reasons.push_back(
-                        {"machine",
-                         "the DLL is " + std::string(bitsWords(facts.pe.machine)) + " code, and " +
-                             name + " is a " + bitsWords(*inventor) + " program",
-                         server});
+                    verdict.reasons.push_back(ruleFinding(Rule::Machine,
+                                                          {{"bits", bitsWords(facts.pe.machine)},
+                                                           {"release", name},
+                                                           {"inventorBits", bitsWords(*inventor)}},
+                                                          server));
             }
             verdict.verdict = verdict.reasons.empty() ? Verdict::Loads : Verdict::WillNotLoad;
             checked.releases.push_back(std::move(verdict));
@@ -652,6 +734,37 @@ std::vector<CheckedAddin> LoadChecker::registryAddins() {
         found.push_back(std::move(checked));
     }
     return found;
+}
+
+void tellBuildsTogether(std::vector<CheckedAddin>& addins) {
+    std::map<std::string, std::vector<CheckedAddin*>> byClass;  // lower-case ClassId
+    for (CheckedAddin& addin : addins)
+        if (!addin.registryBased && !addin.aside && isBracedGuid(addin.classId))
+            byClass[lowerAscii(addin.classId)].push_back(&addin);
+    for (auto& [cls, builds] : byClass) {
+        if (builds.size() < 2) continue;
+        std::map<int, std::vector<ReleaseVerdict*>> taken, passed;  // by release year
+        for (CheckedAddin* build : builds)
+            for (ReleaseVerdict& verdict : build->releases)
+                (verdict.verdict == Verdict::NotForRelease ? passed : taken)[verdict.release.year]
+                    .push_back(&verdict);
+        for (auto& [year, verdicts] : passed) {
+            if (taken.count(year)) continue;
+            const std::string name = releaseName(verdicts.front()->release);
+            verdicts.front()->notes.push_back(
+                ruleFinding(Rule::NoBuild, {{"count", std::to_string(builds.size())},
+                                            {"classId", builds.front()->classId},
+                                            {"release", name}}));
+        }
+        for (auto& [year, verdicts] : taken) {
+            // Told only where another build is passed by for its tags.
+            if (verdicts.size() != 1 || verdicts.front()->verdict != Verdict::Loads ||
+                !passed.count(year))
+                continue;
+            const std::string name = releaseName(verdicts.front()->release);
+            verdicts.front()->notes.push_back(ruleFinding(Rule::BuildForRelease, {{"release", name}}));
+        }
+    }
 }
 
 std::vector<InventorRelease> installedReleases(Registry& registry) {

@@ -22,7 +22,9 @@ namespace vantrel {
 enum class Verdict {
     Loads,
     WillNotLoad,
-    Overridden,  // a per-user .addin of the same file name is read instead
+    Overridden,     // a per-user .addin of the same file name is read instead
+    NotForRelease,  // its version tags leave the release out: Inventor passes it by
+    NotChecked,     // something the check cannot open (a name outside the code page)
 };
 
 struct ReleaseVerdict {
@@ -38,6 +40,11 @@ struct CheckedAddin {
     std::string classId;
     bool registryBased = false;
     std::vector<ReleaseVerdict> releases;
+    // Set when the file is not judged: another product's ("not-inventor"),
+    // too large to read ("too-large"), a name outside the code page ("unnameable").
+    std::optional<Finding> aside;
+    // Why it loads nowhere, when there is no release to check it for.
+    std::vector<Finding> problems;
 };
 
 // Inventor's add-in category, which a registry-based add-in's class implements.
@@ -83,9 +90,20 @@ private:
     // The checks that hold for one .addin in one release, the other add-ins aside.
     ReleaseVerdict checkOne(const std::string& path, const AddinRead& read,
                             const InventorRelease& release, bool ownFolder);
+    // Its Assembly: found, readable, whole, then the rules below.
+    void checkAssembly(ReleaseVerdict& verdict, const std::string& path, const AddinFile& file,
+                       const InventorRelease& release);
+    void checkMachine(ReleaseVerdict& verdict, const InventorRelease& release, Bits addinMachine,
+                      const std::string& dllPath);
+    void checkClass(ReleaseVerdict& verdict, const std::string& classId, const DllFacts& facts,
+                    Bits addinMachine, const std::string& dllPath);
+    void checkRuntime(ReleaseVerdict& verdict, const InventorRelease& release,
+                      const DllFacts& facts, const std::string& dllPath);
     // The add-ins one release reads, with per-user overrides applied.
     const std::vector<Candidate>& candidates(const InventorRelease& release);
     std::vector<CheckedAddin> registryAddins();
+    // Why a file is not judged at all, if it is not.
+    std::optional<Finding> asideOf(const std::string& path, const AddinRead& read);
 
     FileSystem& files_;
     Registry& registry_;
@@ -106,12 +124,20 @@ private:
     std::map<std::string, int>
         asked_;  // by folder: how often the disk was asked about a file in it
     std::map<std::string, bool> registered_;  // by view and lower-case ClassId
+    std::set<std::string> walkedIdentities_;  // every folder walked, by its file identity
+    std::set<std::string> unnameableFolders_;  // lower-case paths the walk could not name
     bool exists(const std::string& path);
+    // Whether the class is registered in the view of a DLL of that machine.
+    bool registered(const std::string& classId, Bits machine);
     // A folder's listing kept: its files with their lengths, and the folder as listed.
     void remember(const std::string& folder, const std::vector<FolderEntry>& entries);
     // The length of a file, false when there is none; from a walk's listing when it has one.
     bool lengthOf(const std::string& path, std::uint64_t& length);
 };
+
+// The builds of one add-in (one ClassId, several .addin files) told
+// together: which of them each release loads, and a release none is for.
+void tellBuildsTogether(std::vector<CheckedAddin>& addins);
 
 // The releases installed here: HKLM\SOFTWARE\Autodesk\Inventor\RegistryVersion<NN>.0
 // with an InstallLocation, except Inventor LT, which loads no add-ins.

@@ -27,6 +27,16 @@ Runtime releaseRuntime(const InventorRelease& release) {
     return Runtime::NetFramework;
 }
 
+std::optional<unsigned> firstUpdateRunning(int year, unsigned net) {
+    for (unsigned update = 1; update < 20; ++update) {
+        InventorRelease release;
+        release.year = year;
+        release.update = update;
+        if (runtimeNetVersion(releaseRuntime(release)) >= net) return update;
+    }
+    return std::nullopt;
+}
+
 const char* runtimeName(Runtime runtime) {
     switch (runtime) {
     case Runtime::NetFramework: return ".NET Framework 4.8";
@@ -185,6 +195,13 @@ std::optional<AddinFolder> folderOfPath(const MachineFolders& machine,
     for (const AddinFolder& folder : everyFolder(machine, releases))
         if (inside(path, folder.path)) return folder;
     return std::nullopt;
+}
+
+bool disputedFolder(const AddinFolder& folder, const MachineFolders& machine,
+                    const InventorRelease& release) {
+    return release.year == 2024 && folder.year == 2024 && !machine.allUsersProfile.empty() &&
+           lowerAscii(folder.path) ==
+               lowerAscii(joinFolder(machine.allUsersProfile, "Autodesk\\Inventor 2024\\Addins"));
 }
 
 bool folderServes(const AddinFolder& folder, const MachineFolders& machine,

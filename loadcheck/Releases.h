@@ -44,6 +44,16 @@ inline bool releaseLoadsTarget(const InventorRelease& release, unsigned targeted
     return targeted <= runtimeNetVersion(releaseRuntime(release));
 }
 
+// From 2014 on every release ships as a 64-bit program only (the vendor's
+// system requirements list 64-bit Windows alone): a release not installed
+// here is judged so.
+inline constexpr int kFirst64BitOnlyRelease = 2014;
+// The first release that reads an .addin's UseInventorAssemblyContext.
+inline constexpr int kFirstAssemblyContextRelease = 2027;
+// The update of a release that first runs the .NET major version `net`
+// (2025.5 and 2026.4 run .NET 10); nullopt when no update of it does.
+std::optional<unsigned> firstUpdateRunning(int year, unsigned net);
+
 // From 2022 registry-based add-ins are listed only with the user's
 // LoadRegisterBasedAddins preference.
 inline bool hidesRegistryAddins(int year) { return year >= 2022; }
@@ -89,6 +99,12 @@ std::optional<AddinFolder> folderOfPath(const MachineFolders& machine,
 // Whether the folder is one the release reads.
 bool folderServes(const AddinFolder& folder, const MachineFolders& machine,
                   const InventorRelease& release);
+
+// Whether public sources disagree that the release reads the folder: the
+// all-users "Inventor 2024\Addins", which releases up to 2023 read and 2024's
+// documentation no longer names (others report 2024 still reading it).
+bool disputedFolder(const AddinFolder& folder, const MachineFolders& machine,
+                    const InventorRelease& release);
 
 // Joins a folder and a name with a backslash (one, whatever the folder ends in).
 std::string joinFolder(const std::string& folder, const std::string& name);

@@ -26,8 +26,22 @@ struct XmlElement {
     std::string attribute(std::string_view name) const;
 };
 
-// Every element of the document in document order, or nullopt when it is not
-// well-formed XML, carries a document type declaration, or nests deeper than
+// A document's text as the parsers are given it: UTF-8, without a byte-order
+// mark, the white space before its first markup, or its XML declaration.
+// Read from UTF-8, UTF-16 (either byte order, with or without a mark) and
+// the 8-bit encodings an .addin is seen declaring (windows-1252, ISO-8859-1,
+// US-ASCII). `problem` says, as the end of a sentence about the file, why it
+// cannot be read: bytes that are not the encoding it declares, an encoding not
+// read here, or a character XML does not allow (NUL, other control
+// characters), which some system parsers never return from. Empty otherwise.
+struct XmlText {
+    std::string utf8;
+    std::string problem;
+};
+XmlText xmlText(std::string_view xml);
+
+// Every element of the document in document order, or nullopt when xmlText
+// finds a problem, it is not well-formed XML, carries a document type declaration, or nests deeper than
 // kMaxXmlDepth. Never reads outside `xml`.
 std::optional<std::vector<XmlElement>> readXmlElements(std::string_view xml);
 

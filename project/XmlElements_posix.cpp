@@ -23,7 +23,10 @@ void quiet(void*, const char*, xmlParserSeverities, xmlTextReaderLocatorPtr) {}
 
 }  // namespace
 
-std::optional<std::vector<XmlElement>> readXmlElements(std::string_view xml) {
+std::optional<std::vector<XmlElement>> readXmlElements(std::string_view bytes) {
+    const XmlText read = xmlText(bytes);
+    if (!read.problem.empty()) return std::nullopt;
+    const std::string& xml = read.utf8;
     if (xml.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
     if (!rootElementCloses(xml)) return std::nullopt;
     // No network, no entity substitution, no external DTD: as XmlLite's

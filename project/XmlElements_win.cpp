@@ -53,9 +53,14 @@ const WCHAR kXmlnsNamespace[] = L"http://www.w3.org/2000/xmlns/";
 
 }  // namespace
 
-std::optional<std::vector<XmlElement>> readXmlElements(std::string_view xml) {
+std::optional<std::vector<XmlElement>> readXmlElements(std::string_view bytes) {
+    // UTF-8 with nothing XmlLite cannot take: it does not return from a NUL.
+    const XmlText read = xmlText(bytes);
+    if (!read.problem.empty()) return std::nullopt;
+    // With its byte-order mark: Wine's XmlLite does not take bare UTF-8 as such.
+    const std::string xml = "\xEF\xBB\xBF" + read.utf8;
     if (xml.size() > static_cast<size_t>(UINT_MAX)) return std::nullopt;
-    if (!rootElementCloses(xml)) return std::nullopt;
+    if (!rootElementCloses(read.utf8)) return std::nullopt;
     // Loaded once and kept: a folder of .addin files is read one file after another.
     static const OwnedLibrary library(LoadLibraryA("xmllite.dll"));
     if (!library) return std::nullopt;

@@ -135,7 +135,8 @@ TEST(RegistryFreePlan, EveryOutcomeIsOneSentenceNamingTheDll) {
                   " was not changed: it carries an Authenticode signature, which embedding the "
                   "manifest would void. Give a sign command to sign it again afterwards.");
     for (RegistryFreeEnd end : {RegistryFreeEnd::AlreadyDeclared, RegistryFreeEnd::OtherClass,
-                                RegistryFreeEnd::ManifestNotReadable, RegistryFreeEnd::NotAnImage,
+                                RegistryFreeEnd::ManifestNotReadable,
+                                RegistryFreeEnd::ManifestTooLarge, RegistryFreeEnd::NotAnImage,
                                 RegistryFreeEnd::CannotWrite, RegistryFreeEnd::ReadBackFailed,
                                 RegistryFreeEnd::SignFailed, RegistryFreeEnd::SignatureNotValid,
                                 RegistryFreeEnd::CannotReplace}) {

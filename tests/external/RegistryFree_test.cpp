@@ -234,7 +234,7 @@ TEST_F(RegistryFreeTest, AnExistingManifestIsKeptOrTheDllRefused) {
                                 static_cast<DWORD>(document.size())));
     ASSERT_TRUE(EndUpdateResourceA(update, FALSE));
     const std::string largeBefore = test::readFile(large);
-    EXPECT_EQ(make(request(large)).end, RegistryFreeEnd::ManifestNotReadable);
+    EXPECT_EQ(make(request(large)).end, RegistryFreeEnd::ManifestTooLarge);
     EXPECT_TRUE(test::readFile(large) == largeBefore);
 }
 

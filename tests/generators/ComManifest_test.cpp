@@ -168,9 +168,13 @@ TEST(ComManifest, MergeCases) {
         {"cut short", open, ManifestMergeEnd::NotReadable, ""},
         {"document type", "<!DOCTYPE assembly []><assembly/>", ManifestMergeEnd::NotReadable, ""},
         {"empty", "", ManifestMergeEnd::NotReadable, ""},
-        // A well-formed document of a size no real manifest has: never parsed.
+        // A well-formed document of a size no real manifest has: never
+        // parsed, and said to be too large rather than malformed.
         {"larger than any real manifest",
          open + "<!--" + std::string(kMaxManifestBytes, ' ') + "-->" + identity + "</assembly>",
+         ManifestMergeEnd::TooLarge, ""},
+        // A NUL byte, which the system's parser does not return from: refused before it.
+        {"a NUL byte", open + std::string(1, '\0') + identity + "</assembly>",
          ManifestMergeEnd::NotReadable, ""},
     };
     for (const Case& c : cases) {

@@ -240,28 +240,74 @@ TEST_F(CheckExe, EachFolderServesItsReleasesAndTheUsersCopyOverrides) {
                         addin(classes[i], "Folder.dll"));
         registerClass(classes[i], dll);
     }
-    // The same file name for this user and for all users, a class of its
-    // own: the user's copy is the one read, and no duplicate.
+    // The same file name for this user's Inventor 2024 and for all users, a
+    // class of its own: in 2024 the user's copy is the one read, and no
+    // duplicate. The same name in the user's ApplicationPlugins overrides nothing.
     const std::string overridden = allUsers + "Inventor Addins\\VantrelFolders\\Same.addin";
-    const std::string overriding = user + "ApplicationPlugins\\VantrelFolders\\Same.addin";
+    const std::string overriding = user + "Inventor 2024\\Addins\\VantrelFolders\\Same.addin";
+    const std::string sameName = user + "ApplicationPlugins\\VantrelFolders\\Folder0.addin";
     const std::string sameClass = "{5A0E1D2C-0000-4000-8000-000000000005}";
-    registerClass(sameClass, user + "ApplicationPlugins\\VantrelFolders\\Folder.dll");
+    const std::string otherClass = "{5A0E1D2C-0000-4000-8000-000000000006}";
+    registerClass(sameClass, user + "Inventor 2024\\Addins\\VantrelFolders\\Folder.dll");
+    registerClass(otherClass, user + "ApplicationPlugins\\VantrelFolders\\Folder.dll");
     classes.push_back(sameClass);
+    classes.push_back(otherClass);
     test::writeFile(overridden, addin(sameClass, "Folder.dll"));
     test::writeFile(overriding,
-                    addin(sameClass, user + "ApplicationPlugins\\VantrelFolders\\Folder.dll"));
+                    addin(sameClass, user + "Inventor 2024\\Addins\\VantrelFolders\\Folder.dll"));
+    test::writeFile(sameName, addin(otherClass, "Folder.dll"));
 
     const Ran ran = run({"--check"});
     for (std::size_t i = 0; i < std::size(rows); ++i)
         EXPECT_EQ(verdictsOf(ran.out, rows[i].folder + "\\Folder" + std::to_string(i) + ".addin"),
                   rows[i].verdicts)
             << ran.out;
-    EXPECT_EQ(verdictsOf(ran.out, overridden), "2023:overridden;2024:overridden;") << ran.out;
-    EXPECT_EQ(verdictsOf(ran.out, overriding), "2023:loads;2024:loads;") << ran.out;
+    EXPECT_EQ(verdictsOf(ran.out, overridden), "2023:loads;2024:overridden;") << ran.out;
+    EXPECT_EQ(verdictsOf(ran.out, overriding), "2024:loads;") << ran.out;
+    EXPECT_EQ(verdictsOf(ran.out, sameName), "2023:loads;2024:loads;") << ran.out;
 
     for (const auto& row : rows) removeFolder(row.folder);
     for (const std::string& cls : classes) test::deleteTree(HKEY_CLASSES_ROOT, "CLSID\\" + cls);
     RegDeleteKeyExA(HKEY_LOCAL_MACHINE, release2023Key.c_str(), KEY_WOW64_64KEY, 0);
+}
+
+// Files the check cannot judge as Inventor would: another product's
+// manifest is skipped; names outside the code page are reported, never
+// passed over. (A NUL byte is held by the logic tests under Wine.)
+TEST_F(CheckExe, FilesItCannotReadAreToldAndTheRunEnds) {
+    const std::string odd = folder + "\\odd";
+    makeFolders(odd);
+    test::writeFile(odd + "\\Revit.addin",
+                    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<RevitAddIns><AddIn "
+                    "Type=\"Application\"><Assembly>R.dll</Assembly></AddIn></RevitAddIns>\r\n");
+    // An Assembly of Chinese characters, in UTF-8: 插件.dll.
+    test::writeFile(odd + "\\Cjk.addin", addin(kNet8Class, "\xE6\x8F\x92\xE4\xBB\xB6.dll"));
+    // A folder named 文件夹.
+    const std::wstring wide(odd.begin(), odd.end());
+    ASSERT_TRUE(CreateDirectoryW((wide + L"\\\u6587\u4EF6\u5939").c_str(), nullptr));
+
+    const Ran all = run({"--check", odd, "--release", "2025"});
+    EXPECT_EQ(all.code, 7u) << all.out << all.err;
+    EXPECT_NE(all.out.find(odd + "\\Revit.addin\n  skipped: is not an Inventor add-in file"),
+              std::string::npos)
+        << all.out;
+    EXPECT_NE(all.out.find("  Inventor 2025: not checked\n    - names the Assembly \"??.dll\""),
+              std::string::npos)
+        << all.out;
+    EXPECT_NE(all.out.find(odd + "\\???\n  not checked: is a folder whose name holds characters "
+                                 "outside this system's code page"),
+              std::string::npos)
+        << all.out;
+
+    const Ran cjk = run({"--check", odd + "\\Cjk.addin", "--release", "2025", "--json"});
+    EXPECT_EQ(cjk.code, 7u) << cjk.out << cjk.err;
+    EXPECT_NE(cjk.out.find("\"allLoad\": false"), std::string::npos) << cjk.out;
+    const Ran revit = run({"--check", odd + "\\Revit.addin", "--release", "2025"});
+    EXPECT_EQ(revit.code, 0u) << revit.out << revit.err;
+    EXPECT_EQ(revit.out, odd + "\\Revit.addin\n  skipped: is not an Inventor add-in file: its root "
+                               "element is <RevitAddIns>, and Inventor reads only <Addin>\n"
+                               "No add-ins found.\n1 file skipped: it is not an Inventor add-in "
+                               "file.\n");
 }
 
 TEST_F(CheckExe, WrongUsageAndMissingFiles) {

@@ -5,13 +5,16 @@
 
 #include <functional>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "common/Paths.h"
 #include "common/Text.h"
 #include "loadcheck/LoadCheck.h"
 #include "loadcheck/LoadCheckReport.h"
+#include "loadcheck/LoadRules.h"
 #include "tests/support/MemoryFiles.h"
 #include "tests/support/TestPaths.h"
 #include "common/Sentence.h"
@@ -55,6 +58,8 @@ const MachineFolders kMachine{"C:\\ProgramData", "C:\\ProgramData",
                               "C:\\Users\\ann\\AppData\\Roaming", "C:\\Program Files"};
 const std::string kAllUsers = "C:\\ProgramData\\Autodesk\\Inventor Addins";
 const std::string kUserPlugins = "C:\\Users\\ann\\AppData\\Roaming\\Autodesk\\ApplicationPlugins";
+const std::string kUserRelease2024 =
+    "C:\\Users\\ann\\AppData\\Roaming\\Autodesk\\Inventor 2024\\Addins";
 
 // The tests' .NET add-ins and the classes they declare.
 const char kFrameworkClass[] = "{3F2A9C4E-1B7D-4E60-A5C8-0D9E7F6B5A41}";  // AddinProgId
@@ -62,6 +67,7 @@ const char kNet8Class[] = "{5A6B7C8D-9E0F-4A1B-8C2D-3E4F5A6B7C8D}";       // Add
 const char kNet48Class[] = "{6B7C8D9E-0F1A-4B2C-9D3E-4F5A6B7C8D9E}";      // AddinNet48
 const char kManifestClass[] = "{2E4F6A8C-0B1D-4F3E-9A5C-7E9B1D3F5A7C}";   // PeManifest
 const char kNativeClass[] = "{0A1B2C3D-4E5F-4061-8273-849506A7B8C9}";
+const char kNet10Class[] = "{7B8C9D0E-1F2A-4C3B-9E4D-5F6A7B8C9D0E}";      // AddinNet10
 
 // A PE image of nothing but its headers, for the given machine.
 std::string image(unsigned machine) {
@@ -130,6 +136,7 @@ TEST(LoadCheck, EachReasonAndNote) {
         std::function<std::string(Machine&)> setUp;  // the .addin to check
         Strings reasons;
         Strings notes;
+        Verdict verdict = Verdict::Loads;  // WillNotLoad where reasons are given
     };
     const Case cases[] = {
         {"a .NET Framework add-in in 2024",
@@ -266,8 +273,55 @@ TEST(LoadCheck, EachReasonAndNote) {
                             RegValue::ofText(kAllUsers + "\\X\\X.dll"));
              return kAllUsers + "\\X\\X.addin";
          },
+         {"machine"},
+         {}},
+        {"a truncated .NET DLL",
+         2024,
+         [](Machine& m) {
+             const std::string path = m.framework(kAllUsers);
+             std::string& dll = m.files.files[kAllUsers + "\\W\\W.dll"];
+             dll.resize(dll.size() / 2);
+             return path;
+         },
+         {"damaged"},
+         {}},
+        {"an Assembly named outside the code page",
+         2024,
+         [](Machine& m) {
+             const std::string path = m.framework(kAllUsers);
+             m.files.files[path] = addin(kFrameworkClass, "??.dll");
+             return path;
+         },
+         {"unnameable"},
          {},
-         {"machine-unknown"}},
+         Verdict::NotChecked},
+        {".NET 10 in 2026, its update not known",
+         2026,
+         [](Machine& m) {
+             m.files.files[kAllUsers + "\\T\\T.dll"] = fixture("tests/netaddins/AddinNet10.dll");
+             m.files.files[kAllUsers + "\\T\\T.addin"] = addin(kNet10Class, "T.dll");
+             return kAllUsers + "\\T\\T.addin";
+         },
+         {"runtime"},
+         {}},
+        {".NET 10 in 2027",
+         2027,
+         [](Machine& m) {
+             m.files.files[kAllUsers + "\\T\\T.dll"] = fixture("tests/netaddins/AddinNet10.dll");
+             m.files.files[kAllUsers + "\\T\\T.addin"] = addin(
+                 kNet10Class, "T.dll", "<UseInventorAssemblyContext>0</UseInventorAssemblyContext>");
+             return kAllUsers + "\\T\\T.addin";
+         },
+         {},
+         {"assembly-context"}},
+        {"the load context element in a release that does not read it",
+         2025,
+         [](Machine& m) {
+             return m.framework(kAllUsers,
+                                "<UseInventorAssemblyContext>1</UseInventorAssemblyContext>");
+         },
+         {},
+         {"assembly-context", "runtime-framework"}},
         {"a native DLL neither declaring nor registering its class",
          2024,
          [](Machine& m) {
@@ -306,7 +360,8 @@ TEST(LoadCheck, EachReasonAndNote) {
                  "<SupportedSoftwareVersionNotEqualTo>28..</SupportedSoftwareVersionNotEqualTo>");
          },
          {"tags-exclude", "tags-exclude"},
-         {}},
+         {},
+         Verdict::NotForRelease},
         {"tags that allow it",
          2024,
          [](Machine& m) {
@@ -330,11 +385,25 @@ TEST(LoadCheck, EachReasonAndNote) {
          [](Machine& m) { return m.framework("C:\\ProgramData\\Autodesk\\Inventor 2023\\Addins"); },
          {"folder"},
          {}},
+        // Public sources disagree here: one answer that says so.
         {"the old all-users folder in 2024",
          2024,
-         [](Machine& m) { return m.framework("C:\\ProgramData\\Autodesk\\Inventor 2024\\Addins"); },
+         [](Machine& m) {
+             return m.framework(
+                 "C:\\ProgramData\\Autodesk\\Inventor 2024\\Addins",
+                 "<SupportedSoftwareVersionGreaterThan>28..</SupportedSoftwareVersionGreaterThan>");
+         },
+         {},
+         {"tags-ignored", "folder-disputed"}},
+        {"the old all-users folder in 2025",
+         2025,
+         [](Machine& m) {
+             return m.framework(
+                 "C:\\ProgramData\\Autodesk\\Inventor 2025\\Addins",
+                 "<SupportedSoftwareVersionGreaterThan>28..</SupportedSoftwareVersionGreaterThan>");
+         },
          {"folder"},
-         {}},
+         {"runtime-framework"}},
         {"Bin\\Addins in 2024",
          2024,
          [](Machine& m) {
@@ -376,14 +445,23 @@ TEST(LoadCheck, EachReasonAndNote) {
          },
          {},
          {}},
-        {"overridden by the user's .addin of the same name",
+        {"overridden by the user's .addin of the same name in the release's own folder",
          2024,
          [](Machine& m) {
-             m.files.files[kUserPlugins + "\\W2\\W.addin"] = addin(kFrameworkClass, "W.dll");
+             m.files.files[kUserRelease2024 + "\\W2\\W.addin"] = addin(kFrameworkClass, "W.dll");
              return m.framework(kAllUsers);
          },
          {},
-         {"overridden"}},
+         {"overridden"},
+         Verdict::Overridden},
+        {"the same file name in the user's ApplicationPlugins, another add-in",
+         2024,
+         [](Machine& m) {
+             m.files.files[kUserPlugins + "\\W2\\W.addin"] = addin(kNet48Class, "W.dll");
+             return m.framework(kAllUsers);
+         },
+         {},
+         {}},
         {"the DLL downloaded from the Internet",
          2024,
          [](Machine& m) {
@@ -466,6 +544,7 @@ TEST(LoadCheck, EachReasonAndNote) {
         Machine machine;
         for (int year : {2023, 2024, 2025}) machine.install(year);
         machine.plan(2026);
+        machine.plan(2027);
         const std::string path = c.setUp(machine);
         LoadChecker checker = machine.checker();
         const CheckedAddin checked = checker.checkAddin(path);
@@ -475,8 +554,15 @@ TEST(LoadCheck, EachReasonAndNote) {
         ASSERT_NE(verdict, nullptr);
         EXPECT_EQ(codes(verdict->reasons), c.reasons);
         EXPECT_EQ(codes(verdict->notes), c.notes);
-        EXPECT_EQ(verdict->verdict == Verdict::WillNotLoad, !c.reasons.empty());
+        EXPECT_EQ(verdict->verdict,
+                  c.verdict == Verdict::Loads && !c.reasons.empty() ? Verdict::WillNotLoad
+                                                                    : c.verdict);
         for (const Finding& f : verdict->reasons) EXPECT_FALSE(f.words.empty()) << f.code;
+        // Every place of a rule's sentence is filled.
+        for (const auto* findings : {&verdict->reasons, &verdict->notes})
+            for (const Finding& f : *findings)
+                EXPECT_FALSE(std::regex_search(f.words, std::regex("\\{[A-Za-z]+\\}")))
+                    << f.words;
     }
 }
 
@@ -510,7 +596,7 @@ TEST(LoadCheck, TheWholeMachine) {
     machine.install(2024);
     // Found in both releases' folders; the user's copy of the same file name overrides it.
     machine.framework(kAllUsers);
-    machine.files.files[kUserPlugins + "\\W\\W.addin"] =
+    machine.files.files[kUserRelease2024 + "\\W\\W.addin"] =
         addin(kFrameworkClass, kAllUsers + "\\W\\W.dll");
     // The same class twice for 2024 only: its own folder comes first.
     machine.files.files["C:\\Program Files\\Autodesk\\Inventor 2024\\Bin\\Addins\\N.addin"] =
@@ -548,8 +634,8 @@ TEST(LoadCheck, TheWholeMachine) {
             for (const Finding& f : v.notes) line += " +" + f.code;
             seen[addin.file] += line + ";";
         }
-    EXPECT_EQ(seen[kUserPlugins + "\\W\\W.addin"], "2021:;2024:;");
-    EXPECT_EQ(seen[kAllUsers + "\\W\\W.addin"], "2021: +overridden;2024: +overridden;");
+    EXPECT_EQ(seen[kUserRelease2024 + "\\W\\W.addin"], "2024:;");
+    EXPECT_EQ(seen[kAllUsers + "\\W\\W.addin"], "2021:;2024: +overridden;");
     EXPECT_EQ(seen["C:\\Program Files\\Autodesk\\Inventor 2024\\Bin\\Addins\\N.addin"],
               "2024: +found-twice;");
     EXPECT_EQ(seen["C:\\ProgramData\\Autodesk\\ApplicationPlugins\\N\\N.addin"],
@@ -639,6 +725,224 @@ TEST(LoadCheck, InstalledReleasesAndTheWordsAfterABuild) {
     machine.files.files["C:\\Build\\W.dll"] = fixture("tests/netaddins/AddinProgId.dll");
     machine.files.files["C:\\Build\\W.addin"] = addin(kFrameworkClass, "W.dll");
     EXPECT_EQ(loadProblems(machine.files, machine.registry, kMachine, "C:\\Build\\W.addin"), "");
+}
+
+// With no release to check, nothing counts as loading: a malformed file
+// fails whatever the releases, and tags that leave out every known release
+// leave the add-in unchecked.
+TEST(LoadCheck, NoReleaseToCheckIsNoSuccess) {
+    Machine machine;
+    machine.files.files["C:\\Build\\Bad.addin"] = "<Addin Type=\"Standard\"><ClassId>";
+    machine.framework("C:\\Build",
+                      "<SupportedSoftwareVersionGreaterThan>99..</SupportedSoftwareVersionGreaterThan>");
+    LoadChecker checker = machine.checker();
+    const CheckedAddin bad = checker.checkAddin("C:\\Build\\Bad.addin");
+    EXPECT_TRUE(bad.releases.empty());
+    EXPECT_EQ(codes(bad.problems), Strings{"not-xml"});
+    const CheckedAddin future = checker.checkAddin("C:\\Build\\W\\W.addin");
+    EXPECT_TRUE(future.releases.empty());
+    EXPECT_TRUE(future.problems.empty());
+
+    EXPECT_EQ(countAddins({bad}).failing, 1);
+    EXPECT_FALSE(allLoad({bad}));
+    EXPECT_EQ(countAddins({future}).unchecked, 1);
+    EXPECT_FALSE(allLoad({future}));
+    const std::string text = reportText({future}, {});
+    EXPECT_EQ(text.find("all load"), std::string::npos) << text;
+    EXPECT_NE(text.find("1 add-in checked: 1 could not be checked"), std::string::npos) << text;
+    const std::string json = reportJson({bad, future}, {});
+    EXPECT_NE(json.find("\"allLoad\": false"), std::string::npos);
+    EXPECT_NE(json.find("\"failing\": 1, \"unchecked\": 1"), std::string::npos) << json;
+}
+
+// Builds of one add-in, each for its own releases: each release loads its
+// own build, a release that none serves is named, and nothing fails.
+TEST(LoadCheck, BuildsOfOneAddinAreToldTogether) {
+    Machine machine;
+    machine.install(2024);
+    machine.install(2025);
+    machine.plan(2027);
+    const std::string folder = kAllUsers + "\\Widget";
+    machine.files.files[folder + "\\2024\\W.dll"] = fixture("tests/netaddins/AddinProgId.dll");
+    machine.files.files[folder + "\\2025\\W.dll"] = fixture("tests/netaddins/AddinProgId.dll");
+    machine.files.files[folder + "\\2024\\W.addin"] = addin(
+        kFrameworkClass, "W.dll",
+        "<SupportedSoftwareVersionLessThan>29..</SupportedSoftwareVersionLessThan>");
+    machine.files.files[folder + "\\2025\\W.addin"] = addin(
+        kFrameworkClass, "W.dll",
+        "<SupportedSoftwareVersionGreaterThan>28..</SupportedSoftwareVersionGreaterThan>"
+        "<SupportedSoftwareVersionLessThan>31..</SupportedSoftwareVersionLessThan>");
+    LoadChecker checker = machine.checker();
+    const std::vector<CheckedAddin> checked = checker.checkFolder(folder);
+    ASSERT_EQ(checked.size(), 2u);
+    std::string seen;
+    for (const CheckedAddin& a : checked)
+        for (const ReleaseVerdict& v : a.releases) {
+            seen += std::string(fileNameOf(folderOf(a.file))) + "/" + std::to_string(v.release.year) + ":" +
+                    (v.verdict == Verdict::Loads           ? "loads"
+                     : v.verdict == Verdict::NotForRelease ? "not for it"
+                                                           : "other");
+            for (const Finding& f : v.notes) seen += " +" + f.code;
+            seen += ";";
+        }
+    EXPECT_EQ(seen,
+              "2024/2024:loads +build-for-release;2024/2025:not for it;2024/2027:not for it "
+              "+no-build;2025/2024:not for it;2025/2025:loads +runtime-framework "
+              "+build-for-release;2025/2027:not for it;");
+    EXPECT_TRUE(allLoad(checked));
+    const std::string text = reportText(checked, machine.releases);
+    EXPECT_NE(text.find("Inventor 2025: not for this release"), std::string::npos) << text;
+}
+
+// On a machine with other Autodesk products: their manifests are skipped
+// and listed, never failures.
+TEST(LoadCheck, AnotherProductsFilesAreSkipped) {
+    Machine machine;
+    machine.install(2025);
+    machine.files.files["C:\\ProgramData\\Autodesk\\ApplicationPlugins\\Tool.bundle\\Contents\\"
+                        "Revit\\Tool.addin"] =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<RevitAddIns>\r\n  <AddIn "
+        "Type=\"Application\">\r\n    <Assembly>Tool.dll</Assembly>\r\n  </AddIn>\r\n"
+        "</RevitAddIns>\r\n";
+    machine.framework(kAllUsers);
+    LoadChecker checker = machine.checker();
+    const std::vector<CheckedAddin> checked = checker.checkMachine();
+    ASSERT_EQ(checked.size(), 2u);
+    EXPECT_TRUE(allLoad(checked));
+    const CheckCounts counts = countAddins(checked);
+    EXPECT_EQ(counts.skipped, 1);
+    EXPECT_EQ(counts.addins, 1);
+    const std::string text = reportText(checked, machine.releases);
+    EXPECT_NE(text.find("  skipped: is not an Inventor add-in file: its root element is "
+                        "<RevitAddIns>"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("1 add-in checked for Inventor 2025: all load.\n1 file skipped"),
+              std::string::npos)
+        << text;
+}
+
+// Folders as links make them: each path is resolved through the links, and
+// a folder's identity is the real folder it reaches.
+class LinkedFiles : public test::MemoryFiles {
+public:
+    std::map<std::string, std::string> links;  // link folder -> the folder it leads to
+    int listings = 0;
+    std::string resolve(std::string path) const {
+        for (int hops = 0; hops < 64; ++hops) {
+            bool moved = false;
+            for (const auto& [link, target] : links)
+                if (path == link || path.rfind(link + "\\", 0) == 0) {
+                    path = target + path.substr(link.size());
+                    moved = true;
+                }
+            if (!moved) break;
+        }
+        return path;
+    }
+    bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries) override {
+        if (++listings > 1000) return false;  // a runaway walk ends here, and the test fails
+        const std::string real = resolve(folder);
+        if (!MemoryFiles::listFolder(real, entries)) return false;
+        for (const auto& [link, target] : links)
+            if (folderOf(link) == real) entries.push_back({std::string(fileNameOf(link)), true, 0});
+        return true;
+    }
+    ReadOutcome readAll(const std::string& path, std::string& data) override {
+        return MemoryFiles::readAll(resolve(path), data);
+    }
+    bool fileLength(const std::string& path, std::uint64_t& length) override {
+        return MemoryFiles::fileLength(resolve(path), length);
+    }
+    bool fileExists(const std::string& path) override {
+        return MemoryFiles::fileExists(resolve(path));
+    }
+    std::string fileIdentity(const std::string& path) override { return lowerAscii(resolve(path)); }
+};
+
+TEST(LoadCheck, LinksThatLeadBackAreWalkedOnce) {
+    LinkedFiles files;
+    MapRegistry registry;
+    const std::string root = "C:\\Loop";
+    files.files[root + "\\a\\W.dll"] = fixture("tests/netaddins/AddinProgId.dll");
+    files.files[root + "\\a\\W.addin"] = addin(kFrameworkClass, "W.dll");
+    files.links[root + "\\a\\back"] = root;
+    files.links[root + "\\a\\again"] = root + "\\a";
+    InventorRelease release;
+    release.year = 2024;
+    LoadChecker checker(files, registry, kMachine, {release});
+    const std::vector<CheckedAddin> checked = checker.checkFolder(root);
+    ASSERT_EQ(checked.size(), 1u);
+    EXPECT_EQ(checked[0].file, root + "\\a\\W.addin");
+    EXPECT_LT(files.listings, 10);
+}
+
+// A name outside the code page is listed, never passed over in silence.
+TEST(LoadCheck, NamesOutsideTheCodePageAreReported) {
+    Machine machine;
+    machine.install(2025);
+    machine.files.files[kAllUsers + "\\??\\W.addin"] = addin(kFrameworkClass, "W.dll");
+    machine.files.files[kAllUsers + "\\W\\??.addin"] = addin(kFrameworkClass, "W.dll");
+    LoadChecker checker = machine.checker();
+    const std::vector<CheckedAddin> checked = checker.checkFolder(kAllUsers);
+    ASSERT_EQ(checked.size(), 2u);
+    for (const CheckedAddin& a : checked) {
+        ASSERT_TRUE(a.aside) << a.file;
+        EXPECT_EQ(a.aside->code, "unnameable");
+    }
+    EXPECT_EQ(checked[0].file, kAllUsers + "\\??");
+    EXPECT_NE(checked[0].aside->words.find("is a folder"), std::string::npos);
+    EXPECT_EQ(countAddins(checked).unchecked, 2);
+    EXPECT_FALSE(allLoad(checked));
+}
+
+// Where public sources disagree, the whole machine gives the same one answer
+// as the file alone: read, and said to be disputed.
+TEST(LoadCheck, TheDisputedFolderIsReadAndSaidSo) {
+    Machine machine;
+    machine.install(2024);
+    machine.install(2025);
+    const std::string path = machine.framework("C:\\ProgramData\\Autodesk\\Inventor 2024\\Addins");
+    LoadChecker checker = machine.checker();
+    std::string seen;
+    for (const CheckedAddin& a : checker.checkMachine())
+        for (const ReleaseVerdict& v : a.releases) {
+            seen += a.file + " " + std::to_string(v.release.year) + ":";
+            for (const Finding& f : v.reasons) seen += " -" + f.code;
+            for (const Finding& f : v.notes) seen += " +" + f.code;
+            seen += ";";
+        }
+    EXPECT_EQ(seen, path + " 2024: +folder-disputed;");
+    LoadChecker alone = machine.checker();
+    std::string one;
+    for (const ReleaseVerdict& v : alone.checkAddin(path).releases) {
+        one += std::to_string(v.release.year) + ":";
+        for (const Finding& f : v.reasons) one += " -" + f.code;
+        for (const Finding& f : v.notes) one += " +" + f.code;
+        one += ";";
+    }
+    EXPECT_EQ(one, "2024: +folder-disputed;2025: -folder +runtime-framework;");
+}
+
+// The rules' table: a row for each rule, each with its code, when it
+// applies and its sentence; a reason's code is never also a note's.
+TEST(LoadRules, EachRuleHasOneWholeRow) {
+    std::set<int> rules;
+    std::map<std::string, bool> kinds;  // code -> reason
+    for (const LoadRule& row : kLoadRules) {
+        EXPECT_TRUE(rules.insert(static_cast<int>(row.rule)).second) << row.code;
+        EXPECT_NE(std::string(row.code), "");
+        EXPECT_NE(std::string(row.when), "") << row.code;
+        EXPECT_NE(std::string(row.sentence), "") << row.code;
+        const auto known = kinds.emplace(row.code, row.reason).first;
+        EXPECT_EQ(known->second, row.reason) << row.code;
+        EXPECT_EQ(&loadRule(row.rule), &row) << row.code;
+    }
+    EXPECT_EQ(rules.size(), static_cast<std::size_t>(Rule::UnnameableFolder) + 1);
+    EXPECT_EQ(ruleFinding(Rule::Runtime, {{"net", "8"}, {"target", ""}, {"release", "Inventor 2024"},
+                                          {"runtime", ".NET Framework 4.8"}})
+                  .words,
+              "the DLL targets .NET 8, and Inventor 2024 runs .NET Framework 4.8");
 }
 
 }  // namespace

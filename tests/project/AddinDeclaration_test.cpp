@@ -150,6 +150,21 @@ TEST(ManifestClass, SurvivesHostileDocuments) {
         }
     }
     EXPECT_TRUE(manifestClass(whole, "Gadget.dll"));
+
+    // Bytes the system's parser may never return from are refused before it
+    // sees them: a NUL, another control character, a lone UTF-16 surrogate.
+    const std::string where = "<file name=\"Gadget.dll\">";
+    for (const std::string& bad : {std::string(1, '\0'), std::string("\x01"), std::string("\x1F")}) {
+        std::string hostile = whole;
+        hostile.insert(hostile.find(where) + where.size(), bad);
+        EXPECT_FALSE(manifestClass(hostile, "Gadget.dll"));
+        EXPECT_FALSE(xmlText(hostile).problem.empty());
+    }
+    std::string surrogate = "\xFF\xFE";
+    for (const char c : std::string("<a>")) surrogate += std::string{c, '\0'};
+    surrogate += std::string("\x00\xD8", 2);
+    for (const char c : std::string("</a>")) surrogate += std::string{c, '\0'};
+    EXPECT_FALSE(readXmlElements(surrogate));
 }
 
 TEST(XmlElements, GivesDepthsLocalNamesAndAttributesWithoutNamespaceDeclarations) {

@@ -8,6 +8,7 @@
 #   AddinSeveral         three add-in classes, the first without [Guid]
 #   AddinNone            [Guid] classes that implement other interfaces
 #   AddinNet8            TargetFramework .NETCoreApp,Version=v8.0
+#   AddinNet10           TargetFramework .NETCoreApp,Version=v10.0
 #   AddinNet48           TargetFramework .NETFramework,Version=v4.8
 #   AddinNet8Twin        AddinNet48's class and [Guid] again, built for .NET 8
 #   AddinOwnInterface    defines Inventor.ApplicationAddInServer itself
@@ -45,7 +46,7 @@ endfunction()
 
 vantrel_net_addin(InventorInterop OUTPUT Autodesk.Inventor.Interop)
 vantrel_net_addin(SystemRuntime OUTPUT System.Runtime)
-foreach(addin AddinProgId AddinNoProgId AddinNested AddinSeveral AddinNone AddinNet8 AddinNet48 AddinNet8Twin
+foreach(addin AddinProgId AddinNoProgId AddinNested AddinSeveral AddinNone AddinNet8 AddinNet10 AddinNet48 AddinNet8Twin
         AddinAbstractBase AddinHiddenFirst AddinInherited)
   vantrel_net_addin(${addin} REFERENCES Autodesk.Inventor.Interop)
 endforeach()
