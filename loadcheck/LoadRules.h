@@ -116,11 +116,11 @@ inline constexpr LoadRule kLoadRules[] = {
     {Rule::Machine, "machine", true, "the DLL's machine is not that of the installed Inventor.exe",
      "the DLL is {bits} code, and {release} is a {inventorBits} program"},
     {Rule::Machine64BitOnly, "machine", true,
-     "a DLL that is not 64-bit code, for a release from 2014 on that is not installed here",
-     "the DLL is {bits} code, and {release} is a 64-bit program: every release from 2014 on "
+     "a DLL that is not 64-bit code, for a release from 2018 on that is not installed here",
+     "the DLL is {bits} code, and {release} is a 64-bit program: every release from 2018 on "
      "ships as a 64-bit program only"},
     {Rule::MachineUnknown, "machine-unknown", false,
-     "a release before 2014 that is not installed here",
+     "a release before 2018 that is not installed here",
      "{release} is not installed here, so whether it runs {bits} code is not known"},
     {Rule::NoNetClass, "no-class", true,
      "a .NET DLL with no [Guid] class implementing ApplicationAddInServer",

@@ -44,10 +44,11 @@ inline bool releaseLoadsTarget(const InventorRelease& release, unsigned targeted
     return targeted <= runtimeNetVersion(releaseRuntime(release));
 }
 
-// From 2014 on every release ships as a 64-bit program only (the vendor's
-// system requirements list 64-bit Windows alone): a release not installed
-// here is judged so.
-inline constexpr int kFirst64BitOnlyRelease = 2014;
+// From 2018 on every release ships as a 64-bit program only (its system
+// requirements list 64-bit Windows alone; 2017 was the last with a 32-bit
+// edition): a release not installed here is judged so. Earlier ones could
+// be either, so their bitness stays unknown rather than guessed.
+inline constexpr int kFirst64BitOnlyRelease = 2018;
 // The first release that reads an .addin's UseInventorAssemblyContext.
 inline constexpr int kFirstAssemblyContextRelease = 2027;
 // The update of a release that first runs the .NET major version `net`
