@@ -61,7 +61,10 @@ ParsedCheck parseCheckCommandLine(const std::vector<std::string>& args,
             }
             const auto release = parseReleaseArgument(value);
             if (!release)
-                return failure(fill(kMsgBadRelease, {{"option", name}, {"value", value}}));
+                return failure(fill(kMsgBadRelease, {{"option", name},
+                                                      {"first", std::to_string(kFirstKnownRelease)},
+                                                      {"last", std::to_string(kLatestKnownRelease)},
+                                                      {"value", value}}));
             for (const InventorRelease& known : options.releases)
                 if (known.year == release->year && known.update == release->update)
                     return failure(

@@ -86,7 +86,7 @@ inline constexpr const char* kMsgNoAddinForDll =
     "neither an .addin beside the DLL names it nor does the DLL declare an add-in class: {path}";
 inline constexpr const char* kMsgNotAddinOrDll = "this is no .addin file, DLL or folder: {path}";
 inline constexpr const char* kMsgBadRelease =
-    "{option} needs a release year from 2013 to 2027 (2025, or 2025.5): \"{value}\"";
+    "{option} needs a release year from {first} to {last} (2025, or 2025.5): \"{value}\"";
 inline constexpr const char* kMsgReleaseGivenTwice = "{option} {release} is given twice";
 inline constexpr const char* kMsgUnknownCheckOption = "unknown option {option} (with {check})";
 

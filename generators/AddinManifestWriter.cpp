@@ -78,6 +78,18 @@ ManifestOutcome AddinManifestWriter::writeAddinManifest(const AddinProject& proj
     // Without a last release its tag's line goes: the add-in serves every later one.
     if (lessThan.empty()) dropLinesWith(text, "#IVVERLESSTHAN");
     substituteAll(text, substitutions);
+    // Releases before 2027 do not know the element: only a build limited to
+    // 2027 and later gets it, and only when the project asks.
+    const auto releases = projectReleases(project);
+    const std::string::size_type end = text.rfind("</Addin>");
+    if (!project.assemblyContext.empty() && releases &&
+        releases->first >= kFirstAssemblyContextYear && end != std::string::npos) {
+        std::string::size_type lineStart = text.rfind('\n', end);
+        lineStart = lineStart == std::string::npos ? end : lineStart + 1;
+        const bool crlf = lineStart >= 2 && text[lineStart - 2] == '\r';
+        text.insert(lineStart, "  <UseInventorAssemblyContext>" + project.assemblyContext +
+                                   "</UseInventorAssemblyContext>" + (crlf ? "\r\n" : "\n"));
+    }
 
     outcome.file = writeGeneratedFile(files_, addinManifestPath(project), text);
     outcome.end = outcome.file.ok() ? ManifestWritten::Written : ManifestWritten::Failed;

@@ -405,7 +405,10 @@ void LoadChecker::checkAssembly(ReleaseVerdict& verdict, const std::string& path
         return;
     }
     const DllFacts& facts = dll(dllPath);
-    if (facts.zone && (*facts.zone == 3 || *facts.zone == 4))
+    // Only the .NET Framework refuses a marked assembly; .NET 8 and later and
+    // LoadLibrary for native code do not look at the mark.
+    if (facts.zone && (*facts.zone == 3 || *facts.zone == 4) && facts.pe.dotNet &&
+        releaseRuntime(release) == Runtime::NetFramework)
         add(Rule::BlockedDll, {{"site", zoneSite(*facts.zone)}, {"zone", std::to_string(*facts.zone)}},
             dllPath);
     if (!facts.readable || (facts.pe.machine == Bits::Unknown && !facts.pe.dotNet)) {

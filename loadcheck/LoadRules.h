@@ -73,7 +73,8 @@ inline constexpr LoadRule kLoadRules[] = {
     {Rule::BlockedAddin, "blocked", true, "the .addin carries the mark of the web, zone 3 or 4",
      "is marked as downloaded from {site} (zone {zone}), so Windows blocks it: unblock it "
      "in its Properties"},
-    {Rule::BlockedDll, "blocked", true, "the DLL carries the mark of the web, zone 3 or 4",
+    {Rule::BlockedDll, "blocked", true, "the DLL, a .NET assembly in a release that runs the .NET Framework, carries the mark "
+     "of the web, zone 3 or 4",
      "the DLL is marked as downloaded from {site} (zone {zone}), so Windows blocks it: "
      "unblock it in its Properties"},
     {Rule::Hidden, "hidden", false, "Hidden is 1",

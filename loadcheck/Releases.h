@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "loadcheck/VersionTags.h"
+#include "project/AddinBuilds.h"
 #include "project/NetMetadata.h"
 
 namespace vantrel {
@@ -14,7 +15,7 @@ namespace vantrel {
 // The releases this program knows about: from the first that searches
 // sub-folders of its add-in folders to the latest announced.
 inline constexpr int kFirstKnownRelease = 2013;
-inline constexpr int kLatestKnownRelease = 2027;
+inline constexpr int kLatestKnownRelease = kLastReleaseYear;
 
 struct InventorRelease {
     int year = 0;
@@ -50,7 +51,7 @@ inline bool releaseLoadsTarget(const InventorRelease& release, unsigned targeted
 // be either, so their bitness stays unknown rather than guessed.
 inline constexpr int kFirst64BitOnlyRelease = 2018;
 // The first release that reads an .addin's UseInventorAssemblyContext.
-inline constexpr int kFirstAssemblyContextRelease = 2027;
+inline constexpr int kFirstAssemblyContextRelease = kFirstAssemblyContextYear;
 // The update of a release that first runs the .NET major version `net`
 // (2025.5 and 2026.4 run .NET 10); nullopt when no update of it does.
 std::optional<unsigned> firstUpdateRunning(int year, unsigned net);

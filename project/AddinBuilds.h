@@ -22,6 +22,8 @@ namespace vantrel {
 inline constexpr int kFirstReleaseYear = 2002;
 inline constexpr int kLastReleaseYear = 2027;
 inline int internalVersion(int year) { return year - 1996; }
+// The first release that reads UseInventorAssemblyContext in an .addin.
+inline constexpr int kFirstAssemblyContextYear = 2027;
 
 // Releases from `first` to `last`, both included; last 0: every later one.
 struct ReleaseRange {

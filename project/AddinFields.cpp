@@ -36,6 +36,11 @@ std::optional<std::string> noBackslash(const std::string& value) {
     return std::string(kMsgBackslashInName);
 }
 
+std::optional<std::string> zeroOrOne(const std::string& value) {
+    if (value.empty() || value == "0" || value == "1") return std::nullopt;
+    return std::string(kMsgAssemblyContext);
+}
+
 // The script copies the DLL by a name that NSIS would expand.
 std::optional<std::string> noDollarInFileName(const std::string& value) {
     if (splitPath(value).file.find('$') == std::string::npos) return std::nullopt;
@@ -256,6 +261,15 @@ const std::vector<AddinField>& addinFields() {
                      "refuse them as missing: Newtonsoft.Json;helper.dll",
                      H::Installer)
             .remembered("TargetHas", true),
+        // Written only when set, so that earlier versions read the file.
+        text(&P::assemblyContext)
+            .window("Use Inventor's Assembly Context")
+            .console("--assembly-context", "N",
+                     "UseInventorAssemblyContext in the .addin of builds for 2027 and later: "
+                     "1 Inventor's load context, 0 the add-in's own (not written when not given)",
+                     H::Addin)
+            .remembered("UseInventorAssemblyContext", true)
+            .refusing(zeroOrOne),
         // The parts of the DLL's path the names above are made from.
         text(&P::dllFolder).fromDll(),
         text(&P::dllBaseName).fromDll(),

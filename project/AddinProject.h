@@ -91,6 +91,9 @@ struct AddinProject {
     std::string includeFiles;
     std::string excludeFiles;
     std::string targetHas;
+    // UseInventorAssemblyContext for the builds limited to 2027 and later:
+    // "1" Inventor's load context, "0" the add-in's own, "" not written.
+    std::string assemblyContext;
 
     // Derived from dllPath by deriveNames only.
     std::string dllFolder;    // ends in a backslash, or empty
@@ -191,6 +194,8 @@ inline constexpr const char* kMsgLongerThanKey =
     "longer than {limit} characters: it names a registry key, which takes no more.";
 inline constexpr const char* kMsgLongerThanString =
     "longer than {limit} characters: an installer's text holds no more.";
+inline constexpr const char* kMsgAssemblyContext =
+    "must be 1 (Inventor's load context) or 0 (the add-in's own), or empty";
 inline constexpr const char* kMsgBackslashInName =
     "a backslash cannot stand in the add-in's name: it names the add-in's key in Programs and "
     "Features.";

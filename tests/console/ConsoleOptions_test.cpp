@@ -238,7 +238,10 @@ TEST(ConsoleOptions, EveryOptionInTheHelpIsAccepted) {
             meta.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ=") == std::string::npos;
         Args args = {"--dll", "C:\\a\\Gizmo.dll", name};
         if (takesValue)
-            args.push_back(meta == "SECONDS" ? "5" : meta == "YEARS=PATH" ? "2025-=x.dll" : "x");
+            args.push_back(meta == "SECONDS" ? "5"
+                           : meta == "YEARS=PATH" ? "2025-=x.dll"
+                           : meta == "N" ? "1"
+                                         : "x");
         const ParsedCommandLine parsed = parse(args);
         EXPECT_TRUE(parsed.ok) << line << ": " << parsed.error;
         ++options;

@@ -105,6 +105,29 @@ TEST_F(AddinManifestTest, ANativeDllWhoseOwnManifestNamesTheClassGetsOne) {
                               "tests/generators/fixtures/Autodesk.Widget.Inventor.addin")));
 }
 
+// Only releases from 2027 read the element: a build that older ones load never gets it.
+TEST_F(AddinManifestTest, TheAssemblyContextIsWrittenOnlyForBuildsFrom2027On) {
+    const std::string element = "  <UseInventorAssemblyContext>0</UseInventorAssemblyContext>\r\n</Addin>";
+    struct Case {
+        const char* first;
+        const char* last;
+        const char* context;
+        bool written;
+    } cases[] = {
+        {"2027", "", "0", true},   {"2027", "2027", "0", true}, {"2025", "", "0", false},
+        {"2022", "2024", "0", false}, {"2027", "", "", false},
+    };
+    for (const Case& c : cases) {
+        project_.minInventorVersion.clear();
+        project_.firstRelease = c.first;
+        project_.lastRelease = c.last;
+        project_.assemblyContext = c.context;
+        ASSERT_TRUE(write());
+        EXPECT_EQ(manifest().find(element) != std::string::npos, c.written) << c.first;
+        EXPECT_EQ(manifest().find("UseInventorAssemblyContext") != std::string::npos, c.written);
+    }
+}
+
 TEST_F(AddinManifestTest, ValuesAreEscapedAndTurnedIntoUtf8) {
     project_.dllPath = "R&D's.dll";
     deriveNames(project_);

@@ -472,6 +472,19 @@ TEST(LoadCheck, EachReasonAndNote) {
          },
          {"blocked"},
          {}},
+        {"a marked DLL where no .NET Framework reads it: a native DLL",
+         2024,
+         [](Machine& m) {
+             m.files.files[kAllUsers + "\\X\\X.dll"] = image(0x8664);
+             m.files.files[kAllUsers + "\\X\\X.dll:Zone.Identifier"] = "[ZoneTransfer]\nZoneId=3\n";
+             m.files.files[kAllUsers + "\\X\\X.addin"] = addin(kNativeClass, "X.dll");
+             m.registry.set(RegRoot::ClassesRoot,
+                            std::string("CLSID\\") + kNativeClass + "\\InprocServer32", "",
+                            RegValue::ofText(kAllUsers + "\\X\\X.dll"));
+             return kAllUsers + "\\X\\X.addin";
+         },
+         {},
+         {}},
         {"the .addin from a restricted site",
          2024,
          [](Machine& m) {

@@ -19,15 +19,16 @@ TEST(AddinFields, EveryValueOfTheRecordHasExactlyOneRow) {
            minInventorVersion, r6Category, installDir, productName, productVersion, readmePath,
            licensePath, installerName, uninstallerName, regFilePath, unregFilePath, signCommand,
            makeRegistryFree, publisher, upgradeCode, msiVersion, furtherBuilds, includeFiles,
-           excludeFiles, targetHas, dllFolder, dllBaseName, dllBits, dllIsDotNet, dllDamage,
-           declaration, registryFree] = p;
+           excludeFiles, targetHas, assemblyContext, dllFolder, dllBaseName, dllBits, dllIsDotNet,
+           dllDamage, declaration, registryFree] = p;
     const std::vector<const void*> members = {
         &dllPath,          &className,       &clsid,          &serverPath,         &menuName,
         &description,      &firstRelease,    &lastRelease,    &minInventorVersion, &r6Category,
         &installDir,       &productName,     &productVersion, &readmePath,         &licensePath,
         &installerName,    &uninstallerName, &regFilePath,    &unregFilePath,      &signCommand,
         &makeRegistryFree, &publisher,       &upgradeCode,    &msiVersion,         &furtherBuilds,
-        &includeFiles,     &excludeFiles,    &targetHas,      &dllFolder,          &dllBaseName,
+        &includeFiles,     &excludeFiles,    &targetHas,      &assemblyContext,    &dllFolder,
+        &dllBaseName,
         &dllBits,          &dllIsDotNet,     &dllDamage,      &declaration,        &registryFree};
     const std::set<const void*> factsOfTheDll = {&dllBits, &dllIsDotNet, &dllDamage, &declaration,
                                                  &registryFree};
