@@ -7,6 +7,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -700,6 +701,38 @@ TEST(LoadCheck, TheReportInWordsAndJson) {
         json.find("\"file\": \"C:\\\\ProgramData\\\\Autodesk\\\\Inventor Addins\\\\N\\\\N.addin\""),
         std::string::npos);
     EXPECT_EQ(reportText({}, machine.releases), "No add-ins found.\n");
+}
+
+// The user's page lists every code the rules can give, a reason among the
+// reasons and a note among the notes: a new rule without its row there fails.
+TEST(LoadRules, ThePageListsEveryCodeInItsTable) {
+    const std::string page = test::readFile(test::sourcePath("docs/load-check.md"));
+    ASSERT_FALSE(page.empty());
+    // The codes in the first column of the table under a heading.
+    const auto codesUnder = [&page](const std::string& heading) {
+        std::set<std::string> codes;
+        const auto start = page.find("\n" + heading + "\n");
+        if (start == std::string::npos) return codes;
+        const auto end = page.find("\n## ", start + 1);
+        std::istringstream lines(page.substr(start, end - start));
+        std::string line;
+        const std::regex code("`([a-z0-9-]+)`");
+        while (std::getline(lines, line)) {
+            if (line.rfind("| `", 0) != 0) continue;
+            const std::string first = line.substr(0, line.find('|', 1));
+            for (std::sregex_iterator it(first.begin(), first.end(), code), done; it != done; ++it)
+                codes.insert((*it)[1]);
+        }
+        return codes;
+    };
+    const std::set<std::string> reasons = codesUnder("## Reasons");
+    const std::set<std::string> notes = codesUnder("## Notes");
+    ASSERT_FALSE(reasons.empty());
+    ASSERT_FALSE(notes.empty());
+    for (const LoadRule& row : kLoadRules)
+        EXPECT_EQ((row.reason ? reasons : notes).count(row.code), 1u)
+            << row.code << (row.reason ? " is missing from the page's reasons"
+                                       : " is missing from the page's notes");
 }
 
 }  // namespace
