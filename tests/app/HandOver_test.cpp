@@ -346,7 +346,8 @@ TEST_F(HandOver, AUnicodeProjectFileStaysUnicodeAndADllCutShortIsRefused) {
     test::click(window->button(Action::BuildScript));
     EXPECT_EQ(app->prompt.unusedAnswers(), 0u);
     const std::string saved = test::readFile(at("Gizmo.vantrel"));
-    EXPECT_EQ(saved.rfind("\xFF\xFE;", 0), 0u);
+    // Written back as UTF-16, its lines where they stood: no comment put above them.
+    EXPECT_EQ(saved.rfind(std::string("\xFF\xFE[\0", 4), 0), 0u);
     const std::string menu =
         "MenuName=Gr\xF6\xDF"
         "e\r\n";

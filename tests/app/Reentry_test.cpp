@@ -141,9 +141,13 @@ struct WhileWaiting {
     MainWindow* window = nullptr;
     GatedRegistry* registry = nullptr;
     static void CALLBACK tick(HWND, UINT, UINT_PTR id, DWORD) {
-        KillTimer(nullptr, id);
         WhileWaiting& w = *current;
-        w.classField = test::windowText(w.window->field(&AddinProject::className));
+        // The pick lets events run once before it waits (to repaint); on a
+        // busy machine the timer can come then: look again at the next tick.
+        const std::string field = test::windowText(w.window->field(&AddinProject::className));
+        if (field.empty()) return;
+        KillTimer(nullptr, id);
+        w.classField = field;
         if (w.close) PostMessageA(w.window->hwnd(), WM_CLOSE, 0, 0);
         w.registry->open();
     }

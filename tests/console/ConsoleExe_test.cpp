@@ -182,8 +182,24 @@ TEST_F(ConsoleExe, FromTheDllToACompiledInstaller) {
                   "Script Created Successfully\n"
                   "Do you want to launch the NSI Script Editor?\n-> No\n"
                   "Script Created Successfully, do you want to run it?\n-> No\n");
+    // The files it ships, told once the class is known: the DLL alone, the
+    // system's DLLs it imports left out.
+    std::string out = ran.out;
+    const std::string served = lower(" served by " + dll + "\n");
+    const auto listFrom = lower(out).find(served);
+    ASSERT_NE(listFrom, std::string::npos) << out;
+    const auto listEnd = out.find(kMsgRegistryRoadReleases, listFrom);
+    ASSERT_NE(listEnd, std::string::npos) << out;
+    const std::string list = lower(out.substr(listFrom + served.size(),
+                                              listEnd - listFrom - served.size()));
+    EXPECT_EQ(list.rfind(lower(dll) + " ships 1 file, ", 0), 0u) << list;
+    EXPECT_NE(list.find("\n  gizmo.dll: the add-in.\nleft out:\n"), std::string::npos) << list;
+    EXPECT_NE(list.find("  kernel32.dll (needed by gizmo.dll) is part of windows.\n"),
+              std::string::npos)
+        << list;
+    out.erase(listFrom + served.size(), listEnd - listFrom - served.size());
     // Each wait is said before it starts, each file as soon as it is written.
-    EXPECT_EQ(lower(ran.out),
+    EXPECT_EQ(lower(out),
               lower("Waiting for regsvr32.exe to finish (at most 600 seconds)...\n"
                     "Registered " +
                     dll +

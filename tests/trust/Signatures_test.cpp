@@ -62,8 +62,11 @@ void distrust(StoreScope scope, const std::string& der) {
 
 class SystemSignaturesTest : public ::testing::Test {
 protected:
+    // CTest runs each test in a process of its own, side by side: each
+    // process makes its chain in a folder of its own.
     static void SetUpTestSuite() {
-        chain_ = new test::TestChain(test::makeTestChain(test::scratchFolder("trust-chain")));
+        chain_ = new test::TestChain(test::makeTestChain(
+            test::scratchFolder("trust-chain-" + std::to_string(GetCurrentProcessId()))));
     }
     static void TearDownTestSuite() {
         delete chain_;

@@ -83,8 +83,11 @@ bool referenced(StoreScope scope, const std::string& thumbprint, const char* id)
 
 class TrustedPublisherNsis : public ::testing::Test {
 protected:
+    // CTest runs each test in a process of its own, side by side: each
+    // process makes its chain in a folder of its own.
     static void SetUpTestSuite() {
-        chain_ = new test::TestChain(test::makeTestChain(test::scratchFolder("nsis-trust-chain")));
+        chain_ = new test::TestChain(test::makeTestChain(
+            test::scratchFolder("nsis-trust-chain-" + std::to_string(GetCurrentProcessId()))));
         if (!chain_->made) return;
         // One silent program per scope: /ID=NAME installs, /ID=NAME /REMOVE removes.
         const std::string folder = chain_->folder;
