@@ -44,9 +44,11 @@ constexpr const char* kNoteSign =
     "registry-free. A command read from the add-in's project file runs only after you have "
     "accepted it for that file. Empty: the files are built unsigned.";
 constexpr const char* kNoteFiles =
-    "The files an add-in needs beside its DLL (the assemblies it references, its resources "
-    "and settings) will be chosen here. For now the installers take the DLL of step 1 and the "
-    "DLL of each further build.";
+    "Create Installer ships the files the DLL of step 1 needs beside it (the assemblies it "
+    "references, the DLLs it imports, its .deps.json assets, satellite assemblies and "
+    ".dll.config), found from the DLL itself; with further builds, and in the MSI, each "
+    "build's DLL alone. Add or leave out files with Include=, Exclude= and TargetHas= in "
+    "the project file (vantrelc --list-files shows the list).";
 constexpr const char* kNotePublisher = "Empty: the product name.";
 constexpr const char* kNoteUpgradeCode =
     "Empty: one made from the CLSID. Keep it the same for every version, so that each package "
@@ -157,7 +159,7 @@ std::unique_ptr<PageTemplate> signingPage() {
 
 std::unique_ptr<PageTemplate> filesPage() {
     auto t = std::make_unique<PageTemplate>(kPageWidth, kPageHeight);
-    t->add("STATIC", kNoteFiles, kNote, kIdFilesNote, 7, 7, kWide, 50);
+    t->add("STATIC", kNoteFiles, kNote, kIdFilesNote, 7, 7, kWide, 80);
     return t;
 }
 
