@@ -10,7 +10,7 @@
 #include "addinfiles/PeImports.h"
 #include "common/Sentence.h"
 #include "common/Text.h"
-#include "project/NetMetadata.h"
+#include "dllreader/NetMetadata.h"
 #include "project/ProjectFile.h"
 
 namespace vantrel {

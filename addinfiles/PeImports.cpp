@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "common/Text.h"
-#include "project/PeImage.h"
+#include "dllreader/PeImage.h"
 
 namespace vantrel {
 

@@ -14,7 +14,7 @@
 #include "generators/TemplateStore.h"
 #include "project/AddinBuilds.h"
 #include "project/AddinProject.h"
-#include "project/Bitness.h"
+#include "dllreader/Bitness.h"
 #include "project/FileSystem.h"
 #include "project/ProjectFile.h"
 #include "project/RememberedValues.h"

@@ -8,7 +8,7 @@
 #include "external/SignCommand.h"
 #include "generators/NameGuid.h"
 #include "project/AddinBuilds.h"
-#include "project/AddinDeclaration.h"
+#include "dllreader/AddinDeclaration.h"
 #include "common/Sentence.h"
 
 namespace vantrel {

@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "common/Guid.h"
-#include "project/AddinDeclaration.h"
-#include "project/PeImage.h"
-#include "project/PeResources.h"
+#include "dllreader/AddinDeclaration.h"
+#include "dllreader/PeImage.h"
+#include "dllreader/PeResources.h"
 
 namespace vantrel {
 

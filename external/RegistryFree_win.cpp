@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "common/Handles_win.h"
-#include "project/AddinDeclaration.h"
+#include "dllreader/AddinDeclaration.h"
 #include "project/FileSystem.h"
-#include "project/PeResources.h"
+#include "dllreader/PeResources.h"
 #include "project/DllVersion.h"
 #include "external/SignCommand.h"
 #include "external/SignatureCheck_win.h"

@@ -5,7 +5,7 @@
 
 #include "fuzz/FuzzInput.h"
 #include "loadcheck/AddinFile.h"
-#include "project/XmlElements.h"
+#include "dllreader/XmlElements.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // A tag's text, then the .addin.

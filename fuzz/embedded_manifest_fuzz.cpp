@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "project/AddinDeclaration.h"
-#include "project/PeResources.h"
+#include "dllreader/AddinDeclaration.h"
+#include "dllreader/PeResources.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view image(reinterpret_cast<const char*>(data), size);

@@ -5,8 +5,8 @@
 
 #include "fuzz/FuzzInput.h"
 #include "generators/ComManifest.h"
-#include "project/AddinDeclaration.h"
-#include "project/XmlElements.h"
+#include "dllreader/AddinDeclaration.h"
+#include "dllreader/XmlElements.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The DLL's file name, the ProgID, the description, then the manifest.

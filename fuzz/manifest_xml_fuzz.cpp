@@ -4,7 +4,7 @@
 
 #include "common/Guid.h"
 #include "fuzz/FuzzInput.h"
-#include "project/AddinDeclaration.h"
+#include "dllreader/AddinDeclaration.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The DLL's file name, then the manifest.

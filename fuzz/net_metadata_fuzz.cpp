@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "project/NetMetadata.h"
+#include "dllreader/NetMetadata.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     vantrel::readNetMetadata(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -7,7 +7,7 @@
 #include "addinfiles/AddinFiles.h"
 #include "addinfiles/PeImports.h"
 #include "fuzz/FuzzInput.h"
-#include "project/NetMetadata.h"
+#include "dllreader/NetMetadata.h"
 #include "tests/support/MemoryFiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "project/Bitness.h"
+#include "dllreader/Bitness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view image(reinterpret_cast<const char*>(data), size);

@@ -6,8 +6,8 @@
 
 #include "common/Paths.h"
 #include "common/Text.h"
-#include "project/AddinDeclaration.h"
-#include "project/XmlElements.h"
+#include "dllreader/AddinDeclaration.h"
+#include "dllreader/XmlElements.h"
 
 namespace vantrel {
 

@@ -2,7 +2,7 @@
 
 #include "common/Guid.h"
 #include "common/Text.h"
-#include "project/XmlElements.h"
+#include "dllreader/XmlElements.h"
 
 namespace vantrel {
 

@@ -5,9 +5,9 @@
 #include "common/Sentence.h"
 #include "loadcheck/Releases.h"
 #include "project/AddinBuilds.h"
-#include "project/AddinDeclaration.h"
-#include "project/NetMetadata.h"
-#include "project/Bitness.h"
+#include "dllreader/AddinDeclaration.h"
+#include "dllreader/NetMetadata.h"
+#include "dllreader/Bitness.h"
 
 namespace vantrel {
 

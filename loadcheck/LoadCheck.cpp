@@ -7,9 +7,9 @@
 #include "common/Guid.h"
 #include "common/Paths.h"
 #include "common/Text.h"
-#include "project/AddinDeclaration.h"
-#include "project/Bitness.h"
-#include "project/NetMetadata.h"
+#include "dllreader/AddinDeclaration.h"
+#include "dllreader/Bitness.h"
+#include "dllreader/NetMetadata.h"
 #include "common/Sentence.h"
 #include "loadcheck/LoadRules.h"
 

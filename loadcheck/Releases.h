@@ -8,7 +8,7 @@
 
 #include "loadcheck/VersionTags.h"
 #include "project/AddinBuilds.h"
-#include "project/NetMetadata.h"
+#include "dllreader/NetMetadata.h"
 
 namespace vantrel {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "project/AddinDeclaration.h"
-#include "project/Bitness.h"
+#include "dllreader/AddinDeclaration.h"
+#include "dllreader/Bitness.h"
 #include "seams/FileSystem.h"
 
 namespace vantrel {

@@ -5,8 +5,8 @@
 #include "external/RegeditMerge.h"
 #include "generators/TemplateStore.h"
 #include "loadcheck/BuildsCheck.h"
-#include "project/AddinDeclaration.h"
-#include "project/PeResources.h"
+#include "dllreader/AddinDeclaration.h"
+#include "dllreader/PeResources.h"
 #include "project/ToolChoice.h"
 
 namespace vantrel {

@@ -8,7 +8,7 @@
 
 #include "addinfiles/DotNetJson.h"
 #include "addinfiles/PeImports.h"
-#include "project/NetMetadata.h"
+#include "dllreader/NetMetadata.h"
 #include "tests/addinfiles/AddinFilesKit.h"
 #include "tests/support/TestPaths.h"
 

@@ -20,7 +20,7 @@
 #include "generators/CodePage.h"
 #include "generators/NsiScriptWriter.h"
 #include "generators/RegFileWriter.h"
-#include "project/Bitness.h"
+#include "dllreader/Bitness.h"
 #include "project/FileSystem.h"
 #include "seams/Launcher.h"
 #include "tests/support/ScriptedPrompt.h"

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "project/AddinDeclaration.h"
-#include "project/PeImage.h"
-#include "project/PeResources.h"
+#include "dllreader/AddinDeclaration.h"
+#include "dllreader/PeImage.h"
+#include "dllreader/PeResources.h"
 #include "tests/support/TestPaths.h"
 
 namespace vantrel {

@@ -16,11 +16,11 @@
 #include <set>
 
 #include "external/Launcher_win.h"
-#include "project/AddinDeclaration.h"
+#include "dllreader/AddinDeclaration.h"
 #include "project/DllVersion.h"
 #include "project/FileSystem.h"
-#include "project/PeResources.h"
-#include "project/XmlElements.h"
+#include "dllreader/PeResources.h"
+#include "dllreader/XmlElements.h"
 #include "tests/support/ConsoleProcess.h"
 #include "tests/support/InstallScopes.h"
 #include "tests/support/TestPaths.h"

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "project/AddinDeclaration.h"
-#include "project/XmlElements.h"
+#include "dllreader/AddinDeclaration.h"
+#include "dllreader/XmlElements.h"
 
 namespace vantrel {
 namespace {

@@ -1,5 +1,5 @@
 // The add-in DLL's machine, read from its PE header.
-#include "project/Bitness.h"
+#include "dllreader/Bitness.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "project/AddinDeclaration.h"
+#include "dllreader/AddinDeclaration.h"
 
 #include "common/Guid.h"
 #include "common/Paths.h"
 #include "common/Text.h"
-#include "project/NetMetadata.h"
-#include "project/PeResources.h"
-#include "project/XmlElements.h"
+#include "dllreader/NetMetadata.h"
+#include "dllreader/PeResources.h"
+#include "dllreader/XmlElements.h"
 
 namespace vantrel {
 

@@ -1,11 +1,11 @@
 // The class an embedded application manifest declares, read with the
 // platform's XML parser (libxml2 on the host, XmlLite under Wine: the same
 // table runs against both).
-#include "project/AddinDeclaration.h"
+#include "dllreader/AddinDeclaration.h"
 
 #include <gtest/gtest.h>
 
-#include "project/XmlElements.h"
+#include "dllreader/XmlElements.h"
 #include "tests/support/TestPaths.h"
 
 namespace vantrel {

@@ -1,9 +1,9 @@
-#include "project/PeResources.h"
+#include "dllreader/PeResources.h"
 
 #include <cstdint>
 #include <unordered_set>
 
-#include "project/PeImage.h"
+#include "dllreader/PeImage.h"
 
 namespace vantrel {
 

@@ -1,6 +1,6 @@
 // What a .NET add-in declares about itself in its metadata, read from real
 // assemblies compiled by mcs, and from damaged copies of them.
-#include "project/NetMetadata.h"
+#include "dllreader/NetMetadata.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "project/PeImage.h"
+#include "dllreader/PeImage.h"
 
 #include <algorithm>
 

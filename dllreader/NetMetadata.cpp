@@ -1,4 +1,4 @@
-#include "project/NetMetadata.h"
+#include "dllreader/NetMetadata.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 
 #include "common/Guid.h"
 #include "common/Text.h"
-#include "project/PeImage.h"
+#include "dllreader/PeImage.h"
 
 namespace vantrel {
 

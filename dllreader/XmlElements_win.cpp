@@ -1,6 +1,6 @@
 // XmlLite, the platform's own XML reader. Debian's mingw-w64 has its header
 // but no import library, so CreateXmlReader is looked up in xmllite.dll.
-#include "project/XmlElements.h"
+#include "dllreader/XmlElements.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "project/XmlElements.h"
+#include "dllreader/XmlElements.h"
 
 #include <cstdio>
 

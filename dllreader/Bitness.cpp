@@ -1,8 +1,8 @@
-#include "project/Bitness.h"
+#include "dllreader/Bitness.h"
 
 #include <cstdint>
 
-#include "project/PeImage.h"
+#include "dllreader/PeImage.h"
 
 namespace vantrel {
 

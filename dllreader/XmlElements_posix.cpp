@@ -1,5 +1,5 @@
 // libxml2's streaming reader: the host build's twin of XmlLite.
-#include "project/XmlElements.h"
+#include "dllreader/XmlElements.h"
 
 #include <libxml/xmlreader.h>
 

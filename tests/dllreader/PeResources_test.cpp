@@ -1,6 +1,6 @@
 // The manifests embedded in a DLL's resources: a real DLL built with
 // mingw-w64's windres, and hand-made resource trees that are damaged on purpose.
-#include "project/PeResources.h"
+#include "dllreader/PeResources.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ namespace {
 using Manifests = std::vector<std::string>;
 
 std::string fixtureSource(const std::string& name) {
-    return test::readFile(test::sourcePath("tests/project/fixtures/pemanifest/" + name));
+    return test::readFile(test::sourcePath("tests/dllreader/fixtures/pemanifest/" + name));
 }
 
 std::string manifestDll() {
