@@ -177,7 +177,7 @@ const ExpectedControl kControls[] = {
     {"tbUnRegFileName", shows(&P::unregFilePath), Kind::Text, "fraRegFiles", "UnRegFileName",
      Label::Left, "", true, "Registry file to remove the Inventor Addin registration for this dll",
      {1500, 720, 5085, 350}},
-    // The specification's row at 8700, with Create MSI and Package Settings in it.
+    // The button row at 8700, with Create MSI and Package Settings in it.
     {"cmdBuildScript", does(Action::BuildScript), Kind::Push, nullptr, "Build Script", Label::Own,
      nullptr, false, "Builds the Reg Files", {120, 8700, 1215, 375}},
     {"cmdMakeExe", does(Action::CreateInstaller), Kind::Push, nullptr, "Create Installer",
